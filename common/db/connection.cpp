@@ -1,0 +1,251 @@
+#include "common/db/connection.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <strings.h>
+
+#include "common/settings.h"
+
+namespace shop::db {
+
+std::string RealText(double d) {
+  if (std::isnan(d)) return "NAN";
+  if (std::isinf(d)) return d > 0 ? "INF" : "-INF";
+  if (d == 0) return "0";  // also -0
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", d);
+  return buf;
+}
+
+std::string ValueText(const Value& v) {
+  struct V {
+    std::string operator()(Null) const { return {}; }
+    std::string operator()(int64_t i) const { return std::to_string(i); }
+    std::string operator()(double d) const { return RealText(d); }
+    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const Blob& b) const { return std::string(b.begin(), b.end()); }
+  };
+  return std::visit(V{}, v);
+}
+
+std::string DatabaseKey() { return Setting(BuildSetting::DbKey); }
+
+// ---- Statement ----
+
+Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
+  int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) conn.fail(rc, sql);
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& o) noexcept : conn_(o.conn_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
+
+Statement& Statement::bind(int index, const Value& v) {
+  struct B {
+    Statement& s;
+    int i;
+    void operator()(Null) const { s.bindNull(i); }
+    void operator()(int64_t x) const { s.bind(i, x); }
+    void operator()(double x) const { s.bind(i, x); }
+    void operator()(const std::string& x) const { s.bind(i, std::string_view(x)); }
+    void operator()(const Blob& b) const {
+      int rc = sqlite3_bind_blob(s.stmt_, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+      if (rc != SQLITE_OK) s.conn_->fail(rc, "bind");
+    }
+  };
+  std::visit(B{*this, index}, v);
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+  int rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) conn_->fail(rc, "bind");
+  return *this;
+}
+
+Statement& Statement::bind(int index, int64_t v) {
+  int rc = sqlite3_bind_int64(stmt_, index, v);
+  if (rc != SQLITE_OK) conn_->fail(rc, "bind");
+  return *this;
+}
+
+Statement& Statement::bind(int index, double v) {
+  int rc = sqlite3_bind_double(stmt_, index, v);
+  if (rc != SQLITE_OK) conn_->fail(rc, "bind");
+  return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+  int rc = sqlite3_bind_null(stmt_, index);
+  if (rc != SQLITE_OK) conn_->fail(rc, "bind");
+  return *this;
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(stmt_);
+  conn_->fail(rc, sqlite3_sql(stmt_) ? sqlite3_sql(stmt_) : "step");
+}
+
+int Statement::exec() {
+  while (step()) {
+  }
+  return sqlite3_changes(conn_->handle());
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+std::string Statement::columnName(int col) const {
+  const char* n = sqlite3_column_name(stmt_, col);
+  return n ? n : "";
+}
+int Statement::columnIndex(std::string_view name) const {
+  for (int i = 0; i < columnCount(); ++i) {
+    std::string n = columnName(i);
+    if (n.size() == name.size() && strncasecmp(n.data(), name.data(), n.size()) == 0) return i;
+  }
+  return -1;
+}
+bool Statement::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+int64_t Statement::getInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+double Statement::getDouble(int col) const { return sqlite3_column_double(stmt_, col); }
+std::string Statement::getString(int col) const {
+  const unsigned char* t = sqlite3_column_text(stmt_, col);
+  if (!t) return {};
+  return std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, col));
+}
+std::string Statement::text(int col) const { return ValueText(value(col)); }
+Blob Statement::getBlob(int col) const {
+  const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, col));
+  int n = sqlite3_column_bytes(stmt_, col);
+  return p ? Blob(p, p + n) : Blob();
+}
+Value Statement::value(int col) const {
+  switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER: return getInt(col);
+    case SQLITE_FLOAT: return getDouble(col);
+    case SQLITE_TEXT: return getString(col);
+    case SQLITE_BLOB: return getBlob(col);
+    default: return Null{};
+  }
+}
+
+// ---- Connection ----
+
+Connection::Connection(const std::string& path, const std::string& key, OpenOptions opts) : path_(path) {
+  struct stat st {};
+  if (!opts.create && ::stat(path.c_str(), &st) != 0) {
+    throw DbError(SQLITE_CANTOPEN, "数据库文件不存在: " + path);
+  }
+  int flags = opts.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (opts.create) flags |= SQLITE_OPEN_CREATE;
+  flags |= SQLITE_OPEN_FULLMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : "open";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DbError(rc, msg);
+  }
+  if (!key.empty()) {
+    rc = sqlite3_key(db_, key.data(), static_cast<int>(key.size()));
+    if (rc != SQLITE_OK) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw DbError(rc, "sqlite3_key");
+    }
+  }
+  sqlite3_busy_timeout(db_, opts.busyTimeoutMs);
+  // A wrong key shows only when the first page is read.
+  char* err = nullptr;
+  rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = err ? err : "file is not a database";
+    sqlite3_free(err);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DbError(rc, msg);
+  }
+  if (!opts.readOnly) {
+    // Backups copy one file: keep the rollback journal, never WAL.
+    sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+  }
+}
+
+Connection::~Connection() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+void Connection::fail(int rc, std::string_view what) const {
+  std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  if (!what.empty()) msg += " [" + std::string(what) + "]";
+  throw DbError(rc, msg);
+}
+
+void Connection::execScript(std::string_view sql) {
+  std::string s(sql);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    throw DbError(rc, msg);
+  }
+}
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+int64_t Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+bool Connection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+bool Connection::tableExists(std::string_view table) {
+  Statement st(*this, "SELECT 1 FROM sqlite_master WHERE type='table' AND tbl_name=? COLLATE NOCASE");
+  st.bind(1, table);
+  return st.step();
+}
+
+std::vector<std::string> Connection::columns(std::string_view table) {
+  // PRAGMA takes no parameters; the name is quoted as an identifier.
+  std::string q = "PRAGMA table_info(\"";
+  for (char c : table) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  q += "\")";
+  Statement st(*this, q);
+  std::vector<std::string> out;
+  int nameCol = st.columnIndex("name");
+  while (st.step()) out.push_back(st.getString(nameCol));
+  return out;
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.execScript("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+  if (!done_) {
+    try {
+      conn_.execScript("ROLLBACK");
+    } catch (...) {
+    }
+  }
+}
+
+void Transaction::commit() {
+  conn_.execScript("COMMIT");
+  done_ = true;
+}
+
+}  // namespace shop::db

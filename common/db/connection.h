@@ -1,0 +1,156 @@
+#pragma once
+// Thin wrapper over SQLCipher: keyed connections, prepared statements with
+// bound values only, typed reads, RAII transactions.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace shop::db {
+
+class DbError : public std::runtime_error {
+ public:
+  DbError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+struct Null {};
+using Blob = std::vector<unsigned char>;
+// A bound parameter or a read value.
+using Value = std::variant<Null, int64_t, double, std::string, Blob>;
+
+// The column text the programs compare and show: NULL gives "", integers
+// their digits, reals 15 significant digits without a trailing ".0".
+std::string ValueText(const Value& v);
+std::string RealText(double d);
+
+class Connection;
+
+class Statement {
+ public:
+  Statement(Connection& conn, std::string_view sql);
+  ~Statement();
+  Statement(Statement&& o) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+
+  // Parameters count from 1, as in SQLite.
+  Statement& bind(int index, const Value& v);
+  Statement& bind(int index, std::string_view text);
+  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, int64_t v);
+  Statement& bind(int index, int v) { return bind(index, static_cast<int64_t>(v)); }
+  Statement& bind(int index, double v);
+  Statement& bindNull(int index);
+  template <typename... Args>
+  Statement& bindAll(const Args&... args) {
+    int i = 1;
+    (bind(i++, args), ...);
+    return *this;
+  }
+
+  // Moves to the next row; false when there is none.
+  bool step();
+  // Runs to the end; returns the rows changed.
+  int exec();
+  void reset();
+
+  int columnCount() const;
+  std::string columnName(int col) const;
+  int columnIndex(std::string_view name) const;  // -1 when absent (case-insensitive)
+  bool isNull(int col) const;
+  int64_t getInt(int col) const;
+  double getDouble(int col) const;
+  std::string getString(int col) const;  // raw text of the column
+  std::string text(int col) const;       // ValueText of the column
+  Blob getBlob(int col) const;
+  Value value(int col) const;
+
+ private:
+  Connection* conn_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+struct OpenOptions {
+  bool create = false;    // only the installer creates files
+  bool readOnly = false;
+  int busyTimeoutMs = 5000;
+};
+
+class Connection {
+ public:
+  // Opens path with the key. Throws DbError when the file is missing (and
+  // create is off), or when the key does not open it.
+  Connection(const std::string& path, const std::string& key, OpenOptions opts = {});
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs one or more statements without parameters.
+  void execScript(std::string_view sql);
+  // Runs one statement with bound values; returns the rows changed.
+  template <typename... Args>
+  int exec(std::string_view sql, const Args&... args) {
+    Statement st(*this, sql);
+    st.bindAll(args...);
+    return st.exec();
+  }
+  Statement prepare(std::string_view sql) { return Statement(*this, sql); }
+  // First column of the first row, or nullopt when there is no row.
+  template <typename... Args>
+  std::optional<Value> scalar(std::string_view sql, const Args&... args) {
+    Statement st(*this, sql);
+    st.bindAll(args...);
+    if (!st.step()) return std::nullopt;
+    return st.value(0);
+  }
+  template <typename... Args>
+  std::string scalarText(std::string_view sql, const Args&... args) {
+    auto v = scalar(sql, args...);
+    return v ? ValueText(*v) : std::string();
+  }
+
+  int changes() const;
+  int64_t lastInsertRowid() const;
+  bool inTransaction() const;
+  bool tableExists(std::string_view table);
+  // Column names of a table, as PRAGMA table_info gives them.
+  std::vector<std::string> columns(std::string_view table);
+
+  const std::string& path() const { return path_; }
+  sqlite3* handle() const { return db_; }
+  [[noreturn]] void fail(int rc, std::string_view what) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string path_;
+};
+
+// BEGIN IMMEDIATE on creation; rolls back unless commit() was called.
+class Transaction {
+ public:
+  explicit Transaction(Connection& conn);
+  ~Transaction();
+  void commit();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+ private:
+  Connection& conn_;
+  bool done_ = false;
+};
+
+// The key of the shop database (a build setting).
+std::string DatabaseKey();
+
+}  // namespace shop::db
