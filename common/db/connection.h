@@ -48,8 +48,11 @@ class Statement {
   Statement& bind(int index, const Value& v);
   Statement& bind(int index, std::string_view text);
   Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, bool v) = delete;  // flags are written as -1/0 explicitly
   Statement& bind(int index, int64_t v);
   Statement& bind(int index, int v) { return bind(index, static_cast<int64_t>(v)); }
+  Statement& bind(int index, long long v) { return bind(index, static_cast<int64_t>(v)); }
   Statement& bind(int index, double v);
   Statement& bindNull(int index);
   template <typename... Args>

@@ -1,1 +1,37 @@
-int main() { return 0; }
+// newshop: writes an installed dat.db into a program folder.
+//   newshop [--sample] [--old-layout] [--force] <folder or path of dat.db>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "common/db/connection.h"
+#include "common/db/schema.h"
+
+int main(int argc, char** argv) {
+  shop::db::InstallOptions opts;
+  std::string target;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--sample")) opts.sample = true;
+    else if (!std::strcmp(argv[i], "--old-layout")) opts.oldLayoutOnly = true;
+    else if (!std::strcmp(argv[i], "--force")) opts.overwrite = true;
+    else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    } else target = argv[i];
+  }
+  if (target.empty()) {
+    std::fprintf(stderr, "usage: newshop [--sample] [--old-layout] [--force] <folder|dat.db>\n");
+    return 2;
+  }
+  std::filesystem::path p(target);
+  if (std::filesystem::is_directory(p)) p /= "dat.db";
+  try {
+    shop::db::CreateInstalledDatabase(p.string(), opts);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "newshop: %s\n", e.what());
+    return 1;
+  }
+  std::printf("%s\n", p.string().c_str());
+  return 0;
+}

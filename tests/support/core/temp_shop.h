@@ -1,0 +1,39 @@
+#pragma once
+// A temporary program folder with a fresh installed dat.db, one per test case.
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "common/db/connection.h"
+#include "common/db/schema.h"
+
+namespace shop::test {
+
+class TempShop {
+ public:
+  struct Options {
+    bool sample = false;
+    bool oldLayout = false;
+    bool noDatabase = false;
+  };
+  TempShop() : TempShop(Options{}) {}
+  explicit TempShop(Options opts);
+
+  QString dir() const { return dir_.path() + "/"; }  // with the trailing separator, like AppPath
+  std::string dbPath() const { return (dir_.path() + "/dat.db").toStdString(); }
+  QString file(const QString& name) const { return dir_.path() + "/" + name; }
+  // A connection of the test's own (opened on first use).
+  db::Connection& conn();
+  std::unique_ptr<db::Connection> openConnection() const;
+  // Writes a file of the folder as UTF-8 bytes as given (tests choose the encoding).
+  void writeFile(const QString& name, const QByteArray& bytes) const;
+  QByteArray readFile(const QString& name) const;
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<db::Connection> conn_;
+};
+
+}  // namespace shop::test
