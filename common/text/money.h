@@ -3,6 +3,7 @@
 // precision of the stored-value and cost sums). Every sum, comparison and
 // payment check is done in Money; REAL columns are converted at the boundary.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace shop {
@@ -14,7 +15,10 @@ class Money {
   constexpr Money() = default;
   static constexpr Money FromUnits(int64_t tenThousandths) { return Money(tenThousandths); }
   static constexpr Money FromYuan(int64_t yuan) { return Money(yuan * kScale); }
-  // Nearest ten-thousandth, halves away from zero (0.1 + 0.2 as doubles gives 0.3).
+  // Nearest ten-thousandth of the decimal value the double stands for (its 15
+  // significant digits), halves away from zero: 2.67495 gives 2.6750 although
+  // the double lies a hair below, and 0.1 + 0.2 gives 0.3. Not finite gives 0;
+  // beyond the range of Money the result saturates.
   static Money FromDouble(double yuan);
 
   constexpr int64_t units() const { return units_; }
@@ -22,6 +26,8 @@ class Money {
 
   // Rounded to whole fen (two decimals), halves away from zero.
   Money roundedToFen() const;
+  // Whole fen, halves away from zero (1.005 yuan gives 101).
+  int64_t fen() const;
   // "12.30", "-0.50"; never "-0.00".
   std::string text2() const;
 
@@ -31,8 +37,14 @@ class Money {
   constexpr Money operator-() const { return Money(-units_); }
   constexpr Money operator+(Money o) const { return Money(units_ + o.units_); }
   constexpr Money operator-(Money o) const { return Money(units_ - o.units_); }
-  constexpr Money& operator+=(Money o) { units_ += o.units_; return *this; }
-  constexpr Money& operator-=(Money o) { units_ -= o.units_; return *this; }
+  constexpr Money& operator+=(Money o) {
+    units_ += o.units_;
+    return *this;
+  }
+  constexpr Money& operator-=(Money o) {
+    units_ -= o.units_;
+    return *this;
+  }
   // Times a quantity or rate, rounded to the nearest ten-thousandth.
   Money times(double factor) const;
   constexpr auto operator<=>(const Money&) const = default;
@@ -41,5 +53,11 @@ class Money {
   constexpr explicit Money(int64_t u) : units_(u) {}
   int64_t units_ = 0;
 };
+
+// The decimal value of v (15 significant digits) rounded to `decimals` places
+// (0..10), halves away from zero, as a whole number scaled by 10^decimals:
+// RoundToScaled(2.675, 2) == 268. Empty when v is not finite or the result
+// does not fit an int64.
+std::optional<int64_t> RoundToScaled(double v, int decimals);
 
 }  // namespace shop
