@@ -53,6 +53,7 @@ struct FakeWebApi::Impl {
   mutable std::condition_variable changed;  // a request arrived, or stopping
   bool stopping = false;
   bool stopped = false;
+  bool loopEnded = false;
   std::map<std::string, std::deque<FakeReply>> scripts;
   FakeReply fallback{"", 404};
   std::vector<RecordedRequest> log;
@@ -111,7 +112,20 @@ FakeWebApi::FakeWebApi() : impl_(std::make_unique<Impl>()) {
   s.set_keep_alive_timeout(1);
   impl_->port = s.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) throw std::runtime_error("FakeWebApi: cannot listen on 127.0.0.1");
-  impl_->thread = std::thread([&s] { s.listen_after_bind(); });
+  impl_->thread = std::thread([&s, impl = impl_.get()] {
+    s.listen_after_bind();
+    std::lock_guard lock(impl->mu);
+    impl->loopEnded = true;
+  });
+  // stop() only ends a loop that is already running, so wait for it to start.
+  for (;;) {
+    if (s.is_running()) break;
+    {
+      std::lock_guard lock(impl_->mu);
+      if (impl_->loopEnded) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 FakeWebApi::~FakeWebApi() {

@@ -1,0 +1,38 @@
+#pragma once
+// Synchronous HTTP helpers over libcurl. They never throw: an empty result
+// means the request failed, and the caller decides what that means. Each call
+// makes and frees its own handle, so calls from several threads may overlap.
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace shop {
+
+struct HttpOptions {
+  // GET: connect and read time-out (no byte for this long ends the attempt).
+  std::chrono::milliseconds getTimeout{4000};
+  // POST: connect time-out and receive time-out.
+  std::chrono::milliseconds postConnectTimeout{60000};
+  std::chrono::milliseconds postReceiveTimeout{60000};
+  // Replies longer than this are dropped whole.
+  std::size_t maxReplyBytes = 8u * 1024 * 1024;
+};
+
+// GET the URL; the body is read as GBK (GB18030) and returned as UTF-8. When
+// the first attempt brings nothing, a second one is made without any cache.
+std::string HttpGet(const std::string& url, const HttpOptions& options = {});
+
+// GET the URL as raw bytes (pictures). An error status counts as failure.
+std::string HttpGetBytes(const std::string& url, const HttpOptions& options = {});
+
+// POST the body (UTF-8) and return the reply body, whatever its status. The
+// second attempt is made only when the first could not send the request at all
+// (no address, no connection, no TLS session): a request that went out may
+// have booked a charge or an order, so it is never sent twice.
+std::string HttpPost(const std::string& url, const std::string& body,
+                     const HttpOptions& options = {});
+
+// True when the reachability check of the web API answers with a "1".
+bool IsNetworkOnline();
+
+}  // namespace shop

@@ -1,0 +1,128 @@
+// Autostart entry, starting the updater, and the global hot key.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include "platform/autostart.h"
+#include "platform/desktop.h"
+#include "platform/hotkey.h"
+#include "platform/keycodes.h"
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define SHOP_TEST_XCB 1
+#endif
+
+namespace shop::platform {
+namespace {
+
+// Points the configuration folder at a temporary one for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QByteArray& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = QByteArray(old);
+    had_ = std::getenv(name) != nullptr;
+    if (value.isNull()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      qputenv(name_, old_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  QByteArray old_;
+  bool had_ = false;
+};
+
+QString ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+TEST(Autostart, EntryIsWrittenWithQuotedExecAndRemoved) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+  const QString file = dir.path() + "/autostart/cash-register.desktop";
+  EXPECT_EQ(AutostartFilePath(), file);
+  EXPECT_FALSE(IsAutostartSet());
+
+  ASSERT_TRUE(SetAutostart(true, "/opt/my shop/Tallowin"));
+  EXPECT_TRUE(IsAutostartSet());
+  const QString text = ReadAll(file);
+  EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\nExec=\"/opt/my shop/Tallowin\"\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\nName=cash register\n")) << text.toStdString();
+
+  ASSERT_TRUE(SetAutostart(false, QString()));
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_TRUE(SetAutostart(false, QString())) << "removing a missing entry changes nothing";
+}
+
+TEST(Autostart, HomeConfigWhenNoXdgFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ScopedEnv config("XDG_CONFIG_HOME", QByteArray());
+  ScopedEnv home("HOME", dir.path().toLocal8Bit());
+  EXPECT_EQ(AutostartFolder(), dir.path() + "/.config/autostart");
+}
+
+TEST(Autostart, ExecArgumentEscapesReservedCharacters) {
+  // Quoting escapes " ` $ \ ; the string escaping doubles each backslash; % is doubled.
+  EXPECT_EQ(DesktopExecArgument(R"(/a b/$x"y\z%)"), R"("/a b/\\$x\\"y\\\\z%%")");
+  EXPECT_FALSE(SetAutostart(true, "/opt/shop\n/Tallowin")) << "a line break cannot be written";
+}
+
+TEST(Desktop, StartDetachedReportsWhetherItStarted) {
+  EXPECT_FALSE(StartDetached("/nonexistent/Quenbright", "https://example.invalid/u.zip"));
+  EXPECT_TRUE(StartDetached("/bin/true", "https://example.invalid/u.zip"));
+}
+
+TEST(GlobalHotKeyTest, WithoutX11RegistrationReportsFalse) {
+  if (QGuiApplication::platformName() == "xcb") GTEST_SKIP() << "runs on a platform without X11";
+  GlobalHotKey key;
+  EXPECT_FALSE(key.Register(vk::F9));
+  EXPECT_FALSE(key.IsRegistered());
+  key.Unregister();
+}
+
+#ifdef SHOP_TEST_XCB
+// Under an X server (QT_QPA_PLATFORM=xcb, e.g. in xvfb-run): the grab works,
+// and fails when another program already holds F9.
+TEST(GlobalHotKeyTest, OnX11GrabsAndSeesAKeyTakenByAnotherProgram) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs the xcb platform";
+  {
+    GlobalHotKey key;
+    EXPECT_TRUE(key.Register(vk::F9));
+    EXPECT_TRUE(key.IsRegistered());
+  }
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(other), 0);
+  const xcb_setup_t* setup = xcb_get_setup(other);
+  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+  // Another client grabs every key code with no modifier: F9 among them.
+  xcb_grab_key(other, 1, root, 0, XCB_GRAB_ANY, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  // A round trip, so the grab is in place before ours is tried.
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  GlobalHotKey key;
+  EXPECT_FALSE(key.Register(vk::F9));
+  EXPECT_FALSE(key.IsRegistered());
+  xcb_disconnect(other);
+}
+#endif
+
+}  // namespace
+}  // namespace shop::platform
