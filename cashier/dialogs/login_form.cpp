@@ -1,0 +1,128 @@
+#include "cashier/dialogs/login_form.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "cashier/tdm.h"
+#include "common/settings.h"
+#include "common/ui/guard.h"
+#include "common/ui/prompter.h"
+
+namespace shop::till {
+
+QStringList LoginLogic::users() { return dm_.tillUsers(); }
+
+QString LoginLogic::initialPasswordHint() {
+  if (dm_.orderCountUpTo(5) >= 4) return {};
+  return QStringLiteral("系统初始密码:") + QString::fromStdString(Setting(BuildSetting::InitialPassword));
+}
+
+LoginOutcome LoginLogic::attempt(const QString& user, const QString& typed) {
+  if (user.isEmpty()) return {LoginOutcome::NoUsers, QStringLiteral("系统不存在收银员帐号，请进入后台管理添加。")};
+  ++passTime_;
+  if (dm_.checkUserPassword(user, typed)) {
+    auto& s = dm_.state();
+    s.IsLoggedIn = true;
+    s.LoginPassed = true;
+    s.CurrentUser = user;
+    return {LoginOutcome::Passed, {}};
+  }
+  QString msg = QStringLiteral("密码错误第%1次，请重新输入").arg(passTime_);
+  return {passTime_ < 3 ? LoginOutcome::Wrong : LoginOutcome::WrongAndClose, msg};
+}
+
+TloginForm::TloginForm(TDM& dm, Mode mode, QWidget* parent)
+    : QDialog(parent), dm_(dm), mode_(mode), logic_(dm) {
+  setObjectName("TloginForm");
+  setWindowTitle(QStringLiteral("会员管理前台登录"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+  setModal(true);
+
+  UserCbx = new QComboBox(this);
+  UserCbx->setObjectName("UserCbx");
+  UserCbx->setEditable(false);
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName("Edit1");
+  Edit1->setEchoMode(QLineEdit::Password);
+  Edit1->setStyleSheet("lineedit-password-character: 42;");  // "*"
+  Edit1->installEventFilter(this);
+  Label3 = new QLabel(this);
+  Label3->setObjectName("Label3");
+  loginBtn = new QPushButton(QStringLiteral("登录"), this);
+  loginBtn->setObjectName("loginBtn");
+  loginBtn->setDefault(true);
+  cancelBtn = new QPushButton(QStringLiteral("取消"), this);
+  cancelBtn->setObjectName("cancelBtn");
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(QStringLiteral("收银员:"), this), 0, 0);
+  grid->addWidget(UserCbx, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("密  码:"), this), 1, 0);
+  grid->addWidget(Edit1, 1, 1);
+  grid->addWidget(Label3, 2, 0, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(loginBtn);
+  buttons->addWidget(cancelBtn);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(24, 20, 24, 16);
+  outer->addLayout(grid);
+  outer->addLayout(buttons);
+  setMinimumWidth(340);
+
+  UserCbx->addItems(logic_.users());
+  if (UserCbx->count() > 0) UserCbx->setCurrentIndex(0);
+
+  ui::ConnectGuarded(loginBtn, &QPushButton::clicked, this, [this] { LoginBtnClick(); });
+  connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TloginForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  Edit1->setFocus();
+  showHint();
+}
+
+bool TloginForm::eventFilter(QObject* o, QEvent* e) {
+  if (o == Edit1 && e->type() == QEvent::FocusIn) showHint();
+  return QDialog::eventFilter(o, e);
+}
+
+void TloginForm::showHint() {
+  if (Label3->property("error").toBool()) return;
+  const QString hint = logic_.initialPasswordHint();
+  Label3->setStyleSheet("color: blue;");
+  Label3->setText(hint);
+}
+
+void TloginForm::LoginBtnClick() {
+  const LoginOutcome r = logic_.attempt(UserCbx->currentText(), Edit1->text());
+  switch (r.kind) {
+    case LoginOutcome::NoUsers:
+      ui::ShowInfoBox(r.message);
+      return;
+    case LoginOutcome::Passed:
+      accept();
+      return;
+    case LoginOutcome::Wrong:
+    case LoginOutcome::WrongAndClose:
+      Label3->setProperty("error", true);
+      Label3->setStyleSheet("color: red;");
+      Label3->setText(r.message);
+      if (r.kind == LoginOutcome::WrongAndClose) {
+        reject();
+      } else {
+        Edit1->clear();
+        Edit1->setFocus();
+      }
+      return;
+  }
+}
+
+}  // namespace shop::till

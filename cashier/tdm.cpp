@@ -1,0 +1,87 @@
+#include "cashier/tdm.h"
+
+#include <QFileInfo>
+
+#include "common/db/upgrade.h"
+#include "common/text/password.h"
+
+namespace shop::till {
+
+std::unique_ptr<TDM> TDM::Create(const QString& appPath, OpenError* error) {
+  std::unique_ptr<TDM> dm(new TDM);
+  dm->state_.AppPath = appPath.endsWith('/') ? appPath : appPath + '/';
+  dm->state_.IsOnline = false;
+  if (error) *error = OpenError::None;
+  if (!QFileInfo::exists(QString::fromStdString(dm->dbPath()))) {
+    if (error) *error = OpenError::NoDatabaseFile;
+    return nullptr;
+  }
+  dm->reconnect();
+  db::PrepareShopDatabase(*dm->conn_);
+  return dm;
+}
+
+TDM::~TDM() = default;
+
+std::string TDM::dbPath() const { return (state_.AppPath + "dat.db").toStdString(); }
+
+void TDM::disconnect() {
+  conn_.reset();
+  lock_.reset();
+}
+
+void TDM::reconnect() {
+  if (conn_) return;
+  lock_ = std::make_unique<db::DbFileLock>(dbPath(), db::DbFileLock::Mode::Shared);
+  conn_ = std::make_unique<db::Connection>(dbPath(), db::DatabaseKey());
+}
+
+std::unique_ptr<db::Connection> TDM::openTaskConnection() const {
+  return std::make_unique<db::Connection>(dbPath(), db::DatabaseKey());
+}
+
+QStringList TDM::tillUsers() {
+  QStringList out;
+  auto st = conn_->prepare("SELECT seller, admin FROM seller ORDER BY rowid");
+  while (st.step()) {
+    auto level = db::ValueText(st.value(1));
+    // Level-2 users work only in the back office.
+    bool ok = false;
+    int admin = QString::fromStdString(level).toInt(&ok);
+    if (!ok) admin = 0;
+    if (admin < 2) out << QString::fromStdString(st.getString(0));
+  }
+  return out;
+}
+
+bool CheckAndUpgradePassword(db::Connection& conn, const char* table, const char* column, int64_t rowid,
+                             const std::string& stored, const QString& typed) {
+  bool legacy = false;
+  if (!CheckPassword(typed.toStdString(), stored, &legacy)) return false;
+  if (legacy) {
+    conn.exec(std::string("UPDATE ") + table + " SET " + column + "=? WHERE rowid=?",
+              HashPassword(typed.toStdString()), rowid);
+  }
+  return true;
+}
+
+bool TDM::checkUserPassword(const QString& user, const QString& typed) {
+  auto st = conn_->prepare("SELECT rowid, pass FROM seller WHERE seller=? ORDER BY rowid LIMIT 1");
+  st.bind(1, user.toStdString());
+  // No row gives an empty stored value, which only an empty password matches.
+  int64_t rowid = 0;
+  std::string stored;
+  if (st.step()) {
+    rowid = st.getInt(0);
+    stored = st.getString(1);
+  }
+  if (rowid == 0) return false;
+  return CheckAndUpgradePassword(*conn_, "seller", "pass", rowid, stored, typed);
+}
+
+int TDM::orderCountUpTo(int limit) {
+  auto v = conn_->scalar("SELECT count(*) FROM (SELECT 1 FROM orderlist LIMIT ?)", limit);
+  return v ? static_cast<int>(std::get<int64_t>(*v)) : 0;
+}
+
+}  // namespace shop::till
