@@ -4,7 +4,9 @@
 # up to 2049-12-31. Only a check for the maintainer; the build and the tests
 # never need `lunar`.
 #   python3 tools/lunargen/check_lunar.py [first-year [last-year]]
-# Prints every day on which the two disagree and a summary; exits 1 on any.
+# Prints every day on which the two disagree, then the months that begin on
+# another day and whether any new year or leap month differs; exits 1 on any
+# difference.
 import datetime
 import os
 import re
@@ -54,8 +56,13 @@ def main():
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
         answers = list(pool.map(ask_lunar, days))
     bad = 0
+    ours_starts, their_starts = {}, {}
     for day, theirs in zip(days, answers):
         ours = golden[day]
+        if ours[3] == 1:
+            ours_starts[ours[:3]] = day
+        if theirs and theirs[3] == 1:
+            their_starts[theirs[:3]] = day
         if theirs != ours:
             bad += 1
             print("%s ours %d-%s%d-%d lunar %s" % (
@@ -63,8 +70,20 @@ def main():
                 "%d-%s%d-%d" % (theirs[0], "L" if theirs[2] else "", theirs[1], theirs[3])
                 if theirs else "none"))
     print("%d days compared, %d differ" % (len(days), bad))
+    for month in sorted(set(ours_starts) | set(their_starts)):
+        a, b = ours_starts.get(month), their_starts.get(month)
+        if a != b and a and b:
+            print("month %d-%s%d begins %s here, %s in lunar" % (
+                month[0], "L" if month[2] else "", month[1], a, b))
+    new_years = [m[0] for m in ours_starts if m[1:] == (1, False)
+                 and their_starts.get(m) not in (None, ours_starts[m])]
+    leaps = {m[0]: m[1] for m in ours_starts if m[2]}
+    their_leaps = {m[0]: m[1] for m in their_starts if m[2]}
+    leap_years = sorted(y for y in set(leaps) | set(their_leaps)
+                        if leaps.get(y) != their_leaps.get(y) and first <= y <= min(last, 2049))
+    print("new years that differ: %s" % (", ".join(map(str, new_years)) or "none"))
+    print("leap months that differ: %s" % (", ".join(map(str, leap_years)) or "none"))
     return 1 if bad else 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Second opinion on the events that lunargen.py finds near midnight (UTC+8):
+# Second opinion on the events that lunargen.py finds near midnight:
 # the Sun from ERFA (epv00, IAU 2006/2000A precession-nutation, stellar
 # aberration) and the new moons from PyEphem, beside our own series.
 #
@@ -15,6 +15,7 @@ import ephem
 import erfa
 import numpy as np
 
+sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import astro  # noqa: E402
 import lunargen  # noqa: E402
@@ -46,7 +47,7 @@ def erfa_term(target_deg, jde):
 
 
 def local_text(jd_ut):
-    y, m, d, frac = astro.jd_to_civil(jd_ut + 8 / 24)
+    y, m, d, frac = astro.jd_to_civil(jd_ut + lunargen.zone_hours(jd_ut) / 24)
     s = round(frac * 86400)
     return "%04d-%02d-%02d %02d:%02d:%02d" % (y, m, d, s // 3600, s // 60 % 60, s % 60)
 
@@ -61,7 +62,7 @@ def main():
         y, mo, d = int(when[:4]), int(when[5:7]), int(when[8:10])
         hh, mm, ss = int(when[11:13]), int(when[14:16]), int(when[17:19])
         jd_local = astro.civil_to_jd(y, mo, d) + (hh * 3600 + mm * 60 + ss) / 86400
-        jd_ut = jd_local - 8 / 24
+        jd_ut = jd_local - lunargen.zone_hours(jd_local - 8 / 24) / 24
         dt = astro.delta_t_seconds(y + (mo - 0.5) / 12) / 86400
         if kind.startswith("term"):
             lon = int(kind.split()[1])

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Generates the lunar-calendar tables of the till (lunar years 1900 to 2056)
 # from astronomy, by the rules of the Chinese calendar in China Standard Time
-# (UTC+8) throughout.
+# (UTC+8; Beijing mean time before 1929, see zone_hours).
 #
 # Run from the repository root (Python 3, standard library only):
 #   python3 tools/lunargen/lunargen.py
@@ -13,7 +13,7 @@
 # table with Debian's `lunar` program.
 #
 # Rules:
-#   - a month starts on the day (UTC+8) of a new moon;
+#   - a month starts on the day (in the calendar's time) of a new moon;
 #   - the month holding the winter solstice is the 11th;
 #   - when 13 months lie between two 11th months, the first of them that
 #     holds no principal term (zhongqi) is the leap month and repeats the
@@ -24,6 +24,7 @@ import math
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import astro  # noqa: E402
 
@@ -32,15 +33,21 @@ LAST_YEAR = 2056
 TZ_HOURS = 8.0
 # Before 1929 the calendars of China were reckoned in Beijing's local mean
 # time (116 deg 25 min E, UTC+7:45:40); China Standard Time from 1929 on.
+# --utc8-throughout reckons the early years in UTC+8 as well: that moves the
+# months that begin 1906-04-23, 1914-11-17, 1916-02-03 (a new year) and
+# 1920-11-10 one day later, and all but the first of these then disagree
+# with the calendars of the time.
 BEIJING_MEAN_HOURS = (116 + 25 / 60) / 15
 CST_FROM_JD = astro.civil_to_jd(1929, 1, 1) - TZ_HOURS / 24.0
-USE_BEIJING_MEAN_BEFORE_1929 = True
+beijing_mean_before_1929 = True
 
 
 def zone_hours(jd_ut):
-    if USE_BEIJING_MEAN_BEFORE_1929 and jd_ut < CST_FROM_JD:
+    if beijing_mean_before_1929 and jd_ut < CST_FROM_JD:
         return BEIJING_MEAN_HOURS
     return TZ_HOURS
+
+
 SERIAL_EPOCH_JD = astro.civil_to_jd(1899, 12, 30)  # day 0 of the day serials
 NEAR_MIDNIGHT_MINUTES = 5.0
 
@@ -238,7 +245,7 @@ inline constexpr std::array<uint8_t, %(nleap)d> kLeapMonths = {
 
 // Twelve bytes per solar year 1900 to 2056, one per month: the high nibble h
 // puts the month's first solar term on day 15 - h, the low nibble l its
-// second on day 15 + l (China Standard Time).
+// second on day 15 + l (China Standard Time; Beijing mean time before 1929).
 inline constexpr std::array<uint8_t, %(nterms)d> kSolarTerms = {
 %(terms)s
 };
@@ -274,15 +281,19 @@ def write_golden(years_path, terms_path, years, terms):
 
 def main():
     root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description="Generates the lunar-calendar tables.")
     parser.add_argument("--root", default=root, help="repository root")
+    parser.add_argument("--utc8-throughout", action="store_true",
+                        help="reckon 1900-1928 in UTC+8 too instead of Beijing mean time")
     args = parser.parse_args()
+    global beijing_mean_before_1929
+    beijing_mean_before_1929 = not args.utc8_throughout
     years, terms, close_calls = compute()
     write_header(os.path.join(args.root, "cashier/lunar/lunar_tables.h"), years, terms)
     write_golden(os.path.join(args.root, "tests/data/lunar/lunar_years.txt"),
                  os.path.join(args.root, "tests/data/lunar/solar_terms.txt"), years, terms)
-    print("events within %.0f minutes of midnight (UTC+8):" % NEAR_MIDNIGHT_MINUTES)
-    for kind, when, margin in sorted(close_calls, key=lambda c: c[1]):
+    print("events within %.0f minutes of midnight (local calendar time):" % NEAR_MIDNIGHT_MINUTES)
+    for kind, when, margin in sorted(set(close_calls), key=lambda c: c[1]):
         print("  %-10s %s  %.1f min" % (kind, when, margin))
 
 
