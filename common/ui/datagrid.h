@@ -1,0 +1,126 @@
+#pragma once
+// The grid of both programs: a table view with one footer row under the
+// columns (texts, counts or sums per column), sorting by a click on a title
+// on the raw value, row numbers in the vertical header, money and flag
+// delegates, and read-only unless the owner switches editing on.
+#include <QColor>
+#include <QList>
+#include <QSet>
+#include <QTableView>
+#include <vector>
+
+namespace shop::ui {
+
+class DataGridFooter;
+class FlagDelegate;
+class MoneyDelegate;
+
+enum class FooterKind { None, Text, Count, Sum, MoneySum };
+
+struct FooterSpec {
+  FooterKind kind = FooterKind::None;
+  // Text: shown as it is. Count and Sum: "%1" stands for the number
+  // ("会员数:%1"); empty means the number alone.
+  QString text;
+  int decimals = -1;             // Sum: fixed decimals; -1 for the shortest text
+  Qt::Alignment alignment = {};  // zero: right for sums, left otherwise
+};
+
+class DataGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit DataGrid(QWidget* parent = nullptr);
+  ~DataGrid() override;
+
+  void setModel(QAbstractItemModel* model) override;
+
+  // Footer row.
+  void setFooterVisible(bool visible);
+  bool isFooterVisible() const;
+  void setFooter(int column, FooterSpec spec);
+  void setFooterText(int column, const QString& text);
+  void setFooterCount(int column, const QString& pattern = {});
+  void setFooterSum(int column, int decimals = -1, const QString& pattern = {});
+  void setFooterMoneySum(int column);
+  void clearFooter();
+  // The text the footer shows under column (after the last recount).
+  QString footerText(int column) const;
+  // Where the footer draws column's cell, in this grid's coordinates.
+  QRect footerCellRect(int column) const;
+  DataGridFooter* footer() const { return footer_; }
+  // Recounts the Count and Sum cells (done on every model change anyway).
+  void updateFooter();
+
+  // Title-click sorting; every column by default.
+  void setSortingAllowed(bool allowed);
+  void setSortableColumns(const QList<int>& columns);
+  bool isColumnSortable(int column) const;
+
+  // Read-only: no editing, whole-row selection. Editable: cells can be edited
+  // and single cells are selected.
+  void setReadOnly(bool readOnly);
+  bool isReadOnly() const { return readOnly_; }
+
+  void setRowNumbersVisible(bool visible);
+  void setSelectionColours(const QColor& background, const QColor& text);
+
+  void setMoneyColumn(int column);
+  void setFlagColumn(int column);
+
+  // When the current row is left while the model (a SqlRowModel) holds an
+  // unposted edit of it, post it; a failure shows the error and goes back.
+  void setAutoPost(bool on) { autoPost_ = on; }
+
+  int currentRow() const;
+  void selectRowAt(int row);
+
+  // Light sky blue with black text, the selection look of several pages.
+  static QColor skyBlue() { return QColor(135, 206, 235); }
+
+ protected:
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void onSectionClicked(int section);
+  void onCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+  void layoutFooter();
+  QString computeFooter(int column) const;
+
+  friend class DataGridFooter;
+  DataGridFooter* footer_;
+  MoneyDelegate* moneyDelegate_;
+  FlagDelegate* flagDelegate_;
+  std::vector<FooterSpec> footerSpecs_;
+  std::vector<QString> footerTexts_;
+  bool footerVisible_ = true;
+  bool sortingAllowed_ = true;
+  bool sortAll_ = true;
+  QSet<int> sortable_;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  bool readOnly_ = true;
+  bool autoPost_ = true;
+  bool goingBack_ = false;
+  QList<QMetaObject::Connection> modelConnections_;
+};
+
+// The footer strip; painted by the grid's column geometry.
+class DataGridFooter : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DataGridFooter(DataGrid* grid);
+  QSize sizeHint() const override;
+  // Column's cell in this widget's coordinates.
+  QRect cellRect(int column) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  DataGrid* grid_;
+};
+
+}  // namespace shop::ui

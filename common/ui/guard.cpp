@@ -1,0 +1,39 @@
+#include "common/ui/guard.h"
+
+#include "common/ui/prompter.h"
+
+namespace shop::ui {
+
+QString ExceptionText(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    QString text = QString::fromUtf8(ex.what());
+    return text.isEmpty() ? QStringLiteral("发生未知错误") : text;
+  } catch (...) {
+    return QStringLiteral("发生未知错误");
+  }
+}
+
+bool Guarded(const std::function<void()>& fn) {
+  QString text;
+  try {
+    fn();
+    return true;
+  } catch (...) {
+    text = ExceptionText(std::current_exception());
+  }
+  // Shown outside the handler: the box runs an event loop of its own.
+  ShowErrorBox(text);
+  return false;
+}
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  Guarded([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
+}
+
+}  // namespace shop::ui

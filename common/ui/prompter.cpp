@@ -1,0 +1,148 @@
+#include "common/ui/prompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace shop::ui {
+
+namespace {
+
+Prompter* g_current = nullptr;
+
+// Boxes belong to the window the user is looking at, so they stay on top of
+// it and block it.
+QWidget* BoxParent() {
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  return QApplication::activeWindow();
+}
+
+QMessageBox::Icon IconOf(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Warning:
+      return QMessageBox::Warning;
+    case BoxKind::Error:
+      return QMessageBox::Critical;
+    case BoxKind::Question:
+      return QMessageBox::Question;
+    default:
+      return QMessageBox::Information;
+  }
+}
+
+void LabelFileDialog(QFileDialog& dlg, const QString& accept) {
+  dlg.setLabelText(QFileDialog::Accept, accept);
+  dlg.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+  dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
+  dlg.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
+  dlg.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+}
+
+std::optional<QString> RunFileDialog(QFileDialog& dlg) {
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dlg.selectedFiles();
+  if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
+  return files.front();
+}
+
+}  // namespace
+
+void QtPrompter::showMessage(BoxKind kind, const QString& caption, const QString& text) {
+  QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, BoxParent());
+  QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, BoxParent());
+  QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+std::optional<QString> QtPrompter::inputText(const QString& caption, const QString& prompt,
+                                             const QString& defaultText, bool password) {
+  QInputDialog dlg(BoxParent());
+  dlg.setInputMode(QInputDialog::TextInput);
+  dlg.setWindowTitle(caption);
+  dlg.setLabelText(prompt);
+  dlg.setTextValue(defaultText);
+  dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+  dlg.setOkButtonText(QStringLiteral("确定"));
+  dlg.setCancelButtonText(QStringLiteral("取消"));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  return dlg.textValue();
+}
+
+std::optional<QString> QtPrompter::openFileName(const QString& caption, const QString& folder,
+                                                const QString& filter) {
+  QFileDialog dlg(BoxParent(), caption, folder, filter);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  LabelFileDialog(dlg, QStringLiteral("打开"));
+  return RunFileDialog(dlg);
+}
+
+std::optional<QString> QtPrompter::saveFileName(const QString& caption, const QString& folder,
+                                                const QString& filter, const QString& defaultSuffix) {
+  QFileDialog dlg(BoxParent(), caption, folder, filter);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  if (!defaultSuffix.isEmpty()) dlg.setDefaultSuffix(defaultSuffix);
+  LabelFileDialog(dlg, QStringLiteral("保存"));
+  return RunFileDialog(dlg);
+}
+
+std::optional<QString> QtPrompter::chooseFolder(const QString& caption, const QString& folder) {
+  QFileDialog dlg(BoxParent(), caption, folder);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly, true);
+  LabelFileDialog(dlg, QStringLiteral("选择"));
+  return RunFileDialog(dlg);
+}
+
+Prompter& CurrentPrompter() {
+  static QtPrompter real;
+  return g_current ? *g_current : real;
+}
+
+Prompter* SetPrompter(Prompter* p) {
+  Prompter* old = g_current;
+  g_current = p;
+  return old;
+}
+
+void ShowInfoBox(const QString& text) { CurrentPrompter().showMessage(BoxKind::Info, kInfoCaption, text); }
+void ShowWarningBox(const QString& text) {
+  CurrentPrompter().showMessage(BoxKind::Warning, kWarningCaption, text);
+}
+void ShowErrorBox(const QString& text) { CurrentPrompter().showMessage(BoxKind::Error, kErrorCaption, text); }
+bool AskYesNo(const QString& text) { return CurrentPrompter().askYesNo(kQuestionCaption, text); }
+bool AskYesNoWithCaption(const QString& text, const QString& caption) {
+  return CurrentPrompter().askYesNo(caption, text);
+}
+
+std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& defaultText,
+                                 bool password) {
+  return CurrentPrompter().inputText(caption, prompt, defaultText, password);
+}
+std::optional<QString> OpenFileName(const QString& caption, const QString& folder, const QString& filter) {
+  return CurrentPrompter().openFileName(caption, folder, filter);
+}
+std::optional<QString> SaveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                    const QString& defaultSuffix) {
+  return CurrentPrompter().saveFileName(caption, folder, filter, defaultSuffix);
+}
+std::optional<QString> ChooseFolder(const QString& caption, const QString& folder) {
+  return CurrentPrompter().chooseFolder(caption, folder);
+}
+
+}  // namespace shop::ui

@@ -1,0 +1,79 @@
+#pragma once
+// The message boxes, input boxes and file dialogs of both programs. Every one
+// goes through the current Prompter, so tests replace it, script the answers
+// and read back what the user would have seen.
+#include <QString>
+#include <optional>
+
+namespace shop::ui {
+
+enum class BoxKind { Info, Warning, Error, Question, Input, OpenFile, SaveFile, Folder };
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // Info, Warning or Error: one OK button ("确定").
+  virtual void showMessage(BoxKind kind, const QString& caption, const QString& text) = 0;
+  // Question icon, "是" and "否"; true only when "是" was chosen.
+  virtual bool askYesNo(const QString& caption, const QString& text) = 0;
+  // nullopt when the user cancelled.
+  virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
+                                           const QString& defaultText, bool password) = 0;
+  // filter in Qt's form: "备份文件 (*.sBAK);;数据库文件 (dat.db)".
+  virtual std::optional<QString> openFileName(const QString& caption, const QString& folder,
+                                              const QString& filter) = 0;
+  virtual std::optional<QString> saveFileName(const QString& caption, const QString& folder,
+                                              const QString& filter, const QString& defaultSuffix) = 0;
+  virtual std::optional<QString> chooseFolder(const QString& caption, const QString& folder) = 0;
+};
+
+// The real boxes: QMessageBox, QInputDialog and QFileDialog, owned by the
+// active window, with Chinese button texts.
+class QtPrompter : public Prompter {
+ public:
+  void showMessage(BoxKind kind, const QString& caption, const QString& text) override;
+  bool askYesNo(const QString& caption, const QString& text) override;
+  std::optional<QString> inputText(const QString& caption, const QString& prompt, const QString& defaultText,
+                                   bool password) override;
+  std::optional<QString> openFileName(const QString& caption, const QString& folder,
+                                      const QString& filter) override;
+  std::optional<QString> saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                      const QString& defaultSuffix) override;
+  std::optional<QString> chooseFolder(const QString& caption, const QString& folder) override;
+};
+
+// The prompter in use; the QtPrompter unless one was set.
+Prompter& CurrentPrompter();
+// Makes p current (nullptr restores the QtPrompter); returns the one it
+// replaced (nullptr when that was the QtPrompter). The caller keeps ownership.
+Prompter* SetPrompter(Prompter* p);
+
+// Captions of the four boxes.
+inline const QString kInfoCaption = QStringLiteral("提示");
+inline const QString kWarningCaption = QStringLiteral("警告");
+inline const QString kErrorCaption = QStringLiteral("错误");
+inline const QString kQuestionCaption = QStringLiteral("询问");
+
+void ShowInfoBox(const QString& text);
+void ShowWarningBox(const QString& text);
+void ShowErrorBox(const QString& text);
+// true on "是"; false on "否", the close box or Escape.
+bool AskYesNo(const QString& text);
+bool AskYesNoWithCaption(const QString& text, const QString& caption);
+
+std::optional<QString> InputText(const QString& caption, const QString& prompt,
+                                 const QString& defaultText = {}, bool password = false);
+std::optional<QString> OpenFileName(const QString& caption, const QString& folder, const QString& filter);
+std::optional<QString> SaveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                    const QString& defaultSuffix = {});
+std::optional<QString> ChooseFolder(const QString& caption, const QString& folder = {});
+
+}  // namespace shop::ui
+
+namespace shop {
+using ui::AskYesNo;
+using ui::AskYesNoWithCaption;
+using ui::ShowErrorBox;
+using ui::ShowInfoBox;
+using ui::ShowWarningBox;
+}  // namespace shop

@@ -1,0 +1,129 @@
+#include "common/ui/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/support/scripted_prompter.h"
+
+namespace shop::ui {
+namespace {
+
+using test::ScriptedPrompter;
+
+struct BoxCase {
+  const char* name;
+  std::function<void(const QString&)> show;
+  BoxKind kind;
+  QString caption;
+};
+
+TEST(ScriptedPrompterTest, RecordsCaptionKindAndTextOfEachBox) {
+  const BoxCase cases[] = {
+      {"info", [](const QString& t) { ShowInfoBox(t); }, BoxKind::Info, QStringLiteral("提示")},
+      {"warning", [](const QString& t) { ShowWarningBox(t); }, BoxKind::Warning, QStringLiteral("警告")},
+      {"error", [](const QString& t) { ShowErrorBox(t); }, BoxKind::Error, QStringLiteral("错误")},
+      {"question", [](const QString& t) { AskYesNo(t); }, BoxKind::Question, QStringLiteral("询问")},
+      {"question with caption", [](const QString& t) { AskYesNoWithCaption(t, QStringLiteral("提示")); },
+       BoxKind::Question, QStringLiteral("提示")},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPrompter prompter;
+    c.show(QStringLiteral("您没有权限！"));
+    ASSERT_EQ(prompter.count(), 1);
+    EXPECT_EQ(prompter.last().kind, c.kind);
+    EXPECT_EQ(prompter.last().caption, c.caption);
+    EXPECT_EQ(prompter.last().text, QStringLiteral("您没有权限！"));
+  }
+}
+
+TEST(ScriptedPrompterTest, AnswersQuestionsInOrderAndNoWhenTheQueueIsEmpty) {
+  ScriptedPrompter prompter;
+  prompter.answerYes().answerNo();
+  EXPECT_TRUE(AskYesNo(QStringLiteral("是否退出会员管理系统？")));
+  EXPECT_FALSE(AskYesNo(QStringLiteral("是否退出会员管理系统？")));
+  EXPECT_FALSE(AskYesNo(QStringLiteral("是否退出会员管理系统？")));  // nothing scripted: closed
+  EXPECT_EQ(prompter.count(BoxKind::Question), 3);
+  EXPECT_EQ(prompter.unusedAnswers(), 0);
+}
+
+TEST(ScriptedPrompterTest, InputBoxesAndFileDialogsCancelUnlessScripted) {
+  ScriptedPrompter prompter;
+  prompter.answerInput(QStringLiteral("13800000000"));
+  EXPECT_EQ(InputText(QStringLiteral("手机号码"), QStringLiteral("请填写店主手机号码:")),
+            QStringLiteral("13800000000"));
+  EXPECT_EQ(InputText(QStringLiteral("请输入查看密码   "), QStringLiteral("密码：  "), {}, true),
+            std::nullopt);
+  EXPECT_EQ(SaveFileName(QStringLiteral("数据库备份"), {}, QStringLiteral("备份文件 (*.sBAK)"),
+                         QStringLiteral("sBAK")),
+            std::nullopt);
+  ASSERT_EQ(prompter.count(), 3);
+  EXPECT_EQ(prompter.boxes()[0].caption, QStringLiteral("手机号码"));
+  EXPECT_FALSE(prompter.boxes()[0].password);
+  EXPECT_TRUE(prompter.boxes()[1].password);
+  EXPECT_EQ(prompter.boxes()[2].kind, BoxKind::SaveFile);
+  EXPECT_EQ(prompter.boxes()[2].suffix, QStringLiteral("sBAK"));
+}
+
+TEST(ScriptedPrompterTest, RestoresThePreviousPrompterWhenItEnds) {
+  ScriptedPrompter outer;
+  {
+    ScriptedPrompter inner;
+    ShowInfoBox(QStringLiteral("a"));
+    EXPECT_EQ(inner.count(), 1);
+  }
+  ShowInfoBox(QStringLiteral("b"));
+  ASSERT_EQ(outer.count(), 1);
+  EXPECT_EQ(outer.lastText(), QStringLiteral("b"));
+}
+
+// The real box: Chinese buttons, and only "是" counts as yes.
+class QtPrompterTest : public ::testing::Test {
+ protected:
+  // Acts on the box once it is up (the next turn of its event loop).
+  void whenBoxShown(std::function<void(QMessageBox*)> act) {
+    QTimer::singleShot(0, qApp, [this, act] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seenCaption = box->windowTitle();
+      for (QAbstractButton* b : box->buttons()) seenButtons << b->text();
+      act(box);
+    });
+  }
+  QString seenCaption;
+  QStringList seenButtons;
+};
+
+TEST_F(QtPrompterTest, YesButtonAnswersTrue) {
+  whenBoxShown([](QMessageBox* box) {
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == QStringLiteral("是")) b->click();
+  });
+  EXPECT_TRUE(AskYesNo(QStringLiteral("发现官方最新版本,是否马上更新？")));
+  EXPECT_EQ(seenCaption, QStringLiteral("询问"));
+  seenButtons.sort();
+  EXPECT_EQ(seenButtons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+}
+
+TEST_F(QtPrompterTest, EscapeAndTheCloseBoxAnswerFalse) {
+  whenBoxShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+  EXPECT_FALSE(AskYesNo(QStringLiteral("是否退出会员管理系统？")));
+  whenBoxShown([](QMessageBox* box) { box->close(); });
+  EXPECT_FALSE(AskYesNoWithCaption(QStringLiteral("是否进行挂单操作？"), QStringLiteral("提示")));
+  EXPECT_EQ(seenCaption, QStringLiteral("提示"));
+}
+
+TEST_F(QtPrompterTest, MessageBoxHasOneOkButton) {
+  whenBoxShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+  ShowWarningBox(QStringLiteral("金额必须大于0!"));
+  EXPECT_EQ(seenCaption, QStringLiteral("警告"));
+  EXPECT_EQ(seenButtons, QStringList{QStringLiteral("确定")});
+}
+
+}  // namespace
+}  // namespace shop::ui

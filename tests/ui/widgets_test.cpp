@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "common/ui/moneyedit.h"
+#include "common/ui/ribbon.h"
+
+namespace shop::ui {
+namespace {
+
+TEST(RibbonBarTest, TabsGroupsAndButtonsAreFoundByName) {
+  RibbonBar ribbon;
+  RibbonTab* members = ribbon.addTab(QStringLiteral("会员管理"), QStringLiteral("memberTab"));
+  RibbonTab* goods = ribbon.addTab(QStringLiteral("消费项目"), QStringLiteral("goodsTab"));
+  QToolButton* browse = members->addGroup(QStringLiteral("会员"))
+                            ->addButton(QStringLiteral("会员浏览"), QStringLiteral("memberBrowseBtn"));
+  goods->addGroup(QStringLiteral("商品管理"))
+      ->addButton(QStringLiteral("商品浏览"), QStringLiteral("goodsBrowseBtn"));
+
+  EXPECT_EQ(ribbon.findChild<QToolButton*>(QStringLiteral("memberBrowseBtn")), browse);
+  EXPECT_EQ(browse->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  EXPECT_EQ(members->groups().front()->caption(), QStringLiteral("会员"));
+
+  QSignalSpy changed(&ribbon, &RibbonBar::currentTabChanged);
+  ribbon.setCurrentTab(QStringLiteral("消费项目"));
+  EXPECT_EQ(ribbon.currentTab(), goods);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.front().front().toInt(), 1);
+}
+
+TEST(MoneyEditTest, TakesTwoDecimalsAndReadsExactly) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool negativeAllowed;
+    QString shown;
+    int64_t units;
+  };
+  const Case cases[] = {
+      {"plain", "12.5", false, QStringLiteral("12.5"), 125000},
+      {"third decimal refused", "0.125", false, QStringLiteral("0.12"), 1200},
+      {"letters refused", "1a2", false, QStringLiteral("12"), 120000},
+      {"minus refused", "-3", false, QStringLiteral("3"), 30000},
+      {"minus allowed", "-3.10", true, QStringLiteral("-3.10"), -31000},
+      {"unfinished", "-", true, QStringLiteral("-"), 0},
+      {"no whole digits", ".5", false, QStringLiteral(".5"), 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoneyEdit edit;
+    edit.setAllowNegative(c.negativeAllowed);
+    QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
+    EXPECT_EQ(edit.text(), c.shown);
+    EXPECT_EQ(edit.money().units(), c.units);
+  }
+}
+
+}  // namespace
+}  // namespace shop::ui
