@@ -69,7 +69,8 @@ std::string ReadMarker(Connection& conn) {
 bool PerStartChecksPass(Connection& conn) {
   return CheckField(conn, "shop_info", "checkdate") && ReadMarker(conn) == kSchemaMarker &&
          CheckField(conn, "member", "wxcardid") && CheckField(conn, "member", "wxnickname") &&
-         CheckField(conn, "member", "wxheadpic") && CheckField(conn, "member", "openid");
+         CheckField(conn, "member", "wxheadpic") && CheckField(conn, "member", "openid") &&
+         conn.scalar("SELECT 1 FROM sqlite_master WHERE type='index' AND name='goods_barcode_ix'").has_value();
 }
 
 }  // namespace
@@ -132,6 +133,8 @@ bool PrepareShopDatabase(Connection& conn) {
   CheckField(conn, "member", "wxnickname", AddColumnSql("member", "wxnickname", "varchar(20)"));
   CheckField(conn, "member", "wxheadpic", AddColumnSql("member", "wxheadpic", "blob"));
   CheckField(conn, "member", "openid", AddColumnSql("member", "openid", "varchar(40)"));
+  // Older files lack the indexes the till's look-ups need.
+  CreateLookupIndexes(conn);
   t.commit();
   return true;
 }

@@ -1,0 +1,231 @@
+#include "cashier/sale/entry_rules.h"
+
+#include <cmath>
+
+#include "cashier/sale/pricing.h"
+#include "common/text/numbers.h"
+
+namespace shop::till {
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string WholeRateText(double rate) { return std::to_string(std::lround(rate)); }
+
+// The rate an amount to pay implies, computed on the exact amounts so that
+// a whole-number rate comes out whole.
+double ImpliedRate(const DiscountContext& ctx, Money pay) {
+  if (ctx.before <= Money()) return 100;
+  return static_cast<double>((pay - ctx.noDiscount).units()) * 100.0 /
+         static_cast<double>(ctx.before.units());
+}
+
+}  // namespace
+
+bool IsDecimalKey(char c) { return IsDigit(c) || c == '.' || c == '\b'; }
+
+QuantityCheck CheckQuantityText(const std::string& text) {
+  QuantityCheck c;
+  const std::string t = Trimmed(text);
+  if (t.empty()) return c;
+  bool plain = true;
+  for (char ch : t) plain = plain && (IsDigit(ch) || ch == '.');
+  const auto q = plain ? ParseDecimal(t) : std::nullopt;
+  if (!q) {
+    c.verdict = QuantityCheck::Verdict::Invalid;
+    c.message = "数量格式不对，请重新填写";
+    return c;
+  }
+  c.quantity = *q;
+  c.verdict = *q == 0 ? QuantityCheck::Verdict::Delete : QuantityCheck::Verdict::Set;
+  return c;
+}
+
+void ApplyQuantity(Sale& sale, int index, const QuantityCheck& check) {
+  if (index < 0 || index >= static_cast<int>(sale.lines.size())) return;
+  if (check.verdict == QuantityCheck::Verdict::Delete) {
+    DeleteLine(sale, index);
+  } else if (check.verdict == QuantityCheck::Verdict::Set) {
+    ChangeLineQuantity(sale.lines[index], check.quantity);
+  }
+}
+
+PriceEntry ReadPriceEntry(const std::string& priceText, const std::string& quantityText) {
+  PriceEntry e;
+  e.price = ParseMoneyValue(priceText);
+  const std::string q = Trimmed(quantityText);
+  e.quantityText = ParseDecimal(q) ? q : "1";
+  return e;
+}
+
+namespace {
+
+void PresetFromPolicy(const Sale& sale, const TillSettings& s, DiscountOpen& o) {
+  if (!sale.zhekou.empty() && s.discountPolicyOn) {
+    o.presetRate = sale.zhekou;
+    o.info = "说明：已根据积分政策自动设置折扣率";
+  }
+}
+
+}  // namespace
+
+DiscountOpen OpenWholeOrderDiscount(const Sale& sale, const TillSettings& s) {
+  DiscountOpen o;
+  o.ok = true;
+  o.context.wholeOrder = true;
+  o.context.before = sale.totals.unitTotal - sale.totals.noDiscount;
+  o.context.noDiscount = sale.totals.noDiscount;
+  o.context.minDiscount = s.minDiscount;
+  o.context.rounding = RoundingOf(s);
+  o.caption = "折扣[整单]";
+  PresetFromPolicy(sale, s, o);
+  return o;
+}
+
+DiscountOpen OpenLineDiscount(const Sale& sale, int index, const TillSettings& s) {
+  DiscountOpen o;
+  if (index < 0 || index >= static_cast<int>(sale.lines.size())) return o;
+  const SaleLine& l = sale.lines[index];
+  if (LineTakesNoDiscount(l)) {
+    o.message = "本商品不参与打折。";
+    return o;
+  }
+  o.ok = true;
+  o.context.wholeOrder = false;
+  o.context.before = CellMoney(l.price).times(LineQuantity(l));
+  o.context.minDiscount = s.minDiscount;
+  o.context.rounding = RoundingOf(s);
+  o.caption = "折扣[单品]";
+  PresetFromPolicy(sale, s, o);
+  return o;
+}
+
+RateTyped OnRateTyped(const DiscountContext& ctx, const std::string& rateText) {
+  RateTyped r;
+  const std::string t = Trimmed(rateText);
+  if (t.size() == 2 && IsDigit(t[0]) && IsDigit(t[1])) {
+    const int rate = (t[0] - '0') * 10 + (t[1] - '0');
+    if (rate < ctx.minDiscount) {
+      r.kind = RateTyped::Kind::Refused;
+      r.message = kDiscountTooLow;
+      return r;
+    }
+    const Money z = ctx.before;
+    const Money p = ApplyRoundingInForce(z - z.times((100.0 - rate) / 100), ctx.rounding);
+    r.kind = RateTyped::Kind::Filled;
+    r.rate = rate;
+    r.discountAmount = (z - p).text2();
+  } else if (t == "0") {
+    r.kind = RateTyped::Kind::Full;
+    r.rate = 0;
+    r.discountAmount = ctx.before.text2();
+  }
+  return r;
+}
+
+DiscountAmountChange OnDiscountAmountChanged(const DiscountContext& ctx, const std::string& discountText) {
+  DiscountAmountChange c;
+  const std::string t = Trimmed(discountText);
+  if (t.empty()) {
+    c.pay = NumberText((ctx.before + ctx.noDiscount).toDouble());
+    return c;
+  }
+  const Money pay = ctx.before - ParseMoneyValue(t) + ctx.noDiscount;
+  if (pay < Money()) {
+    c.clearBoth = true;
+    return c;
+  }
+  c.pay = ApplyRoundingInForce(pay, ctx.rounding).text2();
+  return c;
+}
+
+PayCheck CheckPayAmount(const DiscountContext& ctx, const std::string& payText) {
+  PayCheck c;
+  const std::string t = Trimmed(payText);
+  if (t.empty()) return c;
+  c.pay = ParseMoneyValue(t).roundedToFen();
+  c.payText = c.pay.text2();
+  c.rate = ImpliedRate(ctx, c.pay);
+  if (c.rate < ctx.minDiscount) {
+    c.message = kDiscountTooLow;
+    return c;
+  }
+  c.ok = true;
+  return c;
+}
+
+PayCheck CheckDiscountAtOk(const DiscountContext& ctx, const std::string& payText) {
+  PayCheck c = CheckPayAmount(ctx, payText);
+  if (c.ok && ctx.before > Money() && c.rate <= 0) {
+    c.ok = false;
+    c.message = kDiscountTooLow;
+  }
+  return c;
+}
+
+void ApplyLineDiscount(Sale& sale, int index, const PayCheck& check) {
+  if (!check.ok || index < 0 || index >= static_cast<int>(sale.lines.size())) return;
+  SaleLine& l = sale.lines[index];
+  l.discount = WholeRateText(check.rate);
+  l.rate = check.rate;
+  l.subtotal = check.payText;
+}
+
+void ApplyWholeOrderDiscount(Sale& sale, const PayCheck& check, PricingData& data, const TillSettings& s,
+                             const QDateTime& now) {
+  if (!check.ok) return;
+  for (SaleLine& l : sale.lines) {
+    if (LineTakesNoDiscount(l)) {
+      l.discount = "100";
+      l.rate = 100;
+    } else {
+      l.discount = WholeRateText(check.rate);
+      l.rate = check.rate;
+      l.subtotal = CellMoney(l.price).times(LineQuantity(l) * check.rate / 100).text2();
+    }
+  }
+  GoodsCount(sale, data, s, now);
+  if (sale.lines.size() == 1) sale.lines.front().subtotal = check.payText;
+  sale.totals.due = check.pay;
+  sale.totals.change = ChangeFor(sale.pay, check.pay);
+  Money sum;
+  for (const SaleLine& l : sale.lines) sum += CellMoney(l.subtotal);
+  if (sum != check.pay) MoneyOpt(sale, s);
+}
+
+PaymentCheck CheckPayment(const PaymentBoxes& pay, Money due, bool hasLines) {
+  PaymentCheck c;
+  if (Trimmed(pay.cash).empty() || !hasLines) {
+    c.clearCash = true;
+    c.focusBarcode = true;
+    return c;
+  }
+  const Money cash = ParseMoneyValue(pay.cash);
+  const Money other = ParseMoneyValue(pay.other);
+  const Money stored = ParseMoneyValue(pay.stored);
+  Money change = cash + other + stored - due;
+  if (change < Money()) {
+    c.message = "金额不够，请确认是否是输入错误！";
+    c.clearCash = true;
+    c.clearChange = true;
+    c.stage = 2;
+    return c;
+  }
+  if (cash >= due) {
+    c.resetOther = true;
+    change = cash + stored - due;
+  }
+  c.ok = true;
+  c.change = change;
+  c.stage = 3;
+  return c;
+}
+
+}  // namespace shop::till

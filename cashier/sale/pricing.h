@@ -1,0 +1,54 @@
+#pragma once
+// Pricing of the sale: the recomputation of every line and the totals after
+// each change (GoodsCount), the free units of the member's gift scheme, the
+// spreading of a rounded amount due over the lines (moneyopt), the order's
+// cost and the points the sale earns.
+//
+// The recomputation reads only what does not change under it (price, member
+// price, quantity, the line's exact rate, its kind) and writes only derived
+// cells, so running it again gives the same lines and totals.
+#include <QDate>
+#include <QDateTime>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cashier/sale/pricing_data.h"
+#include "cashier/sale/sale_line.h"
+#include "cashier/sale/till_settings.h"
+
+namespace shop::till {
+
+// Free units of the member's gift scheme still left for a goods on `today`:
+// 0 without card number or scheme, after the scheme's end date, or when the
+// goods is not in it.
+double GiftUnitsLeft(PricingData& data, const Sale& sale, int64_t goodsId, const QDate& today);
+std::map<int64_t, double> GiftUnitsLeftFor(PricingData& data, const Sale& sale,
+                                           const std::vector<int64_t>& goodsIds, const QDate& today);
+
+// Recomputes every line and sale.totals. `now` is the till's clock (its local
+// time): the time-slot prices compare its time of day in UTC+8, the gift
+// schemes its date. Returns the total quantity as shortest number text.
+// Throws SaleError when a quantity cell is not a number.
+std::string GoodsCount(Sale& sale, PricingData& data, const TillSettings& settings, const QDateTime& now);
+
+// Every line rounded to 0.1 (to whole yuan with round1), then the difference
+// to the amount due given to the line with the largest amount, so the lines
+// add up to the amount due.
+void MoneyOpt(Sale& sale, const TillSettings& settings);
+
+// The order's cost: the cost totals of all lines.
+Money SaleCostTotal(const Sale& sale);
+
+// The points of the sale into sale.jf_addup (also returned): every line that
+// earns points gives its amount / its points rate, doubled on a holiday or
+// the member's birthday. Not rounded; returns give negative points.
+double ComputeSalePoints(Sale& sale, const TillSettings& settings, const QDate& today);
+
+// The change to show: none until cash is typed (an empty box, or one that
+// reads 0); else everything paid less the amount due.
+std::optional<Money> ChangeFor(const PaymentBoxes& pay, Money due);
+
+}  // namespace shop::till

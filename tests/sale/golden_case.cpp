@@ -1,0 +1,329 @@
+#include "tests/sale/golden_case.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <map>
+
+#include "common/db/connection.h"
+#include "common/text/numbers.h"
+
+namespace shop::till::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Str(const Json& j, const char* key, const std::string& def = {}) {
+  if (!j.contains(key) || j[key].is_null()) return def;
+  if (j[key].is_string()) return j[key].get<std::string>();
+  return NumberText(j[key].get<double>());
+}
+bool Bool(const Json& j, const char* key, bool def = false) {
+  return j.contains(key) && !j[key].is_null() ? j[key].get<bool>() : def;
+}
+double Num(const Json& j, const char* key, double def = 0) {
+  if (!j.contains(key) || j[key].is_null()) return def;
+  if (j[key].is_string()) return ParseDecimal(j[key].get<std::string>()).value_or(def);
+  return j[key].get<double>();
+}
+
+const std::map<std::string, std::string SaleLine::*>& CellsByName() {
+  static const std::map<std::string, std::string SaleLine::*> m = {{"barcode", &SaleLine::barcode},
+                                                                   {"name", &SaleLine::name},
+                                                                   {"price", &SaleLine::price},
+                                                                   {"price2", &SaleLine::price2},
+                                                                   {"discount", &SaleLine::discount},
+                                                                   {"quantity", &SaleLine::quantity},
+                                                                   {"subtotal", &SaleLine::subtotal},
+                                                                   {"costprice", &SaleLine::costprice},
+                                                                   {"costTotal", &SaleLine::costTotal},
+                                                                   {"ifdis", &SaleLine::ifdis},
+                                                                   {"earnsPoints", &SaleLine::earnsPoints},
+                                                                   {"addup_rate", &SaleLine::addup_rate},
+                                                                   {"goods_id", &SaleLine::goods_id},
+                                                                   {"specialFlag", &SaleLine::specialFlag},
+                                                                   {"ticheng", &SaleLine::ticheng},
+                                                                   {"giftUnits", &SaleLine::giftUnits},
+                                                                   {"lineKind", &SaleLine::lineKind},
+                                                                   {"memberPrice", &SaleLine::memberPrice}};
+  return m;
+}
+
+void SetMember(Sale& sale, const Json& m) {
+  if (m.is_null()) {
+    ClearMember(sale);
+    return;
+  }
+  sale.ismember = Bool(m, "ismember", true);
+  sale.card_id = Str(m, "card_id");
+  sale.mtype = Str(m, "mtype");
+  sale.mbatch = Str(m, "mbatch");
+  sale.zhekou = Str(m, "zhekou", "100");
+  sale.isbirthday = Bool(m, "isbirthday");
+}
+
+QDateTime ParseNow(const std::string& text) {
+  QDateTime t = QDateTime::fromString(QString::fromStdString(text), Qt::ISODate);
+  if (!t.isValid()) ADD_FAILURE() << "bad time " << text;
+  return t;
+}
+
+SaleLine LineFromJson(const Json& j) {
+  SaleLine l;
+  for (const auto& [name, cell] : CellsByName()) l.*cell = Str(j, name.c_str());
+  if (!j.contains("memberPrice")) l.memberPrice = l.price2;
+  l.rate = Num(j, "rate", ParseDecimal(l.discount).value_or(100));
+  l.lineMark = static_cast<int>(Num(j, "lineMark", 0));
+  return l;
+}
+
+}  // namespace
+
+std::vector<GoldenCase> LoadGoldenCases() {
+  std::vector<GoldenCase> out;
+  QDir dir(QStringLiteral(SHOP_TEST_DATA_DIR "/sale/cases"));
+  for (const QString& f : dir.entryList({"*.json"}, QDir::Files, QDir::Name)) {
+    QFile file(dir.filePath(f));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    GoldenCase gc;
+    gc.name = QFileInfo(f).completeBaseName().toStdString();
+    gc.json = Json::parse(file.readAll().toStdString());
+    out.push_back(std::move(gc));
+  }
+  return out;
+}
+
+TillSettings CaseSettings(const Json& c) {
+  TillSettings s;
+  if (!c.contains("settings")) return s;
+  const Json& j = c["settings"];
+  s.minDiscount = static_cast<int>(Num(j, "minDiscount", 0));
+  s.discountPolicyOn = Bool(j, "discountPolicyOn");
+  s.zeroStockWarning = Bool(j, "zeroStockWarning");
+  s.holidayDoubleOn = Bool(j, "holidayDoubleOn");
+  s.holidayFrom = QDate::fromString(QString::fromStdString(Str(j, "holidayFrom")), "yyyy-MM-dd");
+  s.holidayTo = QDate::fromString(QString::fromStdString(Str(j, "holidayTo")), "yyyy-MM-dd");
+  s.birthdayDoubleOn = Bool(j, "birthdayDoubleOn");
+  s.thresholdOn = Bool(j, "thresholdOn");
+  s.thresholdAmount = ParseMoneyValue(Str(j, "thresholdAmount"));
+  s.thresholdReduction = ParseMoneyValue(Str(j, "thresholdReduction"));
+  s.thresholdSkipsSpecial = Bool(j, "thresholdSkipsSpecial");
+  s.allDiscountOn = Bool(j, "allDiscountOn");
+  s.allDiscountRate = Num(j, "allDiscountRate", 100);
+  s.discountOnDiscount = Bool(j, "discountOnDiscount");
+  s.s4r5 = Bool(j, "s4r5");
+  s.quzheng = Bool(j, "quzheng");
+  s.round1 = Bool(j, "round1");
+  s.bankCardBoxOn = Bool(j, "bankCardBoxOn", true);
+  s.fuzzySearch = Bool(j, "fuzzySearch");
+  return s;
+}
+
+PricingTables CaseTables(const Json& c) {
+  PricingTables t;
+  for (const Json& g : c.value("goods", Json::array())) {
+    GoodsRow r;
+    r.goods_id = static_cast<int64_t>(Num(g, "id"));
+    r.barcode = Str(g, "barcode");
+    r.goods_no = Str(g, "goods_no");
+    r.name = Str(g, "name", r.barcode);
+    r.guige = Str(g, "guige");
+    r.unit = Str(g, "unit");
+    r.price = ParseMoneyValue(Str(g, "price", "0"));
+    r.price2 = ParseMoneyValue(Str(g, "price2", "0"));
+    r.costprice = Str(g, "costprice", "0");
+    r.addup_rate = Str(g, "addup_rate", "0");
+    r.amount = Num(g, "stock", 100);
+    r.noDiscount = Bool(g, "ifdis");
+    r.hidden = Bool(g, "hidden");
+    r.g_type = static_cast<int>(Num(g, "g_type", 1));
+    r.ticheng = Str(g, "ticheng");
+    t.goods.push_back(r);
+  }
+  for (const Json& s : c.value("slots", Json::array()))
+    t.timeSlots.push_back({static_cast<int64_t>(Num(s, "goods_id")), Str(s, "price"), Str(s, "price2", "0"),
+                           Str(s, "from"), Str(s, "to")});
+  for (const Json& k : c.value("classes", Json::array()))
+    t.classes.push_back(
+        {static_cast<int64_t>(Num(k, "type_id")), Str(k, "mtype"), static_cast<int>(Num(k, "mrate", 100))});
+  for (const Json& s : c.value("specials", Json::array()))
+    t.specials.push_back({static_cast<int64_t>(Num(s, "goods_id")), static_cast<int64_t>(Num(s, "mtype_id")),
+                          Str(s, "tprice")});
+  for (const Json& s : c.value("schemes", Json::array()))
+    t.schemes.push_back({Str(s, "mbatch"), Str(s, "enddate")});
+  for (const Json& g : c.value("gifts", Json::array()))
+    t.gifts.push_back({Str(g, "mbatch"), static_cast<int64_t>(Num(g, "goods_id")), Num(g, "amount", 1)});
+  for (const Json& u : c.value("used", Json::array()))
+    t.used.push_back({Str(u, "card_id"), static_cast<int64_t>(Num(u, "goods_id")), Num(u, "sold", 1)});
+  return t;
+}
+
+namespace {
+
+// A number column's value: a REAL when the text reads, NULL when empty, else the text itself.
+db::Value NumberValue(const std::string& text) {
+  if (text.empty()) return db::Null{};
+  if (auto d = ParseDecimal(text)) return *d;
+  return text;
+}
+
+}  // namespace
+
+void WriteTables(db::Connection& conn, const PricingTables& t) {
+  db::Transaction tx(conn);
+  for (const GoodsRow& g : t.goods) {
+    conn.exec(
+        "INSERT INTO goods (goods_id, barcode, goods_no, name, guige, unit, price, price2, costprice, "
+        "addup_rate, "
+        "amount, ifdis, hide, g_type, ticheng) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        g.goods_id, g.barcode, g.goods_no, g.name, g.guige, g.unit, g.price.toDouble(), g.price2.toDouble(),
+        NumberValue(g.costprice), NumberValue(g.addup_rate), g.amount, g.noDiscount ? -1 : 0,
+        g.hidden ? -1 : 0, g.g_type, g.ticheng);
+  }
+  for (const SlotRow& s : t.timeSlots)
+    conn.exec("INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (?,?,?,?,?)",
+              s.goods_id, NumberValue(s.price), NumberValue(s.price2), s.from_time, s.to_time);
+  for (const ClassRow& c : t.classes)
+    conn.exec("INSERT INTO mtype (type_id, mtype, mrate) VALUES (?,?,?)", c.type_id, c.mtype, c.mrate);
+  for (const SpecialRow& s : t.specials)
+    conn.exec("INSERT INTO tejia (goods_id, mtype_id, tprice) VALUES (?,?,?)", s.goods_id, s.mtype_id,
+              NumberValue(s.tprice));
+  for (const SchemeRow& s : t.schemes)
+    conn.exec("INSERT INTO card_batch (type_id, mbatch, enddate) VALUES (0,?,?)", s.mbatch,
+              s.enddate.empty() ? db::Value(db::Null{}) : db::Value(s.enddate));
+  for (const GiftRow& g : t.gifts)
+    conn.exec("INSERT INTO card_gift (mbatch, goods_id, amount) VALUES (?,?,?)", g.mbatch, g.goods_id,
+              g.amount);
+  for (const UsedRow& u : t.used)
+    conn.exec("INSERT INTO member_detail (card_id, goods_id, sold) VALUES (?,?,?)", u.card_id, u.goods_id,
+              u.sold);
+  tx.commit();
+}
+
+void RunCase(const GoldenCase& gc, PricingData& data, UsedBook& book) {
+  const Json& c = gc.json;
+  const TillSettings settings = CaseSettings(c);
+  SaleEngine engine(data, settings);
+  QDateTime now = ParseNow(c.value("now", std::string("2024-05-01T15:00:00+08:00")));
+  Sale sale;
+  if (c.contains("member")) SetMember(sale, c["member"]);
+  for (const Json& l : c.value("lines", Json::array())) sale.lines.push_back(LineFromJson(l));
+  std::string message;
+
+  int stepNo = 0;
+  for (const Json& step : c.value("steps", Json::array())) {
+    SCOPED_TRACE("step " + std::to_string(stepNo++) + ": " + step.dump());
+    if (step.contains("now")) now = ParseNow(step["now"].get<std::string>());
+    if (step.contains("member")) SetMember(sale, step["member"]);
+    if (step.contains("cash")) sale.pay.cash = Str(step, "cash");
+    if (step.contains("scan")) {
+      ScanOutcome o = engine.Scan(sale, step["scan"].get<std::string>(), now);
+      message = o.code.message;
+      if (o.code.kind == CodeResult::Kind::Pick && step.contains("pick")) {
+        o = engine.AddGoods(sale, o.code.rows.at(step["pick"].get<size_t>()), now);
+      }
+      if (o.needsPrice && step.contains("price")) {
+        engine.AddGoods(sale, o.code.rows.front(), now,
+                        ReadPriceEntry(Str(step, "price"), Str(step, "quantity")));
+      }
+    } else if (step.contains("app")) {
+      engine.AddAppGoods(sale, static_cast<int64_t>(Num(step["app"], "goods_id")),
+                         static_cast<int64_t>(Num(step["app"], "amount")), now);
+    } else if (step.contains("quantity")) {
+      const Json& q = step["quantity"];
+      const QuantityCheck check = CheckQuantityText(Str(q, "text"));
+      message = check.message;
+      engine.ChangeQuantity(sale, static_cast<int>(Num(q, "line")), check, now);
+    } else if (step.contains("delete")) {
+      engine.Delete(sale, step["delete"].get<int>(), now);
+    } else if (step.contains("lineDiscount")) {
+      const Json& d = step["lineDiscount"];
+      const int index = static_cast<int>(Num(d, "line"));
+      const DiscountOpen open = OpenLineDiscount(sale, index, settings);
+      message = open.message;
+      if (open.ok) {
+        const PayCheck check = CheckDiscountAtOk(open.context, Str(d, "pay"));
+        message = check.message;
+        if (check.ok) engine.ApplyLineDiscount(sale, index, check, now);
+      }
+    } else if (step.contains("wholeDiscount")) {
+      const DiscountOpen open = OpenWholeOrderDiscount(sale, settings);
+      const PayCheck check = CheckDiscountAtOk(open.context, Str(step["wholeDiscount"], "pay"));
+      message = check.message;
+      if (check.ok) engine.ApplyWholeOrderDiscount(sale, check, now);
+    } else if (step.contains("applyMember")) {
+      engine.ApplyMember(sale, now);
+    } else if (step.contains("recount")) {
+      for (int i = 0; i < step["recount"].get<int>(); ++i) engine.Recount(sale, now);
+    } else if (step.contains("moneyopt")) {
+      MoneyOpt(sale, settings);
+    } else if (step.contains("points")) {
+      ComputeSalePoints(sale, settings, now.date());
+    } else if (step.contains("save")) {
+      // What the order saving books for the free units, then the next sale
+      // with the same card.
+      for (const SaleLine& l : sale.lines) {
+        const double g = ParseDecimal(l.giftUnits).value_or(0);
+        if (g > 0) book.add(sale.card_id, LineGoodsId(l), g);
+      }
+      sale.lines.clear();
+      sale.selected = -1;
+    }
+  }
+
+  const Json& e = c["expect"];
+  if (e.contains("lines")) {
+    const Json& lines = e["lines"];
+    ASSERT_EQ(sale.lines.size(), lines.size()) << "number of lines";
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE("line " + std::to_string(i));
+      const SaleLine& l = sale.lines[i];
+      for (const auto& [key, value] : lines[i].items()) {
+        if (key == "lineMark") {
+          EXPECT_EQ(l.lineMark, value.get<int>()) << key;
+        } else if (key == "rate") {
+          EXPECT_NEAR(l.rate, value.get<double>(), 1e-9) << key;
+        } else {
+          auto it = CellsByName().find(key);
+          ASSERT_NE(it, CellsByName().end()) << "unknown cell " << key;
+          EXPECT_EQ(l.*(it->second), value.get<std::string>()) << key;
+        }
+      }
+    }
+  }
+  if (e.contains("totals")) {
+    const Json& t = e["totals"];
+    const SaleTotals& s = sale.totals;
+    const std::map<std::string, Money> money = {{"due", s.due},
+                                                {"unitTotal", s.unitTotal},
+                                                {"listTotal", s.listTotal},
+                                                {"noDiscount", s.noDiscount},
+                                                {"specialSum", s.specialSum}};
+    for (const auto& [key, value] : t.items()) {
+      if (money.count(key)) {
+        EXPECT_EQ(money.at(key).text2(), value.get<std::string>()) << key;
+      } else if (key == "quantity") {
+        EXPECT_EQ(s.quantityText, value.get<std::string>()) << key;
+      } else if (key == "change") {
+        EXPECT_EQ(s.change ? s.change->text2() : "none", value.is_null() ? "none" : value.get<std::string>())
+            << key;
+      } else if (key == "bankCardBoxEnabled") {
+        EXPECT_EQ(s.bankCardBoxEnabled, value.get<bool>()) << key;
+      } else {
+        ADD_FAILURE() << "unknown total " << key;
+      }
+    }
+  }
+  if (e.contains("points")) {
+    EXPECT_NEAR(sale.jf_addup, e["points"].get<double>(), 1e-9) << "points";
+  }
+  if (e.contains("cost")) {
+    EXPECT_EQ(SaleCostTotal(sale).text2(), e["cost"].get<std::string>()) << "cost";
+  }
+  if (e.contains("message")) {
+    EXPECT_EQ(message, e["message"].get<std::string>()) << "message";
+  }
+}
+
+}  // namespace shop::till::test
