@@ -1,1 +1,4 @@
-int main() { return 0; }
+// Dunmere: the back office.
+#include "backoffice/startup/startup.h"
+
+int main(int argc, char** argv) { return shop::bo::RunDunmere(argc, argv); }

@@ -1,15 +1,24 @@
 // Tallowin: the till.
-#include <QLabel>
-#include <QMainWindow>
+#include <QApplication>
 
 #include "cashier/startup.h"
 #include "cashier/tdm.h"
+#include "cashier/till/background.h"
+#include "cashier/till/main_form.h"
+#include "cashier/till/top_form.h"
 
 int main(int argc, char** argv) {
-  return shop::till::RunTallowin(argc, argv, [](shop::till::TDM& dm) -> std::unique_ptr<QWidget> {
-    auto w = std::make_unique<QMainWindow>();
-    w->setWindowTitle(QStringLiteral("收银台 - ") + dm.state().CurrentUser);
-    w->setCentralWidget(new QLabel(QStringLiteral("收银台")));
+  using namespace shop::till;
+  const int rc = RunTallowin(argc, argv, [](TDM& dm) -> std::unique_ptr<QWidget> {
+    // The window hides to the floating icon instead of closing; the program
+    // ends only when the window says so.
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto w = std::make_unique<TmainForm>(dm);
+    QObject::connect(w.get(), &TmainForm::closedForGood, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    w->createTopForm();
     return w;
   });
+  // Background checks still under way must not outlive the program's data.
+  WaitForTillTasks(5000);
+  return rc;
 }

@@ -76,7 +76,10 @@ TloginForm::TloginForm(TDM& dm, Mode mode, QWidget* parent)
   outer->addLayout(buttons);
   setMinimumWidth(340);
 
-  UserCbx->addItems(logic_.users());
+  QStringList users = logic_.users();
+  // The lock and the hand-over offer each user once.
+  if (mode_ != Mode::Startup) users.removeDuplicates();
+  UserCbx->addItems(users);
   if (UserCbx->count() > 0) UserCbx->setCurrentIndex(0);
 
   ui::ConnectGuarded(loginBtn, &QPushButton::clicked, this, [this] { LoginBtnClick(); });

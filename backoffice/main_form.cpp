@@ -1,0 +1,429 @@
+#include "backoffice/main_form.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStringDecoder>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "backoffice/dialogs/about_form.h"
+#include "backoffice/main_ribbon.h"
+#include "backoffice/pages/page_registry.h"
+#include "backoffice/update_check.h"
+#include "common/backoffice/background.h"
+#include "common/backoffice/tdm.h"
+#include "common/net/http.h"
+#include "common/net/push_client.h"
+#include "common/settings.h"
+#include "common/text/textfile.h"
+#include "common/ui/guard.h"
+#include "common/ui/prompter.h"
+#include "common/ui/ribbon.h"
+#include "platform/desktop.h"
+#include "platform/memory_trim.h"
+#include "platform/process.h"
+#include "platform/sms_gateway.h"
+
+namespace shop::bo {
+
+namespace {
+
+constexpr const char* kWhatsNewPath = "/whatsnew_mem.php";
+constexpr const char* kTitle = "Korvani会员管理系统";
+
+// The maker's pages are UTF-8 or, older ones, GBK.
+QString DecodeWebPage(const std::string& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (!utf8.hasError()) return text;
+  return QString::fromStdString(GbkToUtf8(bytes));
+}
+
+}  // namespace
+
+QRect ZengzhiGeometry(const QRect& mainFrame, const QSize& ownSize, bool compact) {
+  QSize size = ownSize;
+  if (compact) size = QSize(mainFrame.width() - 200, mainFrame.height() - 95);
+  const int left = mainFrame.width() / 2 - size.width() / 2 - 10;
+  return QRect(QPoint(mainFrame.x() + left, mainFrame.y() + 160), size);
+}
+
+TmainForm::TmainForm(TDM& dm, MainFormOptions options, QWidget* parent)
+    : QMainWindow(parent), dm_(dm), options_(std::move(options)) {
+  setObjectName("TmainForm");
+  resize(1200, 760);
+
+  dxRibbon1 = new ui::RibbonBar(this);
+  dxRibbon1->setObjectName("dxRibbon1");
+  pages_ = new QStackedWidget(this);
+  pages_->setObjectName("pages");
+  auto* central = new QWidget(this);
+  auto* v = new QVBoxLayout(central);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(dxRibbon1);
+  v->addWidget(pages_, 1);
+  setCentralWidget(central);
+
+  // The start page with its browser.
+  auto* start = new QWidget(pages_);
+  start->setObjectName("browersheet");
+  auto* sv = new QVBoxLayout(start);
+  sv->setContentsMargins(0, 0, 0, 0);
+  WebBrowser = new QTextBrowser(start);
+  WebBrowser->setObjectName("WebBrowser");
+  WebBrowser->setOpenExternalLinks(true);
+  // The start page is the maker's page, not a document: no context menu,
+  // no frame, no scroll bars.
+  WebBrowser->setContextMenuPolicy(Qt::NoContextMenu);
+  WebBrowser->setFrameShape(QFrame::NoFrame);
+  WebBrowser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  WebBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sv->addWidget(WebBrowser);
+  pages_->addWidget(start);
+  pageByName_.insert(start->objectName(), start);
+
+  statusUser_ = new QLabel(this);
+  statusNet_ = new QLabel(this);
+  statusBar()->addWidget(statusUser_);
+  statusBar()->addPermanentWidget(statusNet_);
+
+  auto makeTimer = [this](const char* name, int ms, bool single) {
+    auto* t = new QTimer(this);
+    t->setObjectName(QLatin1String(name));
+    t->setInterval(ms);
+    t->setSingleShot(single);
+    return t;
+  };
+  Timer1 = makeTimer("Timer1", 2000, false);
+  Timer3 = makeTimer("Timer3", 3000, true);
+  Timer4 = makeTimer("Timer4", 3000, true);
+  ui::ConnectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  ui::ConnectGuarded(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
+  ui::ConnectGuarded(Timer4, &QTimer::timeout, this, [this] { Timer4Timer(); });
+
+  buildRibbon();
+  FormCreate();
+}
+
+TmainForm::~TmainForm() {
+  // FormDestroy
+  if (WSClient && WSClient->isActive()) WSClient->stop();
+  memberCardQr_ = QImage();
+}
+
+void TmainForm::buildRibbon() {
+  auto* menu = new QMenu(this);
+  QAction* quit = menu->addAction(QStringLiteral("退出"));
+  quit->setObjectName("dxBarButton1");
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+  dxRibbon1->setApplicationMenu(QStringLiteral("系统"), menu);
+
+  ui::RibbonTab* tab = nullptr;
+  ui::RibbonGroup* group = nullptr;
+  for (const RibbonEntry& e : RibbonEntries()) {
+    if (!tab || tab->name() != e.tab) {
+      tab = dxRibbon1->addTab(e.tab, e.tabObject);
+      group = nullptr;
+    }
+    if (!group || group->caption() != e.group) group = tab->addGroup(e.group);
+    QToolButton* b = group->addButton(e.caption, e.object, RibbonTileIcon(e.glyph, RibbonTabColor(e.tabObject)));
+    const QString object = e.object;
+    ui::ConnectGuarded(b, &QToolButton::clicked, this, [this, object] { runRibbonAction(object); });
+  }
+}
+
+void TmainForm::runRibbonAction(const QString& objectName) {
+  for (const RibbonEntry& e : RibbonEntries()) {
+    if (e.object != objectName) continue;
+    if (e.rights && !CheckPermission()) return;
+    e.run(*this);
+    return;
+  }
+}
+
+QToolButton* TmainForm::button(const QString& objectName) const { return dxRibbon1->findButton(objectName); }
+
+void TmainForm::FormCreate() {
+  BackOfficeState& s = dm_.state();
+  closeWithoutAsking_ = false;
+  VersionText = options_.versionText.isEmpty() ? ProgramVersionText() : options_.versionText;
+
+  std::string extra;
+  const QString extraPath = s.AppPath + QStringLiteral("小票自定义.txt");
+  if (QFileInfo::exists(extraPath) && ReadTextFile(extraPath.toStdString(), &extra))
+    receiptExtraText_ = QString::fromStdString(extra);
+
+  pages_->setCurrentWidget(pageByName_.value(QStringLiteral("browersheet")));
+  dxRibbon1->setCurrentTab(QStringLiteral("会员管理"));
+
+  probeSmsGateway();
+
+  if (s.onlineWithShop()) {
+    startPushChannel();
+    Timer4->start();
+  }
+
+  memberCardQr_ = QImage();
+  setWindowTitle(QString::fromUtf8(kTitle) + VersionText + QStringLiteral("  [ 店铺ID：") + s.ShopID +
+                 QStringLiteral(" ]"));
+  statusUser_->setText(QStringLiteral("当前用户：%1（%2）")
+                           .arg(s.CurrentUser, s.IsFullAdmin ? QStringLiteral("全部后台权限")
+                                                             : QStringLiteral("部分后台权限")));
+  statusNet_->setText(s.IsOnline ? QStringLiteral("网络：在线") : QStringLiteral("网络：离线"));
+
+  Timer1->start();
+  Timer3->start();
+  loadStartPage();
+}
+
+void TmainForm::probeSmsGateway() {
+  BackOfficeState& s = dm_.state();
+  s.SmsGatewayReady = dm_.singleRowText("setting", "newsms").trimmed() == u"-1";
+  if (s.SmsGatewayReady) return;
+  const QString user = dm_.singleRowText("dx", "user");
+  if (user.isEmpty()) return;
+  const QString pass = dm_.singleRowText("dx", "pass");
+  std::unique_ptr<platform::SmsGateway> gateway =
+      options_.smsGateway ? options_.smsGateway() : platform::LoadSmsGateway();
+  if (!gateway) return;
+  const platform::SmsProbeResult r = platform::ProbeSmsGateway(*gateway, user, pass, false);
+  if (!r.usable) return;
+  s.SmsGatewayReady = true;
+  if (r.newsms) {
+    ui::Guarded([&] {
+      dm_.conn().exec("UPDATE setting SET newsms = ?", *r.newsms);
+      // Read again when next opened.
+      dm_.settingTbl.close();
+    });
+  }
+}
+
+void TmainForm::startPushChannel() {
+  const BackOfficeState& s = dm_.state();
+  WSClient = new PushClient(this);
+  WSClient->setObjectName("WSClient");
+  connect(WSClient, &PushClient::messageReceived, this,
+          [this](const PushMessage& m) { ui::Guarded([&] { WSClientMessage(m); }); });
+  PushClient::Config config;
+  config.host = Setting(BuildSetting::PushHost);
+  config.port = QString::fromStdString(Setting(BuildSetting::PushPort)).toInt();
+  config.shopId = s.ShopID.toStdString();
+  // The client greets the server itself, 3 s after the start.
+  WSClient->start(config);
+}
+
+void TmainForm::WSClientMessage(const PushMessage& message) {
+  // While the till runs, the till handles the pushes.
+  if (IsProcessRunning("Tallowin")) return;
+  // HOOK(push actions): "pc_wx_member", "app_goods_add" and "pc_check_goods"
+  // get their handlers with the push-channel work; every other action is
+  // ignored.
+  (void)message;
+}
+
+void TmainForm::loadStartPage() {
+  if (!dm_.state().IsOnline) {
+    showLocalStartPage();
+    return;
+  }
+  showLocalStartPage();  // until the maker's page arrives
+  const std::string url = Setting(BuildSetting::WebBase) + kWhatsNewPath;
+  QPointer<QTextBrowser> browser(WebBrowser);
+  RunTask(
+      this, [url] { return HttpGetBytes(url); },
+      [browser](const std::string& bytes) {
+        if (browser && !bytes.empty()) browser->setHtml(DecodeWebPage(bytes));
+      });
+}
+
+void TmainForm::showLocalStartPage() {
+  const QString local = dm_.state().AppPath + QStringLiteral("help/first.htm");
+  if (QFileInfo::exists(local))
+    WebBrowser->setSource(QUrl::fromLocalFile(local));
+  else
+    WebBrowser->setSource(QUrl(QStringLiteral("qrc:/backoffice/first.htm")));
+}
+
+bool TmainForm::CheckPermission() {
+  if (dm_.state().IsFullAdmin) return true;
+  ui::ShowInfoBox(QStringLiteral("您没有权限！"));
+  return false;
+}
+
+QWidget* TmainForm::page(const QString& name) {
+  if (QWidget* w = pageByName_.value(name)) return w;
+  if (!PageNames().contains(name)) return nullptr;
+  QWidget* w = nullptr;
+  if (PageFactory f = FindPageFactory(name)) {
+    PageContext ctx{dm_, *this};
+    w = f(ctx, pages_);
+    if (w) w->setObjectName(name);
+  }
+  if (!w) w = CreatePlaceholderPage(name, pages_);
+  pages_->addWidget(w);
+  pageByName_.insert(name, w);
+  return w;
+}
+
+QWidget* TmainForm::showPage(const QString& name) {
+  QWidget* w = page(name);
+  if (!w) return nullptr;
+  pages_->setCurrentWidget(w);
+  if (w->metaObject()->indexOfMethod("pageActivated()") >= 0)
+    QMetaObject::invokeMethod(w, "pageActivated", Qt::DirectConnection);
+  return w;
+}
+
+QString TmainForm::currentPageName() const {
+  QWidget* w = pages_->currentWidget();
+  return w ? w->objectName() : QString();
+}
+
+void TmainForm::openDialog(const QString& className, const QString& caption) {
+  QDialog* d = nullptr;
+  if (DialogFactory f = FindDialogFactory(className)) {
+    PageContext ctx{dm_, *this};
+    d = f(ctx, this);
+  }
+  if (!d) d = CreatePlaceholderDialog(className, caption, this);
+  std::unique_ptr<QDialog> owned(d);
+  if (options_.runDialog)
+    options_.runDialog(*d);
+  else
+    d->exec();
+}
+
+void TmainForm::openZengzhi(const QString& caption, int pageIndex) {
+  QDialog* d = nullptr;
+  if (DialogFactory f = FindDialogFactory(QStringLiteral("Tzengzhifrm"))) {
+    PageContext ctx{dm_, *this};
+    d = f(ctx, this);
+  }
+  if (!d) {
+    d = CreatePlaceholderDialog(QStringLiteral("Tzengzhifrm"), caption.isEmpty() ? QStringLiteral("增值服务") : caption,
+                                this);
+    d->resize(900, 600);
+  }
+  std::unique_ptr<QDialog> owned(d);
+  const bool compact = pageIndex > 0;
+  if (compact) d->setWindowTitle(caption);
+  d->setProperty("startPage", pageIndex);
+  d->setGeometry(ZengzhiGeometry(geometry(), d->size(), compact));
+  if (options_.runDialog)
+    options_.runDialog(*d);
+  else
+    d->exec();
+}
+
+void TmainForm::aboutBtnClick() {
+  TaboutForm about(VersionText, dm_.state().ShopID, this);
+  if (options_.runDialog)
+    options_.runDialog(about);
+  else
+    about.exec();
+}
+
+void TmainForm::smsBtnClick() {
+  const BackOfficeState& s = dm_.state();
+  if (s.SmsGatewayReady)
+    openDialog(QStringLiteral("TmsgForm"), QStringLiteral("短信群发"));
+  else if (s.onlineWithShop())
+    openDialog(QStringLiteral("TFrmSms"), QStringLiteral("短信业务"));
+}
+
+QTimer* TmainForm::timer(int n) const {
+  switch (n) {
+    case 1: return Timer1;
+    case 3: return Timer3;
+    case 4: return Timer4;
+    default: return nullptr;
+  }
+}
+
+void TmainForm::Timer1Timer() { platform::TrimWorkingSet(); }
+
+void TmainForm::Timer3Timer() {
+  Timer3->stop();
+  QueryLatestVersion([this](bool newer) {
+    if (newer && ui::AskYesNo(QStringLiteral("发现官方最新版本,是否马上更新？"))) startUpdater();
+  });
+}
+
+void TmainForm::Timer4Timer() {
+  Timer4->stop();
+  // HOOK(usage report): the report task starts here, once, online with a shop id.
+}
+
+void TmainForm::upgradeBtnClick() {
+  if (updateCheckRunning_) return;
+  QueryLatestVersion([this](bool newer) {
+    if (newer)
+      startUpdater();
+    else
+      ui::ShowInfoBox(QStringLiteral("已经是最新版本"));
+  });
+}
+
+void TmainForm::QueryLatestVersion(std::function<void(bool)> then) {
+  if (!dm_.state().IsOnline) {
+    then(false);
+    Q_EMIT updateCheckDone(false);
+    return;
+  }
+  updateCheckRunning_ = true;
+  const std::string url = ApiUrl(kVersionPath);
+  const std::string body = VersionRequestBody(VersionText);
+  RunTask(
+      this, [url, body] { return HttpPost(url, body); },
+      [this, then = std::move(then)](const std::string& reply) {
+        updateCheckRunning_ = false;
+        const std::optional<QString> download = DownloadUrlFromReply(reply);
+        if (download) downloadUrl_ = *download;
+        ui::Guarded([&] { then(download.has_value()); });
+        Q_EMIT updateCheckDone(download.has_value());
+      });
+}
+
+void TmainForm::startUpdater() {
+  const QString folder = dm_.state().AppPath;
+  const QString program = folder + QLatin1String(kUpdaterName);
+  const bool started = options_.startProgram ? options_.startProgram(program, downloadUrl_, folder)
+                                             : platform::StartDetached(program, downloadUrl_, folder);
+  if (!started) {
+    // Closing now would leave the shop with neither the old program nor a new one.
+    ui::ShowErrorBox(QStringLiteral("无法启动升级程序 %1，请确认它在程序目录中。").arg(QLatin1String(kUpdaterName)));
+    return;
+  }
+  closeWithoutAsking_ = true;
+  close();
+}
+
+void TmainForm::OpenUrl(const QString& address) { platform::OpenUrl(address); }
+
+void TmainForm::closeEvent(QCloseEvent* e) {
+  if (closeWithoutAsking_) {
+    e->accept();
+    return;
+  }
+  if (!ui::AskYesNo(QStringLiteral("是否退出会员管理系统？"))) {
+    e->ignore();
+    return;
+  }
+  try {
+    dm_.disconnect();
+  } catch (...) {
+  }
+  hide();
+  e->accept();
+}
+
+}  // namespace shop::bo

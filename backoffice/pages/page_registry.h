@@ -1,0 +1,39 @@
+#pragma once
+// Where the main window finds its pages and dialogs. A page or dialog that is
+// built registers its factory here; the others show a plain placeholder that
+// names them.
+//
+// A page may declare Q_INVOKABLE void pageActivated(); the main window calls
+// it each time a ribbon button brings the page up (run its query, focus its
+// search box). A dialog is shown modally and freed when closed.
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+namespace shop::bo {
+
+class TDM;
+class TmainForm;
+
+struct PageContext {
+  TDM& dm;
+  TmainForm& main;
+};
+
+using PageFactory = QWidget* (*)(PageContext& ctx, QWidget* parent);
+using DialogFactory = QDialog* (*)(PageContext& ctx, QWidget* parent);
+
+// The pages of the main window's page stack, the start page first.
+QStringList PageNames();
+// The caption of the ribbon button that shows the page ("会员浏览").
+QString PageCaption(const QString& pageName);
+
+PageFactory FindPageFactory(const QString& pageName);
+DialogFactory FindDialogFactory(const QString& className);
+
+QWidget* CreatePlaceholderPage(const QString& pageName, QWidget* parent);
+QDialog* CreatePlaceholderDialog(const QString& className, const QString& caption, QWidget* parent);
+
+}  // namespace shop::bo

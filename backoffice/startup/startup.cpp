@@ -1,0 +1,89 @@
+#include "backoffice/startup/startup.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include "backoffice/main_form.h"
+#include "backoffice/startup/login_form.h"
+#include "backoffice/startup/splash_form.h"
+#include "backoffice/startup/wizard_form.h"
+#include "common/backoffice/background.h"
+#include "common/backoffice/tdm.h"
+#include "common/ui/guard.h"
+#include "common/ui/prompter.h"
+#include "common/ui/style.h"
+
+namespace shop::bo {
+
+StartupEnd RunStartup(TDM& dm, const StartupSteps& steps) {
+  BackOfficeState& s = dm.state();
+  s.IsSplashDone = false;
+  if (steps.splash) {
+    steps.splash(dm);
+  } else {
+    TFrmSplash splash(dm);
+    splash.exec();
+  }
+  if (!s.IsSplashDone) return StartupEnd::SplashNotDone;
+
+  ui::Guarded([&] {
+    if (steps.login) {
+      steps.login(dm);
+    } else {
+      TloginForm login(dm);
+      login.exec();
+    }
+  });
+  if (!s.IsLoggedIn) return StartupEnd::LoginFailed;
+
+  ui::Guarded([&] {
+    if (!dm.shopInfo.isOpen()) dm.shopInfo.open();
+    dm.readShopState();
+  });
+  if (NeedsWizard(s.ShopName)) {
+    ui::Guarded([&] {
+      if (steps.wizard) {
+        steps.wizard(dm);
+      } else {
+        TwizardForm wizard(dm);
+        wizard.exec();
+      }
+    });
+    // Requests that send the shop name should send the one just typed.
+    ui::Guarded([&] { dm.readShopState(); });
+  }
+  return StartupEnd::Ready;
+}
+
+int RunDunmere(int argc, char** argv) {
+  ui::GuardedApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Dunmere"));
+  // Dates are written and shown year first everywhere.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  ui::ApplyShopStyle(app);
+  ui::InstallQtChineseTranslations(app);
+
+  std::unique_ptr<TDM> dm;
+  try {
+    dm = TDM::Create(QCoreApplication::applicationDirPath() + QStringLiteral("/"));
+  } catch (const std::exception& e) {
+    ui::ShowErrorBox(QStringLiteral("无法打开数据库文件 dat.db：%1").arg(QString::fromUtf8(e.what())));
+    return 1;
+  }
+
+  int rc = 0;
+  if (RunStartup(*dm) == StartupEnd::Ready) {
+    std::unique_ptr<TmainForm> main;
+    if (ui::Guarded([&] { main = std::make_unique<TmainForm>(*dm); }) && main) {
+      main->showMaximized();
+      rc = app.exec();
+    } else {
+      rc = 1;
+    }
+  }
+  // Quitting waits a little for the background requests.
+  WaitForTasks(5000);
+  return rc;
+}
+
+}  // namespace shop::bo

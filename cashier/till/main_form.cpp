@@ -1,0 +1,490 @@
+#include "cashier/till/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "cashier/dialogs/bg_form.h"
+#include "cashier/dialogs/help_form.h"
+#include "cashier/settings/setting_form.h"
+#include "cashier/tdm.h"
+#include "cashier/till/background.h"
+#include "cashier/till/lock_form.h"
+#include "cashier/till/till_backup.h"
+#include "cashier/till/till_icons.h"
+#include "cashier/till/top_form.h"
+#include "common/clock.h"
+#include "common/db/connection.h"
+#include "common/net/http.h"
+#include "common/net/push_client.h"
+#include "common/settings.h"
+#include "common/text/inifile.h"
+#include "common/text/numbers.h"
+#include "common/text/textfile.h"
+#include "common/ui/guard.h"
+#include "common/ui/moneyedit.h"
+#include "platform/customer_display.h"
+#include "platform/hotkey.h"
+#include "platform/keycodes.h"
+#include "platform/sms_gateway.h"
+
+namespace shop::till {
+
+namespace {
+
+QSize ScreenSize() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().size() : QSize(1024, 768);
+}
+
+// A text file of the program folder, every line followed by CR LF; empty
+// when the file is missing.
+QString LinesWithCrLf(const QString& path) {
+  std::string text;
+  if (!ReadTextFile(path.toStdString(), &text)) return {};
+  QString out;
+  for (const std::string& line : SplitLines(text))
+    out += QString::fromStdString(line) + QStringLiteral("\r\n");
+  return out;
+}
+
+void ShowLoginDialog(TDM& dm, TloginForm::Mode mode, QWidget* parent) {
+  TloginForm form(dm, mode, parent);
+  form.exec();
+}
+
+}  // namespace
+
+TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), dm_(dm), opts_(std::move(options)) {
+  setObjectName("TmainForm");
+  setWindowIcon(TillAppIcon());
+  iniPath_ = opts_.iniPath.isEmpty()
+                 ? TerminalIniPath(dm_.state().AppPath,
+                                   QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                 : opts_.iniPath;
+  if (!opts_.loginDialog) opts_.loginDialog = ShowLoginDialog;
+  sms_ = opts_.smsGateway ? std::move(opts_.smsGateway) : platform::LoadSmsGateway();
+  display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
+  push_ = std::make_unique<PushClient>();
+  hotKey_ = std::make_unique<platform::GlobalHotKey>();
+
+  buildWindow();
+
+  ui::ConnectGuarded(push_.get(), &PushClient::messageReceived, this,
+                     [this](const PushMessage& m) { WSClientMessage(m); });
+  ui::ConnectGuarded(hotKey_.get(), &platform::GlobalHotKey::activated, this, [this] { HotKeyPressed(); });
+  ui::ConnectGuarded(helpBtn, &QToolButton::clicked, this, [this] { HelpBtnClick(); });
+  ui::ConnectGuarded(shiftBtn, &QToolButton::clicked, this, [this] { ShiftHandover(); });
+  ui::ConnectGuarded(settingBtn, &QToolButton::clicked, this, [this] { SettingBtnClick(); });
+  ui::ConnectGuarded(dxBtn, &QToolButton::clicked, this, [this] { SmsBtnClick(); });
+  ui::ConnectGuarded(ifonlinestatus, &QToolButton::clicked, this, [this] { SmsBtnClick(); });
+  ui::ConnectGuarded(findChild<QAction*>("F11"), &QAction::triggered, this, [this] { HelpBtnClick(); });
+  ui::ConnectGuarded(zhuxiao, &QAction::triggered, this, [this] { ShiftHandover(); });
+  ui::ConnectGuarded(lockAction, &QAction::triggered, this, [this] { LockScreen(); });
+  ui::ConnectGuarded(N5, &QAction::triggered, this, [this] { ShowTillFromTray(); });
+  ui::ConnectGuarded(N6, &QAction::triggered, this, [this] { ExitFromTray(); });
+  ui::ConnectGuarded(ListView, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    const bool selected = !ListView->selectedItems().isEmpty();
+    for (QAction* a : PopupMenu1->actions()) a->setEnabled(selected);
+    PopupMenu1->exec(ListView->viewport()->mapToGlobal(p));
+  });
+
+  Timer1.setObjectName("Timer1");
+  Timer1.setInterval(opts_.clockInterval);
+  ui::ConnectGuarded(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer3.setObjectName("Timer3");
+  Timer3.setSingleShot(true);
+  Timer3.setInterval(opts_.startInterval);
+  ui::ConnectGuarded(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
+
+  FormCreate();
+  qApp->installEventFilter(this);
+}
+
+TmainForm::~TmainForm() {
+  // FormDestroy.
+  if (qApp) qApp->removeEventFilter(this);
+  hotKey_->Unregister();
+  if (push_->isActive()) push_->stop();
+  if (smsLoggedIn_) sms_->Logout();
+  topForm_.reset();
+  if (bgForm_) delete bgForm_.data();
+}
+
+void TmainForm::FormCreate() {
+  TillState& st = dm_.state();
+  shell.kayuE = Money();
+  // The shop-wide part first, so that readIni puts this till's options into it.
+  settings_ = LoadShopSettings(dm_.conn());
+  readIni();
+  shell.CardDialogActive = false;
+
+  QDir().mkpath(st.AppPath + QStringLiteral("qrcode"));
+
+  st.ShopID = settings_.sid;
+  startOnlineCheck();
+
+  setWindowTitle(TillWindowTitle(settings_, st.ShopID));
+  shopTitleLbl->setText(windowTitle());
+  status1->setText(QStringLiteral("提示：请使用键盘操作"));
+  st.PrintTitle = settings_.printTitle;
+  st.WelcomeText = settings_.welcomeText;
+  st.MinDiscount = settings_.sale.minDiscount;
+  st.DiscountPolicyOn = settings_.sale.discountPolicyOn;
+  st.AllDiscountOn = settings_.sale.allDiscountOn;
+  st.AllDiscountRate = settings_.sale.allDiscountRate;
+  st.DiscountOnDiscount = settings_.sale.discountOnDiscount;
+  st.CurrencySymbol = QString::fromStdString(settings_.sale.currencySymbol);
+  RepairAddRate(dm_.conn());
+
+  setSaleColumnCaptions();
+  loadReceiptTexts();
+
+  if (BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date())) BackupDatabaseDaily();
+
+  Timer3.start();
+  Timer1.start();
+  status2->setText(QStringLiteral("收银员：") + st.CurrentUser);
+
+  // F9 taken by another program simply does nothing.
+  if (opts_.desktopIntegration) hotKey_->Register(platform::vk::F9);
+
+  cashSignLbl->setText(st.CurrencySymbol);
+  changeSignLbl->setText(st.CurrencySymbol);
+  totalMoneyLbl->setText(QStringLiteral("共:") + st.CurrencySymbol + QStringLiteral("0.00"));
+  shell.EntryStage = 1;
+  shell.OrderNo = QStringLiteral("00000000000");
+  shell.ismember = false;
+  shell.isbirthday = false;
+  shell.sales_id = -1;
+
+  if (terminal_.beijing) showBackground(true);
+  if (terminal_.maxform) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+
+  if (terminal_.guxian) display_->Open(terminal_.com + 1, platform::kDisplayBaud);
+  probeSmsGateway();
+
+  if (opts_.desktopIntegration) {
+    TrayIcon = new QSystemTrayIcon(TillAppIcon(), this);
+    TrayIcon->setObjectName("TrayIcon");
+    TrayIcon->setToolTip(windowTitle());
+    TrayIcon->setContextMenu(trayMenu);
+    ui::ConnectGuarded(TrayIcon, &QSystemTrayIcon::activated, this,
+                       [this](QSystemTrayIcon::ActivationReason r) {
+                         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+                           ShowTillFromTray();
+                       });
+    TrayIcon->show();
+  }
+}
+
+void TmainForm::readIni() {
+  IniFile ini(iniPath_.toStdString());
+  terminal_ = LoadTerminalSettings(ini);
+  ApplyTerminalSettings(settings_.sale, terminal_);
+  cardLbl->setToolTip(QStringLiteral("快捷方式 ") + terminal_.jifen);
+  DiscountBtn->setToolTip(QStringLiteral("快捷方式 ") + terminal_.dazhe);
+  yinlianEdit->setEnabled(terminal_.yinlian);
+  applyPlacement();
+  leftbuttomPanel->setEnabled(true);
+  // Without salespeople the box only stands in the way.
+  const auto salesRows = dm_.conn().scalar("SELECT count(*) FROM (SELECT 1 FROM sales LIMIT 1)");
+  salesEdit->setEnabled(salesRows && std::get<int64_t>(*salesRows) > 0);
+  setSkinHue(terminal_.color);
+  TillState& st = dm_.state();
+  st.PrinterName = terminal_.printer;
+  st.LogoFile = terminal_.logo;
+  st.QrCodeFile = terminal_.QRcode;
+}
+
+void TmainForm::applyPlacement() {
+  const WindowPlacement p = ReadWindowPlacement(IniFile(iniPath_.toStdString()), ScreenSize());
+  // The stored place is that of the window's inside, as writePlacement keeps it.
+  setGeometry(p.left, p.top, p.width, p.height);
+  if (p.maximized) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else if (isMaximized()) {
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+  }
+}
+
+void TmainForm::writePlacement() {
+  IniFile ini(iniPath_.toStdString());
+  const QRect normal = isMaximized() ? normalGeometry() : geometry();
+  WriteWindowPlacement(ini, PlacementOf(isMaximized(), normal));
+  ini.Save();
+}
+
+void TmainForm::loadReceiptTexts() {
+  const QString app = dm_.state().AppPath;
+  templateText_ = LinesWithCrLf(app + QStringLiteral("打印模板.txt"));
+  fujiastr_ = LinesWithCrLf(app + QStringLiteral("小票自定义.txt"));
+}
+
+void TmainForm::probeSmsGateway() {
+  smsReady_ = settings_.newsms;
+  QString user, pass;
+  auto st = dm_.conn().prepare("SELECT user, pass FROM dx LIMIT 1");
+  if (st.step()) {
+    user = QString::fromStdString(st.text(0));
+    pass = QString::fromStdString(st.text(1));
+  }
+  if (user.isEmpty()) return;
+  // Also when the account is already known to work: the login flag decides
+  // whether the till's notices go through the gateway at all.
+  const platform::SmsProbeResult r = platform::ProbeSmsGateway(*sms_, user, pass, smsReady_);
+  smsLoggedIn_ = r.loggedIn;
+  if (r.usable) smsReady_ = true;
+  if (r.newsms)
+    dm_.conn().exec("UPDATE setting SET newsms=? WHERE ifnull(newsms, 0) <> ?", *r.newsms, *r.newsms);
+  // The button shows "on" only for an account that answered and has credit.
+  smsButtonOn_ = r.loggedIn && r.usable;
+  if (smsButtonOn_) {
+    dxBtn->setIcon(SmsIcon(true));
+    dxBtn->setToolTip(QStringLiteral("短信服务已启用"));
+  }
+}
+
+void TmainForm::startOnlineCheck() {
+  std::function<bool()> check = opts_.onlineCheck ? opts_.onlineCheck : [] { return IsNetworkOnline(); };
+  RunTillTask(
+      this, [check] { return check(); },
+      [this](bool online) {
+        if (online) ui::Guarded([this] { WentOnline(); });
+      });
+}
+
+void TmainForm::WentOnline() {
+  TillState& st = dm_.state();
+  st.IsOnline = true;
+  ifonlinestatus->setIcon(OnlineIcon(true));
+  ifonlinestatus->setText(QStringLiteral("已联网"));
+  ifonlinestatus->setToolTip(QStringLiteral("已联网"));
+  if (st.ShopID.isEmpty()) return;
+  PushClient::Config c;
+  c.host = Setting(BuildSetting::PushHost);
+  c.port = static_cast<int>(ParseWholeNumber(Setting(BuildSetting::PushPort)).value_or(0));
+  c.shopId = st.ShopID.toStdString();
+  c.greetingDelay = opts_.greetingDelay;
+  push_->start(c);
+}
+
+void TmainForm::WSClientMessage(const PushMessage& message) {
+  if (pushHandler_) pushHandler_(message);
+}
+
+void TmainForm::Timer1Timer() {
+  const QString text = status1->text();
+  if (text.contains(QStringLiteral("完毕")) || text.contains(QStringLiteral("成功"))) {
+    status1->setText(CurrentClock().nowLocal().toString(QStringLiteral("MM月dd日 hh:mm")));
+  }
+}
+
+void TmainForm::Timer3Timer() {
+  // One-shot after creation; the resend of unsent orders starts here.
+}
+
+void TmainForm::WindowActivated() {
+  if (isVisible() && ListView->rowCount() == 0 && !shell.CardDialogActive) cardNoEdit->setFocus();
+}
+
+void TmainForm::BackupDatabaseDaily() {
+  const auto status =
+      till::BackupDatabaseDaily(dm_.conn(), dm_.state().AppPath, CurrentClock().nowLocal().date());
+  if (status) status1->setText(*status);
+}
+
+void TmainForm::RefreshLatestBackup() { till::RefreshLatestBackup(dm_.conn(), dm_.state().AppPath); }
+
+void TmainForm::setStatus1(const QString& text) { status1->setText(text); }
+QString TmainForm::status1Text() const { return status1->text(); }
+QString TmainForm::status2Text() const { return status2->text(); }
+
+void TmainForm::setSkinHue(int hue) {
+  hue_ = qBound(0, hue, 255);
+  // On the window's own parts only: dialogs opened over the till keep the
+  // common look even where their buttons share a name with the till's.
+  const QString sheet = TillSkinStyleSheet(hue_);
+  centralWidget()->setStyleSheet(sheet);
+  statusBar()->setStyleSheet(sheet);
+}
+
+void TmainForm::showBackground(bool shown) {
+  if (shown) {
+    if (bgForm_) return;
+    bgForm_ = new TBgForm(BackgroundPicture(terminal_, dm_.state().AppPath));
+    bgForm_->setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+    bgForm_->show();
+    bgForm_->setEnabled(false);
+    bgForm_->lower();
+    if (isVisible()) raise();
+  } else if (bgForm_) {
+    bgForm_->close();
+  }
+}
+
+TtopForm* TmainForm::createTopForm() {
+  if (!topForm_) {
+    topForm_ = std::make_unique<TtopForm>(iniPath_, trayMenu);
+    ui::ConnectGuarded(topForm_.get(), &TtopForm::showTillRequested, this, [this] { ShowTillFromTray(); });
+  }
+  return topForm_.get();
+}
+
+void TmainForm::HotKeyPressed() {
+  if (isVisible()) {
+    if (topForm_) topForm_->show();
+    HideToTray();
+  } else {
+    ShowTillFromTray();
+  }
+}
+
+void TmainForm::ShowTillFromTray() {
+  if (topForm_) topForm_->hide();
+  if (isMinimized()) {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void TmainForm::HideToTray() { hide(); }
+
+void TmainForm::HideToFloatingIcon() {
+  HideToTray();
+  if (topForm_) topForm_->show();
+}
+
+void TmainForm::ExitFromTray() {
+  canexit_ = true;
+  close();
+}
+
+void TmainForm::closeEvent(QCloseEvent* e) {
+  // FormClose.
+  if (terminal_.guxian) display_->ClearAndRelease();
+  writePlacement();
+  if (canexit_ || !terminal_.showIco) {
+    e->accept();
+    Q_EMIT closedForGood();
+    return;
+  }
+  e->ignore();
+  HideToFloatingIcon();
+}
+
+void TmainForm::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+    WindowActivated();
+  } else if (e->type() == QEvent::WindowStateChange && isMinimized()) {
+    // Minimised, the till waits in the tray, when there is one to bring it back.
+    if (TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+      QTimer::singleShot(0, this, [this] {
+        if (isMinimized()) HideToTray();
+      });
+    }
+  }
+}
+
+bool TmainForm::eventFilter(QObject* watched, QEvent* e) {
+  // The window sees every key before its controls.
+  if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    bool taken = false;
+    ui::Guarded([&] { taken = FormKeyDown(static_cast<QKeyEvent*>(e)); });
+    if (taken) return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+bool TmainForm::FormKeyDown(QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods =
+      e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (e->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
+    HelpBtnClick();
+    return true;
+  }
+  if (e->key() == Qt::Key_L && mods == Qt::AltModifier) {
+    LockScreen();
+    return true;
+  }
+  return false;
+}
+
+void TmainForm::HelpBtnClick() {
+  ThelpForm form(terminal_, this);
+  form.exec();
+}
+
+void TmainForm::LockScreen() {
+  TlockForm lock(dm_, opts_.loginDialog, this);
+  lock.cover(geometry());
+  lock.exec();
+  status2->setText(QStringLiteral("收银员：") + dm_.state().CurrentUser);
+}
+
+void TmainForm::ShiftHandover() {
+  opts_.loginDialog(dm_, TloginForm::Mode::ShiftHandover, this);
+  status2->setText(QStringLiteral("收银员：") + dm_.state().CurrentUser);
+}
+
+void TmainForm::SmsBtnClick() {
+  // The SMS window opens only for a usable gateway account.
+  if (!smsReady_) return;
+}
+
+void TmainForm::SettingBtnClick() {
+  TillState& st = dm_.state();
+  TsettingForm::Input in;
+  in.iniPath = iniPath_;
+  in.appPath = st.AppPath;
+  in.currentPrinter = st.PrinterName;
+  TsettingForm form(in, this);
+  // The till runs on what the dialog shows from the moment it is up.
+  const TerminalSettings& o = form.openedSettings();
+  terminal_.dazheK = o.dazheK;
+  terminal_.jifenK = o.jifenK;
+  terminal_.shuliangK = o.shuliangK;
+  terminal_.dayin = o.dayin;
+  terminal_.guxian = o.guxian;
+  terminal_.onlyhotkey = o.onlyhotkey;
+  terminal_.beijing = o.beijing;
+  terminal_.mohu = o.mohu;
+  ApplyTerminalSettings(settings_.sale, terminal_);
+
+  ui::ConnectGuarded(&form, &TsettingForm::hueChanged, this, [this](int hue) { setSkinHue(hue); });
+  ui::ConnectGuarded(&form, &TsettingForm::fullScreenWindowChanged, this,
+                     [this](bool full) { setGeometry(TillWindowRect(full, ScreenSize())); });
+  ui::ConnectGuarded(&form, &TsettingForm::backgroundWanted, this, [this, &form](bool shown) {
+    showBackground(shown);
+    form.raise();
+  });
+  ui::ConnectGuarded(&form, &TsettingForm::backgroundPictureChanged, this, [this](const QString& file) {
+    if (bgForm_) bgForm_->painttile(file);
+  });
+  ui::ConnectGuarded(&form, &TsettingForm::displayTestRequested, this,
+                     [this](int port) { StartDisplayTest(*display_, port, this); });
+  ui::ConnectGuarded(&form, &TsettingForm::logoFileChanged, this,
+                     [this](const QString& file) { dm_.state().LogoFile = file; });
+  ui::ConnectGuarded(&form, &TsettingForm::qrCodeFileChanged, this,
+                     [this](const QString& file) { dm_.state().QrCodeFile = file; });
+  if (form.exec() == QDialog::Accepted) readIni();
+}
+
+}  // namespace shop::till

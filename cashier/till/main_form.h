@@ -1,0 +1,265 @@
+#pragma once
+// The till window: the sale list, the member and payment boxes, the totals,
+// the toolbar and the status lines. This is its shell: what happens when it
+// is created (the shop-wide settings read once, the start-up backup, the
+// display, the SMS account check, the background check that switches the
+// till online and starts the push channel), when it is shown, hidden to the
+// floating icon, locked and closed.
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "cashier/dialogs/bg_form.h"
+#include "cashier/dialogs/login_form.h"
+#include "cashier/settings/terminal_settings.h"
+#include "cashier/till/shop_settings_loader.h"
+#include "common/text/money.h"
+#include "platform/customer_display.h"
+#include "platform/sms_gateway.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableView;
+class QTableWidget;
+class QToolButton;
+class QAction;
+class QWidget;
+
+namespace shop {
+class PushClient;
+struct PushMessage;
+}  // namespace shop
+
+namespace shop::platform {
+class GlobalHotKey;
+}  // namespace shop::platform
+
+namespace shop::ui {
+class MoneyEdit;
+}
+
+namespace shop::till {
+
+class TDM;
+class TtopForm;
+
+// What the window is given besides the data module; tests replace the
+// devices, the network check and the timer intervals.
+struct TillWindowOptions {
+  QString iniPath;                                // empty: beside the executable (TerminalIniPath)
+  std::chrono::milliseconds clockInterval{6000};  // Timer1: the clock replaces "done" messages
+  std::chrono::milliseconds startInterval{1000};  // Timer3: one-shot after creation
+  std::chrono::milliseconds greetingDelay{3000};  // the push greeting after going online
+  // The start-up reachability check, run on the task pool. Unset: IsNetworkOnline.
+  std::function<bool()> onlineCheck;
+  std::unique_ptr<platform::SmsGateway> smsGateway;    // unset: the installed plug-in
+  std::unique_ptr<platform::CustomerDisplay> display;  // unset: the serial display
+  // Tray icon and the global F9 key (the desktop's; tests leave them out).
+  bool desktopIntegration = true;
+  // Shows the login dialog over `parent` for the lock and the shift
+  // hand-over; returns when it closed. Unset: TloginForm.
+  std::function<void(TDM&, TloginForm::Mode, QWidget* parent)> loginDialog;
+};
+
+// What a sale-free shell keeps besides the settings; the sale Parts read and
+// set these.
+struct TillShellState {
+  int EntryStage = 1;  // 1 goods entry, 2 payment entry, 3 payment checked
+  QString OrderNo = QStringLiteral("00000000000");
+  bool ismember = false;
+  bool isbirthday = false;
+  int sales_id = -1;  // no salesperson
+  Money kayuE;        // balance of the applied card
+  bool CardDialogActive = false;
+};
+
+// The window's style sheet with the accent colours turned by the skin's hue
+// offset (0..255; 0 keeps the shop's blue).
+QString TillSkinStyleSheet(int hue);
+
+class TmainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TmainForm(TDM& dm, TillWindowOptions options = {}, QWidget* parent = nullptr);
+  ~TmainForm() override;
+
+  TDM& dm() { return dm_; }
+  // The shop-wide settings read at creation, with this till's INI options in
+  // settings().sale. Read-only for everyone but readIni.
+  const ShopSettings& settings() const { return settings_; }
+  const TerminalSettings& terminal() const { return terminal_; }
+  QString iniPath() const { return iniPath_; }
+  TillShellState shell;
+
+  // The receipt template (every line followed by CR LF) and the extra text of
+  // 小票自定义.txt, read at creation.
+  const QString& templateText() const { return templateText_; }
+  const QString& fujiastr() const { return fujiastr_; }
+
+  bool SmsGatewayReady() const { return smsReady_; }
+  bool SmsGatewayLoggedIn() const { return smsLoggedIn_; }
+  bool smsButtonOn() const { return smsButtonOn_; }
+  platform::SmsGateway& smsGateway() { return *sms_; }
+  platform::CustomerDisplay& customerDisplay() { return *display_; }
+  PushClient& pushClient() { return *push_; }
+  // Pushed messages for this shop go here (the actions are the sale's).
+  void setPushHandler(std::function<void(const PushMessage&)> handler) { pushHandler_ = std::move(handler); }
+
+  // The floating icon; made once, after the window (the program does it).
+  TtopForm* createTopForm();
+  TtopForm* topForm() const { return topForm_.get(); }
+  TBgForm* bgForm() const { return bgForm_; }
+
+  // ---- shell handlers ----
+  void readIni();
+  void Timer1Timer();
+  void Timer3Timer();
+  // The window became the active one.
+  void WindowActivated();
+  // The start-up check found the network.
+  void WentOnline();
+  void WSClientMessage(const PushMessage& message);
+  // F9 anywhere on the desktop.
+  void HotKeyPressed();
+  void ShowTillFromTray();
+  void HideToFloatingIcon();
+  void HideToTray();
+  void LockScreen();
+  void ShiftHandover();
+  void HelpBtnClick();
+  void SettingBtnClick();
+  void SmsBtnClick();
+  // Tray menu "退出": this close ends the program.
+  void ExitFromTray();
+  bool canexit() const { return canexit_; }
+
+  // The start-up backup (when the schedule says so) and the after-sale refresh.
+  void BackupDatabaseDaily();
+  void RefreshLatestBackup();
+
+  void setStatus1(const QString& text);
+  QString status1Text() const;
+  QString status2Text() const;
+  // The skin's hue offset (0..255).
+  void setSkinHue(int hue);
+  int skinHue() const { return hue_; }
+  void showBackground(bool shown);
+
+ Q_SIGNALS:
+  // The window closed for good: the program ends.
+  void closedForGood();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void buildWindow();
+  QWidget* buildSaleArea();
+  QWidget* buildSidePanel();
+  QWidget* buildToolbar();
+  void buildStatusBar();
+  void buildMenus();
+  void FormCreate();
+  void loadReceiptTexts();
+  void probeSmsGateway();
+  void startOnlineCheck();
+  void applyPlacement();
+  void writePlacement();
+  // The key map: true when the key was taken.
+  bool FormKeyDown(QKeyEvent* e);
+  void setSaleColumnCaptions();
+
+  TDM& dm_;
+  TillWindowOptions opts_;
+  QString iniPath_;
+  ShopSettings settings_;
+  TerminalSettings terminal_;
+  QString templateText_;
+  QString fujiastr_;
+  bool smsReady_ = false;
+  bool smsLoggedIn_ = false;
+  bool smsButtonOn_ = false;
+  bool canexit_ = false;
+  int hue_ = 0;
+
+  std::unique_ptr<platform::SmsGateway> sms_;
+  std::unique_ptr<platform::CustomerDisplay> display_;
+  std::unique_ptr<PushClient> push_;
+  std::unique_ptr<platform::GlobalHotKey> hotKey_;
+  std::unique_ptr<TtopForm> topForm_;
+  QPointer<TBgForm> bgForm_;
+  std::function<void(const PushMessage&)> pushHandler_;
+
+  QTimer Timer1;
+  QTimer Timer3;
+
+ public:
+  // Components, named as the other till code finds them.
+  QWidget* headerPanel = nullptr;
+  QLabel* shopTitleLbl = nullptr;
+  QToolButton* menuBtn = nullptr;
+  QTableWidget* ListView = nullptr;
+  QTableView* listGrid = nullptr;
+  QTableView* memberGrid = nullptr;
+  QLineEdit* barcodeinputEdit = nullptr;
+  QLineEdit* salesEdit = nullptr;
+  QLabel* salesLbl = nullptr;
+  QLabel* goodscountLbl = nullptr;
+  QLabel* liushuiLbl = nullptr;
+  QLabel* totalMoneyLbl = nullptr;
+  QLineEdit* totalMoneyEdit = nullptr;
+  QLineEdit* realmoneyEdit = nullptr;
+  QPushButton* DiscountBtn = nullptr;
+  QWidget* leftbuttomPanel = nullptr;
+  QLabel* cardLbl = nullptr;
+  QLineEdit* cardNoEdit = nullptr;
+  QLineEdit* mnameEdit = nullptr;
+  QLineEdit* cardtypeEdit = nullptr;
+  QLineEdit* mtypeEdit = nullptr;
+  QLineEdit* addupEdit = nullptr;
+  QLineEdit* disRateEdit = nullptr;
+  QLineEdit* yuEEdit = nullptr;
+  ui::MoneyEdit* receivemoneyEdit = nullptr;
+  ui::MoneyEdit* yinlianEdit = nullptr;
+  ui::MoneyEdit* kafuEdit = nullptr;
+  ui::MoneyEdit* changeMoneyEdit = nullptr;
+  QLabel* cashSignLbl = nullptr;
+  QLabel* yinlianSignLbl = nullptr;
+  QLabel* kafuSignLbl = nullptr;
+  QLabel* changeSignLbl = nullptr;
+  QLabel* Label14 = nullptr;
+  QPushButton* printBtn = nullptr;
+  QPushButton* jiesuanBtn = nullptr;
+  QPushButton* printPreBtn = nullptr;
+  QToolButton* helpBtn = nullptr;
+  QToolButton* queryBtn = nullptr;
+  QToolButton* tongjiBtn = nullptr;
+  QToolButton* refundBtn = nullptr;
+  QToolButton* cashboxBtn = nullptr;
+  QToolButton* shiftBtn = nullptr;
+  QToolButton* settingBtn = nullptr;
+  QToolButton* dxBtn = nullptr;
+  QToolButton* ifonlinestatus = nullptr;
+  QLabel* status1 = nullptr;
+  QLabel* status2 = nullptr;
+  QLabel* status3 = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  QMenu* trayMenu = nullptr;
+  QAction* N5 = nullptr;  // 显示收银窗口
+  QAction* N6 = nullptr;  // 退出
+  QMenu* PopupMenu1 = nullptr;
+  QMenu* PopupMenu2 = nullptr;
+  QAction* lockAction = nullptr;
+  QAction* zhuxiao = nullptr;
+};
+
+}  // namespace shop::till

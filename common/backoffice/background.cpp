@@ -1,0 +1,27 @@
+#include "common/backoffice/background.h"
+
+namespace shop::bo {
+
+QThreadPool& TaskPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(4);
+    p->setExpiryTimeout(10000);
+    return p;
+  }();
+  return *pool;
+}
+
+bool WaitForTasks(int ms) { return TaskPool().waitForDone(ms); }
+
+void RunDetachedTask(std::function<void()> work) {
+  TaskPool().start([work = std::move(work)] {
+    try {
+      work();
+    } catch (...) {
+      // Background requests are best effort.
+    }
+  });
+}
+
+}  // namespace shop::bo

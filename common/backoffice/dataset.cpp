@@ -1,0 +1,90 @@
+#include "common/backoffice/dataset.h"
+
+namespace shop::bo {
+
+Dataset::Dataset(const QString& name, db::Connection* conn, QObject* parent)
+    : ui::SqlRowModel(conn, parent), name_(name) {
+  setObjectName(name);
+}
+
+void Dataset::setFieldLook(const QString& field, FieldLook look) {
+  looks_[field.toLower()] = std::move(look);
+  built_ = false;
+}
+
+void Dataset::addCalculated(const QString& field, ui::ColumnKind kind,
+                            std::function<QVariant(const ui::RowView&)> fn) {
+  calculated_.push_back({field, kind, std::move(fn)});
+  built_ = false;
+}
+
+QVariant Dataset::calculatedValue(int row, const QString& field) const {
+  if (row < 0 || row >= rowCount()) return {};
+  for (const Calculated& c : calculated_)
+    if (c.field.compare(field, Qt::CaseInsensitive) == 0) return c.fn(rowView(row));
+  return {};
+}
+
+void Dataset::open() {
+  refresh();
+  if (!built_ || builtFor_ != fields()) buildColumns();
+}
+
+void Dataset::buildColumns() {
+  std::vector<ui::ColumnSpec> cols;
+  for (const QString& f : fields()) {
+    ui::ColumnSpec spec{f, f};
+    auto it = looks_.find(f.toLower());
+    if (it != looks_.end()) {
+      spec.kind = it->second.kind;
+      spec.alignment = it->second.alignment;
+      spec.format = it->second.format;
+      spec.readOnly = it->second.readOnly;
+    }
+    cols.push_back(std::move(spec));
+  }
+  for (const Calculated& c : calculated_) {
+    ui::ColumnSpec spec{QString(), c.field, c.kind};
+    auto fn = c.fn;
+    // A calculated cell is drawn while painting: a failed statement must not
+    // escape into the view.
+    spec.calculate = [fn](const ui::RowView& row) -> QVariant {
+      try {
+        return fn(row);
+      } catch (...) {
+        return {};
+      }
+    };
+    spec.readOnly = true;
+    auto it = looks_.find(c.field.toLower());
+    if (it != looks_.end()) {
+      spec.alignment = it->second.alignment;
+      spec.format = it->second.format;
+    }
+    cols.push_back(std::move(spec));
+  }
+  setColumns(std::move(cols));
+  builtFor_ = fields();
+  built_ = true;
+}
+
+void OpenSql(Dataset& query, const QString& sql, std::vector<db::Value> params) {
+  query.close();
+  query.setQuery(sql, std::move(params));
+  query.open();
+}
+
+int ExecSql(db::Connection& conn, const std::string& sql, const std::vector<db::Value>& params) {
+  db::Statement st(conn, sql);
+  for (size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i) + 1, params[i]);
+  return st.exec();
+}
+
+int ExecSql(Dataset& query, const QString& sql, const std::vector<db::Value>& params) {
+  query.close();
+  db::Connection* conn = query.connection();
+  if (!conn) throw std::logic_error("ExecSql: the query has no connection");
+  return ExecSql(*conn, sql.toStdString(), params);
+}
+
+}  // namespace shop::bo

@@ -1,0 +1,78 @@
+#include "common/backoffice/users.h"
+
+#include "common/db/connection.h"
+#include "common/text/password.h"
+
+namespace shop::bo {
+
+namespace {
+
+int64_t CountWhere(db::Connection& conn, const char* sql, const std::string& name, int64_t rowid) {
+  auto v = conn.scalar(sql, name, rowid);
+  return v ? std::get<int64_t>(*v) : 0;
+}
+
+}  // namespace
+
+UserSaveResult SaveUser(db::Connection& conn, const UserEdit& edit) {
+  UserSaveResult r;
+  const QString name = edit.name.trimmed();
+  if (name.isEmpty()) {
+    r.kind = UserSaveResult::NameMissing;
+    r.message = QStringLiteral("用户名没有填写，请先填写");
+    return r;
+  }
+  if (!edit.password.isEmpty() && edit.password != edit.password2) {
+    r.kind = UserSaveResult::PasswordMismatch;
+    r.message = QStringLiteral("密码不一致，请重新输入。");
+    return r;
+  }
+  const std::string n = name.toStdString();
+  db::Transaction tx(conn);
+  // Logins pick a row by its name, so two accounts must never share one.
+  if (CountWhere(conn, "SELECT count(*) FROM seller WHERE seller = ? AND rowid <> ?", n, edit.rowid) > 0) {
+    r.kind = UserSaveResult::NameTaken;
+    r.message = QStringLiteral("用户名“%1”已存在，请换一个用户名").arg(name);
+    return r;
+  }
+  if (edit.level != 2 &&
+      CountWhere(conn, "SELECT count(*) FROM seller WHERE admin = 2 AND seller <> ? AND rowid <> ?", n,
+                 edit.rowid) == 0) {
+    r.kind = UserSaveResult::NoFullAdminLeft;
+    r.message = QStringLiteral("至少需要一个拥有全部管理权限的帐户");
+    return r;
+  }
+  int64_t rowid = edit.rowid;
+  if (rowid == 0) {
+    if (edit.password.isEmpty()) {
+      conn.exec("INSERT INTO seller (seller, pass, admin) VALUES (?, NULL, ?)", n, edit.level);
+    } else {
+      conn.exec("INSERT INTO seller (seller, pass, admin) VALUES (?, ?, ?)", n,
+                HashPassword(edit.password.toStdString()), edit.level);
+    }
+    rowid = conn.lastInsertRowid();
+  } else {
+    int changed = 0;
+    if (edit.password.isEmpty()) {
+      changed = conn.exec("UPDATE seller SET seller = ?, admin = ? WHERE rowid = ?", n, edit.level, rowid);
+    } else {
+      changed = conn.exec("UPDATE seller SET seller = ?, admin = ?, pass = ? WHERE rowid = ?", n, edit.level,
+                          HashPassword(edit.password.toStdString()), rowid);
+    }
+    if (changed != 1) {
+      r.kind = UserSaveResult::RowGone;
+      r.message = QStringLiteral("该用户已不存在，请刷新后再试");
+      return r;
+    }
+  }
+  tx.commit();
+  r.kind = UserSaveResult::Saved;
+  r.rowid = rowid;
+  r.message = QStringLiteral("修改保存成功。");
+  auto tills = conn.scalar("SELECT count(*) FROM seller WHERE admin = 0");
+  if (!tills || std::get<int64_t>(*tills) == 0)
+    r.warning = QStringLiteral("至少需要一个前台权限的帐户，请返回修改");
+  return r;
+}
+
+}  // namespace shop::bo

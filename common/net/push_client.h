@@ -1,0 +1,85 @@
+#pragma once
+// The push channel of both programs: one WebSocket connection to the push
+// server (ws://, no path, no origin), one greeting with the shop id a few
+// seconds after it is started, then the server's JSON messages, handed on
+// after they parse and carry this shop's id. Events come on the thread that
+// owns the client (the UI thread); nothing reconnects when the line drops.
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/net/request_form.h"
+
+class QWebSocket;
+
+namespace shop {
+
+// One message of the server that is for this shop.
+struct PushMessage {
+  std::string action;  // "pc_wx_member", "app_goods", ...
+  std::string text;    // the raw message, as received
+  ApiJson body;        // the parsed object
+};
+
+// The message when it is a JSON object with an "action" and a member
+// "shopid" whose text is exactly shopId (a string, or a number written as
+// JSON writes it); nothing for anything else, or when shopId is empty.
+std::optional<PushMessage> ParsePushMessage(const std::string& text, const std::string& shopId);
+
+// {"shopid": <id>, "fendian": "0"}, compact.
+std::string PushGreetingText(const std::string& shopId);
+
+// "ws://host:port/"; an IPv6 literal is put in brackets.
+std::string PushUrl(const std::string& host, int port);
+
+class PushClient : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Config {
+    std::string host;
+    int port = 0;
+    std::string shopId;
+    // The greeting goes this long after start (once the line is up).
+    std::chrono::milliseconds greetingDelay{3000};
+  };
+
+  explicit PushClient(QObject* parent = nullptr);
+  ~PushClient() override;
+
+  // Opens the connection and arms the greeting. A second start while active
+  // does nothing. A port outside 1..65535 or an empty host or shop id starts
+  // nothing.
+  bool start(const Config& config);
+  // Closes the connection; no greeting is sent afterwards.
+  void stop();
+  bool isActive() const { return active_; }
+  bool isConnected() const;
+  bool greeted() const { return greeted_; }
+  // The one-shot greeting timer (object name "Timer6").
+  QTimer* greetingTimer() const { return greetingTimer_; }
+
+ Q_SIGNALS:
+  void connected();
+  void disconnected();
+  // A message for this shop (ParsePushMessage accepted it).
+  void messageReceived(const shop::PushMessage& message);
+
+ private:
+  void onTextMessage(const QString& text);
+  void greetIfDue();
+
+  std::unique_ptr<QWebSocket> socket_;
+  QTimer* greetingTimer_;  // child "Timer6"
+  Config config_;
+  bool active_ = false;
+  bool greetingDue_ = false;
+  bool greeted_ = false;
+};
+
+}  // namespace shop
+
+Q_DECLARE_METATYPE(shop::PushMessage)

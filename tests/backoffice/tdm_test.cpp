@@ -1,0 +1,255 @@
+// The back office's data module: opening, datasets, calculated fields, the
+// rowid write-back and the SQL helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/backoffice/tdm.h"
+#include "common/db/schema.h"
+#include "common/ui/roles.h"
+#include "tests/backoffice/bo_fixture.h"
+
+namespace shop::test {
+namespace {
+
+using bo::TDM;
+
+class TdmTest : public BoTest {};
+
+TEST_F(TdmTest, OpensTheShopAndReadsItsIdAndName) {
+  shop.conn().exec("UPDATE shop_info SET shopid = ?, shop_name = ?", "S-100", "小王美发");
+  TDM& d = openDm();
+  EXPECT_EQ(d.state().ShopID, "S-100");
+  EXPECT_EQ(d.state().ShopName, "小王美发");
+  EXPECT_TRUE(d.state().AppPath.endsWith('/'));
+  for (bo::Dataset* ds : {&d.shopInfo, &d.seller, &d.g_classTbl, &d.memberTbl, &d.mtypeTbl, &d.settingTbl,
+                          &d.discountTbl, &d.yidongTbl, &d.goods1tbl, &d.goods2Tbl})
+    EXPECT_TRUE(ds->isOpen()) << ds->name().toStdString();
+  EXPECT_FALSE(d.salesTbl.isOpen());
+}
+
+TEST(TdmOpenTest, MissingDatabaseIsAnErrorAndCreatesNothing) {
+  TempShop empty(TempShop::Options{.noDatabase = true});
+  EXPECT_THROW(TDM::Create(empty.dir()), db::DbError);
+  EXPECT_FALSE(QFileInfo::exists(empty.file("dat.db")));
+}
+
+TEST(TdmOpenTest, OldLayoutIsUpgradedAtOpen) {
+  TempShop old(TempShop::Options{.oldLayout = true});
+  auto d = TDM::Create(old.dir());
+  EXPECT_EQ(d->singleRowText("shop_info", "checkdate"), db::kSchemaMarker);
+  EXPECT_TRUE(d->conn().tableExists("services"));
+}
+
+TEST_F(TdmTest, GoodsAndServicesListsFilterByTypeAndHidden) {
+  auto& c = shop.conn();
+  c.exec("INSERT INTO goods (barcode, name, g_type, hide) VALUES ('g1', '可见商品', 1, 0)");
+  c.exec("INSERT INTO goods (barcode, name, g_type, hide) VALUES ('g2', '隐藏商品', 1, -1)");
+  c.exec("INSERT INTO goods (barcode, name, g_type, hide) VALUES ('s1', '可见服务', 2, 0)");
+  c.exec("INSERT INTO goods (barcode, name, g_type, hide) VALUES ('s2', '隐藏服务', 2, -1)");
+  TDM& d = openDm();
+  QStringList goods, services;
+  for (int r = 0; r < d.goods1tbl.rowCount(); ++r) goods << d.goods1tbl.fieldText(r, "barcode");
+  for (int r = 0; r < d.goods2Tbl.rowCount(); ++r) services << d.goods2Tbl.fieldText(r, "barcode");
+  EXPECT_EQ(goods, QStringList{"g1"});
+  EXPECT_EQ(services, QStringList{"s1"});
+}
+
+struct JfCase {
+  const char* name;
+  QVariant addup;
+  QVariant exchange;
+  double expected;
+};
+
+class JfRemainTest : public ::testing::TestWithParam<JfCase> {};
+
+TEST_P(JfRemainTest, AvailablePoints) {
+  const JfCase& c = GetParam();
+  EXPECT_DOUBLE_EQ(bo::JfRemain(c.addup, c.exchange), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, JfRemainTest,
+    ::testing::Values(JfCase{"half_point_left", 12.5, 10, 2.5}, JfCase{"nothing_earned", 0.0, 0, 0.0},
+                      JfCase{"all_null", QVariant(), QVariant(), 0.0}, JfCase{"null_exchange", 7.25, QVariant(), 7.25},
+                      JfCase{"null_addup", QVariant(), 3, -3.0}, JfCase{"exchanged_everything", 10.0, 10, 0.0},
+                      JfCase{"more_used_than_earned", 5.0, 8, -3.0},
+                      JfCase{"fractional_exchange_cut", 12.5, 10.9, 2.5},
+                      JfCase{"negative_fraction_cut_toward_zero", 0.0, -1.5, 1.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TdmTest, MemberGridShowsJfremainAndKeepsStoredValueReadOnly) {
+  shop.conn().exec("INSERT INTO member (card_id, name, addup, exchange) VALUES ('A1', '张三', 12.5, 10)");
+  TDM& d = openDm();
+  ASSERT_EQ(d.memberTbl.rowCount(), 1);
+  EXPECT_DOUBLE_EQ(d.memberTbl.calculatedValue(0, "jfremain").toDouble(), 2.5);
+  const int jf = d.memberTbl.columnCount() - 1;
+  EXPECT_EQ(d.memberTbl.headerData(jf, Qt::Horizontal).toString(), "jfremain");
+  EXPECT_EQ(d.memberTbl.data(d.memberTbl.index(0, jf)).toString(), "2.5");
+  for (const char* f : {"balance", "totalrecharge"}) {
+    const int c = d.memberTbl.columnOf(f);
+    ASSERT_GE(c, 0) << f;
+    EXPECT_FALSE(d.memberTbl.flags(d.memberTbl.index(0, c)) & Qt::ItemIsEditable) << f;
+  }
+  EXPECT_TRUE(d.memberTbl.flags(d.memberTbl.index(0, d.memberTbl.columnOf("name"))) & Qt::ItemIsEditable);
+}
+
+TEST_F(TdmTest, EditOfOneOfTwoMembersWithTheSameCardWritesOnlyThatRow) {
+  auto& c = shop.conn();
+  c.exec("INSERT INTO member (card_id, name, tel) VALUES ('8001', '甲', '111')");
+  c.exec("INSERT INTO member (card_id, name, tel) VALUES ('8001', '乙', '222')");
+  TDM& d = openDm();
+  ASSERT_EQ(d.memberTbl.rowCount(), 2);
+  const int row = d.memberTbl.fieldText(0, "name") == "乙" ? 0 : 1;
+  const int64_t rowid = d.memberTbl.rowid(row);
+  d.memberTbl.setValue(row, "tel", QStringLiteral("999"));
+  EXPECT_EQ(d.memberTbl.state(), ui::SqlRowModel::State::Edit);
+  d.memberTbl.post();
+  EXPECT_EQ(d.memberTbl.state(), ui::SqlRowModel::State::Browse);
+  EXPECT_EQ(c.scalarText("SELECT tel FROM member WHERE name = '乙'"), "999");
+  EXPECT_EQ(c.scalarText("SELECT tel FROM member WHERE name = '甲'"), "111");
+  EXPECT_EQ(d.memberTbl.fieldText(d.memberTbl.rowOfRowid(rowid), "tel"), "999");
+
+  // Cancel forgets the buffer; nothing reaches the file.
+  d.memberTbl.setValue(row, "tel", QStringLiteral("000"));
+  d.memberTbl.cancel();
+  EXPECT_EQ(d.memberTbl.fieldText(row, "tel"), "999");
+  EXPECT_EQ(c.scalarText("SELECT tel FROM member WHERE name = '乙'"), "999");
+}
+
+TEST_F(TdmTest, InsertPostsANewRowAndCancelDropsIt) {
+  TDM& d = openDm();
+  const int before = d.memberTbl.rowCount();
+  int r = d.memberTbl.insert();
+  d.memberTbl.setValue(r, "card_id", QStringLiteral("N1"));
+  d.memberTbl.cancel();
+  EXPECT_EQ(d.memberTbl.rowCount(), before);
+  r = d.memberTbl.insert();
+  d.memberTbl.setValue(r, "card_id", QStringLiteral("N2"));
+  d.memberTbl.post();
+  EXPECT_EQ(shop.conn().scalarText("SELECT count(*) FROM member WHERE card_id = 'N2'"), "1");
+}
+
+struct BenyueCase {
+  const char* name;
+  const char* orderDate;
+  int salesId;
+  double expected;
+};
+
+class BenyueTest : public BoTest, public ::testing::WithParamInterface<BenyueCase> {};
+
+TEST_P(BenyueTest, SalesOfThePeriodInclusive) {
+  const BenyueCase& c = GetParam();
+  auto& conn = shop.conn();
+  conn.exec("INSERT INTO sales (sales_id, sales_No, sales_name) VALUES (7, 'X7', '小李')");
+  conn.exec("INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('o1', 25.5, ?, ?)",
+            c.salesId, c.orderDate);
+  TDM& d = openDm();
+  d.setSalesPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  d.salesTbl.open();
+  ASSERT_EQ(d.salesTbl.rowCount(), 1);
+  EXPECT_DOUBLE_EQ(d.salesTbl.calculatedValue(0, "benyue").toDouble(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, BenyueTest,
+                         ::testing::Values(BenyueCase{"first_day", "2026-03-01 00:00:00", 7, 25.5},
+                                           BenyueCase{"last_day_late", "2026-03-31 23:59:59", 7, 25.5},
+                                           BenyueCase{"day_before", "2026-02-28 23:59:59", 7, 0.0},
+                                           BenyueCase{"day_after", "2026-04-01 00:00:00", 7, 0.0},
+                                           BenyueCase{"other_salesperson", "2026-03-15 12:00:00", 8, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TdmTest, BenyueSumsEveryOrderAndFollowsThePeriod) {
+  auto& conn = shop.conn();
+  conn.exec("INSERT INTO sales (sales_id, sales_No, sales_name) VALUES (1, 'A', '甲')");
+  conn.exec("INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('a', 10, 1, '2026-03-02')");
+  conn.exec("INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('b', 0.1, 1, '2026-03-03')");
+  conn.exec("INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('c', 5, 1, '2026-04-03')");
+  TDM& d = openDm();
+  d.setSalesPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  d.salesTbl.open();
+  EXPECT_NEAR(d.salesTbl.calculatedValue(0, "benyue").toDouble(), 10.1, 1e-9);
+  const int col = d.salesTbl.columnCount() - 1;
+  EXPECT_EQ(d.salesTbl.data(d.salesTbl.index(0, col)).toString(), "￥10.10");
+  d.setSalesPeriod(QDate(2026, 4, 1), QDate(2026, 4, 30));
+  EXPECT_DOUBLE_EQ(d.salesTbl.calculatedValue(0, "benyue").toDouble(), 5.0);
+}
+
+TEST_F(TdmTest, QueryLooksApplyAfterOpenSql) {
+  auto& conn = shop.conn();
+  conn.exec("INSERT INTO goods (goods_id, barcode, name) VALUES (50, 'p', '剪发')");
+  conn.exec("INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (50, 3.456, NULL, "
+            "'08:00:00', '10:00:00')");
+  TDM& d = openDm();
+  bo::OpenSql(d.priceQry, "SELECT p_id, goods_id, price, price2 FROM goods_price WHERE goods_id = ?",
+              {int64_t{50}});
+  ASSERT_EQ(d.priceQry.rowCount(), 1);
+  const int price = d.priceQry.columnOf("price");
+  const int price2 = d.priceQry.columnOf("price2");
+  EXPECT_EQ(d.priceQry.data(d.priceQry.index(0, price)).toString(), "￥3.46");
+  EXPECT_EQ(d.priceQry.data(d.priceQry.index(0, price2)).toString(), "￥0.00");
+  const auto align = d.priceQry.data(d.priceQry.index(0, price), Qt::TextAlignmentRole).value<Qt::Alignment>();
+  EXPECT_TRUE(align & Qt::AlignLeft);
+  // Sorting uses the raw value.
+  EXPECT_DOUBLE_EQ(d.priceQry.data(d.priceQry.index(0, price), ui::RawRole).toDouble(), 3.456);
+
+  // Another statement on the same query lays its own columns out.
+  bo::OpenSql(d.priceQry, "SELECT name FROM goods WHERE goods_id = ?", {int64_t{50}});
+  EXPECT_EQ(d.priceQry.columnCount(), 1);
+  EXPECT_EQ(d.priceQry.fieldText(0, "name"), "剪发");
+}
+
+TEST_F(TdmTest, ExecSqlBindsValuesAndClosesTheQuery) {
+  TDM& d = openDm();
+  bo::OpenSql(d.ZQuery, "SELECT 1 AS x");
+  ASSERT_TRUE(d.ZQuery.isOpen());
+  // A value with a quote travels as a parameter, never as SQL text.
+  const int n = bo::ExecSql(d.ZQuery, "UPDATE shop_info SET addr = ?", {std::string("O'Brien街1号")});
+  EXPECT_EQ(n, 1);
+  EXPECT_FALSE(d.ZQuery.isOpen());
+  EXPECT_EQ(d.singleRowText("shop_info", "addr"), "O'Brien街1号");
+}
+
+TEST_F(TdmTest, StockMovementsSortByDateAndShowNullRemarkEmpty) {
+  auto& conn = shop.conn();
+  conn.exec("INSERT INTO goodschange (barcode, amount, change_date, remark) VALUES ('b', 1, '2026-03-05', NULL)");
+  conn.exec("INSERT INTO goodschange (barcode, amount, change_date, remark) VALUES ('a', 2, '2026-03-01', 'x')");
+  TDM& d = openDm();
+  ASSERT_EQ(d.yidongTbl.rowCount(), 2);
+  EXPECT_EQ(d.yidongTbl.fieldText(0, "barcode"), "a");
+  const int remark = d.yidongTbl.columnOf("remark");
+  EXPECT_EQ(d.yidongTbl.data(d.yidongTbl.index(1, remark)).toString(), "");
+}
+
+TEST_F(TdmTest, DisconnectAndReconnectReopenTheDatasets) {
+  TDM& d = openDm();
+  d.disconnect();
+  EXPECT_FALSE(d.connected());
+  EXPECT_FALSE(d.memberTbl.isOpen());
+  EXPECT_THROW(d.conn(), db::DbError);
+  d.reconnect();
+  EXPECT_TRUE(d.memberTbl.isOpen());
+  EXPECT_EQ(d.memberTbl.connection(), &d.conn());
+}
+
+TEST_F(TdmTest, StockPerClassQuery) {
+  auto& conn = shop.conn();
+  conn.exec("INSERT INTO goods (barcode, class_name, costprice, price, amount) VALUES ('1', '饮料', 1, 2, 10)");
+  conn.exec("INSERT INTO goods (barcode, class_name, costprice, price, amount) VALUES ('2', '饮料', 2, 4, 5)");
+  TDM& d = openDm();
+  d.openKucunQry();
+  int row = -1;
+  for (int r = 0; r < d.kucunQry.rowCount(); ++r)
+    if (d.kucunQry.fieldText(r, "class_name") == "饮料") row = r;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(d.kucunQry.fieldText(row, "库存数量"), "15");
+  EXPECT_EQ(d.kucunQry.fieldText(row, "进货价值"), "20");
+  EXPECT_EQ(d.kucunQry.fieldText(row, "预计销售"), "40");
+  EXPECT_EQ(d.kucunQry.fieldText(row, "预计毛利额"), "20");
+  EXPECT_EQ(d.kucunQry.fieldText(row, "maolilv"), "50");
+}
+
+}  // namespace
+}  // namespace shop::test

@@ -1,0 +1,56 @@
+#pragma once
+// A till window over a fresh shop, with the devices and the network check
+// replaced and no desktop integration.
+#include <QString>
+#include <memory>
+
+#include "cashier/tdm.h"
+#include "cashier/till/main_form.h"
+#include "tests/support/core/temp_shop.h"
+#include "tests/support/fake_serial_port.h"
+#include "tests/support/fake_sms_gateway.h"
+
+namespace shop::test {
+
+class TillHarness {
+ public:
+  TillHarness() {
+    till::TDM::OpenError err;
+    dm = till::TDM::Create(shop.dir(), &err);
+    dm->state().CurrentUser = QStringLiteral("收银员");
+    dm->state().IsLoggedIn = true;
+    // No start-up backup unless a test asks for one.
+    conn().exec("UPDATE setting SET backup_every=9");
+  }
+
+  db::Connection& conn() { return dm->conn(); }
+  QString iniPath() const { return shop.file("Tallowin.ini"); }
+  // INI lines of section "cash", ASCII keys.
+  void writeIni(const QByteArray& lines) const { shop.writeFile("Tallowin.ini", "[cash]\r\n" + lines); }
+
+  till::TillWindowOptions options() {
+    till::TillWindowOptions o;
+    o.iniPath = iniPath();
+    o.onlineCheck = [] { return false; };
+    o.desktopIntegration = false;
+    auto gateway = std::make_unique<FakeSmsGateway>();
+    sms = gateway.get();
+    o.smsGateway = std::move(gateway);
+    auto display = std::make_unique<FakeSerialPort>();
+    this->display = display.get();
+    o.display = std::move(display);
+    return o;
+  }
+
+  std::unique_ptr<till::TmainForm> make() { return make(options()); }
+  std::unique_ptr<till::TmainForm> make(till::TillWindowOptions o) {
+    return std::make_unique<till::TmainForm>(*dm, std::move(o));
+  }
+
+  TempShop shop;
+  std::unique_ptr<till::TDM> dm;
+  FakeSmsGateway* sms = nullptr;      // owned by the window made last
+  FakeSerialPort* display = nullptr;  // owned by the window made last
+};
+
+}  // namespace shop::test
