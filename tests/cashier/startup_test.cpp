@@ -149,7 +149,9 @@ TEST(TillLogin, ThirdWrongPasswordClosesTheDialog) {
     form.LoginBtnClick();
     EXPECT_EQ(label->text(), QString("密码错误第%1次，请重新输入").arg(i));
     EXPECT_EQ(form.isVisible(), i < 3);
-    if (i < 3) EXPECT_EQ(edit->text(), "");
+    if (i < 3) {
+      EXPECT_EQ(edit->text(), "");
+    }
   }
   EXPECT_EQ(form.result(), QDialog::Rejected);
   EXPECT_FALSE(dm->state().IsLoggedIn);

@@ -1,6 +1,6 @@
-#include "common/backoffice/background.h"
+#include "common/background.h"
 
-namespace shop::bo {
+namespace shop {
 
 QThreadPool& TaskPool() {
   static QThreadPool* pool = [] {
@@ -24,4 +24,4 @@ void RunDetachedTask(std::function<void()> work) {
   });
 }
 
-}  // namespace shop::bo
+}  // namespace shop

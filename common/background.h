@@ -1,0 +1,52 @@
+#pragma once
+// Background work of both programs: a task runs on a bounded pool with
+// copies of its inputs (and a connection of its own when it touches the
+// database); its result comes back to the UI thread by a queued call, which
+// is dropped when the window that asked is gone.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace shop {
+
+// The pool of the program's tasks (a few threads; the tasks are short).
+QThreadPool& TaskPool();
+// Waits for running tasks, at most ms; true when none is left. The program
+// calls it before it ends.
+bool WaitForTasks(int ms);
+
+// Runs work() on the pool, then done(result) on the UI thread when receiver
+// still exists. work must not need the UI thread; an exception it throws
+// gives a default-constructed result.
+template <typename Work, typename Done>
+void RunTask(QObject* receiver, Work work, Done done) {
+  using Result = std::decay_t<std::invoke_result_t<Work&>>;
+  QPointer<QObject> guard(receiver);
+  TaskPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    auto result = std::make_shared<Result>();
+    try {
+      *result = work();
+    } catch (...) {
+      *result = Result{};
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [guard, done = std::move(done), result]() mutable {
+          if (guard) done(std::move(*result));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// Fire and forget: work runs on the pool; nothing comes back.
+void RunDetachedTask(std::function<void()> work);
+
+}  // namespace shop
