@@ -1,0 +1,50 @@
+#include "cashier/sale/sales_person.h"
+
+#include "common/db/connection.h"
+
+namespace shop::till {
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::optional<SalesPerson> FirstWhere(db::Connection& conn, const char* sql, const std::string& value) {
+  auto st = conn.prepare(sql);
+  st.bind(1, value);
+  if (!st.step()) return std::nullopt;
+  SalesPerson p;
+  p.sales_id = st.getInt(0);
+  p.sales_No = st.text(1);
+  p.sales_name = st.text(2);
+  return p;
+}
+
+}  // namespace
+
+std::optional<SalesPerson> FindSalesPerson(db::Connection& conn, const std::string& text) {
+  const std::string t = Trimmed(text);
+  if (t.empty()) return std::nullopt;
+  if (auto p = FirstWhere(conn,
+                          "SELECT sales_id, sales_No, sales_name FROM sales WHERE sales_No = ? "
+                          "ORDER BY rowid LIMIT 1",
+                          t)) {
+    return p;
+  }
+  return FirstWhere(conn,
+                    "SELECT sales_id, sales_No, sales_name FROM sales WHERE sales_name = ? "
+                    "ORDER BY rowid LIMIT 1",
+                    t);
+}
+
+std::vector<std::string> SalesNames(db::Connection& conn) {
+  std::vector<std::string> names;
+  auto st = conn.prepare("SELECT sales_name FROM sales ORDER BY rowid");
+  while (st.step()) names.push_back(st.text(0));
+  return names;
+}
+
+}  // namespace shop::till
