@@ -17,7 +17,11 @@
 #include <QToolButton>
 
 #include "cashier/dialogs/bg_form.h"
+#include "cashier/dialogs/discount_form.h"
 #include "cashier/dialogs/help_form.h"
+#include "cashier/dialogs/price_form.h"
+#include "cashier/dialogs/sales_form.h"
+#include "cashier/sale/db_pricing_data.h"
 #include "cashier/settings/setting_form.h"
 #include "cashier/tdm.h"
 #include "cashier/till/background.h"
@@ -76,12 +80,20 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
                                    QFileInfo(QCoreApplication::applicationFilePath()).fileName())
                  : opts_.iniPath;
   if (!opts_.loginDialog) opts_.loginDialog = ShowLoginDialog;
+  if (!opts_.quantityDialog) opts_.quantityDialog = RunQuantityDialog;
+  if (!opts_.priceDialog) opts_.priceDialog = [this](QWidget*) { return askPrice(); };
+  if (!opts_.discountDialog) opts_.discountDialog = RunDiscountDialog;
+  if (!opts_.salesDialog) opts_.salesDialog = RunSalesDialog;
+  pricingData_ = std::make_unique<DbPricingData>(dm_.conn());
+  // The engine reads the settings in place: readIni updates them under it.
+  engine_ = std::make_unique<SaleEngine>(*pricingData_, settings_.sale);
   sms_ = opts_.smsGateway ? std::move(opts_.smsGateway) : platform::LoadSmsGateway();
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
   push_ = std::make_unique<PushClient>();
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
 
   buildWindow();
+  connectSale();
 
   ui::ConnectGuarded(push_.get(), &PushClient::messageReceived, this,
                      [this](const PushMessage& m) { WSClientMessage(m); });
@@ -117,11 +129,16 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
 TmainForm::~TmainForm() {
   // FormDestroy.
   if (qApp) qApp->removeEventFilter(this);
+  QObject::disconnect(focusConn_);
+  // The sale is gone before the widgets: nothing may report to it any more.
+  ListView->blockSignals(true);
+  listGrid->blockSignals(true);
   hotKey_->Unregister();
   if (push_->isActive()) push_->stop();
   if (smsLoggedIn_) sms_->Logout();
   topForm_.reset();
   if (bgForm_) delete bgForm_.data();
+  if (priceForm_) delete priceForm_.data();
 }
 
 void TmainForm::FormCreate() {
@@ -406,25 +423,10 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* e) {
   // The window sees every key before its controls.
   if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
-    bool taken = false;
-    ui::Guarded([&] { taken = FormKeyDown(static_cast<QKeyEvent*>(e)); });
-    if (taken) return true;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (FormKeyDown(watched, key) || ControlKeyPress(watched, key)) return true;
   }
   return QMainWindow::eventFilter(watched, e);
-}
-
-bool TmainForm::FormKeyDown(QKeyEvent* e) {
-  const Qt::KeyboardModifiers mods =
-      e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (e->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
-    HelpBtnClick();
-    return true;
-  }
-  if (e->key() == Qt::Key_L && mods == Qt::AltModifier) {
-    LockScreen();
-    return true;
-  }
-  return false;
 }
 
 void TmainForm::HelpBtnClick() {

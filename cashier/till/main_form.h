@@ -11,10 +11,16 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "cashier/dialogs/bg_form.h"
 #include "cashier/dialogs/login_form.h"
+#include "cashier/dialogs/quantity_form.h"
+#include "cashier/sale/entry_rules.h"
+#include "cashier/sale/sale_engine.h"
+#include "cashier/sale/sales_person.h"
 #include "cashier/settings/terminal_settings.h"
+#include "cashier/till/key_map.h"
 #include "cashier/till/shop_settings_loader.h"
 #include "common/text/money.h"
 #include "platform/customer_display.h"
@@ -48,6 +54,9 @@ namespace shop::till {
 
 class TDM;
 class TtopForm;
+class DbPricingData;
+class GoodsPickModel;
+class TinputPriceForm;
 
 // What the window is given besides the data module; tests replace the
 // devices, the network check and the timer intervals.
@@ -65,6 +74,12 @@ struct TillWindowOptions {
   // Shows the login dialog over `parent` for the lock and the shift
   // hand-over; returns when it closed. Unset: TloginForm.
   std::function<void(TDM&, TloginForm::Mode, QWidget* parent)> loginDialog;
+  // The sale's dialogs, each shown modally over `parent`; none is the answer
+  // of a dialog closed without OK. Unset: the real dialogs.
+  std::function<std::optional<QuantityCheck>(QWidget* parent, const QuantityInput&)> quantityDialog;
+  std::function<std::optional<PriceEntry>(QWidget* parent)> priceDialog;
+  std::function<std::optional<PayCheck>(QWidget* parent, const DiscountOpen&)> discountDialog;
+  std::function<std::optional<SalesPerson>(QWidget* parent, db::Connection&)> salesDialog;
 };
 
 // What a sale-free shell keeps besides the settings; the sale Parts read and
@@ -75,6 +90,7 @@ struct TillShellState {
   bool ismember = false;
   bool isbirthday = false;
   int sales_id = -1;  // no salesperson
+  QString sales_name;
   Money kayuE;        // balance of the applied card
   bool CardDialogActive = false;
 };
@@ -144,6 +160,50 @@ class TmainForm : public QMainWindow {
   void BackupDatabaseDaily();
   void RefreshLatestBackup();
 
+  // ---- the sale ----
+  Sale& sale() { return sale_; }
+  const Sale& sale() const { return sale_; }
+  SaleEngine& engine() { return *engine_; }
+  // Shows the sale again after the engine changed it: lines, captions,
+  // totals, change, the settle button, the bank-card box; the code box is
+  // cleared and focused (the end of every recomputation).
+  void ShowSale(const std::string& quantityText);
+  // Enter in the code box.
+  void barcodeinputEditKeyPress();
+  // Adds the goods (or raises its line), with the stock warning first and
+  // the price dialog for a new line of goods priced 0.
+  void AddGoods(const GoodsRow& goods);
+  // Enter or a double click in the pick grid.
+  void listGridChoose();
+  void HidePickGrid();
+  void SelectLine(int index);
+  void DeleteSelectedLine();
+  void OpenQuantityDialog();
+  // true: the whole order; false: the selected line.
+  void OpenDiscountDialog(bool wholeOrder);
+  // Enter in the salesperson box; the F5 dialog.
+  void salesEditKeyPress();
+  void OpenSalesDialog();
+  // The day statistics behind the view password (the caption differs
+  // between the key and the menu entry).
+  void DayStatistics(const QString& passwordCaption);
+  // True when no view password is needed or the right one was typed.
+  bool ViewPasswordPassed(const QString& caption);
+  // Runs what the key map decided.
+  void RunKeyAction(TillKeyAction action);
+  // The key map's view of the window at this moment.
+  TillKeyState KeyState(const QObject* keyTarget) const;
+
+  // ---- what later parts of the till fill in ----
+  void CardDialogKey();          // member card dialog with the card box's text
+  void BirthdayReminderKey();    // TbirthRemindForm
+  void GoodsQueryKey();          // TgoodsqueryForm
+  void OpenDayStatistics();      // TtongjiForm, after the view password
+  void HeldOrdersKey();          // TguadanForm
+  void HoldOrder();              // hold the sale, after the question
+  void OpenCashDrawer();         // one-dot print job on the receipt printer
+  void printBtnClick();          // settle and print
+
   void setStatus1(const QString& text);
   QString status1Text() const;
   QString status2Text() const;
@@ -175,8 +235,20 @@ class TmainForm : public QMainWindow {
   void applyPlacement();
   void writePlacement();
   // The key map: true when the key was taken.
-  bool FormKeyDown(QKeyEvent* e);
+  bool FormKeyDown(QObject* target, QKeyEvent* e);
+  // The keys the controls of the sale handle themselves (after the key map):
+  // true when the key was taken.
+  bool ControlKeyPress(QObject* target, QKeyEvent* e);
   void setSaleColumnCaptions();
+  void connectSale();
+  void focusChanged(QWidget* old, QWidget* now);
+  void showPickGrid(std::vector<GoodsRow> rows);
+  void finishAdd(const ScanOutcome& out);
+  void showStockNotice(const StockNotice& notice);
+  void setSalesPerson(const std::optional<SalesPerson>& p);
+  void syncPayBoxes();
+  void listSelectionChanged();
+  std::optional<PriceEntry> askPrice();
 
   TDM& dm_;
   TillWindowOptions opts_;
@@ -201,6 +273,14 @@ class TmainForm : public QMainWindow {
 
   QTimer Timer1;
   QTimer Timer3;
+
+  Sale sale_;
+  std::unique_ptr<DbPricingData> pricingData_;
+  std::unique_ptr<SaleEngine> engine_;
+  GoodsPickModel* pickModel_ = nullptr;
+  QPointer<TinputPriceForm> priceForm_;  // made on first use, kept for the run
+  bool showingSale_ = false;             // the list's selection is being set from the sale
+  QMetaObject::Connection focusConn_;
 
  public:
   // Components, named as the other till code finds them.

@@ -17,6 +17,8 @@
 
 #include "cashier/dialogs/bg_form.h"
 #include "cashier/till/main_form.h"
+#include "cashier/till/pick_form.h"
+#include "cashier/till/sale_view.h"
 #include "cashier/till/till_icons.h"
 #include "cashier/till/top_form.h"
 #include "common/ui/moneyedit.h"
@@ -27,12 +29,12 @@ namespace {
 
 // Captions and widths of the visible sale columns; the other ten cells of a
 // line are kept in hidden columns after them.
-struct SaleColumn {
+struct SaleColumnLook {
   const char* caption;
   int width;  // 0: takes the room that is left
   Qt::Alignment align;
 };
-const SaleColumn kSaleColumns[] = {
+const SaleColumnLook kSaleColumns[] = {
     {" 条码", 150, Qt::AlignLeft | Qt::AlignVCenter},
     {" 品名", 0, Qt::AlignLeft | Qt::AlignVCenter},
     {"单价", 110, Qt::AlignRight | Qt::AlignVCenter},
@@ -222,12 +224,13 @@ QWidget* TmainForm::buildSaleArea() {
   ListView->horizontalHeader()->setMinimumSectionSize(40);
   ListView->setContextMenuPolicy(Qt::CustomContextMenu);
   ListView->setToolTip(QStringLiteral("选择商品请用 ↑↓键\r\n删除商品请用 Del 键\r\n单品打折请用 / 键  "));
+  ListView->setItemDelegate(new SaleRowDelegate(ListView));
   for (int c = 0; c < kSaleCellCount; ++c) {
     if (c >= kVisibleSaleColumns) {
       ListView->setColumnHidden(c, true);
       continue;
     }
-    const SaleColumn& col = kSaleColumns[c];
+    const SaleColumnLook& col = kSaleColumns[c];
     auto* item = new QTableWidgetItem(QString::fromUtf8(col.caption));
     item->setTextAlignment(col.align);
     ListView->setHorizontalHeaderItem(c, item);
@@ -244,10 +247,8 @@ QWidget* TmainForm::buildSaleArea() {
   // several rows.
   listGrid = new QTableView(ListView);
   listGrid->setObjectName("listGrid");
-  listGrid->horizontalHeader()->hide();
-  listGrid->verticalHeader()->hide();
-  listGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  listGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  pickModel_ = new GoodsPickModel(listGrid);
+  SetUpGoodsPickGrid(listGrid, pickModel_);
   listGrid->setGeometry(160, 34, 336, 200);
   listGrid->hide();
   memberGrid = new QTableView(ListView);

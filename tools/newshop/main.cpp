@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path p(target);
   if (std::filesystem::is_directory(p)) p /= "dat.db";
+  // The programs back the database up into this folder beside it.
+  std::error_code ec;
+  std::filesystem::create_directories(p.parent_path() / "数据库备份", ec);
   try {
     shop::db::CreateInstalledDatabase(p.string(), opts);
   } catch (const std::exception& e) {
