@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "common/db/upgrade.h"
-#include "common/text/password.h"
+#include "common/db/stored_password.h"
 
 namespace shop::till {
 
@@ -54,17 +54,6 @@ QStringList TDM::tillUsers() {
   return out;
 }
 
-bool CheckAndUpgradePassword(db::Connection& conn, const char* table, const char* column, int64_t rowid,
-                             const std::string& stored, const QString& typed) {
-  bool legacy = false;
-  if (!CheckPassword(typed.toStdString(), stored, &legacy)) return false;
-  if (legacy) {
-    conn.exec(std::string("UPDATE ") + table + " SET " + column + "=? WHERE rowid=?",
-              HashPassword(typed.toStdString()), rowid);
-  }
-  return true;
-}
-
 bool TDM::checkUserPassword(const QString& user, const QString& typed) {
   auto st = conn_->prepare("SELECT rowid, pass FROM seller WHERE seller=? ORDER BY rowid LIMIT 1");
   st.bind(1, user.toStdString());
@@ -76,7 +65,7 @@ bool TDM::checkUserPassword(const QString& user, const QString& typed) {
     stored = st.getString(1);
   }
   if (rowid == 0) return false;
-  return CheckAndUpgradePassword(*conn_, "seller", "pass", rowid, stored, typed);
+  return db::CheckAndUpgradePassword(*conn_, "seller", "pass", rowid, stored, typed.toStdString());
 }
 
 int TDM::orderCountUpTo(int limit) {

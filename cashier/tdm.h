@@ -72,10 +72,4 @@ class TDM {
   TillState state_;
 };
 
-// The password check of any stored text (hash or the old scrambled form),
-// rewriting an old one as a hash in the given row. Shared by the lock screen
-// and the shift hand-over through TDM.
-bool CheckAndUpgradePassword(db::Connection& conn, const char* table, const char* column, int64_t rowid,
-                             const std::string& stored, const QString& typed);
-
 }  // namespace shop::till

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cmath>
 
+#include "common/db/stored_password.h"
 #include "common/db/upgrade.h"
 #include "common/text/password.h"
 #include "common/ui/display.h"
@@ -203,10 +204,7 @@ std::optional<SellerRow> TDM::findSeller(const QString& name) {
 }
 
 bool TDM::checkSellerPassword(const SellerRow& row, const QString& typed) {
-  bool legacy = false;
-  if (!CheckPassword(typed.toStdString(), row.pass, &legacy)) return false;
-  if (legacy) conn().exec("UPDATE seller SET pass = ? WHERE rowid = ?", HashPassword(typed.toStdString()), row.rowid);
-  return true;
+  return db::CheckAndUpgradePassword(conn(), "seller", "pass", row.rowid, row.pass, typed.toStdString());
 }
 
 int TDM::orderCountUpTo(int limit) {
