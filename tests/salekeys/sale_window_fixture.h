@@ -12,10 +12,8 @@
 #include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
 #include "tests/support/core/fixed_clock.h"
-#include "tests/support/core/temp_shop.h"
-#include "tests/support/fake_serial_port.h"
-#include "tests/support/fake_sms_gateway.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/till_harness.h"
 
 namespace shop::test {
 
@@ -24,30 +22,12 @@ inline const char kTea[] = "6902345678901";     // 绿茶 3.50
 inline const char kCrisps[] = "6903456789012";  // 薯片 6.50, stock 2
 inline const char kChoc[] = "6904567890123";    // 巧克力 12.80, takes no discount
 
-class SaleWindow {
+class SaleWindow : public TillHarness {
  public:
-  SaleWindow() : shop(TempShop::Options{.sample = true}), clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0))) {
-    till::TDM::OpenError err;
-    dm = till::TDM::Create(shop.dir(), &err);
-    dm->state().CurrentUser = QStringLiteral("收银员");
-    dm->state().IsLoggedIn = true;
-    conn().exec("UPDATE setting SET backup_every=9");
-  }
-
-  db::Connection& conn() { return dm->conn(); }
-  QString iniPath() const { return shop.file("Tallowin.ini"); }
-  void writeIni(const QByteArray& lines) const { shop.writeFile("Tallowin.ini", "[cash]\r\n" + lines); }
+  SaleWindow() : TillHarness(TempShop::Options{.sample = true}), clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0))) {}
 
   till::TillWindowOptions options() {
-    till::TillWindowOptions o;
-    o.iniPath = iniPath();
-    o.onlineCheck = [] { return false; };
-    o.desktopIntegration = false;
-    auto gateway = std::make_unique<FakeSmsGateway>();
-    o.smsGateway = std::move(gateway);
-    auto d = std::make_unique<FakeSerialPort>();
-    display = d.get();
-    o.display = std::move(d);
+    till::TillWindowOptions o = TillHarness::options();
     o.quantityDialog = [this](QWidget*, const till::QuantityInput& in) {
       quantityAsked.push_back(in);
       return next(quantityAnswers);
@@ -102,12 +82,9 @@ class SaleWindow {
   }
   int rows() const { return w->ListView->rowCount(); }
 
-  TempShop shop;
   FixedClock clock;
   ScriptedPrompter prompter;
-  std::unique_ptr<till::TDM> dm;
   std::unique_ptr<till::TmainForm> w;
-  FakeSerialPort* display = nullptr;
 
   std::deque<std::optional<till::QuantityCheck>> quantityAnswers;
   std::deque<std::optional<till::PriceEntry>> priceAnswers;

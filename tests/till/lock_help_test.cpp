@@ -11,7 +11,7 @@
 #include "cashier/settings/terminal_settings.h"
 #include "cashier/till/lock_form.h"
 #include "common/text/password.h"
-#include "tests/till/till_fixture.h"
+#include "tests/support/till_harness.h"
 
 using namespace shop;
 using namespace shop::till;

@@ -28,7 +28,7 @@
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/fake_push.h"
 #include "tests/support/scripted_prompter.h"
-#include "tests/till/till_fixture.h"
+#include "tests/support/till_harness.h"
 
 using namespace shop;
 using namespace shop::till;

@@ -2,7 +2,7 @@
 
 #include "cashier/settings/terminal_settings.h"
 #include "cashier/till/shop_settings_loader.h"
-#include "tests/till/till_fixture.h"
+#include "tests/support/till_harness.h"
 
 using namespace shop;
 using namespace shop::till;

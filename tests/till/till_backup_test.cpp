@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "common/db/connection.h"
-#include "tests/till/till_fixture.h"
+#include "tests/support/till_harness.h"
 
 using namespace shop;
 using namespace shop::till;

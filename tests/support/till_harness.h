@@ -14,7 +14,8 @@ namespace shop::test {
 
 class TillHarness {
  public:
-  TillHarness() {
+  TillHarness() : TillHarness(TempShop::Options{}) {}
+  explicit TillHarness(TempShop::Options shopOptions) : shop(shopOptions) {
     till::TDM::OpenError err;
     dm = till::TDM::Create(shop.dir(), &err);
     dm->state().CurrentUser = QStringLiteral("收银员");
