@@ -12,6 +12,11 @@
 
 namespace shop::test {
 
+// Table rows print as their name in test output.
+template <typename Row>
+requires requires(const Row& r) { r.name; }
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
 inline void ShowActive(QDialog& d) {
   d.show();
   d.activateWindow();

@@ -17,14 +17,11 @@ namespace {
 using shop::test::Child;
 using shop::test::Focused;
 using shop::test::Press;
+using shop::test::PrintTo;
 using shop::test::ScriptedPrompter;
 using shop::test::ShowActive;
 using shop::test::TextOf;
 using shop::test::Type;
-
-template <typename Row>
-requires requires(const Row& r) { r.name; }
-void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 const QString kTooLow = QStringLiteral("折扣过低，系统不允许，请修改");
 

@@ -17,15 +17,12 @@ namespace {
 using shop::test::Child;
 using shop::test::Focused;
 using shop::test::Press;
+using shop::test::PrintTo;
 using shop::test::ScriptedPrompter;
 using shop::test::ShowActive;
 using shop::test::TextOf;
 using shop::test::Type;
 using V = QuantityCheck::Verdict;
-
-template <typename Row>
-requires requires(const Row& r) { r.name; }
-void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 const QString kBadQuantity = QStringLiteral("数量格式不对，请重新填写");
 

@@ -18,14 +18,11 @@ namespace {
 using shop::test::Child;
 using shop::test::Focused;
 using shop::test::Press;
+using shop::test::PrintTo;
 using shop::test::ScriptedPrompter;
 using shop::test::ShowActive;
 using shop::test::TempShop;
 using shop::test::Type;
-
-template <typename Row>
-requires requires(const Row& r) { r.name; }
-void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 const QString kNoSuch = QStringLiteral("无此销售人员，请重新输入");
 const QString kNameCaption = QStringLiteral("销售人员姓名：");
