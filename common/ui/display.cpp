@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include "common/db/conventions.h"
+
 namespace shop::ui {
 
 namespace {
@@ -59,13 +61,12 @@ QString ValueDisplayText(const QVariant& raw) {
 }
 
 bool FlagIsSet(const QVariant& raw) {
+  // The database's one flag rule: only -1 is yes (1, "", NULL are no).
   if (IsNull(raw)) return false;
-  if (raw.typeId() == QMetaType::QString) {
-    bool ok = false;
-    double d = raw.toString().trimmed().toDouble(&ok);
-    return ok && d != 0;
-  }
-  return raw.toDouble() != 0;
+  if (raw.typeId() == QMetaType::QString) return db::FlagIsYes(raw.toString().toStdString());
+  bool ok = false;
+  const double d = raw.toDouble(&ok);
+  return ok && d == -1;
 }
 
 QVariant ToVariant(const db::Value& v) {

@@ -19,7 +19,7 @@ QString NullAsEmptyGetText(const QVariant& raw);
 // significant digits without a trailing ".0".
 QString ValueDisplayText(const QVariant& raw);
 
-// Flags are stored as -1 (yes) and 0 (no); anything non-zero counts as yes.
+// Flags are stored as -1 (yes) and 0 (no); only -1 counts as yes.
 bool FlagIsSet(const QVariant& raw);
 
 QVariant ToVariant(const db::Value& v);

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "common/ui/display.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/ribbon.h"
 
@@ -58,3 +59,17 @@ TEST(MoneyEditTest, TakesTwoDecimalsAndReadsExactly) {
 
 }  // namespace
 }  // namespace shop::ui
+
+TEST(FlagCells, OnlyMinusOneIsChecked) {
+  struct Row {
+    const char* name;
+    QVariant raw;
+    bool checked;
+  } rows[] = {
+      {"-1", QVariant(qlonglong(-1)), true}, {"-1.0 real", QVariant(-1.0), true},
+      {"text -1", QVariant(QString("-1")), true}, {"0", QVariant(qlonglong(0)), false},
+      {"1", QVariant(qlonglong(1)), false},   {"empty", QVariant(QString()), false},
+      {"NULL", QVariant(), false},
+  };
+  for (const auto& r : rows) EXPECT_EQ(shop::ui::FlagIsSet(r.raw), r.checked) << r.name;
+}
