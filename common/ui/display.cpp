@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include "common/db/conventions.h"
+#include "common/text/numbers.h"
 
 namespace shop::ui {
 
@@ -28,19 +29,19 @@ bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 }  // namespace
 
 QString MoneyGetText(const QVariant& raw) {
-  double d = 0;
+  std::optional<double> d;
   if (!IsNull(raw)) {
     bool ok = false;
-    d = raw.toDouble(&ok);
-    if (!ok) d = 0;
+    const double v = raw.toDouble(&ok);
+    d = ok ? v : 0.0;
   }
-  return MoneyText(Money::FromDouble(d));
+  return QString::fromStdString(shop::MoneyGetText(d));
 }
 
 QString MoneyText(Money m) {
+  // The grids' money look is the one of the text units, from the exact value.
   const QString t = QString::fromStdString(m.text2());
-  if (t.startsWith(u'-')) return QStringLiteral("-￥") + t.mid(1);
-  return QStringLiteral("￥") + t;
+  return t.startsWith(u'-') ? QStringLiteral("-￥") + t.mid(1) : QStringLiteral("￥") + t;
 }
 
 QString NullAsEmptyGetText(const QVariant& raw) { return IsNull(raw) ? QString() : ValueDisplayText(raw); }
