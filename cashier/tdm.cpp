@@ -68,9 +68,4 @@ bool TDM::checkUserPassword(const QString& user, const QString& typed) {
   return db::CheckAndUpgradePassword(*conn_, "seller", "pass", rowid, stored, typed.toStdString());
 }
 
-int TDM::orderCountUpTo(int limit) {
-  auto v = conn_->scalar("SELECT count(*) FROM (SELECT 1 FROM orderlist LIMIT ?)", limit);
-  return v ? static_cast<int>(std::get<int64_t>(*v)) : 0;
-}
-
 }  // namespace shop::till

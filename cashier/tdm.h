@@ -62,8 +62,6 @@ class TDM {
   // Checks a typed password against the user's stored one. A stored text in
   // the old scrambled form is rewritten as a hash after a match.
   bool checkUserPassword(const QString& user, const QString& typed);
-  // How many orders there are, counting no further than limit.
-  int orderCountUpTo(int limit);
 
  private:
   TDM() = default;

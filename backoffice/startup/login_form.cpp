@@ -11,6 +11,7 @@
 #include "common/backoffice/tdm.h"
 #include "common/net/http.h"
 #include "common/net/request_form.h"
+#include "common/db/conventions.h"
 #include "common/settings.h"
 #include "common/text/password.h"
 #include "common/ui/guard.h"
@@ -21,7 +22,7 @@ namespace shop::bo {
 QStringList LoginLogic::users() { return dm_.backOfficeUsers(); }
 
 QString LoginLogic::initialPasswordHint() {
-  if (dm_.orderCountUpTo(5) >= 4) return {};
+  if (!db::ShopIsNew(dm_.conn())) return {};
   return QStringLiteral("系统初始密码为") + QString::fromStdString(Setting(BuildSetting::InitialPassword));
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "cashier/tdm.h"
+#include "common/db/conventions.h"
 #include "common/settings.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
@@ -19,7 +20,7 @@ namespace shop::till {
 QStringList LoginLogic::users() { return dm_.tillUsers(); }
 
 QString LoginLogic::initialPasswordHint() {
-  if (dm_.orderCountUpTo(5) >= 4) return {};
+  if (!db::ShopIsNew(dm_.conn())) return {};
   return QStringLiteral("系统初始密码:") + QString::fromStdString(Setting(BuildSetting::InitialPassword));
 }
 

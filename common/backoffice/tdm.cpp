@@ -207,9 +207,4 @@ bool TDM::checkSellerPassword(const SellerRow& row, const QString& typed) {
   return db::CheckAndUpgradePassword(conn(), "seller", "pass", row.rowid, row.pass, typed.toStdString());
 }
 
-int TDM::orderCountUpTo(int limit) {
-  auto v = conn().scalar("SELECT count(*) FROM (SELECT 1 FROM orderlist LIMIT ?)", limit);
-  return v ? static_cast<int>(std::get<int64_t>(*v)) : 0;
-}
-
 }  // namespace shop::bo

@@ -104,8 +104,6 @@ class TDM {
   // Checks a typed password against the row's stored one; an old scrambled
   // value is rewritten as a hash after a match.
   bool checkSellerPassword(const SellerRow& row, const QString& typed);
-  // How many orders there are, counting no further than limit.
-  int orderCountUpTo(int limit);
   // Text of a column of the first row of a single-row table (shop_info, setting, dx).
   QString singleRowText(const char* table, const char* column);
   // Reads ShopID and ShopName again from shop_info.

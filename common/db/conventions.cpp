@@ -37,6 +37,11 @@ bool InTimeSlot(const QString& from, const QString& to, const QString& timeOfDay
   return from <= timeOfDay && timeOfDay <= to;
 }
 
+bool ShopIsNew(Connection& conn) {
+  auto v = conn.scalar("SELECT count(*) FROM (SELECT 1 FROM orderlist LIMIT 4)");
+  return !v || std::get<int64_t>(*v) < 4;
+}
+
 std::string OrderNo(const QDateTime& localTime) {
   return localTime.toString("yyyyMMddhhmmss").right(11).toStdString();
 }

@@ -30,6 +30,10 @@ QString TimeSlotNow(const QDateTime& utcNow);
 // A slot applies from its start through its end, both included, compared as text.
 bool InTimeSlot(const QString& from, const QString& to, const QString& timeOfDay);
 
+// While a shop has fewer than 4 orders it counts as new: both logins then
+// show the initial password of the installed accounts.
+bool ShopIsNew(Connection& conn);
+
 // The order number: the last 11 characters of "yyyyMMddhhmmss" of the local time.
 std::string OrderNo(const QDateTime& localTime);
 // Inside the saving transaction: the first number from localTime on, moving on
