@@ -6,6 +6,7 @@
 #include "cashier/dialogs/login_form.h"
 #include "cashier/tdm.h"
 #include "common/db/connection.h"
+#include "common/logging.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/style.h"
@@ -55,6 +56,7 @@ StartupResult StartTill(const StartupOptions& opts) {
 int RunTallowin(int argc, char** argv, const TillWindowFactory& createTillWindow) {
   ui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tallowin"));
+  InstallLogHandler(QCoreApplication::applicationName());
   QApplication::setApplicationDisplayName(QStringLiteral("收银台"));
   ui::ApplyShopStyle(app);
   StartupOptions opts;

@@ -9,6 +9,7 @@
 #include "backoffice/startup/wizard_form.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/tdm.h"
+#include "common/logging.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/style.h"
@@ -58,6 +59,7 @@ StartupEnd RunStartup(TDM& dm, const StartupSteps& steps) {
 int RunDunmere(int argc, char** argv) {
   ui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Dunmere"));
+  InstallLogHandler(QCoreApplication::applicationName());
   // Dates are written and shown year first everywhere.
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   ui::ApplyShopStyle(app);

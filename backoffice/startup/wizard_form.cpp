@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "backoffice/widgets/qr_image.h"
+#include "common/ui/qr_image.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/tdm.h"
 #include "common/net/http.h"
@@ -271,7 +271,7 @@ void TwizardForm::step2BtnClick() {
 
 void TwizardForm::setQr(const QString& text) {
   qrText_ = text;
-  const QImage img = RenderQrCode(text, 4);
+  const QImage img = ui::RenderQrCode(text, 4);
   psBarcode1->setPixmap(img.isNull() ? QPixmap()
                                      : QPixmap::fromImage(img).scaled(psBarcode1->size() - QSize(8, 8),
                                                                       Qt::KeepAspectRatio, Qt::FastTransformation));

@@ -126,36 +126,17 @@ void ForChunks(const std::vector<int64_t>& ids, Get get, bool idsFirst, BindRest
 }  // namespace
 
 DbPricingData::DbPricingData(db::Connection& conn) : conn_(conn) {}
-DbPricingData::~DbPricingData() {
-  if (ownsRead_) {
-    try {
-      conn_.execScript("COMMIT");
-    } catch (const db::DbError&) {
-    }
-  }
-}
+DbPricingData::~DbPricingData() = default;
 
 void DbPricingData::beginRead() {
-  if (readDepth_++ > 0) return;
-  if (!conn_.inTransaction()) {
-    conn_.execScript("BEGIN");
-    ownsRead_ = true;
-  }
+  if (readDepth_ == 0) read_.emplace(conn_);
+  ++readDepth_;
 }
 
 void DbPricingData::endRead() {
   if (readDepth_ == 0 || --readDepth_ > 0) return;
-  if (!ownsRead_) return;
-  ownsRead_ = false;
-  // Only reads happened inside: ending it cannot lose anything.
-  try {
-    conn_.execScript("COMMIT");
-  } catch (const db::DbError&) {
-    try {
-      if (conn_.inTransaction()) conn_.execScript("ROLLBACK");
-    } catch (const db::DbError&) {
-    }
-  }
+  if (read_) read_->end();
+  read_.reset();
 }
 
 db::Statement& DbPricingData::statement(Q q) {

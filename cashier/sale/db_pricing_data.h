@@ -3,11 +3,13 @@
 // the per-sale questions ask for all goods of the sale in one query.
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "cashier/sale/pricing_data.h"
 
+#include "common/db/read_transaction.h"
+
 namespace shop::db {
-class Connection;
 class Statement;
 }  // namespace shop::db
 
@@ -36,8 +38,8 @@ class DbPricingData : public PricingData {
 
   std::string CommissionRuleText(int64_t goodsId) override;
 
-  // Outside a transaction of the caller, one deferred read transaction: each
-  // statement on its own would start (and check the file for) a read of its own.
+  // One read transaction over the questions of a pass: each statement on its
+  // own would start (and check the file for) a read of its own.
   void beginRead() override;
   void endRead() override;
 
@@ -61,7 +63,7 @@ class DbPricingData : public PricingData {
 
   db::Connection& conn_;
   int readDepth_ = 0;
-  bool ownsRead_ = false;
+  std::optional<db::ReadTransaction> read_;
   std::map<int, std::unique_ptr<db::Statement>> statements_;
   std::map<std::pair<int, int>, std::unique_ptr<db::Statement>> listStatements_;
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cashier/sale/commission_rule.h"
+#include "common/text/commission_rule.h"
 #include "cashier/sale/rounding.h"
 #include "common/text/numbers.h"
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <cmath>
 
+#include "common/db/conventions.h"
+#include "common/db/period.h"
 #include "common/db/stored_password.h"
 #include "common/db/upgrade.h"
 #include "common/text/password.h"
@@ -12,29 +14,27 @@ namespace shop::bo {
 
 double JfRemain(const QVariant& addup, const QVariant& exchange) {
   const double a = addup.isNull() || !addup.isValid() ? 0.0 : addup.toDouble();
-  const double e = exchange.isNull() || !exchange.isValid() ? 0.0 : std::trunc(exchange.toDouble());
-  return a - e;
+  const double e = exchange.isNull() || !exchange.isValid() ? 0.0 : exchange.toDouble();
+  return db::AvailablePoints(a, e);
 }
 
-double SalesInPeriod(db::Connection& conn, const QVariant& salesId, const QDate& from, const QDate& to) {
-  if (!salesId.isValid() || salesId.isNull()) return 0.0;
-  const QString f = QLatin1String(kDateFormat);
-  auto v = conn.scalar(
-      "SELECT total(total_money) FROM orderlist WHERE sales_id = ? AND date(order_date) >= ? "
-      "AND date(order_date) <= ?",
-      static_cast<int64_t>(salesId.toLongLong()), from.toString(f).toStdString(), to.toString(f).toStdString());
-  if (!v) return 0.0;
-  if (auto* d = std::get_if<double>(&*v)) return *d;
-  if (auto* i = std::get_if<int64_t>(&*v)) return static_cast<double>(*i);
-  return 0.0;
+Money SalesInPeriod(db::Connection& conn, const QVariant& salesId, const QDate& from, const QDate& to) {
+  if (!salesId.isValid() || salesId.isNull()) return Money();
+  auto st = conn.prepare("SELECT " + db::ExactSum("total_money") + " FROM orderlist WHERE sales_id = ? AND " +
+                         db::PeriodCondition());
+  st.bind(1, static_cast<int64_t>(salesId.toLongLong()));
+  db::BindPeriod(st, 2, db::DaysPeriod(from, to));
+  if (!st.step()) return Money();
+  return db::ExactSumValue(st, 0);
 }
 
-std::unique_ptr<TDM> TDM::Create(const QString& appPath) {
+std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   std::unique_ptr<TDM> dm(new TDM);
+  dm->clock_ = clock;
   QString path = QDir::fromNativeSeparators(appPath);
   if (!path.endsWith(u'/')) path += u'/';
   dm->state_.AppPath = path;
-  const QDate today = QDate::currentDate();
+  const QDate today = dm->clock().nowLocal().date();
   dm->salesFrom_ = QDate(today.year(), today.month(), 1);
   dm->salesTo_ = dm->salesFrom_.addMonths(1).addDays(-1);
   dm->setUpDatasets();
@@ -87,7 +87,7 @@ void TDM::setUpDatasets() {
   salesTbl.setFieldLook("ticheng", money);
   salesTbl.addCalculated("benyue", ColumnKind::Money, [this](const ui::RowView& row) -> QVariant {
     if (!conn_) return {};
-    return SalesInPeriod(*conn_, row.value("sales_id"), salesFrom_, salesTo_);
+    return SalesInPeriod(*conn_, row.value("sales_id"), salesFrom_, salesTo_).toDouble();
   });
   rechargehisTbl.setTable("recharge_his");
   SupplierTbl.setTable("supplier");

@@ -12,8 +12,10 @@
 
 #include "common/backoffice/dataset.h"
 #include "common/backoffice/state.h"
+#include "common/clock.h"
 #include "common/db/connection.h"
 #include "common/db/file_lock.h"
+#include "common/text/money.h"
 
 namespace shop::bo {
 
@@ -33,8 +35,9 @@ class TDM {
   // DataModuleCreate: connects to AppPath + "dat.db" (never creating it),
   // runs the per-start checks and the upgrade, opens the datasets and reads
   // ShopID and ShopName. Throws db::DbError when the file is missing or
-  // cannot be opened or brought up to date.
-  static std::unique_ptr<TDM> Create(const QString& appPath);
+  // cannot be opened or brought up to date. The clock gives every "now" of
+  // the back office (the process-wide one when none is given).
+  static std::unique_ptr<TDM> Create(const QString& appPath, const Clock* clock = nullptr);
   ~TDM();
   TDM(const TDM&) = delete;
   TDM& operator=(const TDM&) = delete;
@@ -43,6 +46,7 @@ class TDM {
   BackOfficeState& state() { return state_; }
   const BackOfficeState& state() const { return state_; }
   std::string dbPath() const;
+  const Clock& clock() const { return clock_ ? *clock_ : CurrentClock(); }
 
   // Closes the connection (a file copy or replace); reconnect() opens it
   // again and reopens the datasets.
@@ -118,6 +122,7 @@ class TDM {
   std::unique_ptr<db::DbFileLock> lock_;
   std::unique_ptr<db::Connection> conn_;
   BackOfficeState state_;
+  const Clock* clock_ = nullptr;
   QDate salesFrom_;
   QDate salesTo_;
 };
@@ -125,7 +130,7 @@ class TDM {
 // Available points of a member row: addup less exchange, exchange taken as a
 // whole number (cut toward zero); NULL counts as 0.
 double JfRemain(const QVariant& addup, const QVariant& exchange);
-// A salesperson's sales from..to (inclusive, by the order's date).
-double SalesInPeriod(db::Connection& conn, const QVariant& salesId, const QDate& from, const QDate& to);
+// A salesperson's sales from..to (whole days, both included), summed exactly.
+Money SalesInPeriod(db::Connection& conn, const QVariant& salesId, const QDate& from, const QDate& to);
 
 }  // namespace shop::bo

@@ -1,5 +1,7 @@
 #include "common/db/conventions.h"
 
+#include <cmath>
+
 #include <QTimeZone>
 #include <cstdlib>
 
@@ -20,7 +22,7 @@ bool FlagIsYes(const std::string& text) {
   return end && *end == '\0' && v == -1;
 }
 
-double AvailablePoints(double addup, double exchange) { return addup - exchange; }
+double AvailablePoints(double addup, double exchange) { return addup - std::trunc(exchange); }
 
 Money StoredValuePart(Money total, Money cash, Money yinlian, Money weixin, Money zhifb, Money wxtransfer,
                       Money alitransfer) {

@@ -14,7 +14,8 @@ class Connection;
 bool FlagIsYes(const std::string& columnText);
 inline int FlagValue(bool yes) { return yes ? -1 : 0; }
 
-// Available points are what was earned less what was used.
+// Available points are what was earned less what was used; points used are
+// whole (the column is an integer), so a stray fraction is cut toward zero.
 double AvailablePoints(double addup, double exchange);
 
 // The part of an order paid from stored value is not stored: it is the total

@@ -8,6 +8,7 @@
 #include "common/db/schema.h"
 #include "common/ui/roles.h"
 #include "tests/backoffice/bo_fixture.h"
+#include "tests/support/core/fixed_clock.h"
 
 namespace shop::test {
 namespace {
@@ -175,6 +176,15 @@ TEST_F(TdmTest, BenyueSumsEveryOrderAndFollowsThePeriod) {
   EXPECT_EQ(d.salesTbl.data(d.salesTbl.index(0, col)).toString(), "￥10.10");
   d.setSalesPeriod(QDate(2026, 4, 1), QDate(2026, 4, 30));
   EXPECT_DOUBLE_EQ(d.salesTbl.calculatedValue(0, "benyue").toDouble(), 5.0);
+}
+
+TEST(TdmOpenTest, SalesPeriodStartsAsTheClocksMonth) {
+  TempShop shop;
+  FixedClock clock(QDateTime(QDate(2028, 2, 10), QTime(23, 59, 0)));
+  auto d = TDM::Create(shop.dir(), &clock);
+  EXPECT_EQ(&d->clock(), &clock);
+  EXPECT_EQ(d->salesFrom(), QDate(2028, 2, 1));
+  EXPECT_EQ(d->salesTo(), QDate(2028, 2, 29));
 }
 
 TEST_F(TdmTest, QueryLooksApplyAfterOpenSql) {

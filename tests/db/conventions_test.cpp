@@ -16,7 +16,13 @@ TEST(Conventions, Flags) {
 }
 
 TEST(Conventions, PointsAndStoredValue) {
-  EXPECT_DOUBLE_EQ(AvailablePoints(10.5, 3), 7.5);
+  struct Row { const char* name; double addup, exchange, available; } rows[] = {
+      {"half_point_left", 10.5, 3, 7.5},
+      {"fractional_exchange_cut", 12.5, 10.9, 2.5},
+      {"negative_fraction_cut_toward_zero", 0, -1.5, 1},
+      {"more_used_than_earned", 5, 8, -3},
+  };
+  for (const Row& r : rows) EXPECT_DOUBLE_EQ(AvailablePoints(r.addup, r.exchange), r.available) << r.name;
   auto y = [](int v) { return Money::FromYuan(v); };
   EXPECT_EQ(StoredValuePart(y(100), y(50), y(20), y(0), y(0), y(0), y(0)), y(30));
 }

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "cashier/sale/commission_rule.h"
+#include "common/text/commission_rule.h"
 #include "cashier/sale/pricing.h"
 #include "cashier/sale/rounding.h"
 #include "cashier/sale/sale_edit.h"

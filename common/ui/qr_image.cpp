@@ -1,8 +1,8 @@
-#include "backoffice/widgets/qr_image.h"
+#include "common/ui/qr_image.h"
 
 #include <zint.h>
 
-namespace shop::bo {
+namespace shop::ui {
 
 QImage RenderQrCode(const QString& text, int moduleSize) {
   if (text.isEmpty()) return {};
@@ -32,4 +32,4 @@ QImage RenderQrCode(const QString& text, int moduleSize) {
   return out;
 }
 
-}  // namespace shop::bo
+}  // namespace shop::ui
