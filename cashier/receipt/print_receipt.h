@@ -1,0 +1,41 @@
+#pragma once
+// One print job of the till: a text file of the program folder (the receipt,
+// the day summary, the member sheet) with its logo and pictures, laid out by
+// ReceiptLayout and drawn on the named printer.
+#include <QImage>
+#include <QString>
+
+#include "platform/receipt_printer.h"
+
+namespace shop::till {
+
+struct PrintRequest {
+  QString printerName;  // compared without regard to case
+  QString textFile;
+  QString logoFile;
+  QString firstPicture;
+  QString firstCaption;
+  QString secondPicture;
+  QString secondCaption;
+};
+
+struct PrintOutcome {
+  enum class Status { Printed, NoPrinter, Failed };
+  Status status = Status::Failed;
+  QString reason;  // short Chinese text for the status line or the message
+  bool printed() const { return status == Status::Printed; }
+};
+
+// A picture by its extension (".jpg", ".jpeg", ".png", ".bmp", in any case);
+// any other extension, an empty path, a missing file or one that cannot be
+// decoded gives a null image (the job then prints without it).
+QImage LoadReceiptPicture(const QString& path);
+
+// Prints one job. A name no installed printer bears prints nothing and says
+// so; a job that fails on the way is aborted and reported.
+PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest& request);
+
+// What the settle and the reprint tell the user when printing failed.
+QString ReceiptPrintFailedMessage(const QString& reason);
+
+}  // namespace shop::till

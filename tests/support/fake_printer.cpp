@@ -1,0 +1,132 @@
+#include "tests/support/fake_printer.h"
+
+namespace shop::test {
+namespace {
+
+class Job : public platform::PrintJob {
+ public:
+  Job(FakePrinter& p, size_t index) : p_(p), index_(index) {}
+  ~Job() override {
+    FakeJob& j = job();
+    if (!j.finished) j.aborted = true;
+  }
+
+  platform::PageMetrics metrics() const override { return p_.page; }
+  int textWidth(const QString& text, const platform::PrintFont& font) override {
+    return platform::ModelTextWidth(text, font, p_.page.dpi);
+  }
+  bool drawText(int x, int y, const QString& text, const platform::PrintFont& font) override {
+    FakeDrawOp op;
+    op.kind = FakeDrawOp::Kind::Text;
+    op.x = x;
+    op.y = y;
+    op.text = text;
+    op.font = font;
+    return add(std::move(op));
+  }
+  bool drawImage(const QRect& target, const QImage& image) override {
+    FakeDrawOp op;
+    op.kind = FakeDrawOp::Kind::Image;
+    op.x = target.x();
+    op.y = target.y();
+    op.target = target;
+    op.image = image;
+    return add(std::move(op));
+  }
+  bool newPage() override {
+    FakeDrawOp op;
+    op.kind = FakeDrawOp::Kind::NewPage;
+    if (!add(std::move(op))) return false;
+    ++job().pages;
+    return true;
+  }
+  bool finish() override {
+    if (!error_.isEmpty() || job().aborted) return false;
+    job().finished = true;
+    return true;
+  }
+  void abort() override { job().aborted = true; }
+  QString error() const override { return error_; }
+
+ private:
+  FakeJob& job() { return p_.jobs[index_]; }
+  bool add(FakeDrawOp op) {
+    if (!error_.isEmpty()) return false;
+    if (p_.failAfterOps >= 0 && calls_ >= p_.failAfterOps) {
+      error_ = p_.failure;
+      return false;
+    }
+    ++calls_;
+    job().ops.push_back(std::move(op));
+    return true;
+  }
+
+  FakePrinter& p_;
+  size_t index_;
+  int calls_ = 0;
+  QString error_;
+};
+
+}  // namespace
+
+QString FakeDrawOp::describe() const {
+  switch (kind) {
+    case Kind::NewPage:
+      return QStringLiteral("page");
+    case Kind::Image:
+      return QStringLiteral("image %1,%2 %3x%4").arg(target.x()).arg(target.y()).arg(target.width()).arg(target.height());
+    case Kind::Text:
+      break;
+  }
+  return QStringLiteral("text \"%1 %2\" %3,%4 \"%5\"").arg(font.family).arg(font.pointSize).arg(x).arg(y).arg(text);
+}
+
+QStringList FakeJob::texts() const {
+  QStringList out;
+  for (const FakeDrawOp& op : ops)
+    if (op.kind == FakeDrawOp::Kind::Text) out << op.text;
+  return out;
+}
+
+int FakeJob::imageCount() const {
+  int n = 0;
+  for (const FakeDrawOp& op : ops) n += op.kind == FakeDrawOp::Kind::Image ? 1 : 0;
+  return n;
+}
+
+FakePrinter::FakePrinter() = default;
+
+std::unique_ptr<platform::PrintJob> FakePrinter::beginJob(const QString& printerName, QString* error) {
+  ++startAttempts;
+  if (failAtStart || !names.contains(printerName)) {
+    *error = failAtStart ? failure : QStringLiteral("未找到打印机") + printerName;
+    return nullptr;
+  }
+  FakeJob j;
+  j.printer = printerName;
+  jobs.push_back(std::move(j));
+  return std::make_unique<Job>(*this, jobs.size() - 1);
+}
+
+bool FakePrinter::printRaw(const QString& printerName, const QByteArray& bytes, QString* error) {
+  if (failRaw || !names.contains(printerName)) {
+    *error = failure;
+    return false;
+  }
+  rawJobs.push_back({printerName, bytes});
+  return true;
+}
+
+int FakePrinter::printedCount() const {
+  int n = 0;
+  for (const FakeJob& j : jobs) n += j.finished ? 1 : 0;
+  return n;
+}
+
+const FakeJob* FakePrinter::lastPrinted() const {
+  for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
+    if (it->finished) return &*it;
+  return nullptr;
+}
+
+}  // namespace shop::test
