@@ -47,4 +47,8 @@ std::vector<std::string> SalesNames(db::Connection& conn) {
   return names;
 }
 
+bool AnySalesPerson(db::Connection& conn) {
+  return conn.prepare("SELECT 1 FROM sales LIMIT 1").step();
+}
+
 }  // namespace shop::till

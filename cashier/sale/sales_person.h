@@ -26,6 +26,9 @@ struct SalesPerson {
 // table order wins. None for an empty text or no match.
 std::optional<SalesPerson> FindSalesPerson(db::Connection& conn, const std::string& text);
 
+// Whether the shop has any salesperson.
+bool AnySalesPerson(db::Connection& conn);
+
 // Every sales_name, in table order.
 std::vector<std::string> SalesNames(db::Connection& conn);
 

@@ -22,15 +22,23 @@
 #include "cashier/dialogs/price_form.h"
 #include "cashier/dialogs/sales_form.h"
 #include "cashier/sale/db_pricing_data.h"
+#include "cashier/sale/sales_person.h"
 #include "cashier/settings/setting_form.h"
 #include "cashier/tdm.h"
 #include "cashier/till/background.h"
 #include "cashier/till/lock_form.h"
+#include "cashier/till/member_panel.h"
+#include "cashier/till/payment_panel.h"
+#include "cashier/till/sale_panel.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_icons.h"
+#include "cashier/till/till_keys.h"
+#include "cashier/till/till_parts.h"
 #include "cashier/till/top_form.h"
 #include "common/clock.h"
 #include "common/db/connection.h"
+#include "common/db/settings_writes.h"
+#include "common/logging.h"
 #include "common/net/http.h"
 #include "common/net/push_client.h"
 #include "common/settings.h"
@@ -81,7 +89,6 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
                  : opts_.iniPath;
   if (!opts_.loginDialog) opts_.loginDialog = ShowLoginDialog;
   if (!opts_.quantityDialog) opts_.quantityDialog = RunQuantityDialog;
-  if (!opts_.priceDialog) opts_.priceDialog = [this](QWidget*) { return askPrice(); };
   if (!opts_.discountDialog) opts_.discountDialog = RunDiscountDialog;
   if (!opts_.salesDialog) opts_.salesDialog = RunSalesDialog;
   pricingData_ = std::make_unique<DbPricingData>(dm_.conn());
@@ -92,9 +99,36 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   push_ = std::make_unique<PushClient>();
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
 
+  parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal_, shell_, sale_, *engine_,
+                                       *display_);
   buildWindow();
-  connectSale();
+  parts_->salesStatus = status3;
+  parts_->connectParts();
+  connectShell();
 
+  Timer1.setObjectName("Timer1");
+  Timer1.setInterval(opts_.clockInterval);
+  ui::ConnectGuarded(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer3.setObjectName("Timer3");
+  Timer3.setSingleShot(true);
+  Timer3.setInterval(opts_.startInterval);
+  ui::ConnectGuarded(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
+
+  FormCreate();
+}
+
+TmainForm::~TmainForm() {
+  // FormDestroy. The parts go first: nothing may report to the sale while
+  // the components are taken down.
+  parts_.reset();
+  hotKey_->Unregister();
+  if (push_->isActive()) push_->stop();
+  if (smsLoggedIn_) sms_->Logout();
+  topForm_.reset();
+  if (bgForm_) delete bgForm_.data();
+}
+
+void TmainForm::connectShell() {
   ui::ConnectGuarded(push_.get(), &PushClient::messageReceived, this,
                      [this](const PushMessage& m) { WSClientMessage(m); });
   ui::ConnectGuarded(hotKey_.get(), &platform::GlobalHotKey::activated, this, [this] { HotKeyPressed(); });
@@ -108,46 +142,20 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   ui::ConnectGuarded(lockAction, &QAction::triggered, this, [this] { LockScreen(); });
   ui::ConnectGuarded(N5, &QAction::triggered, this, [this] { ShowTillFromTray(); });
   ui::ConnectGuarded(N6, &QAction::triggered, this, [this] { ExitFromTray(); });
-  ui::ConnectGuarded(ListView, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    const bool selected = !ListView->selectedItems().isEmpty();
-    for (QAction* a : PopupMenu1->actions()) a->setEnabled(selected);
-    PopupMenu1->exec(ListView->viewport()->mapToGlobal(p));
-  });
-
-  Timer1.setObjectName("Timer1");
-  Timer1.setInterval(opts_.clockInterval);
-  ui::ConnectGuarded(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  Timer3.setObjectName("Timer3");
-  Timer3.setSingleShot(true);
-  Timer3.setInterval(opts_.startInterval);
-  ui::ConnectGuarded(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
-
-  FormCreate();
-  qApp->installEventFilter(this);
-}
-
-TmainForm::~TmainForm() {
-  // FormDestroy.
-  if (qApp) qApp->removeEventFilter(this);
-  QObject::disconnect(focusConn_);
-  // The sale is gone before the widgets: nothing may report to it any more.
-  ListView->blockSignals(true);
-  listGrid->blockSignals(true);
-  hotKey_->Unregister();
-  if (push_->isActive()) push_->stop();
-  if (smsLoggedIn_) sms_->Logout();
-  topForm_.reset();
-  if (bgForm_) delete bgForm_.data();
-  if (priceForm_) delete priceForm_.data();
+  ui::ConnectGuarded(findChild<QAction*>("F21"), &QAction::triggered, this, [this] { BirthdayReminderKey(); });
+  ui::ConnectGuarded(findChild<QAction*>("F31"), &QAction::triggered, this, [this] { GoodsQueryKey(); });
+  ui::ConnectGuarded(findChild<QAction*>("F41"), &QAction::triggered, this,
+                     [this] { DayStatistics(kViewPasswordMenuCaption); });
+  ui::ConnectGuarded(queryBtn, &QToolButton::clicked, this, [this] { GoodsQueryKey(); });
+  ui::ConnectGuarded(tongjiBtn, &QToolButton::clicked, this, [this] { DayStatistics(kViewPasswordKeyCaption); });
 }
 
 void TmainForm::FormCreate() {
   TillState& st = dm_.state();
-  shell.kayuE = Money();
   // The shop-wide part first, so that readIni puts this till's options into it.
   settings_ = LoadShopSettings(dm_.conn());
   readIni();
-  shell.CardDialogActive = false;
+  shell_.CardDialogActive = false;
 
   QDir().mkpath(st.AppPath + QStringLiteral("qrcode"));
 
@@ -179,14 +187,11 @@ void TmainForm::FormCreate() {
   // F9 taken by another program simply does nothing.
   if (opts_.desktopIntegration) hotKey_->Register(platform::vk::F9);
 
-  cashSignLbl->setText(st.CurrencySymbol);
-  changeSignLbl->setText(st.CurrencySymbol);
-  totalMoneyLbl->setText(QStringLiteral("共:") + st.CurrencySymbol + QStringLiteral("0.00"));
-  shell.EntryStage = 1;
-  shell.OrderNo = QStringLiteral("00000000000");
-  shell.ismember = false;
-  shell.isbirthday = false;
-  shell.sales_id = -1;
+  parts_->paymentPanel->setCurrencySymbol(st.CurrencySymbol);
+  shell_.EntryStage = 1;
+  shell_.OrderNo = QStringLiteral("00000000000");
+  shell_.sales_id = -1;
+  ClearMember(sale_);
 
   if (terminal_.beijing) showBackground(true);
   if (terminal_.maxform) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
@@ -212,14 +217,13 @@ void TmainForm::readIni() {
   IniFile ini(iniPath_.toStdString());
   terminal_ = LoadTerminalSettings(ini);
   ApplyTerminalSettings(settings_.sale, terminal_);
-  cardLbl->setToolTip(QStringLiteral("快捷方式 ") + terminal_.jifen);
-  DiscountBtn->setToolTip(QStringLiteral("快捷方式 ") + terminal_.dazhe);
-  yinlianEdit->setEnabled(terminal_.yinlian);
+  parts_->memberPanel->setPointsKeyHint(terminal_.jifen);
+  parts_->paymentPanel->setDiscountKeyHint(terminal_.dazhe);
+  parts_->paymentPanel->setOtherMeansEnabled(terminal_.yinlian);
   applyPlacement();
-  leftbuttomPanel->setEnabled(true);
+  parts_->memberPanel->setEnabled(true);
   // Without salespeople the box only stands in the way.
-  const auto salesRows = dm_.conn().scalar("SELECT count(*) FROM (SELECT 1 FROM sales LIMIT 1)");
-  salesEdit->setEnabled(salesRows && std::get<int64_t>(*salesRows) > 0);
+  parts_->salePanel->setSalesBoxEnabled(AnySalesPerson(dm_.conn()));
   setSkinHue(terminal_.color);
   TillState& st = dm_.state();
   st.PrinterName = terminal_.printer;
@@ -265,8 +269,14 @@ void TmainForm::probeSmsGateway() {
   const platform::SmsProbeResult r = platform::ProbeSmsGateway(*sms_, user, pass, smsReady_);
   smsLoggedIn_ = r.loggedIn;
   if (r.usable) smsReady_ = true;
-  if (r.newsms)
-    dm_.conn().exec("UPDATE setting SET newsms=? WHERE ifnull(newsms, 0) <> ?", *r.newsms, *r.newsms);
+  if (r.newsms) {
+    try {
+      db::SaveSmsGatewayFlag(dm_.conn(), *r.newsms);
+    } catch (const db::DbError& e) {
+      // The till runs on what the probe found; the flag is stored at the next start.
+      qCWarning(lcSms) << "storing setting.newsms failed:" << e.what();
+    }
+  }
   // The button shows "on" only for an account that answered and has credit.
   smsButtonOn_ = r.loggedIn && r.usable;
   if (smsButtonOn_) {
@@ -310,12 +320,10 @@ void TmainForm::Timer1Timer() {
   }
 }
 
-void TmainForm::Timer3Timer() {
-  // One-shot after creation; the resend of unsent orders starts here.
-}
+void TmainForm::Timer3Timer() {}
 
 void TmainForm::WindowActivated() {
-  if (isVisible() && ListView->rowCount() == 0 && !shell.CardDialogActive) cardNoEdit->setFocus();
+  if (isVisible()) parts_->memberPanel->windowActivated();
 }
 
 void TmainForm::BackupDatabaseDaily() {
@@ -417,16 +425,6 @@ void TmainForm::changeEvent(QEvent* e) {
       });
     }
   }
-}
-
-bool TmainForm::eventFilter(QObject* watched, QEvent* e) {
-  // The window sees every key before its controls.
-  if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (FormKeyDown(watched, key) || ControlKeyPress(watched, key)) return true;
-  }
-  return QMainWindow::eventFilter(watched, e);
 }
 
 void TmainForm::HelpBtnClick() {

@@ -1,10 +1,11 @@
 #pragma once
 // The till window: the sale list, the member and payment boxes, the totals,
-// the toolbar and the status lines. This is its shell: what happens when it
-// is created (the shop-wide settings read once, the start-up backup, the
-// display, the SMS account check, the background check that switches the
-// till online and starts the push channel), when it is shown, hidden to the
-// floating icon, locked and closed.
+// the toolbar and the status lines. The window itself is the shell: what
+// happens when it is created (the shop-wide settings read once, the start-up
+// backup, the display, the SMS account check, the background check that
+// switches the till online and starts the push channel), when it is shown,
+// hidden to the floating icon, locked and closed. The sale, member and
+// payment panels and the key handling are units of their own (TillParts).
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -20,7 +21,6 @@
 #include "cashier/sale/sale_engine.h"
 #include "cashier/sale/sales_person.h"
 #include "cashier/settings/terminal_settings.h"
-#include "cashier/till/key_map.h"
 #include "cashier/till/shop_settings_loader.h"
 #include "common/text/money.h"
 #include "platform/customer_display.h"
@@ -31,8 +31,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
-class QTableView;
-class QTableWidget;
 class QToolButton;
 class QAction;
 class QWidget;
@@ -46,17 +44,11 @@ namespace shop::platform {
 class GlobalHotKey;
 }  // namespace shop::platform
 
-namespace shop::ui {
-class MoneyEdit;
-}
-
 namespace shop::till {
 
 class TDM;
 class TtopForm;
 class DbPricingData;
-class GoodsPickModel;
-class TinputPriceForm;
 
 // What the window is given besides the data module; tests replace the
 // devices, the network check and the timer intervals.
@@ -82,22 +74,20 @@ struct TillWindowOptions {
   std::function<std::optional<SalesPerson>(QWidget* parent, db::Connection&)> salesDialog;
 };
 
-// What a sale-free shell keeps besides the settings; the sale Parts read and
-// set these.
+// The window's own state beside the sale; the member state is the Sale's.
 struct TillShellState {
   int EntryStage = 1;  // 1 goods entry, 2 payment entry, 3 payment checked
   QString OrderNo = QStringLiteral("00000000000");
-  bool ismember = false;
-  bool isbirthday = false;
   int sales_id = -1;  // no salesperson
   QString sales_name;
-  Money kayuE;        // balance of the applied card
-  bool CardDialogActive = false;
+  bool CardDialogActive = false;  // the member card dialog is up
 };
 
 // The window's style sheet with the accent colours turned by the skin's hue
 // offset (0..255; 0 keeps the shop's blue).
 QString TillSkinStyleSheet(int hue);
+
+struct TillParts;
 
 class TmainForm : public QMainWindow {
   Q_OBJECT
@@ -112,7 +102,9 @@ class TmainForm : public QMainWindow {
   const ShopSettings& settings() const { return settings_; }
   const TerminalSettings& terminal() const { return terminal_; }
   QString iniPath() const { return iniPath_; }
-  TillShellState shell;
+  const TillShellState& shell() const { return shell_; }
+  // The sale on the till; the window's parts change it through the engine.
+  const Sale& sale() const { return sale_; }
 
   // The receipt template (every line followed by CR LF) and the extra text of
   // 小票自定义.txt, read at creation.
@@ -160,49 +152,19 @@ class TmainForm : public QMainWindow {
   void BackupDatabaseDaily();
   void RefreshLatestBackup();
 
-  // ---- the sale ----
-  Sale& sale() { return sale_; }
-  const Sale& sale() const { return sale_; }
-  SaleEngine& engine() { return *engine_; }
-  // Shows the sale again after the engine changed it: lines, captions,
-  // totals, change, the settle button, the bank-card box; the code box is
-  // cleared and focused (the end of every recomputation).
-  void ShowSale(const std::string& quantityText);
-  // Enter in the code box.
-  void barcodeinputEditKeyPress();
-  // Adds the goods (or raises its line), with the stock warning first and
-  // the price dialog for a new line of goods priced 0.
-  void AddGoods(const GoodsRow& goods);
-  // Enter or a double click in the pick grid.
-  void listGridChoose();
-  void HidePickGrid();
-  void SelectLine(int index);
-  void DeleteSelectedLine();
-  void OpenQuantityDialog();
-  // true: the whole order; false: the selected line.
-  void OpenDiscountDialog(bool wholeOrder);
-  // Enter in the salesperson box; the F5 dialog.
-  void salesEditKeyPress();
-  void OpenSalesDialog();
+  // ---- windows and actions over the sale ----
   // The day statistics behind the view password (the caption differs
   // between the key and the menu entry).
   void DayStatistics(const QString& passwordCaption);
   // True when no view password is needed or the right one was typed.
   bool ViewPasswordPassed(const QString& caption);
-  // Runs what the key map decided.
-  void RunKeyAction(TillKeyAction action);
-  // The key map's view of the window at this moment.
-  TillKeyState KeyState(const QObject* keyTarget) const;
-
-  // ---- what later parts of the till fill in ----
-  void CardDialogKey();          // member card dialog with the card box's text
-  void BirthdayReminderKey();    // TbirthRemindForm
-  void GoodsQueryKey();          // TgoodsqueryForm
-  void OpenDayStatistics();      // TtongjiForm, after the view password
-  void HeldOrdersKey();          // TguadanForm
-  void HoldOrder();              // hold the sale, after the question
-  void OpenCashDrawer();         // one-dot print job on the receipt printer
-  void printBtnClick();          // settle and print
+  void BirthdayReminderKey();  // TbirthRemindForm
+  void GoodsQueryKey();        // TgoodsqueryForm
+  void OpenDayStatistics();    // TtongjiForm, after the view password
+  void HeldOrdersKey();        // TguadanForm
+  void HoldOrder();            // holds the sale, after the question
+  void OpenCashDrawer();       // one-dot print job on the receipt printer
+  void printBtnClick();        // settle and print
 
   void setStatus1(const QString& text);
   QString status1Text() const;
@@ -219,42 +181,29 @@ class TmainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void buildWindow();
-  QWidget* buildSaleArea();
-  QWidget* buildSidePanel();
+  QWidget* buildHeader();
   QWidget* buildToolbar();
   void buildStatusBar();
   void buildMenus();
+  void connectShell();
   void FormCreate();
   void loadReceiptTexts();
   void probeSmsGateway();
   void startOnlineCheck();
   void applyPlacement();
   void writePlacement();
-  // The key map: true when the key was taken.
-  bool FormKeyDown(QObject* target, QKeyEvent* e);
-  // The keys the controls of the sale handle themselves (after the key map):
-  // true when the key was taken.
-  bool ControlKeyPress(QObject* target, QKeyEvent* e);
   void setSaleColumnCaptions();
-  void connectSale();
-  void focusChanged(QWidget* old, QWidget* now);
-  void showPickGrid(std::vector<GoodsRow> rows);
-  void finishAdd(const ScanOutcome& out);
-  void showStockNotice(const StockNotice& notice);
-  void setSalesPerson(const std::optional<SalesPerson>& p);
-  void syncPayBoxes();
-  void listSelectionChanged();
-  std::optional<PriceEntry> askPrice();
 
   TDM& dm_;
   TillWindowOptions opts_;
   QString iniPath_;
   ShopSettings settings_;
   TerminalSettings terminal_;
+  TillShellState shell_;
+  Sale sale_;
   QString templateText_;
   QString fujiastr_;
   bool smsReady_ = false;
@@ -274,52 +223,15 @@ class TmainForm : public QMainWindow {
   QTimer Timer1;
   QTimer Timer3;
 
-  Sale sale_;
   std::unique_ptr<DbPricingData> pricingData_;
   std::unique_ptr<SaleEngine> engine_;
-  GoodsPickModel* pickModel_ = nullptr;
-  QPointer<TinputPriceForm> priceForm_;  // made on first use, kept for the run
-  bool showingSale_ = false;             // the list's selection is being set from the sale
-  QMetaObject::Connection focusConn_;
+  // The sale, member and payment panels and the key handling.
+  std::unique_ptr<TillParts> parts_;
 
- public:
-  // Components, named as the other till code finds them.
+  // The window's own components; the panels hold theirs.
   QWidget* headerPanel = nullptr;
   QLabel* shopTitleLbl = nullptr;
   QToolButton* menuBtn = nullptr;
-  QTableWidget* ListView = nullptr;
-  QTableView* listGrid = nullptr;
-  QTableView* memberGrid = nullptr;
-  QLineEdit* barcodeinputEdit = nullptr;
-  QLineEdit* salesEdit = nullptr;
-  QLabel* salesLbl = nullptr;
-  QLabel* goodscountLbl = nullptr;
-  QLabel* liushuiLbl = nullptr;
-  QLabel* totalMoneyLbl = nullptr;
-  QLineEdit* totalMoneyEdit = nullptr;
-  QLineEdit* realmoneyEdit = nullptr;
-  QPushButton* DiscountBtn = nullptr;
-  QWidget* leftbuttomPanel = nullptr;
-  QLabel* cardLbl = nullptr;
-  QLineEdit* cardNoEdit = nullptr;
-  QLineEdit* mnameEdit = nullptr;
-  QLineEdit* cardtypeEdit = nullptr;
-  QLineEdit* mtypeEdit = nullptr;
-  QLineEdit* addupEdit = nullptr;
-  QLineEdit* disRateEdit = nullptr;
-  QLineEdit* yuEEdit = nullptr;
-  ui::MoneyEdit* receivemoneyEdit = nullptr;
-  ui::MoneyEdit* yinlianEdit = nullptr;
-  ui::MoneyEdit* kafuEdit = nullptr;
-  ui::MoneyEdit* changeMoneyEdit = nullptr;
-  QLabel* cashSignLbl = nullptr;
-  QLabel* yinlianSignLbl = nullptr;
-  QLabel* kafuSignLbl = nullptr;
-  QLabel* changeSignLbl = nullptr;
-  QLabel* Label14 = nullptr;
-  QPushButton* printBtn = nullptr;
-  QPushButton* jiesuanBtn = nullptr;
-  QPushButton* printPreBtn = nullptr;
   QToolButton* helpBtn = nullptr;
   QToolButton* queryBtn = nullptr;
   QToolButton* tongjiBtn = nullptr;
@@ -336,7 +248,6 @@ class TmainForm : public QMainWindow {
   QMenu* trayMenu = nullptr;
   QAction* N5 = nullptr;  // 显示收银窗口
   QAction* N6 = nullptr;  // 退出
-  QMenu* PopupMenu1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
   QAction* lockAction = nullptr;
   QAction* zhuxiao = nullptr;

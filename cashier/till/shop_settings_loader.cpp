@@ -32,13 +32,14 @@ void ReadShopRow(db::Connection& conn, ShopSettings& s) {
 
 void ReadSettingRow(db::Connection& conn, ShopSettings& s) {
   ReadShopSettings(conn, s.sale);
-  auto st = conn.prepare("SELECT needpsw, viewpsw, backup_every, add_rate, newsms FROM setting LIMIT 1");
+  auto st = conn.prepare("SELECT needpsw, viewpsw, backup_every, add_rate, newsms, rowid FROM setting LIMIT 1");
   if (!st.step()) return;
   s.needpsw = db::FlagIsYes(st.text(0));
   s.viewpsw = st.text(1);
   s.backupEvery = WholeOrZero(st.text(2));
   s.addRate = WholeOrZero(st.text(3));
   s.newsms = db::FlagIsYes(st.text(4));
+  s.settingRowid = st.getInt(5);
 }
 
 void ReadServices(db::Connection& conn, ServiceSwitches& sw) {

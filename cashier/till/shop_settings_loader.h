@@ -44,6 +44,7 @@ struct ShopSettings {
   QString welcomeText;  // receipt closing line; "欢迎惠顾" when empty
 
   // setting
+  int64_t settingRowid = 0;  // the row the view password is rewritten in
   bool needpsw = false;  // the day statistics ask for the view password
   std::string viewpsw;   // the stored view password (hash or old scrambled text)
   int backupEvery = 0;   // start-up backup: 0 every start, 1 Mondays, 2 first of the month

@@ -1,6 +1,7 @@
 #include "common/db/stored_password.h"
 
 #include "common/db/connection.h"
+#include "common/logging.h"
 #include "common/text/password.h"
 
 namespace shop::db {
@@ -9,9 +10,18 @@ bool CheckAndUpgradePassword(Connection& conn, const char* table, const char* co
                              const std::string& stored, const std::string& typed) {
   bool legacy = false;
   if (!CheckPassword(typed, stored, &legacy)) return false;
-  if (legacy) {
-    conn.exec(std::string("UPDATE ") + table + " SET " + column + "=? WHERE rowid=?", HashPassword(typed),
-              rowid);
+  if (!legacy) return true;
+  // Only over the value that was checked (NULL reads as the empty text): a
+  // password changed meanwhile (the other program, another till) stays.
+  try {
+    Transaction t(conn);
+    conn.exec(std::string("UPDATE ") + table + " SET " + column + "=? WHERE rowid=? AND CAST(ifnull(" + column +
+                  ", '') AS TEXT)=?",
+              HashPassword(typed), rowid, stored);
+    t.commit();
+  } catch (const DbError& e) {
+    // The password was right; the rewrite is tried again at the next check.
+    qCWarning(lcDb) << "password rewrite in" << table << "." << column << "failed:" << e.what();
   }
   return true;
 }

@@ -11,8 +11,10 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "cashier/sale/db_pricing_data.h"
 #include "cashier/sale/entry_rules.h"
 #include "cashier/till/sale_view.h"
+#include "common/clock.h"
 #include "common/text/password.h"
 #include "common/text/scrambler.h"
 #include "common/ui/moneyedit.h"
@@ -25,6 +27,7 @@ using shop::test::kChoc;
 using shop::test::kCrisps;
 using shop::test::kTea;
 using shop::test::kWater;
+using shop::test::Part;
 using shop::test::SaleWindow;
 
 namespace {
@@ -54,26 +57,26 @@ TEST(SaleKeys, ScanningABarcodeTwiceGivesOneLineOfTwo) {
   EXPECT_EQ(t.cell(0, kColQuantity), "2");
   EXPECT_EQ(t.cell(0, kColSubtotal), "4.00");
   EXPECT_EQ(t.cell(0, kColLineKind), "1");
-  EXPECT_EQ(w.goodscountLbl->text(), "2");
-  EXPECT_EQ(w.totalMoneyLbl->text(), "共:￥4.00");
-  EXPECT_EQ(w.totalMoneyEdit->text(), "4.00");
-  EXPECT_EQ(w.realmoneyEdit->text(), "4.00");
-  EXPECT_EQ(w.changeMoneyEdit->text(), "");  // no cash typed: no change
+  EXPECT_EQ(Part<QLabel>(w, "goodscountLbl")->text(), "2");
+  EXPECT_EQ(Part<QLabel>(w, "totalMoneyLbl")->text(), "共:￥4.00");
+  EXPECT_EQ(Part<QLineEdit>(w, "totalMoneyEdit")->text(), "4.00");
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "4.00");
+  EXPECT_EQ(Part<QLineEdit>(w, "changeMoneyEdit")->text(), "");  // no cash typed: no change
   EXPECT_EQ(w.status1Text(), QStringLiteral("商品") + kWater + "库存:120");
-  EXPECT_TRUE(w.printBtn->isEnabled());
-  EXPECT_EQ(w.ListView->horizontalHeaderItem(kColPrice)->text(), "*单价￥");
-  EXPECT_EQ(w.ListView->horizontalHeaderItem(kColPrice2)->text(), "特价￥");
-  EXPECT_EQ(w.barcodeinputEdit->text(), "");
-  EXPECT_EQ(QApplication::focusWidget(), w.barcodeinputEdit);
-  EXPECT_EQ(w.shell.EntryStage, 1);
+  EXPECT_TRUE(Part<QPushButton>(w, "printBtn")->isEnabled());
+  EXPECT_EQ(Part<QTableWidget>(w, "ListView")->horizontalHeaderItem(kColPrice)->text(), "*单价￥");
+  EXPECT_EQ(Part<QTableWidget>(w, "ListView")->horizontalHeaderItem(kColPrice2)->text(), "特价￥");
+  EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "");
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "barcodeinputEdit"));
+  EXPECT_EQ(w.shell().EntryStage, 1);
   EXPECT_EQ(w.sale().selected, 0);
   EXPECT_EQ(t.prompter.count(), 0);
 
   t.scan(kTea);
   ASSERT_EQ(t.rows(), 2);
   EXPECT_EQ(t.cell(1, kColName), "绿茶");
-  EXPECT_EQ(w.realmoneyEdit->text(), "7.50");
-  EXPECT_EQ(w.goodscountLbl->text(), "3");
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "7.50");
+  EXPECT_EQ(Part<QLabel>(w, "goodscountLbl")->text(), "3");
   EXPECT_EQ(w.sale().selected, 1);
 }
 
@@ -84,7 +87,7 @@ TEST(SaleKeys, ACodeIsLookedUpAsGoodsNumberWhenNoBarcodeHasIt) {
   ASSERT_EQ(t.rows(), 1);
   EXPECT_EQ(t.cell(0, kColName), "绿茶");
   EXPECT_EQ(t.cell(0, kColSubtotal), "3.50");
-  EXPECT_EQ(w.realmoneyEdit->text(), "3.50");
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "3.50");
 }
 
 TEST(SaleKeys, ABarcodeWinsOverTheSameTextAsAnotherGoodsNumber) {
@@ -106,10 +109,10 @@ TEST(SaleKeys, UnknownHiddenAndBuiltInCodesAreNotFound) {
     EXPECT_EQ(t.prompter.count(), 1) << code;
     EXPECT_EQ(t.prompter.last().caption, "提示") << code;
     EXPECT_EQ(t.prompter.lastText(), "未找到此编号的商品") << code;
-    EXPECT_EQ(w.barcodeinputEdit->text(), "") << code;
+    EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "") << code;
   }
   EXPECT_EQ(t.rows(), 0);
-  EXPECT_FALSE(w.printBtn->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>(w, "printBtn")->isEnabled());
 }
 
 TEST(SaleKeys, FuzzySearchShowsThePickGridAndEnterThereAddsTheChosenRow) {
@@ -118,22 +121,22 @@ TEST(SaleKeys, FuzzySearchShowsThePickGridAndEnterThereAddsTheChosenRow) {
   TmainForm& w = t.open();
   t.scan("YL00");
   EXPECT_EQ(t.prompter.count(), 0);
-  ASSERT_TRUE(w.listGrid->isVisible());
-  ASSERT_EQ(w.listGrid->model()->rowCount(), 2);
-  EXPECT_EQ(w.listGrid->model()->index(1, 1).data().toString(), "绿茶");
-  EXPECT_EQ(w.listGrid->model()->index(1, 2).data().toString(), "￥3.50");
-  EXPECT_EQ(QApplication::focusWidget(), w.listGrid);
-  EXPECT_EQ(w.barcodeinputEdit->text(), "YL00");  // kept until a row is added
+  ASSERT_TRUE(Part<QTableView>(w, "listGrid")->isVisible());
+  ASSERT_EQ(Part<QTableView>(w, "listGrid")->model()->rowCount(), 2);
+  EXPECT_EQ(Part<QTableView>(w, "listGrid")->model()->index(1, 1).data().toString(), "绿茶");
+  EXPECT_EQ(Part<QTableView>(w, "listGrid")->model()->index(1, 2).data().toString(), "￥3.50");
+  EXPECT_EQ(QApplication::focusWidget(), Part<QTableView>(w, "listGrid"));
+  EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "YL00");  // kept until a row is added
 
   t.press(Qt::Key_Down);  // the grid's own key
   EXPECT_EQ(t.rows(), 0);
   t.press(Qt::Key_Return);
   ASSERT_EQ(t.rows(), 1);
   EXPECT_EQ(t.cell(0, kColName), "绿茶");
-  EXPECT_FALSE(w.listGrid->isVisible());
-  EXPECT_EQ(w.listGrid->model()->rowCount(), 0);
-  EXPECT_EQ(w.barcodeinputEdit->text(), "");
-  EXPECT_EQ(QApplication::focusWidget(), w.barcodeinputEdit);
+  EXPECT_FALSE(Part<QTableView>(w, "listGrid")->isVisible());
+  EXPECT_EQ(Part<QTableView>(w, "listGrid")->model()->rowCount(), 0);
+  EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "");
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "barcodeinputEdit"));
 }
 
 TEST(SaleKeys, LeavingThePickGridAddsNothing) {
@@ -141,10 +144,10 @@ TEST(SaleKeys, LeavingThePickGridAddsNothing) {
   t.writeIni("mohu=1\r\n");
   TmainForm& w = t.open();
   t.scan("YL00");
-  ASSERT_TRUE(w.listGrid->isVisible());
-  w.cardNoEdit->setFocus();
-  EXPECT_FALSE(w.listGrid->isVisible());
-  EXPECT_EQ(w.listGrid->model()->rowCount(), 0);
+  ASSERT_TRUE(Part<QTableView>(w, "listGrid")->isVisible());
+  Part<QLineEdit>(w, "cardNoEdit")->setFocus();
+  EXPECT_FALSE(Part<QTableView>(w, "listGrid")->isVisible());
+  EXPECT_EQ(Part<QTableView>(w, "listGrid")->model()->rowCount(), 0);
   EXPECT_EQ(t.rows(), 0);
 }
 
@@ -154,9 +157,13 @@ TEST(SaleKeys, TwoGoodsWithOneCodeOpenThePickGridEvenWithoutFuzzySearch) {
   AddGoods(t.conn(), "777", "D2", "乙", 2);
   TmainForm& w = t.open();
   t.scan("777");
-  ASSERT_TRUE(w.listGrid->isVisible());
-  EXPECT_EQ(w.listGrid->model()->rowCount(), 2);
-  w.listGridChoose();  // the first row, as a double click on it
+  ASSERT_TRUE(Part<QTableView>(w, "listGrid")->isVisible());
+  EXPECT_EQ(Part<QTableView>(w, "listGrid")->model()->rowCount(), 2);
+  QTableView* grid = Part<QTableView>(w, "listGrid");
+  // A double click on the first row: the press that starts it, then the second click.
+  const QPoint first = grid->visualRect(grid->model()->index(0, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, first);
   ASSERT_EQ(t.rows(), 1);
   EXPECT_EQ(t.cell(0, kColName), "甲");
 }
@@ -169,17 +176,17 @@ TEST(SaleKeys, FuzzySearchTakesWildcardsLiterally) {
 
   // As a pattern "0%" would match every goods number with a 0 in it.
   t.scan("0%");
-  ASSERT_TRUE(w.listGrid->isVisible());
-  ASSERT_EQ(w.listGrid->model()->rowCount(), 1);
-  EXPECT_EQ(w.listGrid->model()->index(0, 1).data().toString(), "100%果汁");
-  w.cardNoEdit->setFocus();
+  ASSERT_TRUE(Part<QTableView>(w, "listGrid")->isVisible());
+  ASSERT_EQ(Part<QTableView>(w, "listGrid")->model()->rowCount(), 1);
+  EXPECT_EQ(Part<QTableView>(w, "listGrid")->model()->index(0, 1).data().toString(), "100%果汁");
+  Part<QLineEdit>(w, "cardNoEdit")->setFocus();
 
   // As a pattern "L_0" would match LS001.
-  w.barcodeinputEdit->setFocus();
+  Part<QLineEdit>(w, "barcodeinputEdit")->setFocus();
   t.scan("L_0");
-  EXPECT_FALSE(w.listGrid->isVisible());
+  EXPECT_FALSE(Part<QTableView>(w, "listGrid")->isVisible());
   EXPECT_EQ(t.prompter.count(), 0);  // fuzzy search says nothing when it finds nothing
-  EXPECT_EQ(w.barcodeinputEdit->text(), "");
+  EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "");
   EXPECT_EQ(t.rows(), 0);
 }
 
@@ -190,7 +197,7 @@ TEST(SaleKeys, FuzzySearchNeverFindsHiddenRows) {
   TmainForm& w = t.open();
   for (const char* code : {"下架", "HN", "b", "充值"}) {
     t.scan(code);
-    EXPECT_FALSE(w.listGrid->isVisible()) << code;
+    EXPECT_FALSE(Part<QTableView>(w, "listGrid")->isVisible()) << code;
   }
   EXPECT_EQ(t.prompter.count(), 0);
 }
@@ -198,14 +205,14 @@ TEST(SaleKeys, FuzzySearchNeverFindsHiddenRows) {
 TEST(SaleKeys, KeypadStarWithoutALineDoesNothingAndIsSwallowed) {
   SaleWindow t;
   TmainForm& w = t.open();
-  QTest::keyClicks(w.barcodeinputEdit, "12");
+  QTest::keyClicks(Part<QLineEdit>(w, "barcodeinputEdit"), "12");
   t.press(Qt::Key_Asterisk, Qt::KeypadModifier);
-  EXPECT_EQ(w.barcodeinputEdit->text(), "12");
+  EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "12");
   EXPECT_TRUE(t.quantityAsked.empty());
 
   // The main keyboard's "*" is only a character.
   t.press(Qt::Key_Asterisk, Qt::ShiftModifier);
-  EXPECT_EQ(w.barcodeinputEdit->text(), "12*");
+  EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "12*");
 }
 
 TEST(SaleKeys, KeypadStarOnALineAsksTheQuantity) {
@@ -219,21 +226,21 @@ TEST(SaleKeys, KeypadStarOnALineAsksTheQuantity) {
   EXPECT_EQ(t.quantityAsked[0].quantity, "1");
   EXPECT_EQ(t.cell(0, kColQuantity), "3");
   EXPECT_EQ(t.cell(0, kColSubtotal), "6.00");
-  EXPECT_EQ(w.realmoneyEdit->text(), "6.00");
-  EXPECT_EQ(w.goodscountLbl->text(), "3");
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "6.00");
+  EXPECT_EQ(Part<QLabel>(w, "goodscountLbl")->text(), "3");
 
   // F7 too; closing the dialog changes nothing and empties the code box.
-  QTest::keyClicks(w.barcodeinputEdit, "9");
+  QTest::keyClicks(Part<QLineEdit>(w, "barcodeinputEdit"), "9");
   t.press(Qt::Key_F7);
   EXPECT_EQ(t.quantityAsked.size(), 2u);
   EXPECT_EQ(t.cell(0, kColQuantity), "3");
-  EXPECT_EQ(w.barcodeinputEdit->text(), "");
+  EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "");
 
   // Quantity 0 removes the line.
   t.quantityAnswers.push_back(CheckQuantityText("0"));
   t.press(Qt::Key_F7);
   EXPECT_EQ(t.rows(), 0);
-  EXPECT_FALSE(w.printBtn->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>(w, "printBtn")->isEnabled());
 }
 
 TEST(SaleKeys, EnterInStageTwoBothMovesAndRunsTheBoxHandler) {
@@ -242,10 +249,10 @@ TEST(SaleKeys, EnterInStageTwoBothMovesAndRunsTheBoxHandler) {
   t.scan(kWater);
   // Enter in the empty code box: on to payment (the sample shop has salespeople).
   t.press(Qt::Key_Return);
-  EXPECT_EQ(w.shell.EntryStage, 2);
-  EXPECT_EQ(QApplication::focusWidget(), w.salesEdit);
+  EXPECT_EQ(w.shell().EntryStage, 2);
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "salesEdit"));
 
-  w.barcodeinputEdit->setFocus();
+  Part<QLineEdit>(w, "barcodeinputEdit")->setFocus();
   std::vector<QWidget*> focused;
   auto spy = QObject::connect(qApp, &QApplication::focusChanged, &w,
                               [&](QWidget*, QWidget* now) { focused.push_back(now); });
@@ -253,11 +260,11 @@ TEST(SaleKeys, EnterInStageTwoBothMovesAndRunsTheBoxHandler) {
   QObject::disconnect(spy);
   // The key map moved to the cash box, then the code box took the code.
   ASSERT_FALSE(focused.empty());
-  EXPECT_EQ(focused.front(), w.receivemoneyEdit);
+  EXPECT_EQ(focused.front(), Part<QLineEdit>(w, "receivemoneyEdit"));
   ASSERT_EQ(t.rows(), 2);
   EXPECT_EQ(t.cell(1, kColName), "绿茶");
-  EXPECT_EQ(w.shell.EntryStage, 1);
-  EXPECT_EQ(QApplication::focusWidget(), w.barcodeinputEdit);
+  EXPECT_EQ(w.shell().EntryStage, 1);
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "barcodeinputEdit"));
 }
 
 TEST(SaleKeys, EnterInTheEmptyCodeBox) {
@@ -284,7 +291,7 @@ TEST(SaleKeys, EnterInTheEmptyCodeBox) {
     t.scan("   ");
     ASSERT_NE(QApplication::focusWidget(), nullptr) << c.name;
     EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus) << c.name;
-    EXPECT_EQ(w.shell.EntryStage, c.stage) << c.name;
+    EXPECT_EQ(w.shell().EntryStage, c.stage) << c.name;
     EXPECT_EQ(t.prompter.count(), 0) << c.name;
   }
 }
@@ -292,15 +299,15 @@ TEST(SaleKeys, EnterInTheEmptyCodeBox) {
 TEST(SaleKeys, LeavingTheCodeBoxWithLinesGoesOnToPayment) {
   SaleWindow t;
   TmainForm& w = t.open();
-  w.cardNoEdit->setFocus();
-  EXPECT_EQ(w.shell.EntryStage, 1);  // no lines yet
-  w.barcodeinputEdit->setFocus();
+  Part<QLineEdit>(w, "cardNoEdit")->setFocus();
+  EXPECT_EQ(w.shell().EntryStage, 1);  // no lines yet
+  Part<QLineEdit>(w, "barcodeinputEdit")->setFocus();
   t.scan(kWater);
-  w.receivemoneyEdit->setFocus();
-  EXPECT_EQ(w.shell.EntryStage, 2);
+  Part<QLineEdit>(w, "receivemoneyEdit")->setFocus();
+  EXPECT_EQ(w.shell().EntryStage, 2);
   // Enter in the cash box in stage 2 keeps the focus there.
   t.press(Qt::Key_Return);
-  EXPECT_EQ(QApplication::focusWidget(), w.receivemoneyEdit);
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "receivemoneyEdit"));
 }
 
 TEST(SaleKeys, DeleteRemovesTheSelectedLineDownToTheLastOne) {
@@ -315,8 +322,8 @@ TEST(SaleKeys, DeleteRemovesTheSelectedLineDownToTheLastOne) {
   t.press(Qt::Key_Delete);  // the bottom line
   ASSERT_EQ(t.rows(), 2);
   EXPECT_EQ(t.cell(1, kColName), "绿茶");
-  EXPECT_EQ(w.realmoneyEdit->text(), "5.50");
-  EXPECT_EQ(w.goodscountLbl->text(), "2");
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "5.50");
+  EXPECT_EQ(Part<QLabel>(w, "goodscountLbl")->text(), "2");
   EXPECT_EQ(w.sale().selected, -1);
 
   t.press(Qt::Key_Delete);  // nothing selected: nothing goes
@@ -330,20 +337,20 @@ TEST(SaleKeys, DeleteRemovesTheSelectedLineDownToTheLastOne) {
   EXPECT_EQ(w.sale().selected, 0);
   t.press(Qt::Key_Down);
   EXPECT_EQ(w.sale().selected, 1);
-  ASSERT_EQ(w.ListView->selectionModel()->selectedRows().size(), 1);
-  EXPECT_EQ(w.ListView->selectionModel()->selectedRows().front().row(), 1);
+  ASSERT_EQ(Part<QTableWidget>(w, "ListView")->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(Part<QTableWidget>(w, "ListView")->selectionModel()->selectedRows().front().row(), 1);
   t.press(Qt::Key_Delete);
   ASSERT_EQ(t.rows(), 1);
-  EXPECT_TRUE(w.printBtn->isEnabled());
+  EXPECT_TRUE(Part<QPushButton>(w, "printBtn")->isEnabled());
 
   t.press(Qt::Key_Down);
   t.press(Qt::Key_Delete);  // the last line of the sale
   EXPECT_EQ(t.rows(), 0);
-  EXPECT_FALSE(w.printBtn->isEnabled());
-  EXPECT_EQ(w.totalMoneyLbl->text(), "共:￥0.00");
-  EXPECT_EQ(w.realmoneyEdit->text(), "0.00");
-  EXPECT_EQ(w.goodscountLbl->text(), "0");
-  EXPECT_FALSE(w.yinlianEdit->isEnabled());
+  EXPECT_FALSE(Part<QPushButton>(w, "printBtn")->isEnabled());
+  EXPECT_EQ(Part<QLabel>(w, "totalMoneyLbl")->text(), "共:￥0.00");
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "0.00");
+  EXPECT_EQ(Part<QLabel>(w, "goodscountLbl")->text(), "0");
+  EXPECT_FALSE(Part<QLineEdit>(w, "yinlianEdit")->isEnabled());
 }
 
 TEST(SaleKeys, TheListMenuDeletesTheLineTheMouseSelected) {
@@ -351,7 +358,7 @@ TEST(SaleKeys, TheListMenuDeletesTheLineTheMouseSelected) {
   TmainForm& w = t.open();
   t.scan(kWater);
   t.scan(kTea);
-  w.ListView->selectRow(0);
+  Part<QTableWidget>(w, "ListView")->selectRow(0);
   EXPECT_EQ(w.sale().selected, 0);
   w.findChild<QAction*>("N3")->trigger();
   ASSERT_EQ(t.rows(), 1);
@@ -397,7 +404,7 @@ TEST(SaleKeys, GoodsPricedZeroAskThePriceForANewLineOnly) {
   t.scan("2000000000001");  // closed without OK
   EXPECT_EQ(t.priceAsked, 1);
   EXPECT_EQ(t.rows(), 0);
-  EXPECT_EQ(w.barcodeinputEdit->text(), "");
+  EXPECT_EQ(Part<QLineEdit>(w, "barcodeinputEdit")->text(), "");
 
   t.priceAnswers.push_back(ReadPriceEntry("5", "2"));
   t.scan("2000000000001");
@@ -411,20 +418,20 @@ TEST(SaleKeys, GoodsPricedZeroAskThePriceForANewLineOnly) {
   EXPECT_EQ(t.priceAsked, 2);
   EXPECT_EQ(t.cell(0, kColQuantity), "3");
   EXPECT_EQ(t.cell(0, kColSubtotal), "15.00");
-  EXPECT_EQ(w.realmoneyEdit->text(), "15.00");
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "15.00");
 }
 
 TEST(SaleKeys, TheChangeFollowsTheCashTyped) {
   SaleWindow t;
   TmainForm& w = t.open();
-  w.receivemoneyEdit->setText("10");
-  w.barcodeinputEdit->setFocus();
+  Part<QLineEdit>(w, "receivemoneyEdit")->setText("10");
+  Part<QLineEdit>(w, "barcodeinputEdit")->setFocus();
   t.scan(kTea);
-  EXPECT_EQ(w.changeMoneyEdit->text(), "6.50");
-  w.receivemoneyEdit->clear();
-  w.barcodeinputEdit->setFocus();
+  EXPECT_EQ(Part<QLineEdit>(w, "changeMoneyEdit")->text(), "6.50");
+  Part<QLineEdit>(w, "receivemoneyEdit")->clear();
+  Part<QLineEdit>(w, "barcodeinputEdit")->setFocus();
   t.scan(kTea);
-  EXPECT_EQ(w.changeMoneyEdit->text(), "");  // an empty cash box shows no change
+  EXPECT_EQ(Part<QLineEdit>(w, "changeMoneyEdit")->text(), "");  // an empty cash box shows no change
 }
 
 TEST(SaleKeys, TheCustomerDisplayShowsTheAmountDue) {
@@ -457,20 +464,26 @@ TEST(SaleKeys, SpecialPriceRowsAreTealAndSelectedRowsBlue) {
   EXPECT_EQ(kSelectedRowBackground, QColor(3, 168, 248));
   EXPECT_EQ(kSpecialPriceText, QColor(0, 128, 128));
 
+  // The list as the window fills it, for a member of the class that has a
+  // special price for the crisps.
   SaleWindow t;
-  TmainForm& w = t.open();
-  // A member of the class that has a special price for the crisps.
-  w.sale().ismember = true;
-  w.sale().mtype = "金卡";
-  t.scan(kCrisps);
-  t.scan(kWater);
-  ASSERT_EQ(t.rows(), 2);
-  EXPECT_EQ(t.cell(0, kColPrice2), "3.00");
-  EXPECT_EQ(t.cell(0, kColSpecialFlag), "-1");
-  EXPECT_EQ(t.cell(0, kColSubtotal), "3.00");
-  EXPECT_EQ(w.ListView->item(0, kColBarcode)->data(Qt::UserRole).toInt(), kMarkSpecial);
-  EXPECT_EQ(w.ListView->horizontalHeaderItem(kColPrice2)->text(), "*特价￥");
-  EXPECT_EQ(w.ListView->horizontalHeaderItem(kColPrice)->text(), "单价￥");
+  DbPricingData data(t.conn());
+  TillSettings settings;
+  SaleEngine engine(data, settings);
+  Sale sale;
+  sale.ismember = true;
+  sale.mtype = "金卡";
+  engine.Scan(sale, kCrisps, CurrentClock().nowLocal());
+  engine.Scan(sale, kWater, CurrentClock().nowLocal());
+  QTableWidget list(0, kSaleLineCells);
+  ShowSaleLines(&list, sale);
+  ASSERT_EQ(list.rowCount(), 2);
+  EXPECT_EQ(list.item(0, kColPrice2)->text(), "3.00");
+  EXPECT_EQ(list.item(0, kColSpecialFlag)->text(), "-1");
+  EXPECT_EQ(list.item(0, kColSubtotal)->text(), "3.00");
+  EXPECT_EQ(list.item(0, kColBarcode)->data(Qt::UserRole).toInt(), kMarkSpecial);
+  EXPECT_EQ(PriceCaptionsFor(sale.ismember, "￥").price2, "*特价￥");
+  EXPECT_EQ(PriceCaptionsFor(sale.ismember, "￥").price, "单价￥");
 
   struct Probe : SaleRowDelegate {
     using SaleRowDelegate::initStyleOption;
@@ -478,9 +491,9 @@ TEST(SaleKeys, SpecialPriceRowsAreTealAndSelectedRowsBlue) {
   } probe;
   auto look = [&](int row, bool selected) {
     QStyleOptionViewItem o;
-    o.initFrom(w.ListView);
+    o.initFrom(&list);
     if (selected) o.state |= QStyle::State_Selected;
-    probe.initStyleOption(&o, w.ListView->model()->index(row, kColName));
+    probe.initStyleOption(&o, list.model()->index(row, kColName));
     return std::pair{o.backgroundBrush.color(), o.palette.color(QPalette::Text)};
   };
   EXPECT_EQ(look(0, true), (std::pair{kSelectedRowBackground, kSpecialPriceText}));
@@ -513,7 +526,7 @@ TEST(SaleKeys, DiscountKeysOpenTheDiscountDialogs) {
   EXPECT_EQ(t.discountAsked[0].context.before, Money::FromUnits(70000));
   EXPECT_EQ(t.cell(0, kColSubtotal), "3.15");
   EXPECT_EQ(t.cell(0, kColDiscount), "45");
-  EXPECT_EQ(w.realmoneyEdit->text(), "15.95");
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "15.95");
 
   t.press(Qt::Key_Minus, Qt::KeypadModifier);
   ASSERT_EQ(t.discountAsked.size(), 2u);
@@ -521,41 +534,41 @@ TEST(SaleKeys, DiscountKeysOpenTheDiscountDialogs) {
   EXPECT_EQ(t.discountAsked[1].context.before, Money::FromUnits(70000));  // the chocolate takes none
   EXPECT_EQ(t.cell(0, kColSubtotal), "6.30");
   EXPECT_EQ(t.cell(1, kColSubtotal), "12.80");
-  EXPECT_EQ(w.realmoneyEdit->text(), "19.10");
-  EXPECT_EQ(QApplication::focusWidget(), w.receivemoneyEdit);  // no cash typed yet
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "19.10");
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "receivemoneyEdit"));  // no cash typed yet
 }
 
 TEST(SaleKeys, SalespersonByCodeInTheBoxAndByTheDialog) {
   SaleWindow t;
   TmainForm& w = t.open();
-  w.salesEdit->setFocus();
-  QTest::keyClicks(w.salesEdit, "01");
+  Part<QLineEdit>(w, "salesEdit")->setFocus();
+  QTest::keyClicks(Part<QLineEdit>(w, "salesEdit"), "01");
   t.press(Qt::Key_Return);
-  EXPECT_GT(w.shell.sales_id, 0);
-  EXPECT_EQ(w.shell.sales_name, "小王");
-  EXPECT_EQ(w.salesLbl->text(), "小王");
-  EXPECT_EQ(w.status3->text(), "销售:小王");
-  EXPECT_EQ(QApplication::focusWidget(), w.receivemoneyEdit);
+  EXPECT_GT(w.shell().sales_id, 0);
+  EXPECT_EQ(w.shell().sales_name, "小王");
+  EXPECT_EQ(Part<QLabel>(w, "salesLbl")->text(), "小王");
+  EXPECT_EQ(Part<QLabel>(w, "status3")->text(), "销售:小王");
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "receivemoneyEdit"));
 
-  w.salesEdit->setFocus();
-  w.salesEdit->setText("99");
+  Part<QLineEdit>(w, "salesEdit")->setFocus();
+  Part<QLineEdit>(w, "salesEdit")->setText("99");
   t.press(Qt::Key_Return);
   EXPECT_EQ(t.prompter.lastText(), "无此销售人员，请重新输入");
-  EXPECT_EQ(w.shell.sales_id, -1);
-  EXPECT_EQ(w.salesLbl->text(), "N/A");
-  EXPECT_EQ(w.status3->text(), "销售:");
-  EXPECT_EQ(w.salesEdit->text(), "");
-  EXPECT_EQ(QApplication::focusWidget(), w.salesEdit);
+  EXPECT_EQ(w.shell().sales_id, -1);
+  EXPECT_EQ(Part<QLabel>(w, "salesLbl")->text(), "N/A");
+  EXPECT_EQ(Part<QLabel>(w, "status3")->text(), "销售:");
+  EXPECT_EQ(Part<QLineEdit>(w, "salesEdit")->text(), "");
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "salesEdit"));
 
   t.salesAnswers.push_back(SalesPerson{7, "01", "小王"});
   t.press(Qt::Key_F5);
   EXPECT_EQ(t.salesAsked, 1);
-  EXPECT_EQ(w.shell.sales_id, 7);
-  EXPECT_EQ(w.salesEdit->text(), "01");
-  EXPECT_EQ(QApplication::focusWidget(), w.receivemoneyEdit);
+  EXPECT_EQ(w.shell().sales_id, 7);
+  EXPECT_EQ(Part<QLineEdit>(w, "salesEdit")->text(), "01");
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(w, "receivemoneyEdit"));
   t.press(Qt::Key_F5);  // closed with nobody found
-  EXPECT_EQ(w.shell.sales_id, -1);
-  EXPECT_EQ(w.salesEdit->text(), "");
+  EXPECT_EQ(w.shell().sales_id, -1);
+  EXPECT_EQ(Part<QLineEdit>(w, "salesEdit")->text(), "");
 }
 
 TEST(SaleKeys, HoldingAsksOnlyForASaleWithLines) {
@@ -601,13 +614,25 @@ TEST(SaleKeys, TheViewPasswordGuardsTheDayStatistics) {
 
   t.prompter.clear();
   t.prompter.answerInput(QStringLiteral("8866"));
-  w.tongjiBtn->click();
+  Part<QToolButton>(w, "tongjiBtn")->click();
   EXPECT_EQ(t.prompter.count(), 1);  // the hash is checked: no error
   EXPECT_EQ(t.prompter.last().caption, "请输入查看密码   ");
 
   t.prompter.clear();
   t.press(Qt::Key_F4);  // cancelled: nothing opens, nothing said
   EXPECT_EQ(t.prompter.count(), 1);
+}
+
+TEST(SaleKeys, AViewPasswordChangedSinceTheTillOpenedStaysAsItIs) {
+  SaleWindow t;
+  t.conn().exec("UPDATE setting SET needpsw=-1, viewpsw=?", ShowStr("8866"));
+  t.open();
+  const std::string changed = HashPassword("5577");
+  t.conn().exec("UPDATE setting SET viewpsw=?", changed);
+  t.prompter.answerInput(QStringLiteral("8866"));
+  t.press(Qt::Key_F4);
+  EXPECT_EQ(t.prompter.count(), 1);  // the password the till read passed
+  EXPECT_EQ(t.conn().scalarText("SELECT viewpsw FROM setting"), changed);
 }
 
 TEST(SaleKeys, NoViewPasswordWhenTheShopAsksForNone) {
@@ -628,7 +653,7 @@ TEST(SaleKeys, ShiftHandoverShowsTheNewCashier) {
   };
   TmainForm& w = t.open(std::move(o));
   EXPECT_EQ(w.status2Text(), "收银员：收银员");
-  w.zhuxiao->trigger();
+  Part<QAction>(w, "zhuxiao")->trigger();
   EXPECT_EQ(seen, TloginForm::Mode::ShiftHandover);
   EXPECT_EQ(w.status2Text(), "收银员：店长");
 }

@@ -54,7 +54,7 @@ class SaleWindow : public TillHarness {
     w->show();
     QApplication::setActiveWindow(w.get());
     (void)QTest::qWaitForWindowActive(w.get());
-    w->barcodeinputEdit->setFocus();
+    Part<QLineEdit>(*w, "barcodeinputEdit")->setFocus();
     return *w;
   }
 
@@ -64,11 +64,11 @@ class SaleWindow : public TillHarness {
     bool ascii = true;
     for (QChar c : code) ascii = ascii && c.unicode() < 0x80;
     if (ascii) {
-      QTest::keyClicks(w->barcodeinputEdit, code);
+      QTest::keyClicks(Part<QLineEdit>(*w, "barcodeinputEdit"), code);
     } else {
-      w->barcodeinputEdit->insert(code);
+      Part<QLineEdit>(*w, "barcodeinputEdit")->insert(code);
     }
-    QTest::keyClick(w->barcodeinputEdit, Qt::Key_Return);
+    QTest::keyClick(Part<QLineEdit>(*w, "barcodeinputEdit"), Qt::Key_Return);
   }
   // A key pressed where the focus is (the window when nothing has it).
   void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -77,10 +77,10 @@ class SaleWindow : public TillHarness {
   }
 
   QString cell(int row, int column) const {
-    QTableWidgetItem* item = w->ListView->item(row, column);
+    QTableWidgetItem* item = Part<QTableWidget>(*w, "ListView")->item(row, column);
     return item ? item->text() : QStringLiteral("<none>");
   }
-  int rows() const { return w->ListView->rowCount(); }
+  int rows() const { return Part<QTableWidget>(*w, "ListView")->rowCount(); }
 
   FixedClock clock;
   ScriptedPrompter prompter;

@@ -1,8 +1,11 @@
 #pragma once
 // A till window over a fresh shop, with the devices and the network check
 // replaced and no desktop integration.
+#include <QObject>
 #include <QString>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
@@ -11,6 +14,15 @@
 #include "tests/support/fake_sms_gateway.h"
 
 namespace shop::test {
+
+// A component of a window by its name; a missing one (or one of another
+// type) fails the test that asked for it.
+template <typename T>
+T* Part(const QObject& window, const char* name) {
+  T* found = window.findChild<T*>(QString::fromLatin1(name));
+  if (!found) throw std::runtime_error(std::string("no component ") + name);
+  return found;
+}
 
 class TillHarness {
  public:

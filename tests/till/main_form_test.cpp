@@ -19,6 +19,7 @@
 
 #include "cashier/dialogs/bg_form.h"
 #include "cashier/till/background.h"
+#include "cashier/till/key_map.h"
 #include "cashier/till/top_form.h"
 #include "common/net/push_client.h"
 #include "common/text/inifile.h"
@@ -35,6 +36,7 @@ using namespace shop::till;
 using shop::test::FakePush;
 using shop::test::FixedClock;
 using shop::test::ScriptedPrompter;
+using shop::test::Part;
 using shop::test::TillHarness;
 
 namespace {
@@ -54,25 +56,25 @@ TEST(TillWindow, CreationOnAnEmptyShopName) {
   ScriptedPrompter p;
   auto w = h.make();
   EXPECT_EQ(w->windowTitle(), "店铺会员管理系统 [ID:]");
-  EXPECT_EQ(w->shopTitleLbl->text(), "店铺会员管理系统 [ID:]");
+  EXPECT_EQ(Part<QLabel>(*w, "shopTitleLbl")->text(), "店铺会员管理系统 [ID:]");
   EXPECT_EQ(w->status1Text(), "提示：请使用键盘操作");
   EXPECT_EQ(w->status2Text(), "收银员：收银员");
-  EXPECT_EQ(w->totalMoneyLbl->text(), "共:￥0.00");
-  EXPECT_EQ(w->cashSignLbl->text(), "￥");
-  EXPECT_EQ(w->changeSignLbl->text(), "￥");
-  EXPECT_EQ(w->ListView->horizontalHeaderItem(2)->text(), "单价￥");
-  EXPECT_EQ(w->ListView->horizontalHeaderItem(3)->text(), "特价￥");
-  EXPECT_EQ(w->ListView->horizontalHeaderItem(6)->text(), "金额￥");
-  EXPECT_EQ(w->liushuiLbl->text(), "小票流水号：00000000000");
-  EXPECT_EQ(w->shell.EntryStage, 1);
-  EXPECT_EQ(w->shell.OrderNo, "00000000000");
-  EXPECT_EQ(w->shell.sales_id, -1);
-  EXPECT_FALSE(w->printBtn->isEnabled());
-  EXPECT_FALSE(w->salesEdit->isEnabled());   // no salespeople
-  EXPECT_TRUE(w->yinlianEdit->isEnabled());  // no INI: other means allowed
+  EXPECT_EQ(Part<QLabel>(*w, "totalMoneyLbl")->text(), "共:￥0.00");
+  EXPECT_EQ(Part<QLabel>(*w, "cashSignLbl")->text(), "￥");
+  EXPECT_EQ(Part<QLabel>(*w, "changeSignLbl")->text(), "￥");
+  EXPECT_EQ(Part<QTableWidget>(*w, "ListView")->horizontalHeaderItem(2)->text(), "单价￥");
+  EXPECT_EQ(Part<QTableWidget>(*w, "ListView")->horizontalHeaderItem(3)->text(), "特价￥");
+  EXPECT_EQ(Part<QTableWidget>(*w, "ListView")->horizontalHeaderItem(6)->text(), "金额￥");
+  EXPECT_EQ(Part<QLabel>(*w, "liushuiLbl")->text(), "小票流水号：00000000000");
+  EXPECT_EQ(w->shell().EntryStage, 1);
+  EXPECT_EQ(w->shell().OrderNo, "00000000000");
+  EXPECT_EQ(w->shell().sales_id, -1);
+  EXPECT_FALSE(Part<QPushButton>(*w, "printBtn")->isEnabled());
+  EXPECT_FALSE(Part<QLineEdit>(*w, "salesEdit")->isEnabled());   // no salespeople
+  EXPECT_TRUE(Part<QLineEdit>(*w, "yinlianEdit")->isEnabled());  // no INI: other means allowed
   EXPECT_EQ(w->skinHue(), 0);
-  EXPECT_EQ(w->ifonlinestatus->toolTip(), "未联网");
-  EXPECT_EQ(w->dxBtn->toolTip(), "短信功能未启动");
+  EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "未联网");
+  EXPECT_EQ(Part<QToolButton>(*w, "dxBtn")->toolTip(), "短信功能未启动");
   EXPECT_TRUE(QFileInfo(h.shop.file("qrcode")).isDir());
   EXPECT_EQ(w->settings().shopname, "店铺会员管理系统");
   EXPECT_EQ(h.dm->state().PrintTitle, "店铺会员管理系统");
@@ -87,7 +89,7 @@ TEST(TillWindow, TitleCarriesTheShopAndItsId) {
   auto w = h.make();
   EXPECT_EQ(w->windowTitle(), "好运理发 [ID:S77]");
   EXPECT_EQ(h.dm->state().ShopID, "S77");
-  EXPECT_TRUE(w->salesEdit->isEnabled());
+  EXPECT_TRUE(Part<QLineEdit>(*w, "salesEdit")->isEnabled());
 }
 
 TEST(TillWindow, AddRateZeroIsRepairedAtCreation) {
@@ -196,7 +198,7 @@ TEST(TillWindow, CloseWithShowIcoHidesToTheFloatingIconAndKeepsThePlacement) {
   EXPECT_EQ(IniValue(h, "maximized"), "0");
 
   // "退出" of the tray menu ends the program, placement written again.
-  w->N6->trigger();
+  Part<QAction>(*w, "N6")->trigger();
   EXPECT_TRUE(w->canexit());
   EXPECT_EQ(ended.count(), 1);
 }
@@ -242,21 +244,37 @@ TEST(TillWindow, ActivationFocusesTheCardBoxOnlyForAnEmptySale) {
   w->show();
   QApplication::setActiveWindow(w.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-  w->barcodeinputEdit->setFocus();
+  Part<QLineEdit>(*w, "barcodeinputEdit")->setFocus();
   w->WindowActivated();
-  EXPECT_EQ(QApplication::focusWidget(), w->cardNoEdit);
-
-  // A card dialog open: the focus stays.
-  w->barcodeinputEdit->setFocus();
-  w->shell.CardDialogActive = true;
-  w->WindowActivated();
-  EXPECT_EQ(QApplication::focusWidget(), w->barcodeinputEdit);
-  w->shell.CardDialogActive = false;
+  EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>(*w, "cardNoEdit"));
 
   // A sale with lines: the focus stays.
-  w->ListView->insertRow(0);
+  h.conn().exec(
+      "INSERT INTO goods (barcode, goods_no, name, price, price2, costprice, amount, addup_rate, ifdis, hide, "
+      "g_type) VALUES ('555', 'E1', '毛巾', 5, 0, 0, 10, 10, 0, 0, 1)");
+  QLineEdit* code = Part<QLineEdit>(*w, "barcodeinputEdit");
+  code->setFocus();
+  QTest::keyClicks(code, "555");
+  QTest::keyClick(code, Qt::Key_Return);
+  ASSERT_EQ(Part<QTableWidget>(*w, "ListView")->rowCount(), 1);
   w->WindowActivated();
-  EXPECT_EQ(QApplication::focusWidget(), w->barcodeinputEdit);
+  EXPECT_EQ(QApplication::focusWidget(), code);
+}
+
+TEST(TillWindow, TheCardBoxTakesTheFocusOnActivationForAnEmptySaleWithoutTheCardDialog) {
+  struct Row {
+    const char* name;
+    int lines;
+    bool cardDialog;
+    bool takes;
+  };
+  const Row rows[] = {
+      {"empty sale", 0, false, true},
+      {"card dialog up", 0, true, false},
+      {"sale with lines", 2, false, false},
+      {"both", 1, true, false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(CardBoxTakesFocusOnActivation(r.lines, r.cardDialog), r.takes) << r.name;
 }
 
 TEST(TillWindow, HotKeyAndTraySwapTheWindowAndTheFloatingIcon) {
@@ -272,7 +290,7 @@ TEST(TillWindow, HotKeyAndTraySwapTheWindowAndTheFloatingIcon) {
   EXPECT_FALSE(top->isVisible());
 
   w->HideToFloatingIcon();
-  w->N5->trigger();  // "显示收银窗口"
+  Part<QAction>(*w, "N5")->trigger();  // "显示收银窗口"
   EXPECT_TRUE(w->isVisible());
   EXPECT_FALSE(top->isVisible());
 }
@@ -310,7 +328,7 @@ TEST(TillWindow, ShiftHandoverShowsTheNewCashier) {
     dm.state().LoginPassed = true;
   };
   auto w = h.make(std::move(o));
-  w->shiftBtn->click();
+  Part<QToolButton>(*w, "shiftBtn")->click();
   EXPECT_EQ(seen, TloginForm::Mode::ShiftHandover);
   EXPECT_EQ(w->status2Text(), "收银员：店长");
 }
@@ -348,10 +366,10 @@ TEST(TillWindow, IniOptionsReachTheSaleSettingsAndTheHints) {
   EXPECT_TRUE(w->settings().sale.quzheng);
   EXPECT_FALSE(w->settings().sale.bankCardBoxOn);
   EXPECT_TRUE(w->settings().sale.fuzzySearch);
-  EXPECT_FALSE(w->yinlianEdit->isEnabled());
+  EXPECT_FALSE(Part<QLineEdit>(*w, "yinlianEdit")->isEnabled());
   EXPECT_EQ(w->skinHue(), 40);
-  EXPECT_EQ(w->cardLbl->toolTip(), "快捷方式 F8");
-  EXPECT_EQ(w->DiscountBtn->toolTip(), "快捷方式 F6");
+  EXPECT_EQ(Part<QLabel>(*w, "cardLbl")->toolTip(), "快捷方式 F8");
+  EXPECT_EQ(Part<QPushButton>(*w, "DiscountBtn")->toolTip(), "快捷方式 F6");
 }
 
 // ---- online ----
@@ -364,7 +382,7 @@ TEST(TillWindow, OfflineCheckLeavesTheTillOffline) {
   EXPECT_TRUE(shop::till::WaitForTillTasks(5000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(h.dm->state().IsOnline);
-  EXPECT_EQ(w->ifonlinestatus->toolTip(), "未联网");
+  EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "未联网");
   EXPECT_FALSE(w->pushClient().isActive());
 }
 
@@ -386,8 +404,8 @@ TEST(TillWindow, OnlineCheckAgainstTheApiStartsThePushChannelAndGreets) {
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return h.dm->state().IsOnline; }, 10000));
   EXPECT_EQ(api.requestsTo("/common/shop/check_network").size(), 1u);
-  EXPECT_EQ(w->ifonlinestatus->toolTip(), "已联网");
-  EXPECT_EQ(w->ifonlinestatus->text(), "已联网");
+  EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "已联网");
+  EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->text(), "已联网");
   EXPECT_TRUE(w->pushClient().isActive());
   ASSERT_TRUE(server.waitForConnection());
   QTimer* timer6 = w->pushClient().greetingTimer();
@@ -411,7 +429,7 @@ TEST(TillWindow, OnlineWithoutShopIdStartsNoPushChannel) {
   o.onlineCheck = [] { return true; };
   auto w = h.make(std::move(o));
   ASSERT_TRUE(QTest::qWaitFor([&] { return h.dm->state().IsOnline; }, 5000));
-  EXPECT_EQ(w->ifonlinestatus->toolTip(), "已联网");
+  EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "已联网");
   EXPECT_FALSE(w->pushClient().isActive());
 }
 
@@ -463,7 +481,7 @@ TEST(TillWindow, SmsProbeTable) {
     EXPECT_EQ(w->SmsGatewayReady(), c.ready);
     EXPECT_EQ(w->SmsGatewayLoggedIn(), c.loggedIn);
     EXPECT_EQ(w->smsButtonOn(), c.buttonOn);
-    EXPECT_EQ(w->dxBtn->toolTip(), c.buttonOn ? "短信服务已启用" : "短信功能未启动");
+    EXPECT_EQ(Part<QToolButton>(*w, "dxBtn")->toolTip(), c.buttonOn ? "短信服务已启用" : "短信功能未启动");
     EXPECT_EQ(h.conn().scalarText("SELECT newsms FROM setting"), c.newsmsAfter);
     if (*c.user) {
       ASSERT_FALSE(h.sms->calls.isEmpty());

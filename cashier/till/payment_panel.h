@@ -1,0 +1,72 @@
+#pragma once
+// The payment panel of the till window: the totals, the amount due, the
+// cash, other-means and stored-value boxes, the change, the whole-order
+// discount button and the settle buttons. The customer display follows the
+// amount due, the cash and the change.
+#include <QObject>
+
+#include "cashier/sale/sale_line.h"
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace shop::ui {
+class MoneyEdit;
+}
+
+namespace shop::till {
+
+struct TillParts;
+
+class PaymentPanel : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PaymentPanel(TillParts& parts);
+  ~PaymentPanel() override;
+
+  // The totals and pay boxes; the settle buttons beside them.
+  QWidget* build(QWidget* parent);
+  QWidget* buildSettleButtons(QWidget* parent);
+  void connectParts();
+
+  void setCurrencySymbol(const QString& sign);
+  void setDiscountKeyHint(const QString& key);
+  void setOtherMeansEnabled(bool enabled);
+  // The boxes as typed go into the sale before the engine recounts it.
+  void syncPayBoxes(Sale& sale) const;
+  // The totals, change, bank-card box and settle button after a recount.
+  void showTotals(const Sale& sale);
+  void clearChange();
+  void focusCash();
+  bool cashEmpty() const;
+
+ private:
+  QWidget* buildTotals(QWidget* parent);
+  void buildPayGrid(QWidget* pay, QVBoxLayout* into);
+
+  TillParts& parts_;
+
+  QLabel* totalMoneyLbl = nullptr;
+  QLineEdit* totalMoneyEdit = nullptr;
+  QLineEdit* realmoneyEdit = nullptr;
+  ui::MoneyEdit* receivemoneyEdit = nullptr;
+  ui::MoneyEdit* yinlianEdit = nullptr;
+  ui::MoneyEdit* kafuEdit = nullptr;
+  ui::MoneyEdit* changeMoneyEdit = nullptr;
+  QLabel* cashSignLbl = nullptr;
+  QLabel* yinlianSignLbl = nullptr;
+  QLabel* kafuSignLbl = nullptr;
+  QLabel* changeSignLbl = nullptr;
+  QLabel* Label14 = nullptr;
+  QPushButton* DiscountBtn = nullptr;
+  QPushButton* printBtn = nullptr;
+  QPushButton* jiesuanBtn = nullptr;
+  QPushButton* printPreBtn = nullptr;
+};
+
+}  // namespace shop::till

@@ -1,0 +1,454 @@
+#include "cashier/till/sale_panel.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "cashier/dialogs/price_form.h"
+#include "cashier/tdm.h"
+#include "cashier/till/main_form.h"
+#include "cashier/till/member_panel.h"
+#include "cashier/till/payment_panel.h"
+#include "cashier/till/pick_form.h"
+#include "cashier/till/sale_view.h"
+#include "cashier/till/till_parts.h"
+#include "common/ui/guard.h"
+#include "common/ui/prompter.h"
+
+namespace shop::till {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool IsEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+// Captions and widths of the visible sale columns; the other ten cells of a
+// line are kept in hidden columns after them.
+struct SaleColumnLook {
+  const char* caption;
+  int width;  // 0: takes the room that is left
+  Qt::Alignment align;
+};
+const SaleColumnLook kSaleColumns[] = {
+    {" 条码", 150, Qt::AlignLeft | Qt::AlignVCenter},
+    {" 品名", 0, Qt::AlignLeft | Qt::AlignVCenter},
+    {"单价", 110, Qt::AlignRight | Qt::AlignVCenter},
+    {"特价", 110, Qt::AlignRight | Qt::AlignVCenter},
+    {"折扣%", 60, Qt::AlignCenter},
+    {"数量", 70, Qt::AlignCenter},
+    {"金额", 110, Qt::AlignRight | Qt::AlignVCenter},
+};
+constexpr int kVisibleSaleColumns = 7;
+
+QLabel* CodeBarLabel(const QString& text, const char* name, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+}  // namespace
+
+SalePanel::SalePanel(TillParts& parts) : parts_(parts) {
+  if (!parts_.opts.priceDialog) parts_.opts.priceDialog = [this](QWidget*) { return askPrice(); };
+}
+
+SalePanel::~SalePanel() {
+  if (priceForm_) delete priceForm_.data();
+}
+
+QWidget* SalePanel::build(QWidget* parent) {
+  auto* area = new QWidget(parent);
+  auto* lay = new QVBoxLayout(area);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(6);
+  lay->addWidget(buildList(area), 1);
+  lay->addWidget(buildCodeBar(area));
+  buildListMenu();
+  return area;
+}
+
+QWidget* SalePanel::buildList(QWidget* parent) {
+  ListView = new QTableWidget(0, kSaleLineCells, parent);
+  ListView->setObjectName("ListView");
+  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView->setShowGrid(true);
+  ListView->setWordWrap(false);
+  ListView->setAlternatingRowColors(true);
+  ListView->setIconSize(QSize(16, 16));
+  ListView->verticalHeader()->hide();
+  ListView->verticalHeader()->setDefaultSectionSize(30);
+  ListView->horizontalHeader()->setSectionsClickable(false);
+  ListView->horizontalHeader()->setHighlightSections(false);
+  ListView->horizontalHeader()->setMinimumSectionSize(40);
+  ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView->setToolTip(QStringLiteral("选择商品请用 ↑↓键\r\n删除商品请用 Del 键\r\n单品打折请用 / 键  "));
+  ListView->setItemDelegate(new SaleRowDelegate(ListView));
+  for (int c = 0; c < kSaleLineCells; ++c) {
+    if (c >= kVisibleSaleColumns) {
+      ListView->setColumnHidden(c, true);
+      continue;
+    }
+    const SaleColumnLook& col = kSaleColumns[c];
+    auto* item = new QTableWidgetItem(QString::fromUtf8(col.caption));
+    item->setTextAlignment(col.align);
+    ListView->setHorizontalHeaderItem(c, item);
+    if (col.width > 0) {
+      ListView->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+      ListView->setColumnWidth(c, col.width);
+    } else {
+      ListView->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+    }
+  }
+
+  // Shown over the sale list while a code matches several goods.
+  listGrid = new QTableView(ListView);
+  listGrid->setObjectName("listGrid");
+  pickModel_ = new GoodsPickModel(listGrid);
+  SetUpGoodsPickGrid(listGrid, pickModel_);
+  listGrid->setGeometry(160, 34, 336, 200);
+  listGrid->hide();
+  return ListView;
+}
+
+QWidget* SalePanel::buildCodeBar(QWidget* parent) {
+  auto* bar = new QFrame(parent);
+  bar->setObjectName("codeBar");
+  auto* b = new QHBoxLayout(bar);
+  b->setContentsMargins(10, 6, 10, 6);
+  b->setSpacing(8);
+  barcodeinputEdit = new QLineEdit(bar);
+  barcodeinputEdit->setObjectName("barcodeinputEdit");
+  barcodeinputEdit->setToolTip(QStringLiteral("可输入商品条码或货号"));
+  barcodeinputEdit->setPlaceholderText(QStringLiteral("可输入商品条码或货号"));
+  salesEdit = new QLineEdit(bar);
+  salesEdit->setObjectName("salesEdit");
+  salesEdit->setToolTip(QStringLiteral("请输入销售人员代码"));
+  salesEdit->setPlaceholderText(QStringLiteral("请输入销售人员代码"));
+  salesEdit->setMinimumWidth(90);
+  salesEdit->setMaximumWidth(150);
+  salesLbl = CodeBarLabel(QStringLiteral("N/A"), "salesLbl", bar);
+  salesLbl->setMinimumWidth(60);
+  goodscountLbl = CodeBarLabel(QStringLiteral("0"), "goodscountLbl", bar);
+  goodscountLbl->setMinimumWidth(40);
+  liushuiLbl = CodeBarLabel(QStringLiteral("小票流水号：00000000000"), "liushuiLbl", bar);
+  b->addWidget(CodeBarLabel(QStringLiteral("商品条码:"), "payCaptionLbl", bar));
+  b->addWidget(barcodeinputEdit, 1);
+  b->addSpacing(10);
+  b->addWidget(CodeBarLabel(QStringLiteral("销售导购:"), "captionLbl", bar));
+  b->addWidget(salesEdit);
+  b->addWidget(salesLbl);
+  b->addSpacing(10);
+  b->addWidget(CodeBarLabel(QStringLiteral("商品数量:"), "captionLbl", bar));
+  b->addWidget(goodscountLbl);
+  b->addSpacing(10);
+  b->addWidget(liushuiLbl);
+  return bar;
+}
+
+void SalePanel::buildListMenu() {
+  PopupMenu1 = new QMenu(ListView);
+  PopupMenu1->setObjectName("PopupMenu1");
+  for (auto [name, text] : {std::pair{"N1", "修改数量"}, {"N2", "修改折扣"}, {"N3", "删除此商品"}}) {
+    QAction* a = PopupMenu1->addAction(QString::fromUtf8(text));
+    a->setObjectName(name);
+  }
+}
+
+void SalePanel::connectParts() {
+  ui::ConnectGuarded(ListView, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    const bool selected = !ListView->selectedItems().isEmpty();
+    for (QAction* a : PopupMenu1->actions()) a->setEnabled(selected);
+    PopupMenu1->exec(ListView->viewport()->mapToGlobal(p));
+  });
+  ui::ConnectGuarded(ListView, &QTableWidget::itemSelectionChanged, this, [this] { listSelectionChanged(); });
+  ui::ConnectGuarded(ListView, &QTableWidget::cellDoubleClicked, this, [this] {
+    if (parts_.sale.selected >= 0) OpenQuantityDialog();
+  });
+  ui::ConnectGuarded(listGrid, &QTableView::doubleClicked, this, [this] { listGridChoose(); });
+  auto action = [this](const char* name) { return PopupMenu1->findChild<QAction*>(QLatin1String(name)); };
+  ui::ConnectGuarded(action("N1"), &QAction::triggered, this, [this] { OpenQuantityDialog(); });
+  ui::ConnectGuarded(action("N2"), &QAction::triggered, this, [this] { OpenDiscountDialog(false); });
+  ui::ConnectGuarded(action("N3"), &QAction::triggered, this, [this] { DeleteSelectedLine(); });
+}
+
+void SalePanel::setColumnCaptions(const QString& sign) {
+  ListView->horizontalHeaderItem(kColPrice)->setText(QStringLiteral("单价") + sign);
+  ListView->horizontalHeaderItem(kColPrice2)->setText(QStringLiteral("特价") + sign);
+  ListView->horizontalHeaderItem(kColSubtotal)->setText(QStringLiteral("金额") + sign);
+}
+
+void SalePanel::setSalesBoxEnabled(bool enabled) { salesEdit->setEnabled(enabled); }
+
+void SalePanel::focusCode() { barcodeinputEdit->setFocus(); }
+void SalePanel::clearCode() { barcodeinputEdit->clear(); }
+
+bool SalePanel::isPickGrid(const QObject* target) const { return target == listGrid; }
+
+bool SalePanel::selectedLineValid() const {
+  return parts_.sale.selected >= 0 && parts_.sale.selected < static_cast<int>(parts_.sale.lines.size());
+}
+
+// ---- keys and focus ----
+
+bool SalePanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
+  if (target == barcodeinputEdit) {
+    if (IsEnter(e)) {
+      ui::Guarded([this] { barcodeinputEditKeyPress(); });
+      return true;
+    }
+    // A code never starts with a blank.
+    return e->key() == Qt::Key_Space && barcodeinputEdit->text().isEmpty();
+  }
+  if (target == salesEdit && IsEnter(e)) {
+    ui::Guarded([this] { salesEditKeyPress(); });
+    return true;
+  }
+  if (target == listGrid && IsEnter(e)) {
+    ui::Guarded([this] { listGridChoose(); });
+    return true;
+  }
+  if (target == ListView && IsEnter(e)) {
+    parts_.paymentPanel->focusCash();
+    return true;
+  }
+  return false;
+}
+
+void SalePanel::focusMoved(QWidget* old, QWidget* now) {
+  if (old == barcodeinputEdit && now != barcodeinputEdit && !parts_.sale.lines.empty())
+    parts_.shell.EntryStage = 2;
+  if (old == listGrid && now != listGrid && listGrid->isVisible()) HidePickGrid();
+}
+
+// ---- the code box ----
+
+void SalePanel::barcodeinputEditKeyPress() {
+  Sale& sale = parts_.sale;
+  const QString code = barcodeinputEdit->text().trimmed();
+  if (code.isEmpty()) {
+    if (sale.lines.empty()) return;
+    parts_.shell.EntryStage = 2;
+    if (!parts_.terminal.onlyhotkey && salesEdit->isEnabled()) {
+      salesEdit->setFocus();
+    } else {
+      parts_.paymentPanel->focusCash();
+    }
+    return;
+  }
+  parts_.shell.EntryStage = 1;
+  parts_.paymentPanel->clearChange();
+  parts_.paymentPanel->syncPayBoxes(sale);
+  const ScanOutcome out = parts_.engine.Scan(sale, code.toStdString(), TillParts::now());
+  switch (out.code.kind) {
+    case CodeResult::Kind::Nothing:
+      barcodeinputEdit->clear();
+      return;
+    case CodeResult::Kind::NotFound:
+      ShowInfoBox(Q(out.code.message));
+      barcodeinputEdit->clear();
+      return;
+    case CodeResult::Kind::Pick:
+      // The code stays in the box until a row is chosen.
+      showPickGrid(out.code.rows);
+      return;
+    case CodeResult::Kind::Add:
+      finishAdd(out);
+      return;
+  }
+}
+
+void SalePanel::AddGoods(const GoodsRow& goods) {
+  parts_.paymentPanel->syncPayBoxes(parts_.sale);
+  finishAdd(parts_.engine.AddGoods(parts_.sale, goods, TillParts::now()));
+}
+
+void SalePanel::finishAdd(const ScanOutcome& out) {
+  showStockNotice(out.notice);
+  if (out.needsPrice) {
+    const std::optional<PriceEntry> entry = parts_.opts.priceDialog(&parts_.window);
+    if (!entry) {
+      barcodeinputEdit->clear();
+      return;
+    }
+    parts_.paymentPanel->syncPayBoxes(parts_.sale);
+    const ScanOutcome priced = parts_.engine.AddGoods(parts_.sale, out.code.rows.front(), TillParts::now(), entry);
+    ShowSale(priced.quantityText);
+    return;
+  }
+  ShowSale(out.quantityText);
+}
+
+void SalePanel::showStockNotice(const StockNotice& notice) {
+  if (!notice.status.empty()) parts_.window.setStatus1(Q(notice.status));
+  if (!notice.warning.empty()) ShowInfoBox(Q(notice.warning));
+}
+
+std::optional<PriceEntry> SalePanel::askPrice() {
+  if (!priceForm_) priceForm_ = new TinputPriceForm(&parts_.window);
+  return priceForm_->ask();
+}
+
+void SalePanel::ShowSale(const std::string& quantityText) {
+  const Sale& sale = parts_.sale;
+  showingSale_ = true;
+  ShowSaleLines(ListView, sale);
+  showingSale_ = false;
+
+  const PriceCaptions captions = PriceCaptionsFor(sale.ismember, parts_.currencySymbol());
+  ListView->horizontalHeaderItem(kColPrice)->setText(captions.price);
+  ListView->horizontalHeaderItem(kColPrice2)->setText(captions.price2);
+  ListView->horizontalHeaderItem(kColSubtotal)->setText(captions.amount);
+  goodscountLbl->setText(Q(quantityText));
+  parts_.paymentPanel->showTotals(sale);
+  barcodeinputEdit->clear();
+  barcodeinputEdit->setFocus();
+}
+
+// ---- the pick grid ----
+
+void SalePanel::showPickGrid(std::vector<GoodsRow> rows) {
+  pickModel_->setRows(std::move(rows), parts_.currencySymbol());
+  FitGoodsPickGrid(listGrid);
+  listGrid->show();
+  listGrid->raise();
+  listGrid->setFocus();
+  listGrid->selectRow(0);
+}
+
+void SalePanel::HidePickGrid() {
+  listGrid->hide();
+  pickModel_->setRows({}, parts_.currencySymbol());
+}
+
+void SalePanel::listGridChoose() {
+  const GoodsRow* chosen = pickModel_->rowAt(listGrid->currentIndex().row());
+  if (!chosen) return;
+  const int64_t id = chosen->goods_id;
+  HidePickGrid();
+  // Read again: the row may have changed (or been hidden) since the search.
+  const std::optional<GoodsRow> goods = parts_.engine.data().GoodsById(id, false);
+  if (!goods) {
+    barcodeinputEdit->clear();
+    barcodeinputEdit->setFocus();
+    return;
+  }
+  AddGoods(*goods);
+}
+
+// ---- the sale list ----
+
+void SalePanel::listSelectionChanged() {
+  if (showingSale_) return;
+  const QModelIndexList rows = ListView->selectionModel()->selectedRows();
+  parts_.sale.selected = rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void SalePanel::SelectLine(int index) {
+  if (index < 0 || index >= static_cast<int>(parts_.sale.lines.size())) return;
+  parts_.sale.selected = index;
+  showingSale_ = true;
+  ListView->selectRow(index);
+  ListView->scrollToItem(ListView->item(index, kColBarcode));
+  showingSale_ = false;
+}
+
+void SalePanel::DeleteSelectedLine() {
+  if (!selectedLineValid()) return;
+  Sale& sale = parts_.sale;
+  parts_.paymentPanel->syncPayBoxes(sale);
+  ShowSale(parts_.engine.Delete(sale, sale.selected, TillParts::now()));
+}
+
+void SalePanel::OpenQuantityDialog() {
+  if (!selectedLineValid()) return;
+  Sale& sale = parts_.sale;
+  const int index = sale.selected;
+  const std::optional<QuantityCheck> answer =
+      parts_.opts.quantityDialog(&parts_.window, QuantityInputFor(sale.lines[index]));
+  if (!answer) {
+    barcodeinputEdit->clear();
+    return;
+  }
+  parts_.paymentPanel->syncPayBoxes(sale);
+  ShowSale(parts_.engine.ChangeQuantity(sale, index, *answer, TillParts::now()));
+}
+
+void SalePanel::OpenDiscountDialog(bool wholeOrder) {
+  if (!wholeOrder && !selectedLineValid()) return;
+  Sale& sale = parts_.sale;
+  const int index = sale.selected;
+  const TillSettings& s = parts_.settings.sale;
+  const DiscountOpen open = wholeOrder ? OpenWholeOrderDiscount(sale, s) : OpenLineDiscount(sale, index, s);
+  if (!open.ok) {
+    if (!open.message.empty()) ShowInfoBox(Q(open.message));
+    barcodeinputEdit->clear();
+    return;
+  }
+  const std::optional<PayCheck> answer = parts_.opts.discountDialog(&parts_.window, open);
+  barcodeinputEdit->clear();
+  if (!answer || !answer->ok) return;
+  parts_.paymentPanel->syncPayBoxes(sale);
+  if (wholeOrder) {
+    parts_.engine.ApplyWholeOrderDiscount(sale, *answer, TillParts::now());
+    ShowSale(sale.totals.quantityText);
+    if (parts_.paymentPanel->cashEmpty()) parts_.paymentPanel->focusCash();
+  } else {
+    ShowSale(parts_.engine.ApplyLineDiscount(sale, index, *answer, TillParts::now()));
+  }
+}
+
+// ---- the salesperson ----
+
+void SalePanel::setSalesPerson(const std::optional<SalesPerson>& p) {
+  TillShellState& shell = parts_.shell;
+  if (p) {
+    shell.sales_id = static_cast<int>(p->sales_id);
+    shell.sales_name = Q(p->sales_name);
+    salesLbl->setText(shell.sales_name);
+  } else {
+    shell.sales_id = -1;
+    shell.sales_name.clear();
+    salesLbl->setText(QStringLiteral("N/A"));
+  }
+  parts_.salesStatus->setText(QStringLiteral("销售:") + shell.sales_name);
+}
+
+void SalePanel::salesEditKeyPress() {
+  const QString text = salesEdit->text().trimmed();
+  if (text.isEmpty()) {
+    parts_.paymentPanel->focusCash();
+    return;
+  }
+  const std::optional<SalesPerson> p = FindSalesPerson(parts_.dm.conn(), text.toStdString());
+  if (!p) {
+    ShowInfoBox(Q(kNoSuchSalesPerson));
+    if (salesEdit->isEnabled()) {
+      salesEdit->clear();
+      salesEdit->setFocus();
+    }
+    setSalesPerson(std::nullopt);
+    return;
+  }
+  setSalesPerson(p);
+  parts_.paymentPanel->focusCash();
+}
+
+void SalePanel::OpenSalesDialog() {
+  const std::optional<SalesPerson> p = parts_.opts.salesDialog(&parts_.window, parts_.dm.conn());
+  setSalesPerson(p);
+  salesEdit->setText(p ? Q(p->sales_No) : QString());
+  parts_.paymentPanel->focusCash();
+}
+
+}  // namespace shop::till

@@ -1,0 +1,103 @@
+#pragma once
+// The sale panel of the till window: the sale list with its menu, the goods
+// pick grid, and the code line under them (code box, salesperson, count,
+// receipt number). The engine (cashier/sale) decides; the panel moves its
+// answers onto the components and opens the sale's dialogs.
+#include <QObject>
+#include <QPointer>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cashier/sale/entry_rules.h"
+#include "cashier/sale/pricing_data.h"
+#include "cashier/sale/sale_engine.h"
+#include "cashier/sale/sales_person.h"
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class QTableWidget;
+class QWidget;
+
+namespace shop::till {
+
+struct TillParts;
+class GoodsPickModel;
+class TinputPriceForm;
+
+class SalePanel : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SalePanel(TillParts& parts);
+  ~SalePanel() override;
+
+  QWidget* build(QWidget* parent);
+  void connectParts();
+
+  // The list's price captions with the currency sign of the settings.
+  void setColumnCaptions(const QString& currencySymbol);
+  void setSalesBoxEnabled(bool enabled);
+  // Shows the sale again after the engine changed it: lines, captions,
+  // totals, change, the settle button, the bank-card box; the code box is
+  // cleared and focused (the end of every recomputation).
+  void ShowSale(const std::string& quantityText);
+  void focusCode();
+  void clearCode();
+
+  // Enter in the code box.
+  void barcodeinputEditKeyPress();
+  // Adds the goods (or raises its line), with the stock warning first and
+  // the price dialog for a new line of goods priced 0.
+  void AddGoods(const GoodsRow& goods);
+  // Enter or a double click in the pick grid.
+  void listGridChoose();
+  void HidePickGrid();
+  void SelectLine(int index);
+  void DeleteSelectedLine();
+  void OpenQuantityDialog();
+  // true: the whole order; false: the selected line.
+  void OpenDiscountDialog(bool wholeOrder);
+  // Enter in the salesperson box; the F5 dialog.
+  void salesEditKeyPress();
+  void OpenSalesDialog();
+
+  // The keys this panel's controls handle themselves (after the key map):
+  // true when the key was taken.
+  bool ControlKeyPress(QObject* target, QKeyEvent* e);
+  // The focus moved inside the window.
+  void focusMoved(QWidget* old, QWidget* now);
+  bool isPickGrid(const QObject* target) const;
+  QTableWidget* list() const { return ListView; }
+
+ private:
+  QWidget* buildList(QWidget* parent);
+  QWidget* buildCodeBar(QWidget* parent);
+  void buildListMenu();
+  void showPickGrid(std::vector<GoodsRow> rows);
+  void finishAdd(const ScanOutcome& out);
+  void showStockNotice(const StockNotice& notice);
+  void setSalesPerson(const std::optional<SalesPerson>& p);
+  void listSelectionChanged();
+  std::optional<PriceEntry> askPrice();
+  bool selectedLineValid() const;
+
+  TillParts& parts_;
+  GoodsPickModel* pickModel_ = nullptr;
+  QPointer<TinputPriceForm> priceForm_;  // made on first use, kept for the run
+  bool showingSale_ = false;             // the list's selection is being set from the sale
+
+  QTableWidget* ListView = nullptr;
+  QTableView* listGrid = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QLineEdit* barcodeinputEdit = nullptr;
+  QLineEdit* salesEdit = nullptr;
+  QLabel* salesLbl = nullptr;
+  QLabel* goodscountLbl = nullptr;
+  QLabel* liushuiLbl = nullptr;
+};
+
+}  // namespace shop::till

@@ -1,0 +1,38 @@
+#pragma once
+// The key handling of the till window: every key pressed in the window goes
+// first through the key map (key_map.h), then to the panel whose control
+// has the focus. Installed on the application, it sees keys before the
+// controls do.
+#include <QObject>
+
+#include "cashier/till/key_map.h"
+
+class QKeyEvent;
+
+namespace shop::till {
+
+struct TillParts;
+
+class TillKeys : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TillKeys(TillParts& parts);
+  ~TillKeys() override;
+
+  // Runs what the key map decided.
+  void RunKeyAction(TillKeyAction action);
+  // The key map's view of the window at this moment.
+  TillKeyState KeyState(const QObject* keyTarget) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  // The key map: true when the key was taken.
+  bool FormKeyDown(QObject* target, QKeyEvent* e);
+
+  TillParts& parts_;
+};
+
+}  // namespace shop::till
