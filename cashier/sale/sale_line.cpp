@@ -73,6 +73,10 @@ void ClearMember(Sale& sale) {
   sale.mbatch.clear();
   sale.mem_tel.clear();
   sale.zhekou.clear();
+  sale.memberRowid = 0;
+  sale.OfferWxCardQr = false;
+  sale.cika = false;
+  sale.countUse.reset();
   sale.jifen = 0;
   sale.kayuE = Money();
   sale.jf_addup = 0;

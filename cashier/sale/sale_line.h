@@ -106,6 +106,16 @@ struct Sale {
   // The discount-rate box: the member's rate in percent, which new lines take
   // and the whole-order discount offers when the discount policy is on.
   std::string zhekou;
+  int64_t memberRowid = 0;     // rowid of the applied member row (the saving updates that row); 0 none
+  bool OfferWxCardQr = false;  // the member has no WeChat card yet: the receipt offers one
+  // A count card's uses settle the sale at once; the saving takes exactly
+  // these uses off the card.
+  bool cika = false;
+  struct CountCardUse {
+    std::string card_id;
+    int64_t uses = 0;
+  };
+  std::optional<CountCardUse> countUse;
 
   PaymentBoxes pay;
   SaleTotals totals;

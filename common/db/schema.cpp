@@ -1,5 +1,6 @@
 #include "common/db/schema.h"
 
+#include <QStringList>
 #include <cstdio>
 #include <filesystem>
 
@@ -100,16 +101,58 @@ void CreateBaseTables(Connection& conn) {
   conn.exec("INSERT INTO seller (seller, pass, admin) VALUES (?, ?, 0)", "收银员", hash);
 }
 
+namespace {
+
+// The one index list: the installer and the upgrade create these, and the
+// start-up check looks for every one of them.
+struct LookupIndex {
+  const char* name;
+  const char* table;
+  const char* columns;
+};
+constexpr LookupIndex kLookupIndexes[] = {
+    {"goods_barcode_ix", "goods", "barcode"},
+    {"goods_no_ix", "goods", "goods_no"},
+    {"goods_price_goods_ix", "goods_price", "goods_id"},
+    {"member_card_ix", "member", "card_id COLLATE NOCASE"},
+    {"member_wxcardid_ix", "member", "wxcardid COLLATE NOCASE"},
+    {"member_name_ix", "member", "name"},
+    {"member_tel_ix", "member", "tel"},
+    {"orderlist_order_ix", "orderlist", "order_id"},
+    {"orderlist_date_ix", "orderlist", "order_date"},
+    {"order_detail_order_ix", "order_detail", "order_id"},
+    {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
+};
+
+// An index is a help, not part of the layout: a damaged table that lacks one
+// of its columns goes without it rather than failing the open.
+bool ColumnsPresent(Connection& conn, const LookupIndex& ix) {
+  const QStringList parts = QString::fromLatin1(ix.columns).split(',');
+  for (const QString& part : parts) {
+    const std::string column = part.trimmed().section(' ', 0, 0).toStdString();
+    if (!CheckField(conn, ix.table, column)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CreateLookupIndexes(Connection& conn) {
-  conn.execScript(
-      "CREATE INDEX IF NOT EXISTS goods_barcode_ix ON goods(barcode);"
-      "CREATE INDEX IF NOT EXISTS goods_no_ix ON goods(goods_no);"
-      "CREATE INDEX IF NOT EXISTS goods_price_goods_ix ON goods_price(goods_id);"
-      "CREATE INDEX IF NOT EXISTS member_card_ix ON member(card_id COLLATE NOCASE);"
-      "CREATE INDEX IF NOT EXISTS orderlist_order_ix ON orderlist(order_id);"
-      "CREATE INDEX IF NOT EXISTS orderlist_date_ix ON orderlist(order_date);"
-      "CREATE INDEX IF NOT EXISTS order_detail_order_ix ON order_detail(order_id);"
-      "CREATE INDEX IF NOT EXISTS member_detail_card_ix ON member_detail(card_id, goods_id);");
+  for (const LookupIndex& ix : kLookupIndexes) {
+    if (!ColumnsPresent(conn, ix)) continue;
+    conn.execScript(std::string("CREATE INDEX IF NOT EXISTS ") + ix.name + " ON " + ix.table + "(" + ix.columns +
+                    ")");
+  }
+}
+
+bool LookupIndexesPresent(Connection& conn) {
+  for (const LookupIndex& ix : kLookupIndexes) {
+    if (!conn.scalar("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?", ix.name) &&
+        ColumnsPresent(conn, ix)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void AddSampleData(Connection& conn) {

@@ -22,6 +22,8 @@ extern const char* const kCreateTejia;
 void CreateBaseTables(Connection& conn);
 // Indexes the till's look-ups rely on (idempotent).
 void CreateLookupIndexes(Connection& conn);
+// Every index of that list is there.
+bool LookupIndexesPresent(Connection& conn);
 // A small catalogue, a card class and two members, so a demo can sell at once.
 void AddSampleData(Connection& conn);
 

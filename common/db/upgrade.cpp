@@ -70,7 +70,7 @@ bool PerStartChecksPass(Connection& conn) {
   return CheckField(conn, "shop_info", "checkdate") && ReadMarker(conn) == kSchemaMarker &&
          CheckField(conn, "member", "wxcardid") && CheckField(conn, "member", "wxnickname") &&
          CheckField(conn, "member", "wxheadpic") && CheckField(conn, "member", "openid") &&
-         conn.scalar("SELECT 1 FROM sqlite_master WHERE type='index' AND name='goods_barcode_ix'").has_value();
+         LookupIndexesPresent(conn);
 }
 
 }  // namespace
