@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include <QDirIterator>
+#include <QFile>
+
 #include "common/db/connection.h"
 #include "common/db/schema.h"
 
@@ -34,6 +37,19 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "newshop: %s\n", e.what());
     return 1;
+  }
+  // The report templates the statistics read; a template already there is
+  // the shop's own and stays.
+  const QString folder = QString::fromStdString(p.parent_path().string());
+  for (QDirIterator it(QStringLiteral(":/reports")); it.hasNext();) {
+    const QString src = it.next();
+    const QString dst = folder + QLatin1Char('/') + it.fileName();
+    if (QFile::exists(dst)) continue;
+    if (!QFile::copy(src, dst)) {
+      std::fprintf(stderr, "newshop: cannot write %s\n", dst.toLocal8Bit().constData());
+      return 1;
+    }
+    QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   }
   std::printf("%s\n", p.string().c_str());
   return 0;

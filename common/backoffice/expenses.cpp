@@ -1,0 +1,86 @@
+#include "common/backoffice/expenses.h"
+
+#include <stdexcept>
+
+#include "common/db/connection.h"
+#include "common/db/period.h"
+#include "common/db/read_transaction.h"
+
+namespace shop::bo {
+
+namespace {
+
+Expense Read(const db::Statement& st) {
+  Expense e;
+  e.eid = st.getInt(0);
+  e.name = QString::fromStdString(st.text(1));
+  e.pay = st.isNull(2) ? Money() : Money::FromDouble(st.getDouble(2));
+  e.payfrom = QString::fromStdString(st.text(3));
+  e.registerName = QString::fromStdString(st.text(4));
+  e.registime = QString::fromStdString(st.text(5));
+  e.remark = QString::fromStdString(st.text(6));
+  return e;
+}
+
+const char* const kColumns = "SELECT eid, name, pay, payfrom, register, registime, remark FROM extrapay ";
+
+}  // namespace
+
+ExpenseList ExpensesInPeriod(db::Connection& conn, const QDate& from, const QDate& to) {
+  const db::Period p = db::DaysPeriod(from, to);
+  db::Statement st = conn.prepare(std::string(kColumns) + "WHERE registime >= ? AND registime < ? ORDER BY rowid");
+  st.bind(1, p.from).bind(2, p.to);
+  ExpenseList out;
+  while (st.step()) {
+    out.rows.push_back(Read(st));
+    out.total += out.rows.back().pay;
+  }
+  return out;
+}
+
+std::optional<Expense> FindExpense(db::Connection& conn, int64_t eid) {
+  db::Statement st = conn.prepare(std::string(kColumns) + "WHERE eid = ?");
+  st.bind(1, eid);
+  if (!st.step()) return std::nullopt;
+  return Read(st);
+}
+
+std::optional<QString> CheckExpense(const ExpenseInput& in) {
+  if (in.name.trimmed().size() > 20) return QStringLiteral("用途字数不能超过20个字符!");
+  if (in.payfrom.trimmed().size() > 10) return QStringLiteral("来源字数不能超过10个字符!");
+  if (in.pay <= Money()) return QStringLiteral("金额必须大于0!");
+  return std::nullopt;
+}
+
+int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const ExpenseInput& in, const QDate& today) {
+  if (const std::optional<QString> bad = CheckExpense(in)) throw std::invalid_argument(bad->toStdString());
+  const std::string name = in.name.trimmed().toStdString();
+  const std::string payfrom = in.payfrom.trimmed().toStdString();
+  const double pay = in.pay.toDouble();
+  db::Transaction t(conn);
+  int64_t id = 0;
+  if (eid) {
+    // An edit keeps the expense's own date, so it stays in its period.
+    const int changed = conn.exec("UPDATE extrapay SET name = ?, pay = ?, payfrom = ?, register = ?, remark = ? "
+                                  "WHERE eid = ?",
+                                  name, pay, payfrom, in.registerName.toStdString(), in.remark.toStdString(), *eid);
+    if (changed != 1) throw std::runtime_error("该条支出记录已不存在");
+    id = *eid;
+  } else {
+    conn.exec("INSERT INTO extrapay (name, pay, payfrom, register, registime, remark) VALUES (?, ?, ?, ?, ?, ?)",
+              name, pay, payfrom, in.registerName.toStdString(),
+              today.toString(QStringLiteral("yyyy-MM-dd")).toStdString(), in.remark.toStdString());
+    id = conn.lastInsertRowid();
+  }
+  t.commit();
+  return id;
+}
+
+bool DeleteExpense(db::Connection& conn, int64_t eid) {
+  db::Transaction t(conn);
+  const int n = conn.exec("DELETE FROM extrapay WHERE eid = ?", eid);
+  t.commit();
+  return n == 1;
+}
+
+}  // namespace shop::bo

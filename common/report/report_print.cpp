@@ -1,0 +1,131 @@
+#include "common/report/report_print.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include "common/ui/prompter.h"
+
+namespace shop::report {
+
+namespace {
+
+void SetUpPrinter(QPrinter& printer, const ReportDocument& doc) {
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageOrientation(doc.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  // The template's margins are part of its coordinates.
+  printer.setFullPage(true);
+  printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  printer.setDocName(doc.name);
+}
+
+bool Paint(QPrinter& printer, const ReportDocument& doc) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+  const double dotsPerMm = paper.width() / doc.pageSize.width();
+  for (size_t i = 0; i < doc.pages.size(); ++i) {
+    if (i > 0 && !printer.newPage()) return false;
+    PaintPage(painter, doc, doc.pages[i], dotsPerMm);
+  }
+  return painter.end();
+}
+
+}  // namespace
+
+void PaintPage(QPainter& painter, const ReportDocument& doc, const ReportPage& page, double dotsPerMm) {
+  auto px = [dotsPerMm](const QRectF& r) {
+    return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
+  };
+  for (const DrawItem& it : page.items) {
+    QPen pen(Qt::black);
+    pen.setWidthF(std::max(1.0, it.penWidth * dotsPerMm));
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF r = px(it.rect);
+    switch (it.kind) {
+      case DrawItem::Kind::Line:
+        painter.drawLine(r.topLeft(), r.bottomRight());
+        break;
+      case DrawItem::Kind::Frame:
+        painter.drawRect(r);
+        break;
+      case DrawItem::Kind::Text: {
+        QFont f(doc.fontFamily);
+        // Points to millimetres to device pixels.
+        f.setPixelSize(std::max(1, static_cast<int>(it.size * 25.4 / 72.0 * dotsPerMm + 0.5)));
+        f.setBold(it.bold);
+        painter.setFont(f);
+        if (it.frame) painter.drawRect(r);
+        const QRectF inner = r.adjusted(0.5 * dotsPerMm, 0, -0.5 * dotsPerMm, 0);
+        painter.drawText(inner, static_cast<int>(it.align | Qt::AlignVCenter), it.text);
+        break;
+      }
+    }
+  }
+}
+
+bool PrintDocument(QPrinter& printer, const ReportDocument& doc) {
+  SetUpPrinter(printer, doc);
+  return Paint(printer, doc);
+}
+
+bool ExportPdf(const ReportDocument& doc, const QString& path, QString* error) {
+  // QPrinter reports an unwritable file only as a failed begin(); try the file first.
+  {
+    QFile probe(path);
+    const bool existed = probe.exists();
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      if (error) *error = QStringLiteral("无法写入文件 %1").arg(QFileInfo(path).fileName());
+      return false;
+    }
+    probe.close();
+    if (!existed) probe.remove();
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  SetUpPrinter(printer, doc);
+  if (!Paint(printer, doc)) {
+    if (error) *error = QStringLiteral("无法写入文件 %1").arg(QFileInfo(path).fileName());
+    return false;
+  }
+  return true;
+}
+
+void ShowPreview(const ReportDocument& doc, QWidget* parent, const std::function<void(QDialog&)>& run) {
+  QPrinter printer(QPrinter::HighResolution);
+  SetUpPrinter(printer, doc);
+  QPrintPreviewDialog dialog(&printer, parent);
+  dialog.setObjectName(doc.name + QStringLiteral("Preview"));
+  dialog.setWindowTitle(QStringLiteral("报表预览"));
+  dialog.resize(1000, 760);
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                   [&doc](QPrinter* p) { Paint(*p, doc); });
+  if (run)
+    run(dialog);
+  else
+    dialog.exec();
+}
+
+bool RunReport(const QString& appPath, const QString& stem, const ReportData& data, QWidget* parent,
+               const std::function<void(QDialog&)>& run) {
+  const TemplateResult t = ReadTemplate(TemplatePath(appPath, stem));
+  if (!t.ok()) {
+    ui::ShowErrorBox(t.error.text());
+    return false;
+  }
+  const PrepareResult doc = Prepare(*t.tmpl, data);
+  if (!doc.ok()) {
+    ui::ShowErrorBox(doc.error.text());
+    return false;
+  }
+  ShowPreview(*doc.doc, parent, run);
+  return true;
+}
+
+}  // namespace shop::report

@@ -1,0 +1,32 @@
+#pragma once
+// Drawing a laid-out report: onto any painter device, into a PDF file, or in
+// the print preview (which prints to any CUPS printer).
+#include <QString>
+#include <functional>
+
+#include "common/report/report_document.h"
+
+class QDialog;
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace shop::report {
+
+// Paints one page; the painter's device is dotsPerMm device pixels per millimetre.
+void PaintPage(QPainter& painter, const ReportDocument& doc, const ReportPage& page, double dotsPerMm);
+// Paints every page onto the printer, a new page between them. False when the
+// printer cannot be drawn on.
+bool PrintDocument(QPrinter& printer, const ReportDocument& doc);
+// Writes the document as a PDF file; false with a message when it cannot.
+bool ExportPdf(const ReportDocument& doc, const QString& path, QString* error);
+// Shows the preview modally; run replaces exec() (tests record the dialog).
+void ShowPreview(const ReportDocument& doc, QWidget* parent, const std::function<void(QDialog&)>& run = {});
+
+// Reads the template of stem from the program folder, lays it out over data
+// and shows the preview. A missing or broken template, or a dataset the data
+// lacks, shows the error box naming the file and line and returns false.
+bool RunReport(const QString& appPath, const QString& stem, const ReportData& data, QWidget* parent,
+               const std::function<void(QDialog&)>& run = {});
+
+}  // namespace shop::report
