@@ -19,6 +19,7 @@
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/update_check.h"
 #include "common/backoffice/background.h"
+#include "common/backoffice/shop_settings.h"
 #include "common/backoffice/tdm.h"
 #include "common/net/http.h"
 #include "common/net/push_client.h"
@@ -198,13 +199,7 @@ void TmainForm::probeSmsGateway() {
   const platform::SmsProbeResult r = platform::ProbeSmsGateway(*gateway, user, pass, false);
   if (!r.usable) return;
   s.SmsGatewayReady = true;
-  if (r.newsms) {
-    ui::Guarded([&] {
-      dm_.conn().exec("UPDATE setting SET newsms = ?", *r.newsms);
-      // Read again when next opened.
-      dm_.settingTbl.close();
-    });
-  }
+  if (r.newsms) ui::Guarded([&] { SaveNewSms(dm_.conn(), *r.newsms); });
 }
 
 void TmainForm::startPushChannel() {
@@ -224,9 +219,6 @@ void TmainForm::startPushChannel() {
 void TmainForm::WSClientMessage(const PushMessage& message) {
   // While the till runs, the till handles the pushes.
   if (IsProcessRunning("Tallowin")) return;
-  // HOOK(push actions): "pc_wx_member", "app_goods_add" and "pc_check_goods"
-  // get their handlers with the push-channel work; every other action is
-  // ignored.
   (void)message;
 }
 
@@ -360,7 +352,6 @@ void TmainForm::Timer3Timer() {
 
 void TmainForm::Timer4Timer() {
   Timer4->stop();
-  // HOOK(usage report): the report task starts here, once, online with a shop id.
 }
 
 void TmainForm::upgradeBtnClick() {

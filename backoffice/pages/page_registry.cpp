@@ -15,7 +15,7 @@ namespace {
 struct PageInfo {
   const char* name;
   const char* caption;
-  PageFactory factory;  // nullptr until the page is built
+  PageFactory factory;  // nullptr: the placeholder page
 };
 
 const std::vector<PageInfo>& Pages() {
@@ -46,7 +46,7 @@ struct DialogInfo {
   DialogFactory factory;
 };
 
-// Dialogs opened from the ribbon; a factory goes here once the dialog exists.
+// Dialogs opened from the ribbon; nullptr: the placeholder dialog.
 const std::vector<DialogInfo>& Dialogs() {
   static const std::vector<DialogInfo> dialogs = {
       {"TmemberaddForm", nullptr}, {"TjifenSetForm", nullptr},  {"TFrmCardGiftSet", nullptr},

@@ -1,7 +1,7 @@
 #pragma once
-// Where the main window finds its pages and dialogs. A page or dialog that is
-// built registers its factory here; the others show a plain placeholder that
-// names them.
+// Where the main window finds its pages and dialogs: each by its factory, or,
+// without one, a plain placeholder that names it. A page follows the pattern
+// of common/ui/page_model.h (its own models, its service's writers).
 //
 // A page may declare Q_INVOKABLE void pageActivated(); the main window calls
 // it each time a ribbon button brings the page up (run its query, focus its

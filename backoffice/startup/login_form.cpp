@@ -9,6 +9,7 @@
 
 #include "common/backoffice/background.h"
 #include "common/backoffice/tdm.h"
+#include "common/backoffice/users.h"
 #include "common/net/http.h"
 #include "common/net/request_form.h"
 #include "common/db/conventions.h"
@@ -19,7 +20,7 @@
 
 namespace shop::bo {
 
-QStringList LoginLogic::users() { return dm_.backOfficeUsers(); }
+QStringList LoginLogic::users() { return BackOfficeUsers(dm_.conn()); }
 
 QString LoginLogic::initialPasswordHint() {
   if (!db::ShopIsNew(dm_.conn())) return {};
@@ -29,9 +30,9 @@ QString LoginLogic::initialPasswordHint() {
 LoginOutcome LoginLogic::attempt(const QString& user, const QString& typed) {
   if (user.isEmpty()) return {LoginOutcome::NothingSelected, {}};
   ++passTime_;
-  const std::optional<SellerRow> row = dm_.findSeller(user);
+  const std::optional<SellerRow> row = FindSeller(dm_.conn(), user);
   // A name without a row, or a till-only account, never logs in here.
-  const bool ok = row && (row->admin == 1 || row->admin == 2) && dm_.checkSellerPassword(*row, typed);
+  const bool ok = row && (row->admin == 1 || row->admin == 2) && CheckSellerPassword(dm_.conn(), *row, typed);
   if (ok) {
     BackOfficeState& s = dm_.state();
     s.IsLoggedIn = true;
@@ -74,8 +75,7 @@ std::string RequestBody(const QString& shopId, const QString& storedTel, const s
 
 bool ApplyReply(TDM& dm, int64_t rowid, const std::string& newPassword, const std::string& reply) {
   if (!ReplySucceeded(reply)) return false;
-  dm.conn().exec("UPDATE seller SET pass = ? WHERE rowid = ?", HashPassword(newPassword), rowid);
-  return true;
+  return ResetSellerPassword(dm.conn(), rowid, newPassword);
 }
 
 }  // namespace reset
@@ -192,7 +192,7 @@ void TloginForm::getpwdClick() {
     refusal = reset::AnswerRefusal(ui::InputText(QStringLiteral("手机号码"), QStringLiteral("请填写店主手机号码:")), tel);
   std::optional<SellerRow> row;
   if (refusal.isEmpty()) {
-    row = dm_.findSeller(UserCbx->currentText());
+    row = FindSeller(dm_.conn(), UserCbx->currentText());
     refusal = reset::UserRefusal(row);
   }
   if (!refusal.isEmpty()) {

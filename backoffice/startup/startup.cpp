@@ -37,10 +37,7 @@ StartupEnd RunStartup(TDM& dm, const StartupSteps& steps) {
   });
   if (!s.IsLoggedIn) return StartupEnd::LoginFailed;
 
-  ui::Guarded([&] {
-    if (!dm.shopInfo.isOpen()) dm.shopInfo.open();
-    dm.readShopState();
-  });
+  ui::Guarded([&] { dm.readShopState(); });
   if (NeedsWizard(s.ShopName)) {
     ui::Guarded([&] {
       if (steps.wizard) {

@@ -15,6 +15,7 @@
 
 #include "common/ui/qr_image.h"
 #include "common/backoffice/background.h"
+#include "common/backoffice/shop_settings.h"
 #include "common/backoffice/tdm.h"
 #include "common/net/http.h"
 #include "common/net/request_form.h"
@@ -33,18 +34,6 @@ QStringList ShopTypes() {
           QStringLiteral("保健按摩"), QStringLiteral("汽修装潢"), QStringLiteral("汽车租赁"), QStringLiteral("洗车"),
           QStringLiteral("旅行社"),   QStringLiteral("儿童乐园"), QStringLiteral("文印店"),   QStringLiteral("家电维修"),
           QStringLiteral("教育培训"), QStringLiteral("干洗店"),   QStringLiteral("家政"),     QStringLiteral("其他")};
-}
-
-void SaveShop(TDM& dm, const QString& name, const QString& tel) {
-  db::Transaction tx(dm.conn());
-  dm.conn().exec("UPDATE shop_info SET shop_name = ?, tel = ?", name.toStdString(), tel.toStdString());
-  tx.commit();
-}
-
-void SavePrintTitle(TDM& dm, const QString& title) {
-  db::Transaction tx(dm.conn());
-  dm.conn().exec("UPDATE shop_info SET print_title = ?", title.toStdString());
-  tx.commit();
 }
 
 void WritePrinterChoice(const QString& iniPath, const QString& printer) {
@@ -95,8 +84,35 @@ TwizardForm::TwizardForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   setMinimumSize(520, 380);
 
   pages_ = new QStackedWidget(this);  // the pages' tabs are hidden: the buttons lead
+  pages_->addWidget(buildShopPage());
+  pages_->addWidget(buildPrintPage());
+  pages_->addWidget(buildWeChatPage());
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(24, 16, 24, 18);
+  outer->addLayout(buildStepBar());
+  outer->addWidget(line);
+  outer->addWidget(pages_);
 
-  // Page 1 "店铺设置".
+  for (QWidget* w : std::initializer_list<QWidget*>{shopnameEdit, shoptypeCBX, telEdit, printtitleEdit, printerCbx})
+    w->installEventFilter(this);
+
+  // FormCreate
+  shopidEdit->setText(dm_.state().ShopID);
+  printerCbx->addItems(QPrinterInfo::availablePrinterNames());
+  printerCbx->insertItem(0, kNoPrinter);
+  printerCbx->setCurrentIndex(0);
+  showStep(1);
+
+  ui::ConnectGuarded(step1Btn, &QPushButton::clicked, this, [this] { step1BtnClick(); });
+  ui::ConnectGuarded(step2Btn, &QPushButton::clicked, this, [this] { step2BtnClick(); });
+  ui::ConnectGuarded(step3Btn, &QPushButton::clicked, this, [this] { step3BtnClick(); });
+}
+
+// Page 1 "店铺设置".
+QWidget* TwizardForm::buildShopPage() {
   auto* p1 = new QWidget;
   p1->setObjectName("TabSheet1");
   shopidEdit = new QLineEdit(p1);
@@ -131,8 +147,11 @@ TwizardForm::TwizardForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   v1->addLayout(f1);
   v1->addStretch();
   v1->addWidget(step1Btn, 0, Qt::AlignRight);
+  return p1;
+}
 
-  // Page 2 "打印设置".
+// Page 2 "打印设置".
+QWidget* TwizardForm::buildPrintPage() {
   auto* p2 = new QWidget;
   p2->setObjectName("TabSheet2");
   printtitleEdit = new QLineEdit(p2);
@@ -151,8 +170,11 @@ TwizardForm::TwizardForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   v2->addLayout(f2);
   v2->addStretch();
   v2->addWidget(step2Btn, 0, Qt::AlignRight);
+  return p2;
+}
 
-  // Page 3 "微信设置".
+// Page 3 "微信设置".
+QWidget* TwizardForm::buildWeChatPage() {
   auto* p3 = new QWidget;
   p3->setObjectName("TabSheet3");
   psBarcode1 = new QLabel(p3);
@@ -175,11 +197,11 @@ TwizardForm::TwizardForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   v3->addWidget(qrNote_);
   v3->addStretch();
   v3->addWidget(step3Btn, 0, Qt::AlignRight);
+  return p3;
+}
 
-  pages_->addWidget(p1);
-  pages_->addWidget(p2);
-  pages_->addWidget(p3);
-  // Where the user stands in the three steps.
+// Where the user stands in the three steps.
+QHBoxLayout* TwizardForm::buildStepBar() {
   auto* steps = new QHBoxLayout;
   steps->setSpacing(6);
   const QStringList names = {QStringLiteral("① 店铺设置"), QStringLiteral("② 打印设置"), QStringLiteral("③ 微信设置")};
@@ -193,28 +215,7 @@ TwizardForm::TwizardForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
     steps->addWidget(stepLabels_[i]);
   }
   steps->addStretch();
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(24, 16, 24, 18);
-  outer->addLayout(steps);
-  outer->addWidget(line);
-  outer->addWidget(pages_);
-
-  for (QWidget* w : std::initializer_list<QWidget*>{shopnameEdit, shoptypeCBX, telEdit, printtitleEdit, printerCbx})
-    w->installEventFilter(this);
-
-  // FormCreate
-  shopidEdit->setText(dm_.state().ShopID);
-  printerCbx->addItems(QPrinterInfo::availablePrinterNames());
-  printerCbx->insertItem(0, kNoPrinter);
-  printerCbx->setCurrentIndex(0);
-  showStep(1);
-
-  ui::ConnectGuarded(step1Btn, &QPushButton::clicked, this, [this] { step1BtnClick(); });
-  ui::ConnectGuarded(step2Btn, &QPushButton::clicked, this, [this] { step2BtnClick(); });
-  ui::ConnectGuarded(step3Btn, &QPushButton::clicked, this, [this] { step3BtnClick(); });
+  return steps;
 }
 
 int TwizardForm::currentStep() const { return pages_->currentIndex() + 1; }
@@ -241,12 +242,12 @@ bool TwizardForm::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TwizardForm::step1BtnClick() {
-  wizard::SaveShop(dm_, shopnameEdit->text(), telEdit->text());
+  SaveShopBasics(dm_.conn(), shopnameEdit->text(), telEdit->text());
   showStep(2);
 }
 
 void TwizardForm::step2BtnClick() {
-  wizard::SavePrintTitle(dm_, printtitleEdit->text());
+  SavePrintTitle(dm_.conn(), printtitleEdit->text());
   wizard::WritePrinterChoice(dm_.state().AppPath + QStringLiteral("cash.ini"), printerCbx->currentText());
   showStep(3);
   setQr({});
@@ -286,7 +287,6 @@ void TwizardForm::step3BtnClick() {
     const std::string body = wizard::ShopInfoBody(s.ShopID, name, telEdit->text(), shoptypeCBX->currentText());
     RunDetachedTask([url, body] { HttpPost(url, body); });
   }
-  dm_.shopInfo.open();
   accept();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The first-run wizard of a new shop: shop name and owner's mobile, receipt
-// title and printer (into cash.ini), and the shop's trade sent online.
+// title and printer (into cash.ini), and the shop's trade sent online. The
+// rows are written by the shop-settings service.
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <string>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,10 +29,6 @@ namespace wizard {
 inline constexpr const char* kQrPath = "/wx/msg/image";
 inline constexpr const char* kShopInfoPath = "/wx/msg/shop_info";
 QStringList ShopTypes();
-// Step 1: name and mobile, stored as typed.
-void SaveShop(TDM& dm, const QString& name, const QString& tel);
-// Step 2: the receipt title.
-void SavePrintTitle(TDM& dm, const QString& title);
 // Step 2: "dayin" (and "printer" for a real printer) in section "cash" of the
 // file. Throws std::runtime_error when the file cannot be written.
 void WritePrinterChoice(const QString& iniPath, const QString& printer);
@@ -59,6 +57,10 @@ class TwizardForm : public QDialog {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  QWidget* buildShopPage();
+  QWidget* buildPrintPage();
+  QWidget* buildWeChatPage();
+  QHBoxLayout* buildStepBar();
   void showStep(int step);
   void setQr(const QString& text);
 

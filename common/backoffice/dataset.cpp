@@ -25,9 +25,14 @@ QVariant Dataset::calculatedValue(int row, const QString& field) const {
   return {};
 }
 
+void Dataset::showColumns(std::vector<ui::ColumnSpec> columns) {
+  pageColumns_ = true;
+  setColumns(std::move(columns));
+}
+
 void Dataset::open() {
   refresh();
-  if (!built_ || builtFor_ != fields()) buildColumns();
+  if (!pageColumns_ && (!built_ || builtFor_ != fields())) buildColumns();
 }
 
 void Dataset::buildColumns() {
@@ -66,25 +71,6 @@ void Dataset::buildColumns() {
   setColumns(std::move(cols));
   builtFor_ = fields();
   built_ = true;
-}
-
-void OpenSql(Dataset& query, const QString& sql, std::vector<db::Value> params) {
-  query.close();
-  query.setQuery(sql, std::move(params));
-  query.open();
-}
-
-int ExecSql(db::Connection& conn, const std::string& sql, const std::vector<db::Value>& params) {
-  db::Statement st(conn, sql);
-  for (size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i) + 1, params[i]);
-  return st.exec();
-}
-
-int ExecSql(Dataset& query, const QString& sql, const std::vector<db::Value>& params) {
-  query.close();
-  db::Connection* conn = query.connection();
-  if (!conn) throw std::logic_error("ExecSql: the query has no connection");
-  return ExecSql(*conn, sql.toStdString(), params);
 }
 
 }  // namespace shop::bo

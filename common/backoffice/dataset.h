@@ -1,8 +1,10 @@
 #pragma once
-// The back office's datasets: a SqlRowModel that knows how its fields look
-// (money, alignment, read-only) and which calculated fields it carries, and
-// that builds its columns from whatever fields the table or statement has.
-// Pages pick the columns they show; the dataset holds the data and the edit.
+// The data module's shared tables: a SqlRowModel that knows how its fields
+// look (money, alignment, read-only) and which calculated fields it carries,
+// and that builds its columns from whatever fields the table has. A page
+// that shows one lays its own columns over it (setColumns with the specs of
+// its column table, common/ui/page_model.h) and passes its service's writers
+// when it edits; a page's own lists are PageModels, not Datasets.
 #include <QString>
 #include <functional>
 #include <map>
@@ -35,7 +37,12 @@ class Dataset : public ui::SqlRowModel {
   // Raw value of a calculated field of row.
   QVariant calculatedValue(int row, const QString& field) const;
 
-  // Reads the rows (refresh) and lays the columns out for the fields found.
+  // A page's columns in place of the ones built from the fields, kept
+  // across reopens.
+  void showColumns(std::vector<ui::ColumnSpec> columns);
+
+  // Reads the rows (refresh) and, unless a page laid its own columns, lays
+  // the columns out for the fields found.
   void open();
   void close() { clear(); }
 
@@ -52,15 +59,7 @@ class Dataset : public ui::SqlRowModel {
   std::vector<Calculated> calculated_;
   QStringList builtFor_;
   bool built_ = false;
+  bool pageColumns_ = false;
 };
-
-// Close the query, set its statement, bind the values, open it. Errors pass
-// to the caller.
-void OpenSql(Dataset& query, const QString& sql, std::vector<db::Value> params = {});
-// Close the query and run the statement on its connection with the values
-// bound; returns the rows changed.
-int ExecSql(Dataset& query, const QString& sql, const std::vector<db::Value>& params = {});
-// The same on a bare connection (background tasks).
-int ExecSql(db::Connection& conn, const std::string& sql, const std::vector<db::Value>& params = {});
 
 }  // namespace shop::bo

@@ -5,9 +5,7 @@
 
 #include "common/db/conventions.h"
 #include "common/db/period.h"
-#include "common/db/stored_password.h"
 #include "common/db/upgrade.h"
-#include "common/text/password.h"
 #include "common/ui/display.h"
 
 namespace shop::bo {
@@ -56,23 +54,16 @@ db::Connection& TDM::conn() {
 
 std::string TDM::dbPath() const { return (state_.AppPath + QStringLiteral("dat.db")).toStdString(); }
 
+std::function<db::Connection*()> TDM::connectionSource() {
+  return [this] { return conn_.get(); };
+}
+
 std::vector<Dataset*> TDM::datasets() {
-  return {&shopInfo,   &seller,      &orderTbl,     &memberTbl,       &g_classTbl,  &settingTbl,
-          &discountTbl, &salesTbl,   &rechargehisTbl, &SupplierTbl,   &goods1tbl,   &goods2Tbl,
-          &mtypeTbl,   &barcodeTable, &yidongTbl,   &ZQuery,          &tmpQuery,    &tempQuery,
-          &goodsQuery, &goodsInqry,  &dayQry,       &monthQry,        &reportQuery, &orderdetailQuery,
-          &kucunQry,   &leibieQuery, &priceQry,     &financeQry,      &tejiaQuery,  &tcQuery};
+  return {&memberTbl, &g_classTbl, &goods1tbl, &goods2Tbl, &mtypeTbl, &salesTbl};
 }
 
 void TDM::setUpDatasets() {
   using ui::ColumnKind;
-  const FieldLook money{ColumnKind::Money};
-  const FieldLook moneyLeft{ColumnKind::Money, Qt::AlignLeft};
-  const FieldLook moneyRight{ColumnKind::Money, Qt::AlignRight};
-
-  shopInfo.setTable("shop_info");
-  seller.setTable("seller");
-  orderTbl.setTable("orderlist");
   memberTbl.setTable("member");
   memberTbl.setFieldLook("totalrecharge", {ColumnKind::Money, {}, {}, true});
   memberTbl.setFieldLook("balance", {ColumnKind::Money, {}, {}, true});
@@ -80,34 +71,18 @@ void TDM::setUpDatasets() {
     return JfRemain(row.value("addup"), row.value("exchange"));
   });
   g_classTbl.setTable("g_class");
-  settingTbl.setTable("setting");
-  discountTbl.setTable("discount");
   salesTbl.setTable("sales");
-  salesTbl.setFieldLook("amount", money);
-  salesTbl.setFieldLook("ticheng", money);
+  salesTbl.setFieldLook("amount", {ColumnKind::Money});
+  salesTbl.setFieldLook("ticheng", {ColumnKind::Money});
   salesTbl.addCalculated("benyue", ColumnKind::Money, [this](const ui::RowView& row) -> QVariant {
     if (!conn_) return {};
     return SalesInPeriod(*conn_, row.value("sales_id"), salesFrom_, salesTo_).toDouble();
   });
-  rechargehisTbl.setTable("recharge_his");
-  SupplierTbl.setTable("supplier");
   goods1tbl.setTable("goods");
   goods1tbl.setFilter("g_type = ? AND hide = ?", {int64_t{1}, int64_t{0}});
   goods2Tbl.setTable("goods");
   goods2Tbl.setFilter("g_type = ? AND hide = ?", {int64_t{2}, int64_t{0}});
   mtypeTbl.setTable("mtype");
-  barcodeTable.setTable("barcode");
-  barcodeTable.setFieldLook("price", {ColumnKind::Number, Qt::AlignLeft});
-  yidongTbl.setTable("goodschange");
-  yidongTbl.setOrderBy("change_date ASC");
-  yidongTbl.setFieldLook("remark", {ColumnKind::Text, {}, [](const QVariant& v) { return ui::NullAsEmptyGetText(v); }});
-
-  priceQry.setFieldLook("price", moneyLeft);
-  priceQry.setFieldLook("price2", moneyLeft);
-  financeQry.setFieldLook("pay", moneyLeft);
-  tejiaQuery.setFieldLook("tprice", moneyRight);
-  tcQuery.setFieldLook("tcmoney", money);
-  tcQuery.setFieldLook("salemoney", money);
 }
 
 void TDM::disconnect() {
@@ -127,7 +102,7 @@ void TDM::reconnect() {
   db::PrepareShopDatabase(*conn);
   lock_ = std::move(lock);
   conn_ = std::move(conn);
-  for (Dataset* d : datasets()) d->setConnection(conn_.get());
+  for (Dataset* d : datasets()) d->setConnectionSource(connectionSource());
   opendatabase();
   readShopState();
 }
@@ -137,9 +112,7 @@ std::unique_ptr<db::Connection> TDM::openTaskConnection() const {
 }
 
 void TDM::opendatabase() {
-  for (Dataset* d : {&shopInfo, &seller, &g_classTbl, &memberTbl, &mtypeTbl, &settingTbl, &discountTbl,
-                     &yidongTbl, &goods1tbl, &goods2Tbl})
-    d->open();
+  for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl}) d->open();
 }
 
 void TDM::readShopState() {
@@ -159,52 +132,6 @@ void TDM::setSalesPeriod(const QDate& from, const QDate& to) {
   if (salesTbl.isOpen() && salesTbl.rowCount() > 0 && salesTbl.columnCount() > 0)
     Q_EMIT salesTbl.dataChanged(salesTbl.index(0, 0),
                                 salesTbl.index(salesTbl.rowCount() - 1, salesTbl.columnCount() - 1));
-}
-
-void TDM::openKucunQry() {
-  OpenSql(kucunQry,
-          "SELECT class_name, total(amount) AS 库存数量, total(costprice * amount) AS 进货价值, "
-          "total(price * amount) AS 预计销售, total(price * amount) - total(costprice * amount) AS 预计毛利额, "
-          "CASE WHEN total(price * amount) = 0 THEN 0 ELSE (total(price * amount) - total(costprice * amount)) "
-          "/ total(price * amount) * 100 END AS maolilv FROM goods GROUP BY class_name");
-}
-
-namespace {
-
-int LevelOf(const db::Value& v) {
-  if (auto* i = std::get_if<int64_t>(&v)) return static_cast<int>(*i);
-  if (auto* d = std::get_if<double>(&v)) return static_cast<int>(*d);
-  bool ok = false;
-  const int n = QString::fromStdString(db::ValueText(v)).trimmed().toInt(&ok);
-  return ok ? n : 0;
-}
-
-}  // namespace
-
-QStringList TDM::backOfficeUsers() {
-  QStringList out;
-  auto st = conn().prepare("SELECT seller, admin FROM seller ORDER BY rowid");
-  while (st.step()) {
-    const int level = LevelOf(st.value(1));
-    if (level == 1 || level == 2) out << QString::fromStdString(st.getString(0));
-  }
-  return out;
-}
-
-std::optional<SellerRow> TDM::findSeller(const QString& name) {
-  auto st = conn().prepare("SELECT rowid, seller, pass, admin FROM seller WHERE seller = ? ORDER BY rowid LIMIT 1");
-  st.bind(1, name.toStdString());
-  if (!st.step()) return std::nullopt;
-  SellerRow r;
-  r.rowid = st.getInt(0);
-  r.name = QString::fromStdString(st.getString(1));
-  r.pass = st.isNull(2) ? std::string() : st.getString(2);
-  r.admin = LevelOf(st.value(3));
-  return r;
-}
-
-bool TDM::checkSellerPassword(const SellerRow& row, const QString& typed) {
-  return db::CheckAndUpgradePassword(conn(), "seller", "pass", row.rowid, row.pass, typed.toStdString());
 }
 
 }  // namespace shop::bo

@@ -1,12 +1,13 @@
 #pragma once
 // The back office's data module: its connection to dat.db (with the checks
-// and the upgrade at open), the datasets the windows share, the scratch
-// queries, and the run-time state.
+// and the upgrade at open), the run-time state, and the few tables several
+// pages and dialogs share (members, goods, services, their classes, card
+// classes). Every other list belongs to its page, built from a named query
+// of the page's service unit (common/ui/page_model.h says how).
 #include <QDate>
 #include <QString>
-#include <QStringList>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,19 +23,11 @@ namespace shop::bo {
 // Dates as the back office writes and shows them.
 inline constexpr const char* kDateFormat = "yyyy-MM-dd";
 
-// A seller row as the login and the users page read it.
-struct SellerRow {
-  int64_t rowid = 0;
-  QString name;
-  std::string pass;
-  int admin = 0;
-};
-
 class TDM {
  public:
   // DataModuleCreate: connects to AppPath + "dat.db" (never creating it),
-  // runs the per-start checks and the upgrade, opens the datasets and reads
-  // ShopID and ShopName. Throws db::DbError when the file is missing or
+  // runs the per-start checks and the upgrade, opens the shared tables and
+  // reads ShopID and ShopName. Throws db::DbError when the file is missing or
   // cannot be opened or brought up to date. The clock gives every "now" of
   // the back office (the process-wide one when none is given).
   static std::unique_ptr<TDM> Create(const QString& appPath, const Clock* clock = nullptr);
@@ -43,71 +36,42 @@ class TDM {
   TDM& operator=(const TDM&) = delete;
 
   db::Connection& conn();
+  // For a page's own models: the connection of the moment (none while the
+  // file is being copied or replaced).
+  std::function<db::Connection*()> connectionSource();
   BackOfficeState& state() { return state_; }
   const BackOfficeState& state() const { return state_; }
   std::string dbPath() const;
   const Clock& clock() const { return clock_ ? *clock_ : CurrentClock(); }
 
   // Closes the connection (a file copy or replace); reconnect() opens it
-  // again and reopens the datasets.
+  // again and reopens the shared tables.
   void disconnect();
   void reconnect();
   bool connected() const { return conn_ != nullptr; }
   // A connection of its own for a background task.
   std::unique_ptr<db::Connection> openTaskConnection() const;
 
-  // Opens shopInfo, seller, g_classTbl, memberTbl, mtypeTbl, settingTbl,
-  // discountTbl, yidongTbl, goods1tbl, goods2Tbl.
+  // Opens the shared tables again (after a restore or a data reset).
   void opendatabase();
 
-  // Tables.
-  Dataset shopInfo{"shopInfo"};
-  Dataset seller{"seller"};
-  Dataset orderTbl{"orderTbl"};
+  // The shared tables: the members page and the card dialogs share
+  // memberTbl; the goods page, its editors and the stock-in share goods1tbl,
+  // goods2Tbl and g_classTbl; the card-class lists read mtypeTbl. None is
+  // editable until a page passes its service's writers.
   Dataset memberTbl{"memberTbl"};
   Dataset g_classTbl{"g_classTbl"};
-  Dataset settingTbl{"settingTbl"};
-  Dataset discountTbl{"discountTbl"};
-  Dataset salesTbl{"salesTbl"};
-  Dataset rechargehisTbl{"rechargehisTbl"};
-  Dataset SupplierTbl{"SupplierTbl"};
   Dataset goods1tbl{"goods1tbl"};
   Dataset goods2Tbl{"goods2Tbl"};
   Dataset mtypeTbl{"mtypeTbl"};
-  Dataset barcodeTable{"barcodeTable"};
-  Dataset yidongTbl{"yidongTbl"};
-  // Queries.
-  Dataset ZQuery{"ZQuery"};
-  Dataset tmpQuery{"tmpQuery"};
-  Dataset tempQuery{"tempQuery"};
-  Dataset goodsQuery{"goodsQuery"};
-  Dataset goodsInqry{"goodsInqry"};
-  Dataset dayQry{"dayQry"};
-  Dataset monthQry{"monthQry"};
-  Dataset reportQuery{"reportQuery"};
-  Dataset orderdetailQuery{"orderdetailQuery"};
-  Dataset kucunQry{"kucunQry"};
-  Dataset leibieQuery{"leibieQuery"};
-  Dataset priceQry{"priceQry"};
-  Dataset financeQry{"financeQry"};
-  Dataset tejiaQuery{"tejiaQuery"};
-  Dataset tcQuery{"tcQuery"};
+  // The salespeople with benyue over the period below.
+  Dataset salesTbl{"salesTbl"};
 
   // The period of the salespeople page that benyue sums over.
   void setSalesPeriod(const QDate& from, const QDate& to);
   QDate salesFrom() const { return salesFrom_; }
   QDate salesTo() const { return salesTo_; }
 
-  // Stock per class (库存数量, 进货价值, 预计销售, 预计毛利额, maolilv) into kucunQry.
-  void openKucunQry();
-
-  // Back-office users (levels 1 and 2), in table order.
-  QStringList backOfficeUsers();
-  // The first row of that name, or nothing.
-  std::optional<SellerRow> findSeller(const QString& name);
-  // Checks a typed password against the row's stored one; an old scrambled
-  // value is rewritten as a hash after a match.
-  bool checkSellerPassword(const SellerRow& row, const QString& typed);
   // Text of a column of the first row of a single-row table (shop_info, setting, dx).
   QString singleRowText(const char* table, const char* column);
   // Reads ShopID and ShopName again from shop_info.

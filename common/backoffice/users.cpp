@@ -1,11 +1,20 @@
 #include "common/backoffice/users.h"
 
 #include "common/db/connection.h"
+#include "common/db/stored_password.h"
 #include "common/text/password.h"
 
 namespace shop::bo {
 
 namespace {
+
+int LevelOf(const db::Value& v) {
+  if (auto* i = std::get_if<int64_t>(&v)) return static_cast<int>(*i);
+  if (auto* d = std::get_if<double>(&v)) return static_cast<int>(*d);
+  bool ok = false;
+  const int n = QString::fromStdString(db::ValueText(v)).trimmed().toInt(&ok);
+  return ok ? n : 0;
+}
 
 int64_t CountWhere(db::Connection& conn, const char* sql, const std::string& name, int64_t rowid) {
   auto v = conn.scalar(sql, name, rowid);
@@ -13,6 +22,39 @@ int64_t CountWhere(db::Connection& conn, const char* sql, const std::string& nam
 }
 
 }  // namespace
+
+QStringList BackOfficeUsers(db::Connection& conn) {
+  QStringList out;
+  auto st = conn.prepare("SELECT seller, admin FROM seller ORDER BY rowid");
+  while (st.step()) {
+    const int level = LevelOf(st.value(1));
+    if (level == 1 || level == 2) out << QString::fromStdString(st.getString(0));
+  }
+  return out;
+}
+
+std::optional<SellerRow> FindSeller(db::Connection& conn, const QString& name) {
+  auto st = conn.prepare("SELECT rowid, seller, pass, admin FROM seller WHERE seller = ? ORDER BY rowid LIMIT 1");
+  st.bind(1, name.toStdString());
+  if (!st.step()) return std::nullopt;
+  SellerRow r;
+  r.rowid = st.getInt(0);
+  r.name = QString::fromStdString(st.getString(1));
+  r.pass = st.isNull(2) ? std::string() : st.getString(2);
+  r.admin = LevelOf(st.value(3));
+  return r;
+}
+
+bool CheckSellerPassword(db::Connection& conn, const SellerRow& row, const QString& typed) {
+  return db::CheckAndUpgradePassword(conn, "seller", "pass", row.rowid, row.pass, typed.toStdString());
+}
+
+bool ResetSellerPassword(db::Connection& conn, int64_t rowid, const std::string& newPassword) {
+  db::Transaction tx(conn);
+  if (conn.exec("UPDATE seller SET pass = ? WHERE rowid = ?", HashPassword(newPassword), rowid) != 1) return false;
+  tx.commit();
+  return true;
+}
 
 UserSaveResult SaveUser(db::Connection& conn, const UserEdit& edit) {
   UserSaveResult r;

@@ -1,14 +1,36 @@
 #pragma once
-// Saving a back-office user account (the users page): the checks and the
-// write, in one transaction. Passwords are stored as salted hashes.
+// Back-office user accounts (table seller): the login's look-ups and password
+// check, the users page's save and the owner's password reset. Each write
+// checks and writes in one transaction; passwords are stored as salted hashes.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace shop::db {
 class Connection;
 }
 
 namespace shop::bo {
+
+// A seller row as the login and the users page read it.
+struct SellerRow {
+  int64_t rowid = 0;
+  QString name;
+  std::string pass;
+  int admin = 0;  // 0 till only, 1 part of the back office, 2 all of it
+};
+
+// Back-office users (levels 1 and 2), in table order.
+QStringList BackOfficeUsers(db::Connection& conn);
+// The first row of that name, or nothing.
+std::optional<SellerRow> FindSeller(db::Connection& conn, const QString& name);
+// The typed password against the row's stored one; an old scrambled value
+// that matches is rewritten as a hash.
+[[nodiscard]] bool CheckSellerPassword(db::Connection& conn, const SellerRow& row, const QString& typed);
+// Stores a new password (hashed) in the row; false when the row is gone.
+[[nodiscard]] bool ResetSellerPassword(db::Connection& conn, int64_t rowid, const std::string& newPassword);
 
 struct UserEdit {
   int64_t rowid = 0;   // 0: a new user

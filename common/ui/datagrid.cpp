@@ -11,9 +11,32 @@
 #include "common/ui/delegates.h"
 #include "common/ui/display.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 #include "common/ui/sqlrowmodel.h"
 
 namespace shop::ui {
+
+namespace {
+
+bool ShowingRefusal(const std::function<RowWriteResult()>& write) {
+  bool written = false;
+  Guarded([&] {
+    const RowWriteResult r = write();
+    if (!r.ok) ShowWarningBox(r.message);
+    written = r.ok;
+  });
+  return written;
+}
+
+}  // namespace
+
+bool PostShowingRefusal(SqlRowModel& model) {
+  return ShowingRefusal([&] { return model.post(); });
+}
+
+bool RemoveShowingRefusal(SqlRowModel& model, int row) {
+  return ShowingRefusal([&] { return model.removeRowAt(row); });
+}
 
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent),
@@ -277,7 +300,7 @@ void DataGrid::onCurrentRowChanged(const QModelIndex& current, const QModelIndex
   if (!m || m->state() == SqlRowModel::State::Browse) return;
   const int editing = m->editRow();
   if (editing < 0 || current.row() == editing || !previous.isValid() || previous.row() != editing) return;
-  if (Guarded([m] { m->post(); })) return;
+  if (PostShowingRefusal(*m)) return;
   // Like a dataset, a row that cannot be posted is not left.
   const QPersistentModelIndex back = m->index(editing, previous.column());
   QTimer::singleShot(0, this, [this, back] {

@@ -14,6 +14,12 @@ namespace shop::ui {
 class DataGridFooter;
 class FlagDelegate;
 class MoneyDelegate;
+class SqlRowModel;
+
+// Posts the model's edit through its service, or deletes row. A refusal is
+// shown as a warning, an error in the error box; true when it was written.
+bool PostShowingRefusal(SqlRowModel& model);
+bool RemoveShowingRefusal(SqlRowModel& model, int row);
 
 enum class FooterKind { None, Text, Count, Sum, MoneySum };
 
@@ -68,8 +74,9 @@ class DataGrid : public QTableView {
   void setMoneyColumn(int column);
   void setFlagColumn(int column);
 
-  // When the current row is left while the model (a SqlRowModel) holds an
-  // unposted edit of it, post it; a failure shows the error and goes back.
+  // Off by default. On: when the current row is left while the model (a
+  // SqlRowModel with its service's writers) holds an unposted edit of it,
+  // post it; a refusal or an error is shown and the grid goes back.
   void setAutoPost(bool on) { autoPost_ = on; }
 
   int currentRow() const;
@@ -101,7 +108,7 @@ class DataGrid : public QTableView {
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   bool readOnly_ = true;
-  bool autoPost_ = true;
+  bool autoPost_ = false;
   bool goingBack_ = false;
   QList<QMetaObject::Connection> modelConnections_;
 };

@@ -100,8 +100,11 @@ void DataNavigator::refreshButtons() {
   buttons_[Slot(Prior)]->setEnabled(rows > 0 && row != 0);
   buttons_[Slot(Next)]->setEnabled(rows > 0 && row != rows - 1);
   buttons_[Slot(Last)]->setEnabled(rows > 0 && row != rows - 1);
-  buttons_[Slot(Insert)]->setEnabled(m && !editing);
-  buttons_[Slot(Delete)]->setEnabled(row >= 0);
+  // Over a model that cannot write, the default actions have nothing to do.
+  const bool canPost = !defaultActions_ || !sm || sm->canPost();
+  const bool canRemove = !defaultActions_ || !sm || sm->canRemove();
+  buttons_[Slot(Insert)]->setEnabled(m && !editing && canPost);
+  buttons_[Slot(Delete)]->setEnabled(row >= 0 && canRemove);
   buttons_[Slot(Post)]->setEnabled(!sm || editing);
   buttons_[Slot(Cancel)]->setEnabled(!sm || editing);
 }
@@ -134,9 +137,9 @@ void DataNavigator::onInsert() {
   Q_EMIT insertClicked();
   if (!defaultActions_ || !grid_) return;
   auto* m = qobject_cast<SqlRowModel*>(grid_->model());
-  if (!m) return;
+  if (!m || !m->canPost()) return;
+  if (m->state() != SqlRowModel::State::Browse && !PostShowingRefusal(*m)) return;
   Guarded([&] {
-    if (m->state() != SqlRowModel::State::Browse) m->post();
     const int row = m->insert();
     grid_->selectRowAt(row);
     grid_->setFocus();
@@ -149,8 +152,8 @@ void DataNavigator::onDelete() {
   Q_EMIT deleteClicked(row);
   if (!defaultActions_) return;
   auto* m = qobject_cast<SqlRowModel*>(grid_->model());
-  if (!m || !AskYesNo(deleteQuestion_)) return;
-  Guarded([&] { m->removeRowAt(row); });
+  if (!m || !m->canRemove() || !AskYesNo(deleteQuestion_)) return;
+  RemoveShowingRefusal(*m, row);
 }
 
 void DataNavigator::onPost() {
@@ -159,7 +162,7 @@ void DataNavigator::onPost() {
   if (auto* m = qobject_cast<SqlRowModel*>(grid_->model())) {
     // An open cell editor hands its text over first.
     grid_->setFocus();
-    Guarded([m] { m->post(); });
+    PostShowingRefusal(*m);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Navigator buttons over a grid: first, previous, next, last, and optionally
-// insert, delete, post and cancel. Over a SqlRowModel the edit buttons act
-// on the model (through the guard) unless the owner takes them over.
+// insert, delete, post and cancel. The edit buttons only emit their signals
+// unless the owner switches the default actions on; then, over a SqlRowModel
+// that carries its service's writers, they insert, post, cancel and (after
+// the delete question) delete through those writers, showing a refusal.
 #include <QFlags>
 #include <QPointer>
 #include <QToolButton>
@@ -35,8 +37,11 @@ class DataNavigator : public QWidget {
   DataGrid* grid() const { return grid_; }
   void setVisibleButtons(Buttons buttons);
   QToolButton* button(Button b) const;
-  // Off: the edit buttons only emit their signals.
-  void setDefaultActions(bool on) { defaultActions_ = on; }
+  // Off by default: the edit buttons only emit their signals.
+  void setDefaultActions(bool on) {
+    defaultActions_ = on;
+    refreshButtons();
+  }
   // The delete question ("是否删除当前记录？" unless set).
   void setDeleteQuestion(const QString& text) { deleteQuestion_ = text; }
 
@@ -58,7 +63,7 @@ class DataNavigator : public QWidget {
   QPointer<DataGrid> grid_;
   QList<QMetaObject::Connection> gridConnections_;
   QToolButton* buttons_[8] = {};
-  bool defaultActions_ = true;
+  bool defaultActions_ = false;
   QString deleteQuestion_;
 };
 

@@ -38,11 +38,37 @@ std::runtime_error RowGone() { return std::runtime_error("该记录已不存在�
 
 }  // namespace
 
-SqlRowModel::SqlRowModel(db::Connection* conn, QObject* parent) : QAbstractTableModel(parent), conn_(conn) {}
+SqlRowModel::SqlRowModel(db::Connection* conn, QObject* parent) : QAbstractTableModel(parent) {
+  setConnection(conn);
+}
+
+void SqlRowModel::setConnection(db::Connection* conn) {
+  if (conn)
+    connSource_ = [conn] { return conn; };
+  else
+    connSource_ = {};
+}
 
 db::Connection& SqlRowModel::conn() const {
-  if (!conn_) throw std::logic_error("SqlRowModel: no connection");
-  return *conn_;
+  db::Connection* c = connection();
+  if (!c) throw db::DbError(0, "数据库未连接");
+  return *c;
+}
+
+void SqlRowModel::setSource(const RowSource& source) {
+  if (!source.table.isEmpty()) {
+    setTable(source.table);
+    setFilter(source.where, source.params);
+    setOrderBy(source.orderBy);
+  } else {
+    setQuery(source.select, source.params);
+  }
+}
+
+void SqlRowModel::setWriters(RowPostFn post, RowDeleteFn remove) {
+  post_ = std::move(post);
+  remove_ = std::move(remove);
+  if (rowCount() > 0 && columnCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void SqlRowModel::requireTable(const char* what) const {
@@ -295,7 +321,7 @@ Qt::ItemFlags SqlRowModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   const ColumnSpec& col = columns_[static_cast<size_t>(index.column())];
-  if (isTableMode() && !col.readOnly && !col.calculate && fieldIndex(col.field) >= 0) {
+  if (canPost() && !col.readOnly && !col.calculate && fieldIndex(col.field) >= 0) {
     f |= Qt::ItemIsEditable;
     if (col.kind == ColumnKind::Flag) f |= Qt::ItemIsUserCheckable;
   }
@@ -374,6 +400,7 @@ void SqlRowModel::emitRowChanged(int row) {
 
 void SqlRowModel::edit(int row) {
   requireTable("edit");
+  if (!post_) throw std::logic_error("该列表不能修改");
   if (row < 0 || row >= rowCount()) throw std::out_of_range("SqlRowModel::edit: no such row");
   if (buffer_) {
     if (bufferRow() == row) return;
@@ -386,6 +413,7 @@ void SqlRowModel::edit(int row) {
 
 int SqlRowModel::insert(int row) {
   requireTable("insert");
+  if (!post_) throw std::logic_error("该列表不能新增");
   if (!open_) throw std::logic_error("SqlRowModel::insert: not open");
   if (buffer_) throw std::logic_error("另一条记录正在编辑，请先保存或取消");
   Buffer b;
@@ -418,8 +446,8 @@ void SqlRowModel::setValue(int row, const QString& field, const QVariant& value)
   emitRowChanged(row);
 }
 
-void SqlRowModel::post() {
-  if (!buffer_) return;
+RowWriteResult SqlRowModel::post() {
+  if (!buffer_) return RowWriteResult::Written(0);
   requireTable("post");
   const int r = bufferRow();
   const Buffer& b = *buffer_;
@@ -427,49 +455,25 @@ void SqlRowModel::post() {
     rows_[static_cast<size_t>(r)].buffered = false;
     buffer_.reset();
     Q_EMIT stateChanged(State::Browse);
-    return;
+    return RowWriteResult::Written(rows_[static_cast<size_t>(r)].rowid);
   }
+  if (!post_) throw std::logic_error("该列表不能修改");
 
+  RowEdit e;
+  e.rowid = b.isNew ? 0 : rows_[static_cast<size_t>(r)].rowid;
+  for (const auto& [fi, v] : b.changes) e.changes.emplace_back(fields_[fi].toStdString(), ToValue(v));
   db::Connection& c = conn();
-  db::Transaction tx(c);
-  int64_t rowid = rows_[static_cast<size_t>(r)].rowid;
-  if (b.isNew) {
-    QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table_);
-    if (b.changes.empty()) {
-      sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-      QStringList names, marks;
-      for (const auto& [fi, v] : b.changes) {
-        names << QuoteIdentifier(fields_[fi]);
-        marks << QStringLiteral("?");
-      }
-      sql += QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") + marks.join(u',') + u')';
-    }
-    db::Statement st(c, sql.toStdString());
-    int i = 1;
-    for (const auto& [fi, v] : b.changes) st.bind(i++, ToValue(v));
-    st.exec();
-    rowid = c.lastInsertRowid();
-  } else {
-    QStringList sets;
-    for (const auto& [fi, v] : b.changes) sets << QuoteIdentifier(fields_[fi]) + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("UPDATE ") + QuoteIdentifier(table_) + QStringLiteral(" SET ") +
-                        sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?");
-    db::Statement st(c, sql.toStdString());
-    int i = 1;
-    for (const auto& [fi, v] : b.changes) st.bind(i++, ToValue(v));
-    st.bind(i, rowid);
-    if (st.exec() != 1) throw RowGone();
-  }
-  Row fresh = readRow(rowid);
-  if (postCheck_) postCheck_(c, RowView(&fieldIndex_, &fresh.values, nullptr, fresh.rowid));
-  tx.commit();
+  RowWriteResult result = post_(c, e);
+  if (!result.ok) return result;
+  if (result.rowid == 0) throw std::logic_error("SqlRowModel: the post function named no row");
 
-  rows_[static_cast<size_t>(r)] = std::move(fresh);
+  // The row as the service left it (defaults and triggers included).
+  rows_[static_cast<size_t>(r)] = readRow(result.rowid);
   buffer_.reset();
   emitRowChanged(r);
   Q_EMIT stateChanged(State::Browse);
-  Q_EMIT posted(rowid);
+  Q_EMIT posted(result.rowid);
+  return result;
 }
 
 void SqlRowModel::cancel() {
@@ -488,28 +492,24 @@ void SqlRowModel::cancel() {
   Q_EMIT stateChanged(State::Browse);
 }
 
-void SqlRowModel::removeRowAt(int row) {
+RowWriteResult SqlRowModel::removeRowAt(int row) {
   requireTable("removeRowAt");
   if (row < 0 || row >= rowCount()) throw std::out_of_range("SqlRowModel::removeRowAt: no such row");
   if (rows_[static_cast<size_t>(row)].isNew) {
     cancel();
-    return;
+    return RowWriteResult::Written(0);
   }
-  {
-    db::Connection& c = conn();
-    db::Transaction tx(c);
-    c.exec(
-        QString(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table_) + QStringLiteral(" WHERE rowid = ?"))
-            .toStdString(),
-        rows_[static_cast<size_t>(row)].rowid);
-    tx.commit();
-  }
+  if (!remove_) throw std::logic_error("该列表不能删除");
+  const int64_t rowid = rows_[static_cast<size_t>(row)].rowid;
+  RowWriteResult result = remove_(conn(), rowid);
+  if (!result.ok) return result;
   const bool wasBuffered = rows_[static_cast<size_t>(row)].buffered;
   beginRemoveRows({}, row, row);
   rows_.erase(rows_.begin() + row);
   if (wasBuffered) buffer_.reset();
   endRemoveRows();
   if (wasBuffered) Q_EMIT stateChanged(State::Browse);
+  return result;
 }
 
 std::vector<int> SqlRowModel::sortedOrder() const {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/db/connection.h"
+#include "common/ui/row_edit.h"
 
 namespace shop::ui {
 
@@ -58,16 +59,40 @@ struct ColumnSpec {
   Qt::Alignment alignment = {};
 };
 
+// A list's rows as a service names them: a table with a filter and order
+// written in code (editable through the service), or a SELECT (read-only).
+// Values always travel in params.
+struct RowSource {
+  QString table;
+  QString where;
+  QString orderBy;
+  QString select;
+  std::vector<db::Value> params;
+
+  static RowSource Table(QString table, QString where = {}, std::vector<db::Value> params = {},
+                         QString orderBy = {}) {
+    return {std::move(table), std::move(where), std::move(orderBy), {}, std::move(params)};
+  }
+  static RowSource Query(QString select, std::vector<db::Value> params = {}) {
+    return {{}, {}, {}, std::move(select), std::move(params)};
+  }
+};
+
 class SqlRowModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
   enum class State { Browse, Edit, Insert };
 
+  // Where the model finds its connection each time it reads or writes, so a
+  // model outlives a reconnect of its data module.
+  using ConnectionSource = std::function<db::Connection*()>;
+
   explicit SqlRowModel(db::Connection* conn = nullptr, QObject* parent = nullptr);
 
-  void setConnection(db::Connection* conn) { conn_ = conn; }
-  db::Connection* connection() const { return conn_; }
+  void setConnection(db::Connection* conn);
+  void setConnectionSource(ConnectionSource source) { connSource_ = std::move(source); }
+  db::Connection* connection() const { return connSource_ ? connSource_() : nullptr; }
 
   // Columns shown, in order (the owner names them in an enum). Without any,
   // every field of the result is shown as text.
@@ -87,14 +112,18 @@ class SqlRowModel : public QAbstractTableModel {
   // Query mode: a SELECT written in code, its values bound. Read-only.
   void setQuery(const QString& select, std::vector<db::Value> params = {});
   bool isTableMode() const { return !table_.isEmpty(); }
+  // Either mode at once, as a service's named query gives it.
+  void setSource(const RowSource& source);
 
-  // Values a new row starts with (written with it on post).
+  // The service functions that write this table's rows. Without a post
+  // function nothing is editable; without a delete function no row can be
+  // removed.
+  void setWriters(RowPostFn post, RowDeleteFn remove = {});
+  bool canPost() const { return isTableMode() && static_cast<bool>(post_); }
+  bool canRemove() const { return isTableMode() && static_cast<bool>(remove_); }
+
+  // Values a new row starts with (handed to the service with it on post).
   void setDefaults(std::map<QString, db::Value> defaults) { defaults_ = std::move(defaults); }
-  // Runs inside the post's transaction after the write, with the row as
-  // written; throwing rolls the whole post back.
-  void setPostCheck(std::function<void(db::Connection&, const RowView&)> check) {
-    postCheck_ = std::move(check);
-  }
 
   // Reads the rows again (dropping an unposted edit), keeping the sort.
   void refresh();
@@ -126,21 +155,23 @@ class SqlRowModel : public QAbstractTableModel {
   // Row of the buffer, -1 in Browse state.
   int editRow() const;
   bool isModified() const { return buffer_ && !buffer_->changes.empty(); }
-  // Starts editing row. Throws when another row has an unposted edit.
+  // Starts editing row. Throws when the model has no post function or
+  // another row has an unposted edit.
   void edit(int row);
   // Adds a new row at row (at the end when -1) in Insert state and returns
-  // its index. Throws when another row has an unposted edit.
+  // its index. Throws as edit() does.
   int insert(int row = -1);
   // Sets a field of row in the buffer (starting the edit).
   void setValue(int row, const QString& field, const QVariant& value);
-  // Writes the buffer: UPDATE ... WHERE rowid=? or INSERT, in a Transaction.
-  // On any error everything is rolled back, the buffer stays and the error
-  // is thrown.
-  void post();
+  // Hands the buffer to the post function and, when it wrote, re-reads that
+  // row and leaves the edit. A refusal keeps the buffer for the user to
+  // correct or cancel. Nothing to post answers ok.
+  RowWriteResult post();
   // Drops the buffer; a new row disappears.
   void cancel();
-  // DELETE ... WHERE rowid=? in a Transaction (drops an edit of that row).
-  void removeRowAt(int row);
+  // Hands the row to the delete function and, when it deleted, drops it from
+  // the list. A new row is only cancelled.
+  RowWriteResult removeRowAt(int row);
 
  Q_SIGNALS:
   void stateChanged(shop::ui::SqlRowModel::State state);
@@ -172,7 +203,7 @@ class SqlRowModel : public QAbstractTableModel {
   void emitRowChanged(int row);
   bool convertForColumn(int column, const QVariant& in, int role, QVariant* out) const;
 
-  db::Connection* conn_ = nullptr;
+  ConnectionSource connSource_;
   std::vector<ColumnSpec> columns_;
   bool defaultColumns_ = true;
   QString table_;
@@ -182,7 +213,8 @@ class SqlRowModel : public QAbstractTableModel {
   QString query_;
   std::vector<db::Value> queryParams_;
   std::map<QString, db::Value> defaults_;
-  std::function<void(db::Connection&, const RowView&)> postCheck_;
+  RowPostFn post_;
+  RowDeleteFn remove_;
 
   bool open_ = false;
   QStringList fields_;

@@ -10,6 +10,7 @@
 #include "backoffice/startup/startup.h"
 #include "backoffice/startup/wizard_form.h"
 #include "common/backoffice/shop_id.h"
+#include "common/backoffice/shop_settings.h"
 #include "common/net/request_form.h"
 #include "common/text/inifile.h"
 #include "tests/backoffice/bo_fixture.h"
@@ -112,7 +113,7 @@ class StartupOrderTest : public BoTest {
     };
     s.wizard = [this](TDM& d) {
       log << "wizard";
-      if (!wizardName.isEmpty()) bo::wizard::SaveShop(d, wizardName, "");
+      if (!wizardName.isEmpty()) bo::SaveShopBasics(d.conn(), wizardName, "");
     };
     return s;
   }

@@ -1,5 +1,5 @@
-// The back office's data module: opening, datasets, calculated fields, the
-// rowid write-back and the SQL helpers.
+// The back office's data module: opening, the shared tables, calculated
+// fields and the rowid write-back through a service.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "common/backoffice/tdm.h"
 #include "common/db/schema.h"
 #include "common/ui/roles.h"
+#include "common/ui/row_edit.h"
 #include "tests/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 
@@ -23,10 +24,11 @@ TEST_F(TdmTest, OpensTheShopAndReadsItsIdAndName) {
   EXPECT_EQ(d.state().ShopID, "S-100");
   EXPECT_EQ(d.state().ShopName, "小王美发");
   EXPECT_TRUE(d.state().AppPath.endsWith('/'));
-  for (bo::Dataset* ds : {&d.shopInfo, &d.seller, &d.g_classTbl, &d.memberTbl, &d.mtypeTbl, &d.settingTbl,
-                          &d.discountTbl, &d.yidongTbl, &d.goods1tbl, &d.goods2Tbl})
+  for (bo::Dataset* ds : {&d.g_classTbl, &d.memberTbl, &d.mtypeTbl, &d.goods1tbl, &d.goods2Tbl})
     EXPECT_TRUE(ds->isOpen()) << ds->name().toStdString();
   EXPECT_FALSE(d.salesTbl.isOpen());
+  // A shared table is read-only until a page passes its service's writers.
+  for (bo::Dataset* ds : d.datasets()) EXPECT_FALSE(ds->canPost()) << ds->name().toStdString();
 }
 
 TEST(TdmOpenTest, MissingDatabaseIsAnErrorAndCreatesNothing) {
@@ -80,9 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
                       JfCase{"negative_fraction_cut_toward_zero", 0.0, -1.5, 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// How a members page posts through its service: by rowid, in one transaction.
+ui::RowWriteResult PostMemberRow(db::Connection& c, const ui::RowEdit& e) {
+  db::Transaction tx(c);
+  const int64_t rowid = ui::WriteRowEdit(c, "member", e);
+  if (rowid == 0) return ui::RowWriteResult::Refused("该记录已不存在，请刷新后再试");
+  tx.commit();
+  return ui::RowWriteResult::Written(rowid);
+}
+
 TEST_F(TdmTest, MemberGridShowsJfremainAndKeepsStoredValueReadOnly) {
   shop.conn().exec("INSERT INTO member (card_id, name, addup, exchange) VALUES ('A1', '张三', 12.5, 10)");
   TDM& d = openDm();
+  d.memberTbl.setWriters(&PostMemberRow);
   ASSERT_EQ(d.memberTbl.rowCount(), 1);
   EXPECT_DOUBLE_EQ(d.memberTbl.calculatedValue(0, "jfremain").toDouble(), 2.5);
   const int jf = d.memberTbl.columnCount() - 1;
@@ -101,12 +113,13 @@ TEST_F(TdmTest, EditOfOneOfTwoMembersWithTheSameCardWritesOnlyThatRow) {
   c.exec("INSERT INTO member (card_id, name, tel) VALUES ('8001', '甲', '111')");
   c.exec("INSERT INTO member (card_id, name, tel) VALUES ('8001', '乙', '222')");
   TDM& d = openDm();
+  d.memberTbl.setWriters(&PostMemberRow);
   ASSERT_EQ(d.memberTbl.rowCount(), 2);
   const int row = d.memberTbl.fieldText(0, "name") == "乙" ? 0 : 1;
   const int64_t rowid = d.memberTbl.rowid(row);
   d.memberTbl.setValue(row, "tel", QStringLiteral("999"));
   EXPECT_EQ(d.memberTbl.state(), ui::SqlRowModel::State::Edit);
-  d.memberTbl.post();
+  ASSERT_TRUE(d.memberTbl.post().ok);
   EXPECT_EQ(d.memberTbl.state(), ui::SqlRowModel::State::Browse);
   EXPECT_EQ(c.scalarText("SELECT tel FROM member WHERE name = '乙'"), "999");
   EXPECT_EQ(c.scalarText("SELECT tel FROM member WHERE name = '甲'"), "111");
@@ -121,6 +134,7 @@ TEST_F(TdmTest, EditOfOneOfTwoMembersWithTheSameCardWritesOnlyThatRow) {
 
 TEST_F(TdmTest, InsertPostsANewRowAndCancelDropsIt) {
   TDM& d = openDm();
+  d.memberTbl.setWriters(&PostMemberRow);
   const int before = d.memberTbl.rowCount();
   int r = d.memberTbl.insert();
   d.memberTbl.setValue(r, "card_id", QStringLiteral("N1"));
@@ -128,7 +142,7 @@ TEST_F(TdmTest, InsertPostsANewRowAndCancelDropsIt) {
   EXPECT_EQ(d.memberTbl.rowCount(), before);
   r = d.memberTbl.insert();
   d.memberTbl.setValue(r, "card_id", QStringLiteral("N2"));
-  d.memberTbl.post();
+  ASSERT_TRUE(d.memberTbl.post().ok);
   EXPECT_EQ(shop.conn().scalarText("SELECT count(*) FROM member WHERE card_id = 'N2'"), "1");
 }
 
@@ -187,52 +201,6 @@ TEST(TdmOpenTest, SalesPeriodStartsAsTheClocksMonth) {
   EXPECT_EQ(d->salesTo(), QDate(2028, 2, 29));
 }
 
-TEST_F(TdmTest, QueryLooksApplyAfterOpenSql) {
-  auto& conn = shop.conn();
-  conn.exec("INSERT INTO goods (goods_id, barcode, name) VALUES (50, 'p', '剪发')");
-  conn.exec("INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (50, 3.456, NULL, "
-            "'08:00:00', '10:00:00')");
-  TDM& d = openDm();
-  bo::OpenSql(d.priceQry, "SELECT p_id, goods_id, price, price2 FROM goods_price WHERE goods_id = ?",
-              {int64_t{50}});
-  ASSERT_EQ(d.priceQry.rowCount(), 1);
-  const int price = d.priceQry.columnOf("price");
-  const int price2 = d.priceQry.columnOf("price2");
-  EXPECT_EQ(d.priceQry.data(d.priceQry.index(0, price)).toString(), "￥3.46");
-  EXPECT_EQ(d.priceQry.data(d.priceQry.index(0, price2)).toString(), "￥0.00");
-  const auto align = d.priceQry.data(d.priceQry.index(0, price), Qt::TextAlignmentRole).value<Qt::Alignment>();
-  EXPECT_TRUE(align & Qt::AlignLeft);
-  // Sorting uses the raw value.
-  EXPECT_DOUBLE_EQ(d.priceQry.data(d.priceQry.index(0, price), ui::RawRole).toDouble(), 3.456);
-
-  // Another statement on the same query lays its own columns out.
-  bo::OpenSql(d.priceQry, "SELECT name FROM goods WHERE goods_id = ?", {int64_t{50}});
-  EXPECT_EQ(d.priceQry.columnCount(), 1);
-  EXPECT_EQ(d.priceQry.fieldText(0, "name"), "剪发");
-}
-
-TEST_F(TdmTest, ExecSqlBindsValuesAndClosesTheQuery) {
-  TDM& d = openDm();
-  bo::OpenSql(d.ZQuery, "SELECT 1 AS x");
-  ASSERT_TRUE(d.ZQuery.isOpen());
-  // A value with a quote travels as a parameter, never as SQL text.
-  const int n = bo::ExecSql(d.ZQuery, "UPDATE shop_info SET addr = ?", {std::string("O'Brien街1号")});
-  EXPECT_EQ(n, 1);
-  EXPECT_FALSE(d.ZQuery.isOpen());
-  EXPECT_EQ(d.singleRowText("shop_info", "addr"), "O'Brien街1号");
-}
-
-TEST_F(TdmTest, StockMovementsSortByDateAndShowNullRemarkEmpty) {
-  auto& conn = shop.conn();
-  conn.exec("INSERT INTO goodschange (barcode, amount, change_date, remark) VALUES ('b', 1, '2026-03-05', NULL)");
-  conn.exec("INSERT INTO goodschange (barcode, amount, change_date, remark) VALUES ('a', 2, '2026-03-01', 'x')");
-  TDM& d = openDm();
-  ASSERT_EQ(d.yidongTbl.rowCount(), 2);
-  EXPECT_EQ(d.yidongTbl.fieldText(0, "barcode"), "a");
-  const int remark = d.yidongTbl.columnOf("remark");
-  EXPECT_EQ(d.yidongTbl.data(d.yidongTbl.index(1, remark)).toString(), "");
-}
-
 TEST_F(TdmTest, DisconnectAndReconnectReopenTheDatasets) {
   TDM& d = openDm();
   d.disconnect();
@@ -244,21 +212,17 @@ TEST_F(TdmTest, DisconnectAndReconnectReopenTheDatasets) {
   EXPECT_EQ(d.memberTbl.connection(), &d.conn());
 }
 
-TEST_F(TdmTest, StockPerClassQuery) {
-  auto& conn = shop.conn();
-  conn.exec("INSERT INTO goods (barcode, class_name, costprice, price, amount) VALUES ('1', '饮料', 1, 2, 10)");
-  conn.exec("INSERT INTO goods (barcode, class_name, costprice, price, amount) VALUES ('2', '饮料', 2, 4, 5)");
+TEST_F(TdmTest, APageModelFollowsTheConnectionAcrossAReconnect) {
   TDM& d = openDm();
-  d.openKucunQry();
-  int row = -1;
-  for (int r = 0; r < d.kucunQry.rowCount(); ++r)
-    if (d.kucunQry.fieldText(r, "class_name") == "饮料") row = r;
-  ASSERT_GE(row, 0);
-  EXPECT_EQ(d.kucunQry.fieldText(row, "库存数量"), "15");
-  EXPECT_EQ(d.kucunQry.fieldText(row, "进货价值"), "20");
-  EXPECT_EQ(d.kucunQry.fieldText(row, "预计销售"), "40");
-  EXPECT_EQ(d.kucunQry.fieldText(row, "预计毛利额"), "20");
-  EXPECT_EQ(d.kucunQry.fieldText(row, "maolilv"), "50");
+  ui::SqlRowModel own;
+  own.setConnectionSource(d.connectionSource());
+  own.setTable("mtype");
+  own.refresh();
+  d.disconnect();
+  EXPECT_THROW(own.refresh(), db::DbError);
+  d.reconnect();
+  own.refresh();
+  EXPECT_EQ(own.connection(), &d.conn());
 }
 
 }  // namespace

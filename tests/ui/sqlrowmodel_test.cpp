@@ -44,8 +44,30 @@ class SqlRowModelTest : public ::testing::Test {
          }},
     });
     model.setOrderBy(QStringLiteral("rowid"));
+    model.setWriters(&PostMember, &DeleteMember);
     model.refresh();
     ASSERT_EQ(model.rowCount(), 3);
+  }
+
+  // A service as a page passes it: one transaction, checks, the write, and a
+  // refusal in words.
+  static RowWriteResult PostMember(db::Connection& c, const RowEdit& e) {
+    db::Transaction tx(c);
+    if (e.isNew() && e.text("card_id").empty()) return RowWriteResult::Refused("卡号不能为空");
+    const int64_t rowid = WriteRowEdit(c, "member", e);
+    if (rowid == 0) return RowWriteResult::Refused("该记录已不存在，请刷新后再试");
+    if (c.scalarText("SELECT count(*) FROM member WHERE status = -1") == "0")
+      return RowWriteResult::Refused("至少需要一个有效会员");
+    tx.commit();
+    return RowWriteResult::Written(rowid);
+  }
+  static RowWriteResult DeleteMember(db::Connection& c, int64_t rowid) {
+    db::Transaction tx(c);
+    if (c.scalarText("SELECT balance FROM member WHERE rowid = ?", rowid) == "10")
+      return RowWriteResult::Refused("该会员还有余额，不能删除");
+    if (!DeleteRowById(c, "member", rowid)) return RowWriteResult::Refused("该记录已不存在，请刷新后再试");
+    tx.commit();
+    return RowWriteResult::Written(rowid);
   }
 
   QString nameInFile(int64_t rowid) {
@@ -72,7 +94,7 @@ TEST_F(SqlRowModelTest, TwoRowsWithTheSameCardAreWrittenBackByRowid) {
   const int64_t first = model.rowid(0), second = model.rowid(1);
   ASSERT_TRUE(model.setData(model.index(1, kName), QStringLiteral("李四新")));
   EXPECT_EQ(model.state(), SqlRowModel::State::Edit);
-  model.post();
+  ASSERT_TRUE(model.post().ok);
   EXPECT_EQ(model.state(), SqlRowModel::State::Browse);
   EXPECT_EQ(nameInFile(first), QStringLiteral("张三"));
   EXPECT_EQ(nameInFile(second), QStringLiteral("李四新"));
@@ -88,17 +110,15 @@ TEST_F(SqlRowModelTest, CancelLeavesTheRowAsItWas) {
   EXPECT_EQ(conn->scalarText("SELECT balance FROM member WHERE rowid = ?", model.rowid(0)), "9");
 }
 
-TEST_F(SqlRowModelTest, FailingPostRollsBackAndKeepsTheEdit) {
-  // The check runs after the write inside the same transaction.
-  model.setPostCheck([](db::Connection& c, const RowView&) {
-    if (c.scalarText("SELECT count(*) FROM member WHERE status = -1") == "0")
-      throw std::runtime_error("至少需要一个有效会员");
-  });
+TEST_F(SqlRowModelTest, RefusedPostRollsBackAndKeepsTheEdit) {
+  // The check runs after the write inside the service's transaction.
   ASSERT_TRUE(model.setData(model.index(0, kStatus), Qt::Unchecked, Qt::CheckStateRole));
-  model.post();  // row 2 is still valid
+  ASSERT_TRUE(model.post().ok);  // row 2 is still valid
   ASSERT_TRUE(model.setData(model.index(2, kStatus), Qt::Unchecked, Qt::CheckStateRole));
   ASSERT_TRUE(model.setData(model.index(2, kName), QStringLiteral("改名")));
-  EXPECT_THROW(model.post(), std::runtime_error);
+  const RowWriteResult r = model.post();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, QStringLiteral("至少需要一个有效会员"));
   EXPECT_EQ(conn->scalarText("SELECT status FROM member WHERE rowid = ?", model.rowid(2)), "-1");
   EXPECT_EQ(nameInFile(model.rowid(2)), QStringLiteral("O'Brien"));
   EXPECT_FALSE(conn->inTransaction());
@@ -108,16 +128,13 @@ TEST_F(SqlRowModelTest, FailingPostRollsBackAndKeepsTheEdit) {
   EXPECT_EQ(text(2, kName), QStringLiteral("O'Brien"));
 }
 
-TEST_F(SqlRowModelTest, FailingInsertLeavesNoRow) {
-  model.setPostCheck([](db::Connection&, const RowView& row) {
-    if (row.value(QStringLiteral("card_id")).toString().isEmpty()) throw std::runtime_error("卡号不能为空");
-  });
+TEST_F(SqlRowModelTest, RefusedInsertLeavesNoRow) {
   const int row = model.insert();
   ASSERT_TRUE(model.setData(model.index(row, kName), QStringLiteral("新会员")));
-  EXPECT_THROW(model.post(), std::runtime_error);
+  EXPECT_EQ(model.post().message, QStringLiteral("卡号不能为空"));
   EXPECT_EQ(conn->scalarText("SELECT count(*) FROM member"), "3");
   ASSERT_TRUE(model.setData(model.index(row, kCard), QStringLiteral("9001")));
-  model.post();
+  ASSERT_TRUE(model.post().ok);
   EXPECT_EQ(conn->scalarText("SELECT count(*) FROM member"), "4");
   EXPECT_EQ(text(row, kStatus), QString());
   EXPECT_EQ(model.index(row, kStatus).data(Qt::CheckStateRole).toInt(),
@@ -127,9 +144,39 @@ TEST_F(SqlRowModelTest, FailingInsertLeavesNoRow) {
 
 TEST_F(SqlRowModelTest, DeleteRemovesOnlyThatRow) {
   const int64_t second = model.rowid(1);
-  model.removeRowAt(0);
+  ASSERT_TRUE(model.removeRowAt(0).ok);
   EXPECT_EQ(conn->scalarText("SELECT count(*) FROM member WHERE card_id = '8001'"), "1");
   EXPECT_EQ(model.rowid(0), second);
+}
+
+TEST_F(SqlRowModelTest, RefusedDeleteKeepsTheRow) {
+  const RowWriteResult r = model.removeRowAt(1);  // balance 10
+  EXPECT_EQ(r.message, QStringLiteral("该会员还有余额，不能删除"));
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(conn->scalarText("SELECT count(*) FROM member"), "3");
+}
+
+TEST_F(SqlRowModelTest, WithoutWritersNothingIsEditable) {
+  SqlRowModel plain(conn.get());
+  plain.setTable(QStringLiteral("member"));
+  plain.refresh();
+  EXPECT_FALSE(plain.flags(plain.index(0, 0)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(plain.setData(plain.index(0, 0), QStringLiteral("x")));
+  EXPECT_THROW(plain.edit(0), std::logic_error);
+  EXPECT_THROW(plain.insert(), std::logic_error);
+  EXPECT_THROW((void)plain.removeRowAt(0), std::logic_error);
+  EXPECT_EQ(conn->scalarText("SELECT count(*) FROM member"), "3");
+}
+
+TEST_F(SqlRowModelTest, AModelFollowsItsConnectionSource) {
+  db::Connection* current = nullptr;
+  SqlRowModel m;
+  m.setConnectionSource([&current] { return current; });
+  m.setTable(QStringLiteral("member"));
+  EXPECT_THROW(m.refresh(), db::DbError);  // "数据库未连接"
+  current = conn.get();
+  m.refresh();
+  EXPECT_EQ(m.rowCount(), 3);
 }
 
 TEST_F(SqlRowModelTest, SortsOnTheRawValueAndKeepsTheEditWithItsRow) {
@@ -140,7 +187,7 @@ TEST_F(SqlRowModelTest, SortsOnTheRawValueAndKeepsTheEditWithItsRow) {
   EXPECT_EQ(text(2, kBalance), QStringLiteral("￥10.00"));
   EXPECT_EQ(model.editRow(), 2);
   EXPECT_EQ(text(2, kName), QStringLiteral("李四改"));
-  model.post();
+  ASSERT_TRUE(model.post().ok);
   EXPECT_EQ(nameInFile(model.rowid(2)), QStringLiteral("李四改"));
 }
 

@@ -1,0 +1,48 @@
+#include "common/backoffice/shop_settings.h"
+
+#include "common/db/connection.h"
+
+namespace shop::bo {
+
+namespace {
+
+// The one row of shop_info and of setting; an installed file always has it.
+void RequireOneRow(int changed) {
+  if (changed < 1) throw db::DbError(0, "店铺设置记录缺失，无法保存");
+}
+
+}  // namespace
+
+ShopBasics SaveShopBasics(db::Connection& conn, const QString& name, const QString& tel) {
+  db::Transaction tx(conn);
+  RequireOneRow(conn.exec("UPDATE shop_info SET shop_name = ?, tel = ?", name.toStdString(), tel.toStdString()));
+  ShopBasics stored;
+  auto st = conn.prepare("SELECT shop_name, tel FROM shop_info ORDER BY rowid LIMIT 1");
+  if (st.step()) {
+    stored.name = QString::fromStdString(db::ValueText(st.value(0)));
+    stored.tel = QString::fromStdString(db::ValueText(st.value(1)));
+  }
+  tx.commit();
+  return stored;
+}
+
+QString SavePrintTitle(db::Connection& conn, const QString& title) {
+  db::Transaction tx(conn);
+  RequireOneRow(conn.exec("UPDATE shop_info SET print_title = ?", title.toStdString()));
+  const QString stored =
+      QString::fromStdString(conn.scalarText("SELECT print_title FROM shop_info ORDER BY rowid LIMIT 1"));
+  tx.commit();
+  return stored;
+}
+
+int64_t SaveNewSms(db::Connection& conn, int64_t newsms) {
+  db::Transaction tx(conn);
+  RequireOneRow(conn.exec("UPDATE setting SET newsms = ?", newsms));
+  auto v = conn.scalar("SELECT newsms FROM setting ORDER BY rowid LIMIT 1");
+  tx.commit();
+  if (v)
+    if (auto* i = std::get_if<int64_t>(&*v)) return *i;
+  return newsms;
+}
+
+}  // namespace shop::bo

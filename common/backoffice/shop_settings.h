@@ -1,0 +1,26 @@
+#pragma once
+// The shop's single-row tables, shop_info and setting, as the back office
+// writes them. Each function saves only its own columns, in one transaction,
+// and returns what is stored afterwards.
+#include <QString>
+#include <cstdint>
+
+namespace shop::db {
+class Connection;
+}
+
+namespace shop::bo {
+
+struct ShopBasics {
+  QString name;  // shop_info.shop_name
+  QString tel;   // shop_info.tel, the owner's mobile
+};
+
+// The wizard's first step: name and mobile, stored as typed.
+ShopBasics SaveShopBasics(db::Connection& conn, const QString& name, const QString& tel);
+// The receipt title (shop_info.print_title); returns the stored title.
+QString SavePrintTitle(db::Connection& conn, const QString& title);
+// setting.newsms as the SMS gateway reports it; returns the stored value.
+int64_t SaveNewSms(db::Connection& conn, int64_t newsms);
+
+}  // namespace shop::bo
