@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "cashier/lunar/trans_date.h"
-#include "cashier/sale/commission_rule.h"
+#include "common/text/commission_rule.h"
 #include "common/db/conventions.h"
 #include "common/net/http.h"
 #include "common/net/request_form.h"
