@@ -68,7 +68,7 @@ PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest&
   }
   const QImage logo = LoadReceiptPicture(request.logoFile);
   const QImage first = LoadReceiptPicture(request.firstPicture);
-  const QImage second = LoadReceiptPicture(request.secondPicture);
+  const QImage second = request.secondImage.isNull() ? LoadReceiptPicture(request.secondPicture) : request.secondImage;
   std::string bytes;
   if (!ReadFileBytes(request.textFile.toStdString(), &bytes)) {
     out.reason = QStringLiteral("无法读取") + QFileInfo(request.textFile).fileName();

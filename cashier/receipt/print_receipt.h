@@ -17,6 +17,10 @@ struct PrintRequest {
   QString firstCaption;
   QString secondPicture;
   QString secondCaption;
+  // A second picture already loaded (a QR picture made for this sale); used
+  // instead of secondPicture when set, so a later sale remaking the file
+  // cannot change what this receipt prints.
+  QImage secondImage;
 };
 
 struct PrintOutcome {

@@ -1,0 +1,85 @@
+#include "cashier/notices/qr_pictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "common/logging.h"
+#include "common/net/http.h"
+#include "common/net/request_form.h"
+#include "common/settings.h"
+#include "common/text/textfile.h"
+#include "common/ui/qr_image.h"
+
+namespace shop::till {
+namespace {
+
+QString QrFile(const QString& appPath, const char* name) {
+  return appPath + QStringLiteral("qrcode/") + QLatin1String(name);
+}
+
+QrPicture SaveReplyPicture(const std::string& reply, const QString& file, const QString& caption) {
+  const QString text = QrTextOfReply(reply);
+  if (text.isEmpty()) return {};
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  if (!SaveQrBitmap(text, file)) {
+    qCWarning(lcTillPrint) << "QR picture not made:" << file;
+    return {};
+  }
+  return {file, caption};
+}
+
+}  // namespace
+
+bool SaveQrBitmap(const QString& text, const QString& file) {
+  if (text.isEmpty()) return false;
+  const QImage qr = ui::RenderQrCode(text, 1);
+  if (qr.isNull()) return false;
+  // Square modules stay square: scaled without smoothing.
+  const QImage img = qr.scaled(kQrBitmapSize, kQrBitmapSize, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                         .convertToFormat(QImage::Format_RGB888);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  if (!buf.open(QIODevice::WriteOnly) || !img.save(&buf, "BMP")) return false;
+  return SaveFileAtomically(file.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+QString QrTextOfReply(const std::string& reply) {
+  const std::optional<ApiJson> j = ParseReply(reply);
+  if (!j || !ReplySucceeded(reply)) return {};
+  return QString::fromStdString(ReplyField(*j, "qrcode"));
+}
+
+QrPicture MakeWxCardQrImage(const QString& appPath) {
+  const QString file = QrFile(appPath, "qrcodewxc.bmp");
+  QFile::remove(file);
+  return SaveReplyPicture(HttpGet(ApiUrl("/wx/card/qrcode")), file, kWxCardQrCaption);
+}
+
+QrPicture MakeMemberQrImage(const QString& appPath, const QString& shopId, const QString& cardId) {
+  const QString file = QrFile(appPath, "qrcode.bmp");
+  QFile::remove(file);
+  ApiJson body = NewRequest(shopId.toStdString());
+  body["card_id"] = cardId.trimmed().toStdString();
+  return SaveReplyPicture(HttpPost(ApiUrl("/wx/member/qrcode"), RequestBody(body)), file, kMemberQrCaption);
+}
+
+ReceiptQrPlan ChooseReceiptQr(const ReceiptQrInput& in) {
+  ReceiptQrPlan p;
+  p.wxCard = in.online && in.printWxCardQr && in.offerWxCard;
+  p.member = in.online && in.member && in.wxMemberOn;
+  return p;
+}
+
+QrPicture MakeReceiptQrPicture(const ReceiptQrPlan& plan, const QString& appPath, const QString& shopId,
+                               const QString& cardId) {
+  if (plan.wxCard) {
+    QrPicture p = MakeWxCardQrImage(appPath);
+    if (p.made()) return p;
+  }
+  if (plan.member) return MakeMemberQrImage(appPath, shopId, cardId);
+  return {};
+}
+
+}  // namespace shop::till

@@ -1,0 +1,39 @@
+#include "cashier/notices/sms_send.h"
+
+#include "common/logging.h"
+#include "common/text/sms_log.h"
+
+namespace shop::till {
+
+QString SmsStatusText(int code) {
+  const QString head = QStringLiteral("发送返回状态码：%1").arg(code);
+  switch (code) {
+    case platform::kSmsOk:
+      return QStringLiteral("发送成功");
+    case platform::kSmsNumbersRefused:
+      return head + QStringLiteral(",部分号码或全部号码群发被拒绝");
+    case platform::kSmsDataCheckError:
+      return head + QStringLiteral(",数据校验错误");
+    case platform::kSmsEmptyInput:
+      return head + QStringLiteral(",号码为空或发送内容为空");
+    default:
+      return head;
+  }
+}
+
+QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QString& numbers, const QString& message,
+                       const QDateTime& now) {
+  int code = platform::kSmsNotConnected;
+  {
+    std::lock_guard<std::mutex> hold(line.lock);
+    if (line.gateway)
+      code = line.gateway->MultiSend(QStringList{numbers}, message, platform::kSmsTillBufferSize).code;
+  }
+  const QString status = SmsStatusText(code);
+  if (!PrependSmsLogEntry(logPath.toStdString(), CashierSmsLogEntry(now, message, status, numbers)))
+    qCWarning(lcSms) << "SMS log not written:" << logPath;
+  if (code != platform::kSmsOk) qCWarning(lcSms) << "SMS not sent:" << status;
+  return status;
+}
+
+}  // namespace shop::till

@@ -1,0 +1,31 @@
+#pragma once
+// The till's gateway send (sendMsg): one text to the numbers given, the
+// status text of the gateway's code, and the entry in the SMS log. Gateway
+// calls go one at a time through a SmsGatewayLine, whoever makes them (the
+// SMS window on the UI thread, the sale's notices on the task pool).
+#include <QDateTime>
+#include <QString>
+#include <mutex>
+
+#include "platform/sms_gateway.h"
+
+namespace shop::till {
+
+// The gateway with the lock its calls take. The gateway must outlive every
+// task that holds the line (the program waits for its tasks before it ends).
+struct SmsGatewayLine {
+  platform::SmsGateway* gateway = nullptr;
+  std::mutex lock;
+};
+
+// "发送成功", "发送返回状态码：7061,部分号码或全部号码群发被拒绝", ...
+QString SmsStatusText(int code);
+
+inline const QString kSmsLoginFirst = QStringLiteral("请先登录，然后再发短信");
+
+// Sends (MultiSend with 100-byte lists), writes the log entry at the top of
+// logPath, returns the status text. The caller checks the login first.
+QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QString& numbers, const QString& message,
+                       const QDateTime& now);
+
+}  // namespace shop::till

@@ -1,0 +1,66 @@
+#include "cashier/receipt/receipt_queue.h"
+
+#include <QTimer>
+
+#include "common/background.h"
+
+namespace shop::till {
+
+struct ReceiptPrintQueue::Pending {
+  quint64 id = 0;
+  PrintRequest request;
+  Done done;
+  bool waiting = false;
+  std::unique_ptr<QTimer> timer;
+};
+
+ReceiptPrintQueue::ReceiptPrintQueue(platform::ReceiptPrinter& printer, std::chrono::milliseconds pictureWait,
+                                     QObject* parent)
+    : QObject(parent), printer_(printer), wait_(pictureWait) {}
+
+ReceiptPrintQueue::~ReceiptPrintQueue() = default;
+
+void ReceiptPrintQueue::enqueue(PrintRequest request, std::function<ReceiptExtraPicture()> makePicture, Done done) {
+  auto p = std::make_unique<Pending>();
+  p->id = nextId_++;
+  p->request = std::move(request);
+  p->done = std::move(done);
+  if (makePicture) {
+    p->waiting = true;
+    const quint64 id = p->id;
+    p->timer = std::make_unique<QTimer>();
+    p->timer->setSingleShot(true);
+    connect(p->timer.get(), &QTimer::timeout, this, [this, id] {
+      // The picture did not come in time: the receipt goes without it.
+      for (auto& q : queue_)
+        if (q->id == id) q->waiting = false;
+      pump();
+    });
+    p->timer->start(wait_);
+    RunTask(this, std::move(makePicture), [this, id](ReceiptExtraPicture pic) {
+      for (auto& q : queue_) {
+        if (q->id != id || !q->waiting) continue;
+        q->waiting = false;
+        q->timer->stop();
+        if (!pic.image.isNull()) {
+          q->request.secondImage = pic.image;
+          q->request.secondCaption = pic.caption;
+        }
+      }
+      pump();
+    });
+  }
+  queue_.push_back(std::move(p));
+  pump();
+}
+
+void ReceiptPrintQueue::pump() {
+  while (!queue_.empty() && !queue_.front()->waiting) {
+    std::unique_ptr<Pending> p = std::move(queue_.front());
+    queue_.pop_front();
+    const PrintOutcome out = PrintReceipt(printer_, p->request);
+    if (p->done) p->done(out);
+  }
+}
+
+}  // namespace shop::till
