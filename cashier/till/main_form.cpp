@@ -19,10 +19,14 @@
 #include "cashier/dialogs/bg_form.h"
 #include "cashier/dialogs/discount_form.h"
 #include "cashier/dialogs/help_form.h"
+#include "cashier/dialogs/msg_form.h"
+#include "cashier/notices/sms_send.h"
+#include "cashier/receipt/receipt_text.h"
 #include "cashier/dialogs/price_form.h"
 #include "cashier/dialogs/sales_form.h"
 #include "cashier/sale/db_pricing_data.h"
 #include "cashier/sale/sales_person.h"
+#include "cashier/settings/muban_form.h"
 #include "cashier/settings/setting_form.h"
 #include "cashier/tdm.h"
 #include "cashier/till/background.h"
@@ -39,6 +43,7 @@
 #include "common/db/connection.h"
 #include "common/db/settings_writes.h"
 #include "common/logging.h"
+#include "common/text/sms_log.h"
 #include "common/net/http.h"
 #include "common/net/push_client.h"
 #include "common/settings.h"
@@ -95,6 +100,8 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   // The engine reads the settings in place: readIni updates them under it.
   engine_ = std::make_unique<SaleEngine>(*pricingData_, settings_.sale);
   sms_ = opts_.smsGateway ? std::move(opts_.smsGateway) : platform::LoadSmsGateway();
+  smsLine_ = std::make_shared<SmsGatewayLine>();
+  smsLine_->gateway = sms_.get();
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
   push_ = std::make_unique<PushClient>();
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
@@ -447,6 +454,21 @@ void TmainForm::ShiftHandover() {
 void TmainForm::SmsBtnClick() {
   // The SMS window opens only for a usable gateway account.
   if (!smsReady_) return;
+  TmsgForm::Input in;
+  in.sms = smsLine_;
+  in.loggedIn = smsLoggedIn_;
+  in.logPath = dm_.state().AppPath + QLatin1String(kSmsLogFileName);
+  TmsgForm form(in, this);
+  form.exec();
+}
+
+void TmainForm::OpenTemplateWindow(QWidget* parent) {
+  const TillState& st = dm_.state();
+  TmubanForm form({st.AppPath, st.CurrentUser, st.PrintTitle, st.WelcomeText}, parent);
+  // Saving reloads the template at once; the extra text stays as read at start.
+  ui::ConnectGuarded(&form, &TmubanForm::templateSaved, this,
+                     [this] { templateText_ = LinesWithCrLf(dm_.state().AppPath + QString::fromUtf8(kReceiptTemplateFileName)); });
+  form.exec();
 }
 
 void TmainForm::SettingBtnClick() {
@@ -484,6 +506,7 @@ void TmainForm::SettingBtnClick() {
                      [this](const QString& file) { dm_.state().LogoFile = file; });
   ui::ConnectGuarded(&form, &TsettingForm::qrCodeFileChanged, this,
                      [this](const QString& file) { dm_.state().QrCodeFile = file; });
+  ui::ConnectGuarded(&form, &TsettingForm::templateSettingsRequested, this, [this, &form] { OpenTemplateWindow(&form); });
   if (form.exec() == QDialog::Accepted) readIni();
 }
 

@@ -48,6 +48,7 @@ namespace shop::till {
 
 class TDM;
 class TtopForm;
+struct SmsGatewayLine;
 class DbPricingData;
 
 // What the window is given besides the data module; tests replace the
@@ -144,6 +145,8 @@ class TmainForm : public QMainWindow {
   void HelpBtnClick();
   void SettingBtnClick();
   void SmsBtnClick();
+  // "打印模板设置" of the settings dialog: TmubanForm over parent.
+  void OpenTemplateWindow(QWidget* parent);
   // Tray menu "退出": this close ends the program.
   void ExitFromTray();
   bool canexit() const { return canexit_; }
@@ -213,6 +216,8 @@ class TmainForm : public QMainWindow {
   int hue_ = 0;
 
   std::unique_ptr<platform::SmsGateway> sms_;
+  // Every gateway call, the window's and the notices' on the task pool, goes through this line.
+  std::shared_ptr<SmsGatewayLine> smsLine_;
   std::unique_ptr<platform::CustomerDisplay> display_;
   std::unique_ptr<PushClient> push_;
   std::unique_ptr<platform::GlobalHotKey> hotKey_;

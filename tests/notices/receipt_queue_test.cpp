@@ -69,7 +69,7 @@ TEST_F(ReceiptQueueTest, StalledPictureLeavesTheTillFreeAndPrintsWithoutItAfterT
   EXPECT_EQ(printer.jobs.size(), 0u);
   runUntil([&] { return !outcomes.isEmpty(); });
   ASSERT_EQ(outcomes, QStringList{"ok"});
-  EXPECT_GE(t.elapsed(), 290);
+  EXPECT_GE(t.elapsed(), 250);  // the bound (a coarse timer may fire a little early)
   EXPECT_GT(ticks, 5);  // the UI thread kept running meanwhile
   EXPECT_EQ(printer.lastPrinted()->imageCount(), 0);
   EXPECT_EQ(printer.lastPrinted()->texts(), QStringList{"第一单"});

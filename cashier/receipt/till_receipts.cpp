@@ -1,0 +1,76 @@
+#include "cashier/receipt/till_receipts.h"
+
+#include "common/logging.h"
+#include "common/ui/prompter.h"
+
+namespace shop::till {
+
+TillReceipts::TillReceipts(platform::ReceiptPrinter& printer, QString appPath,
+                           std::function<void(const QString&)> status, std::chrono::milliseconds pictureWait,
+                           QObject* parent)
+    : QObject(parent), appPath_(std::move(appPath)), status_(std::move(status)), queue_(printer, pictureWait, this) {}
+
+void TillReceipts::report(const PrintOutcome& out) {
+  if (out.printed()) return;
+  if (out.status == PrintOutcome::Status::NoPrinter) {
+    if (status_) status_(out.reason);
+    return;
+  }
+  const QString msg = ReceiptPrintFailedMessage(out.reason);
+  if (status_) status_(msg);
+  ShowWarningBox(msg);
+}
+
+bool TillReceipts::afterCommit(const QString& templateText, const ReceiptInput& input, bool noPrint,
+                               const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId) {
+  const QString file = receiptFile();
+  if (!WriteReceiptFile(file.toStdString(), BuildReceiptText(templateText, input))) {
+    qCWarning(lcTillPrint) << "receipt file not written:" << file;
+    const QString msg = ReceiptPrintFailedMessage(QStringLiteral("无法写入") + QLatin1String(kReceiptFileName));
+    if (status_) status_(msg);
+    ShowWarningBox(msg);
+    return false;
+  }
+  if (noPrint) return true;
+  PrintRequest r;
+  r.printerName = printing_.printer;
+  r.textFile = file;
+  r.logoFile = printing_.logo;
+  r.firstPicture = printing_.qrcode;
+  r.firstCaption = QStringLiteral("扫一扫");
+  std::function<ReceiptExtraPicture()> picture;
+  if (qr.any()) {
+    picture = [qr, app = appPath_, shopId, cardId] {
+      const QrPicture p = MakeReceiptQrPicture(qr, app, shopId, cardId);
+      // Loaded here, so the next sale's picture cannot replace it before it prints.
+      return ReceiptExtraPicture{p.made() ? LoadReceiptPicture(p.path) : QImage(), p.caption};
+    };
+  }
+  queue_.enqueue(std::move(r), std::move(picture), [this](const PrintOutcome& o) { report(o); });
+  return true;
+}
+
+void TillReceipts::printPrevious(bool dayin) {
+  if (!dayin) {
+    PrintRequest r;
+    r.printerName = printing_.printer;
+    r.textFile = receiptFile();
+    r.logoFile = printing_.logo;
+    r.firstPicture = printing_.qrcode;
+    queue_.enqueue(std::move(r), {}, [this](const PrintOutcome& o) { report(o); });
+  }
+  ShowInfoBox(kReprintDone);
+}
+
+void TillReceipts::printFile(const QString& path, bool withPictures) {
+  PrintRequest r;
+  r.printerName = printing_.printer;
+  r.textFile = path;
+  if (withPictures) {
+    r.logoFile = printing_.logo;
+    r.firstPicture = printing_.qrcode;
+  }
+  queue_.enqueue(std::move(r), {}, [this](const PrintOutcome& o) { report(o); });
+}
+
+}  // namespace shop::till

@@ -1,0 +1,57 @@
+#pragma once
+// The till's receipts after a sale is saved, and "打印上一单": output.txt is
+// written with the number the saving stored, then printed (unless printing is
+// off) through the in-order queue. Nothing here can undo or repeat the saved
+// order: a failure to write or print is reported and the sale goes on.
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+#include "cashier/notices/qr_pictures.h"
+#include "cashier/receipt/receipt_queue.h"
+#include "cashier/receipt/receipt_text.h"
+
+namespace shop::till {
+
+inline const QString kReprintDone = QStringLiteral("已打印上一单小票");
+
+class TillReceipts : public QObject {
+  Q_OBJECT
+ public:
+  struct Printing {
+    QString printer;  // INI printer
+    QString logo;     // INI logo
+    QString qrcode;   // INI Qrcode: the shop's QR picture
+  };
+  // status: a line for the status bar (no printer, a print that failed).
+  TillReceipts(platform::ReceiptPrinter& printer, QString appPath, std::function<void(const QString&)> status,
+               std::chrono::milliseconds pictureWait = std::chrono::milliseconds(5000), QObject* parent = nullptr);
+
+  void setPrinting(Printing p) { printing_ = std::move(p); }
+  QString receiptFile() const { return appPath_ + QLatin1String(kReceiptFileName); }
+
+  // After the commit: writes output.txt; unless noPrint, prints it with the
+  // shop's QR picture and, when the plan asks for one, the picture made on
+  // the task pool for this sale. False when output.txt could not be written
+  // (the user has been told).
+  bool afterCommit(const QString& templateText, const ReceiptInput& input, bool noPrint, const ReceiptQrPlan& qr,
+                   const QString& shopId, const QString& cardId);
+  // "打印上一单": prints output.txt again unless dayin; the box comes anyway.
+  void printPrevious(bool dayin);
+  // Another text file of the till (the member sheet, the day summary): with
+  // the logo and the shop's QR picture when asked, no captions.
+  void printFile(const QString& path, bool withPictures);
+
+  bool idle() const { return queue_.idle(); }
+
+ private:
+  void report(const PrintOutcome& out);
+
+  QString appPath_;
+  std::function<void(const QString&)> status_;
+  Printing printing_;
+  ReceiptPrintQueue queue_;
+};
+
+}  // namespace shop::till
