@@ -21,6 +21,8 @@
 #include "common/backoffice/background.h"
 #include "common/backoffice/shop_settings.h"
 #include "common/backoffice/tdm.h"
+#include "common/backoffice/usage_report.h"
+#include "common/logging.h"
 #include "common/net/http.h"
 #include "common/net/push_client.h"
 #include "common/settings.h"
@@ -294,6 +296,13 @@ void TmainForm::openDialog(const QString& className, const QString& caption) {
     d->exec();
 }
 
+void TmainForm::runModal(QDialog& dialog) {
+  if (options_.runDialog)
+    options_.runDialog(dialog);
+  else
+    dialog.exec();
+}
+
 void TmainForm::openZengzhi(const QString& caption, int pageIndex) {
   QDialog* d = nullptr;
   if (DialogFactory f = FindDialogFactory(QStringLiteral("Tzengzhifrm"))) {
@@ -352,6 +361,19 @@ void TmainForm::Timer3Timer() {
 
 void TmainForm::Timer4Timer() {
   Timer4->stop();
+  const BackOfficeState& s = dm_.state();
+  if (!s.onlineWithShop()) return;
+  const UsageReportInputs in{s.ShopID, s.ShopName, VersionText, s.AppPath};
+  // The report reads through a connection of its own and never touches the
+  // window; any failure ends it silently.
+  std::shared_ptr<db::Connection> conn;
+  try {
+    conn = dm_.openTaskConnection();
+  } catch (const std::exception& e) {
+    qCWarning(lcBackoffice) << "usage report: no connection:" << e.what();
+    return;
+  }
+  RunDetachedTask([conn, in] { ReportUsage(*conn, in); });
 }
 
 void TmainForm::upgradeBtnClick() {

@@ -75,6 +75,9 @@ class TmainForm : public QMainWindow {
   QString currentPageName() const;
   // Creates the dialog (or its placeholder), shows it modally, frees it.
   void openDialog(const QString& className, const QString& caption);
+  // Shows a dialog modally the way every dialog of this window is shown
+  // (tests record it instead).
+  void runModal(QDialog& dialog);
   // Tzengzhifrm with a caption and a page (0: its own size and caption).
   void openZengzhi(const QString& caption, int pageIndex);
 

@@ -1,5 +1,12 @@
 #include "backoffice/pages/page_registry.h"
 
+#include "backoffice/pages/finance_page.h"
+#include "backoffice/pages/kucun_page.h"
+#include "backoffice/pages/niantongji_page.h"
+#include "backoffice/pages/ritongji_page.h"
+#include "backoffice/pages/ticheng_page.h"
+#include "backoffice/pages/yuetongji_page.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -28,12 +35,12 @@ const std::vector<PageInfo>& Pages() {
       {"tejiasheet", "特价", nullptr},
       {"cuxiaosheet", "促销设置", nullptr},
       {"yidongsheet", "库存异动", nullptr},
-      {"ritongjisheet", "日统计", nullptr},
-      {"yuetongjiSheet", "月统计", nullptr},
-      {"niantongjiSheet", "年统计", nullptr},
-      {"kucunSheet", "库存统计", nullptr},
-      {"tichengsheet", "提成统计", nullptr},
-      {"financesheet", "财务支出", nullptr},
+      {"ritongjisheet", "日统计", &CreateRitongjiPage},
+      {"yuetongjiSheet", "月统计", &CreateYuetongjiPage},
+      {"niantongjiSheet", "年统计", &CreateNiantongjiPage},
+      {"kucunSheet", "库存统计", &CreateKucunPage},
+      {"tichengsheet", "提成统计", &CreateTichengPage},
+      {"financesheet", "财务支出", &CreateFinancePage},
       {"settingSheet", "选项设置", nullptr},
       {"sellerSheet", "用户管理", nullptr},
       {"SalesSheet", "销售人员", nullptr},

@@ -1,0 +1,113 @@
+#include "backoffice/pages/niantongji_page.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backoffice/main_form.h"
+#include "backoffice/pages/page_registry.h"
+#include "backoffice/pages/page_widgets.h"
+#include "backoffice/pages/stats_table_model.h"
+#include "backoffice/reports/statistics_reports.h"
+#include "common/backoffice/statistics.h"
+#include "common/backoffice/tdm.h"
+#include "common/db/read_transaction.h"
+#include "common/ui/guard.h"
+#include "common/ui/prompter.h"
+
+namespace shop::bo {
+
+namespace {
+QString Fixed2(Money m) { return QString::fromStdString(m.text2()); }
+}  // namespace
+
+TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+  setObjectName("niantongjiSheet");
+  yearCbx = new QComboBox(this);
+  yearCbx->setObjectName("yearCbx");
+  yearCbx->setEditable(true);
+  yearCbx->addItems({QStringLiteral("本年度"), "2014", "2015", "2016", "2017", "2018", "2019", "2020"});
+  auto* sum = MakeButton("niantongjiBtn", QStringLiteral("统计汇总"), this);
+  auto* detail = MakeButton("bsSkinButton9", QStringLiteral("详细报表"), this);
+  auto label = [this](const char* name, const QString& text) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QLatin1String(name));
+    l->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    return l;
+  };
+  ytotal = label("ytotal", QStringLiteral("年销售额: ￥0.00"));
+  ygainTotal = label("ygainTotal", QStringLiteral("年毛利润: ￥0.00"));
+  saletimesLbl = label("saletimesLbl", QStringLiteral("销售单数: 0"));
+  lirunlvLbl = label("lirunlvLbl", QStringLiteral("年利润率: 0.00%"));
+  memLabel = label("memLabel", QStringLiteral("会员总数: 0"));
+  chongzhiLbl = label("chongzhiLbl", QStringLiteral("累计充值: ￥0.00"));
+  zengsongLbl = label("zengsongLbl", QStringLiteral("充值赠送: ￥0.00"));
+
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(new QLabel(QStringLiteral("年份："), this));
+  bar->addWidget(yearCbx);
+  bar->addWidget(sum);
+  bar->addWidget(detail);
+  bar->addStretch();
+  auto* grid = new QGridLayout;
+  grid->addWidget(ytotal, 0, 0);
+  grid->addWidget(ygainTotal, 0, 1);
+  grid->addWidget(saletimesLbl, 1, 0);
+  grid->addWidget(lirunlvLbl, 1, 1);
+  grid->addWidget(memLabel, 2, 0);
+  grid->addWidget(chongzhiLbl, 3, 0);
+  grid->addWidget(zengsongLbl, 3, 1);
+  auto* v = new QVBoxLayout(this);
+  v->addLayout(bar);
+  v->addLayout(grid);
+  v->addStretch();
+
+  ui::ConnectGuarded(sum, &QPushButton::clicked, this, [this] { niantongjiBtnClick(); });
+  ui::ConnectGuarded(detail, &QPushButton::clicked, this, [this] { bsSkinButton9Click(); });
+}
+
+void TniantongjiPage::pageActivated() {
+  ui::Guarded([&] { niantongjiBtnClick(); });
+}
+
+std::optional<int> TniantongjiPage::chosenYear() {
+  const std::optional<int> year = stats::ParseYearText(yearCbx->currentText(), Today().year());
+  if (!year) ui::ShowInfoBox(QStringLiteral("年份必须为4位数字"));
+  return year;
+}
+
+void TniantongjiPage::niantongjiBtnClick() {
+  const std::optional<int> year = chosenYear();
+  if (!year) return;
+  const stats::YearSummary y = stats::YearFigures(dm_.conn(), *year);
+  ytotal->setText(QStringLiteral("年销售额: ￥") + Fixed2(y.totalMoney));
+  ygainTotal->setText(QStringLiteral("年毛利润: ￥") + Fixed2(y.profit));
+  saletimesLbl->setText(QStringLiteral("销售单数: %1").arg(y.orders));
+  // A year without sales shows 0.00%, not the rate of the year viewed before.
+  lirunlvLbl->setText(QStringLiteral("年利润率: ") + stats::ProfitRateText(y.profit, y.totalMoney) +
+                      QStringLiteral("%"));
+  memLabel->setText(QStringLiteral("会员总数: %1").arg(y.members));
+  chongzhiLbl->setText(QStringLiteral("累计充值: ￥") + Fixed2(y.recharge));
+  zengsongLbl->setText(QStringLiteral("充值赠送: ￥") + Fixed2(y.gifts));
+}
+
+void TniantongjiPage::bsSkinButton9Click() {
+  const std::optional<int> year = chosenYear();
+  if (!year) return;
+  report::ReportData data;
+  {
+    db::ReadTransaction read(dm_.conn());
+    data = YearReportBinding(stats::YearReportData(dm_.conn(), *year), *year);
+    data.add(SettingDataset(dm_.conn()));
+  }
+  ShowReport(dm_, main_, kYearReport, data);
+}
+
+QWidget* CreateNiantongjiPage(PageContext& ctx, QWidget* parent) {
+  return new TniantongjiPage(ctx.dm, ctx.main, parent);
+}
+
+}  // namespace shop::bo
