@@ -22,6 +22,7 @@
 #include "cashier/dialogs/msg_form.h"
 #include "cashier/notices/sms_send.h"
 #include "cashier/receipt/receipt_text.h"
+#include "cashier/receipt/till_receipts.h"
 #include "cashier/dialogs/price_form.h"
 #include "cashier/dialogs/sales_form.h"
 #include "cashier/sale/db_pricing_data.h"
@@ -102,6 +103,10 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   sms_ = opts_.smsGateway ? std::move(opts_.smsGateway) : platform::LoadSmsGateway();
   smsLine_ = std::make_shared<SmsGatewayLine>();
   smsLine_->gateway = sms_.get();
+  printer_ = opts_.printer ? std::move(opts_.printer) : std::make_unique<platform::CupsReceiptPrinter>();
+  receipts_ = std::make_unique<TillReceipts>(*printer_, dm_.state().AppPath,
+                                             [this](const QString& line) { setStatus1(line); },
+                                             opts_.receiptPictureWait, this);
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
   push_ = std::make_unique<PushClient>();
   hotKey_ = std::make_unique<platform::GlobalHotKey>();

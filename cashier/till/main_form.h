@@ -24,6 +24,7 @@
 #include "cashier/till/shop_settings_loader.h"
 #include "common/text/money.h"
 #include "platform/customer_display.h"
+#include "platform/receipt_printer.h"
 #include "platform/sms_gateway.h"
 
 class QLabel;
@@ -49,6 +50,7 @@ namespace shop::till {
 class TDM;
 class TtopForm;
 struct SmsGatewayLine;
+class TillReceipts;
 class DbPricingData;
 
 // What the window is given besides the data module; tests replace the
@@ -62,6 +64,8 @@ struct TillWindowOptions {
   std::function<bool()> onlineCheck;
   std::unique_ptr<platform::SmsGateway> smsGateway;    // unset: the installed plug-in
   std::unique_ptr<platform::CustomerDisplay> display;  // unset: the serial display
+  std::unique_ptr<platform::ReceiptPrinter> printer;   // unset: the system's printers (CUPS)
+  std::chrono::milliseconds receiptPictureWait{5000};  // a receipt waits this long for its QR picture
   // Tray icon and the global F9 key (the desktop's; tests leave them out).
   bool desktopIntegration = true;
   // Shows the login dialog over `parent` for the lock and the shift
@@ -168,6 +172,9 @@ class TmainForm : public QMainWindow {
   void HoldOrder();            // holds the sale, after the question
   void OpenCashDrawer();       // one-dot print job on the receipt printer
   void printBtnClick();        // settle and print
+  void printPreBtnClick();     // "打印上一单"
+  // The receipts of saved sales, the reprint and the till's other printouts.
+  TillReceipts& receipts();
 
   void setStatus1(const QString& text);
   QString status1Text() const;
@@ -218,6 +225,8 @@ class TmainForm : public QMainWindow {
   std::unique_ptr<platform::SmsGateway> sms_;
   // Every gateway call, the window's and the notices' on the task pool, goes through this line.
   std::shared_ptr<SmsGatewayLine> smsLine_;
+  std::unique_ptr<platform::ReceiptPrinter> printer_;
+  std::unique_ptr<TillReceipts> receipts_;
   std::unique_ptr<platform::CustomerDisplay> display_;
   std::unique_ptr<PushClient> push_;
   std::unique_ptr<platform::GlobalHotKey> hotKey_;

@@ -168,6 +168,7 @@ void PaymentPanel::connectParts() {
   ui::ConnectGuarded(DiscountBtn, &QPushButton::clicked, this,
                      [this] { parts_.salePanel->OpenDiscountDialog(true); });
   ui::ConnectGuarded(printBtn, &QPushButton::clicked, this, [this] { parts_.window.printBtnClick(); });
+  ui::ConnectGuarded(printPreBtn, &QPushButton::clicked, this, [this] { parts_.window.printPreBtnClick(); });
 }
 
 void PaymentPanel::setCurrencySymbol(const QString& sign) {

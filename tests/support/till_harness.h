@@ -10,6 +10,7 @@
 #include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
 #include "tests/support/core/temp_shop.h"
+#include "tests/support/fake_printer.h"
 #include "tests/support/fake_serial_port.h"
 #include "tests/support/fake_sms_gateway.h"
 
@@ -52,6 +53,9 @@ class TillHarness {
     auto display = std::make_unique<FakeSerialPort>();
     this->display = display.get();
     o.display = std::move(display);
+    auto fakePrinter = std::make_unique<FakePrinter>();
+    printer = fakePrinter.get();
+    o.printer = std::move(fakePrinter);
     return o;
   }
 
@@ -64,6 +68,7 @@ class TillHarness {
   std::unique_ptr<till::TDM> dm;
   FakeSmsGateway* sms = nullptr;      // owned by the window made last
   FakeSerialPort* display = nullptr;  // owned by the window made last
+  FakePrinter* printer = nullptr;     // owned by the window made last
 };
 
 }  // namespace shop::test
