@@ -61,17 +61,17 @@ QString ZhekouText(Money subtotal, Money price, double amount) {
 
 }  // namespace
 
+std::string DayListSql() {
+  return std::string(
+             "SELECT o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, s.sales_name "
+             "FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id "
+             "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND ") +
+         kSellerFilter + " AND " + kWithoutCardFeesAndRecharges + " ORDER BY o.rowid";
+}
+
 DayList DayOrders(db::Connection& conn, const QDate& day, const QString& seller) {
   const db::Period p = db::DaysPeriod(day, day);
-  std::string sql =
-      "SELECT o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, s.sales_name "
-      "FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id "
-      "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND ";
-  sql += kSellerFilter;
-  sql += " AND ";
-  sql += kWithoutCardFeesAndRecharges;
-  sql += " ORDER BY o.rowid";
-  Statement st = conn.prepare(sql);
+  Statement st = conn.prepare(DayListSql());
   st.bind(1, p.from).bind(2, p.to).bind(3, SellerText(seller));
   DayList out;
   while (st.step()) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/text/money.h"
@@ -43,6 +44,8 @@ struct DayList {
   Money totalMoney;
   Money totalProfit;
 };
+// The day list's statement: ?1, ?2 the period, ?3 the seller ('' for all).
+std::string DayListSql();
 // seller empty or kAllSellers: every user's orders.
 DayList DayOrders(db::Connection& conn, const QDate& day, const QString& seller);
 

@@ -121,6 +121,12 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_order_ix", "orderlist", "order_id"},
     {"orderlist_date_ix", "orderlist", "order_date"},
     {"order_detail_order_ix", "order_detail", "order_id"},
+    // The statistics: "without card fees and recharges" looks up an order's
+    // "bk"/"cz" lines, the per-goods figures group lines by goods, the health
+    // check sums members' orders.
+    {"order_detail_order_barcode_ix", "order_detail", "order_id, barcode"},
+    {"order_detail_goods_ix", "order_detail", "goods_id"},
+    {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
 };
 

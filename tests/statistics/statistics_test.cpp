@@ -230,3 +230,22 @@ TEST_F(StatisticsTest, LowStockUsesTheThresholdAndSupplier) {
 
 }  // namespace
 }  // namespace shop::test
+
+namespace shop::test {
+namespace {
+
+// The day list reads orderlist through its date index, never the whole table.
+TEST(StatisticsPlan, DayQueryUsesTheDateIndex) {
+  TempShop shop;
+  auto& c = shop.conn();
+  db::Statement st = c.prepare("EXPLAIN QUERY PLAN " + bo::stats::DayListSql());
+  st.bind(1, "2026-03-10").bind(2, "2026-03-11").bind(3, "");
+  std::string plan;
+  while (st.step()) plan += st.text(st.columnCount() - 1) + "\n";
+  EXPECT_NE(plan.find("orderlist_date_ix"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("SCAN TABLE orderlist"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("order_detail_order_barcode_ix"), std::string::npos) << plan;
+}
+
+}  // namespace
+}  // namespace shop::test

@@ -5,11 +5,75 @@
 #include <filesystem>
 #include <string>
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 
 #include "common/db/connection.h"
+#include "common/db/conventions.h"
 #include "common/db/schema.h"
+
+namespace {
+
+// A few days of orders for the demo: sales by both users, a return, a card
+// fee and a recharge, so the statistics pages have something to show.
+void AddSampleOrders(const std::string& path) {
+  using shop::db::Connection;
+  Connection conn(path, shop::db::DatabaseKey());
+  shop::db::Transaction t(conn);
+  struct Line {
+    const char* barcode;
+    double amount;
+  };
+  const QDateTime now = QDateTime::currentDateTime();
+  int n = 0;
+  auto order = [&](int daysAgo, int hour, const char* seller, std::initializer_list<Line> lines) {
+    const QDateTime at(now.date().addDays(-daysAgo), QTime(hour, 10 + n % 40, n % 60));
+    const std::string id = shop::db::OrderNo(at);
+    const std::string date = at.toString("yyyy-MM-dd hh:mm:ss").toStdString();
+    ++n;
+    double total = 0, cost = 0;
+    for (const Line& l : lines) {
+      auto st = conn.prepare("SELECT goods_id, price, costprice FROM goods WHERE barcode = ? LIMIT 1");
+      st.bind(1, l.barcode);
+      if (!st.step()) continue;
+      const double subtotal = st.getDouble(1) * l.amount;
+      total += subtotal;
+      cost += st.getDouble(2) * l.amount;
+      conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) "
+                "VALUES (?, ?, ?, ?, ?, 0)",
+                id, l.barcode, l.amount, subtotal, st.getInt(0));
+    }
+    conn.exec("INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+              "yinlian, cash, send, weixin, zhifb, ticheng, wxtransfer, alitransfer) "
+              "VALUES (?, '', ?, ?, ?, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0)",
+              id, cost, total, seller, date, total);
+  };
+  for (int day = 3; day >= 0; --day) {
+    order(day, 9, "管理员", {{"6901234567892", 2}, {"6902345678901", 1}});
+    order(day, 14, "收银员", {{"6903456789012", 3}, {"6904567890123", 1}});
+  }
+  order(1, 16, "收银员", {{"6902345678901", -1}});  // a return
+  const QDateTime feeAt(now.date().addDays(-2), QTime(11, 0));
+  conn.exec("INSERT INTO orderlist (order_id, total_cost, total_money, sales_id, order_date, yinlian, cash, send, "
+            "weixin, zhifb) VALUES (?, 0, 20, 0, ?, 0, 20, 0, 0, 0)",
+            shop::db::OrderNo(feeAt), feeAt.toString("yyyy-MM-dd hh:mm:ss").toStdString());
+  conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'bk', 1, 20, -2)",
+            shop::db::OrderNo(feeAt));
+  const QDateTime czAt(now.date().addDays(-1), QTime(12, 0));
+  const std::string czDate = czAt.toString("yyyy-MM-dd hh:mm:ss").toStdString();
+  conn.exec("INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) "
+            "VALUES ('8001', 100, '管理员', ?, '', 10)",
+            czDate);
+  conn.exec("INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, cash, "
+            "send, weixin, zhifb) VALUES (?, '0', 0, 100, 0, ?, 0, 100, 0, 0, 0)",
+            shop::db::OrderNo(czAt), czDate);
+  conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'cz', 1, 100, -3)",
+            shop::db::OrderNo(czAt));
+  t.commit();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   shop::db::InstallOptions opts;
@@ -34,6 +98,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(p.parent_path() / "数据库备份", ec);
   try {
     shop::db::CreateInstalledDatabase(p.string(), opts);
+    if (opts.sample) AddSampleOrders(p.string());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "newshop: %s\n", e.what());
     return 1;
