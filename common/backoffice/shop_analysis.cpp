@@ -1,0 +1,295 @@
+#include "common/backoffice/shop_analysis.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "common/db/connection.h"
+#include "common/db/period.h"
+#include "common/db/read_transaction.h"
+
+namespace shop::bo::analysis {
+
+namespace {
+
+using db::Statement;
+
+QString Text(const Statement& st, int col) { return QString::fromStdString(st.text(col)); }
+
+double Value(const std::map<QString, Money>& m, const QString& key) {
+  const auto it = m.find(key);
+  return it == m.end() ? 0 : it->second.toDouble();
+}
+
+}  // namespace
+
+std::vector<GoodsValue> GoodsTotals(db::Connection& conn, const QDate& from, const QDate& to, bool quantity) {
+  const db::Period p = db::DaysPeriod(from, to);
+  const std::string value = quantity ? "total(d.amount)" : db::ExactSum("d.subtotal") + " / 10000.0";
+  // The goods row gives barcode and name; a line without one still counts.
+  Statement st = conn.prepare("SELECT d.goods_id, g.barcode, g.name, " + value +
+                    " AS v FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
+                    "LEFT JOIN goods g ON g.goods_id = d.goods_id "
+                    "WHERE o.order_date >= ?1 AND o.order_date < ?2 GROUP BY d.goods_id ORDER BY v DESC, d.goods_id");
+  db::BindPeriod(st, 1, p);
+  std::vector<GoodsValue> out;
+  while (st.step()) out.push_back({st.getInt(0), Text(st, 1), Text(st, 2), st.getDouble(3)});
+  return out;
+}
+
+Points TopNineAndOthers(const std::vector<GoodsValue>& largestFirst) {
+  Points out;
+  double others = 0;
+  for (size_t i = 0; i < largestFirst.size(); ++i) {
+    if (i < 9)
+      out.push_back({largestFirst[i].name, largestFirst[i].value});
+    else
+      others += largestFirst[i].value;
+  }
+  out.push_back({QStringLiteral("其他"), others});
+  return out;
+}
+
+std::map<QString, Money> TurnoverBy(db::Connection& conn, Grouping g, const QDate& from, const QDate& to,
+                                    const QString& barcode) {
+  const char* key = "";
+  switch (g) {
+    case Grouping::Hour: key = "strftime('%H', o.order_date)"; break;
+    case Grouping::Day: key = "date(o.order_date)"; break;
+    // The Monday of the order's week: weeks run back by the calendar, across New Year too.
+    case Grouping::Week: key = "date(o.order_date, 'weekday 0', '-6 days')"; break;
+    case Grouping::Month: key = "strftime('%Y-%m', o.order_date)"; break;
+  }
+  const db::Period p = db::DaysPeriod(from, to);
+  Statement st = conn.prepare(std::string("SELECT ") + key + " AS k, " + db::ExactSum("d.subtotal") +
+                              " FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
+                              "LEFT JOIN goods g ON g.goods_id = d.goods_id "
+                              "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND (?3 = '' OR g.barcode = ?3) "
+                              "GROUP BY k");
+  db::BindPeriod(st, 1, p);
+  st.bind(3, barcode.trimmed().toStdString());
+  std::map<QString, Money> out;
+  while (st.step()) out[Text(st, 0)] = db::ExactSumValue(st, 1);
+  return out;
+}
+
+bool GoodsExists(db::Connection& conn, const QString& barcode) {
+  return conn.scalar("SELECT 1 FROM goods WHERE barcode = ? LIMIT 1", barcode.trimmed().toStdString()).has_value();
+}
+
+QDate MondayOf(const QDate& day) { return day.addDays(1 - day.dayOfWeek()); }
+
+int WeekId(const QDate& day) {
+  const int mondayIndex = day.dayOfWeek() - 1;
+  const int week = (day.dayOfYear() - 1 + 7 - mondayIndex) / 7;
+  return day.year() * 100 + week + 1;
+}
+
+QString MonthName(int month) {
+  static const char* const kNames[] = {"一月", "二月", "三月", "四月",   "五月",   "六月",
+                                       "七月", "八月", "九月", "十月", "十一月", "十二月"};
+  if (month < 1 || month > 12) return {};
+  return QString::fromUtf8(kNames[month - 1]);
+}
+
+QDate DaysBack(const QDate& today, int n) { return today.addDays(-(n - 1)); }
+QDate WeeksBack(const QDate& today, int n) { return MondayOf(today).addDays(-7 * (n - 1)); }
+QDate MonthsBack(const QDate& today, int n) {
+  const QDate first(today.year(), today.month(), 1);
+  return first.addMonths(-(n - 1));
+}
+
+Points HourPoints(const std::map<QString, Money>& byHour) {
+  Points out;
+  for (int h = 0; h < 24; ++h)
+    out.push_back({QString::number(h), Value(byHour, QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')))});
+  return out;
+}
+
+Points DayPoints(const std::map<QString, Money>& byDay, const QDate& today, int n) {
+  Points out;
+  for (QDate d = DaysBack(today, n); d <= today; d = d.addDays(1))
+    out.push_back({d.toString(QStringLiteral("MM-dd")), Value(byDay, d.toString(QStringLiteral("yyyy-MM-dd")))});
+  return out;
+}
+
+Points WeekPoints(const std::map<QString, Money>& byWeek, const QDate& today, int n) {
+  Points out;
+  for (QDate m = WeeksBack(today, n); m <= today; m = m.addDays(7)) {
+    const int id = WeekId(m);
+    out.push_back({QStringLiteral("第%1周").arg(id % 100, 2, 10, QLatin1Char('0')),
+                   Value(byWeek, m.toString(QStringLiteral("yyyy-MM-dd")))});
+  }
+  return out;
+}
+
+Points MonthPoints(const std::map<QString, Money>& byMonth, const QDate& today, int n) {
+  Points out;
+  for (QDate m = MonthsBack(today, n); m <= today; m = m.addMonths(1))
+    out.push_back({MonthName(m.month()), Value(byMonth, m.toString(QStringLiteral("yyyy-MM")))});
+  return out;
+}
+
+YearOnYear YearOnYearPoints(const std::map<QString, Money>& byMonth, const QDate& today) {
+  YearOnYear out;
+  out.lastTitle = QString::number(today.year() - 1) + QStringLiteral("营业额");
+  out.thisTitle = QString::number(today.year()) + QStringLiteral("营业额");
+  for (int m = 1; m <= today.month(); ++m) {
+    const QString label = MonthName(m) + QStringLiteral("份");
+    auto key = [m](int year) { return QStringLiteral("%1-%2").arg(year).arg(m, 2, 10, QLatin1Char('0')); };
+    out.last.push_back({label, Value(byMonth, key(today.year() - 1))});
+    out.current.push_back({label, Value(byMonth, key(today.year()))});
+  }
+  return out;
+}
+
+std::vector<SlowRow> SlowMovers(db::Connection& conn, const QDate& from, const QDate& to) {
+  const db::Period p = db::DaysPeriod(from, to);
+  // Every visible goods row once per barcode, with what it sold in the period
+  // (0 without a sale), so a best seller never shows as unsold.
+  Statement st = conn.prepare(
+      "SELECT g.barcode, min(g.name), total(ifnull(s.qty, 0)) AS sold, total(g.amount) FROM goods g "
+      "LEFT JOIN (SELECT d.goods_id, total(d.amount) AS qty FROM orderlist o JOIN order_detail d "
+      "ON d.order_id = o.order_id WHERE o.order_date >= ?1 AND o.order_date < ?2 GROUP BY d.goods_id) s "
+      "ON s.goods_id = g.goods_id WHERE g.hide = 0 GROUP BY g.barcode ORDER BY sold, g.barcode LIMIT 100");
+  db::BindPeriod(st, 1, p);
+  std::vector<SlowRow> out;
+  while (st.step()) out.push_back({Text(st, 0), Text(st, 1), st.getDouble(2), st.getDouble(3)});
+  return out;
+}
+
+std::vector<GoodsValue> TopProfit(db::Connection& conn, const QDate& from, const QDate& to) {
+  const db::Period p = db::DaysPeriod(from, to);
+  Statement st = conn.prepare(
+      "SELECT d.goods_id, g.barcode, g.name, (" + db::ExactSum("d.subtotal - ifnull(g.costprice, 0) * d.amount") +
+      ") / 10000.0 AS v FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
+      "JOIN goods g ON g.goods_id = d.goods_id WHERE o.order_date >= ?1 AND o.order_date < ?2 "
+      "GROUP BY d.goods_id ORDER BY v DESC, d.goods_id LIMIT 10");
+  db::BindPeriod(st, 1, p);
+  std::vector<GoodsValue> out;
+  while (st.step()) out.push_back({st.getInt(0), Text(st, 1), Text(st, 2), st.getDouble(3)});
+  return out;
+}
+
+// ---- health check --------------------------------------------------------
+
+int MonthCount(const QString& firstOrderDate, const QDate& today) {
+  const QDate first = QDate::fromString(firstOrderDate.left(10), QStringLiteral("yyyy-MM-dd"));
+  if (!first.isValid()) return 1;
+  const int months = (today.year() - first.year()) * 12 + (today.month() - first.month()) + 1;
+  return std::max(1, months);
+}
+
+QString MegabyteText(double mb) {
+  const Money m = Money::FromDouble(mb);
+  QString t = QString::fromStdString(m.text2());
+  const qsizetype dot = t.indexOf(QLatin1Char('.'));
+  for (qsizetype i = dot - 3; i > 0; i -= 3) t.insert(i, QLatin1Char(','));
+  return t + QStringLiteral("M");
+}
+
+namespace {
+
+// Spending per member card in one pass.
+const char* const kMemberSpending =
+    "SELECT m.card_id, m.name, ifnull(sp.money, 0) AS money FROM member m LEFT JOIN "
+    "(SELECT card_id, total(total_money) AS money FROM orderlist WHERE ifnull(card_id, '') <> '' GROUP BY card_id) sp "
+    "ON sp.card_id = m.card_id WHERE ifnull(m.card_id, '') <> ''";
+
+std::optional<double> FolderMegabytes(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return std::nullopt;
+  if (info.isFile()) return static_cast<double>(info.size()) / 1048576.0;
+  qint64 bytes = 0;
+  for (QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    it.next();
+    bytes += it.fileInfo().size();
+  }
+  return static_cast<double>(bytes) / 1048576.0;
+}
+
+}  // namespace
+
+HealthFigures CheckShop(db::Connection& conn, const QString& appPath, const QDate& today) {
+  db::ReadTransaction read(conn);
+  HealthFigures h;
+  {
+    Statement st = conn.prepare("SELECT count(*), min(d) FROM (SELECT date(order_date) AS d FROM orderlist "
+                                "WHERE order_date IS NOT NULL GROUP BY d)");
+    if (st.step()) {
+      h.businessDays = st.getInt(0);
+      h.firstDay = Text(st, 1);
+    }
+  }
+  auto items = [&](int gType, int64_t& all, int64_t& below10, int64_t& below100) {
+    Statement st = conn.prepare(
+        "SELECT count(*), total(ifnull(sold, 0) < 10), total(ifnull(sold, 0) < 100) FROM goods WHERE g_type = ?");
+    st.bind(1, gType);
+    if (st.step()) {
+      all = st.getInt(0);
+      below10 = static_cast<int64_t>(st.getDouble(1));
+      below100 = static_cast<int64_t>(st.getDouble(2));
+    }
+  };
+  items(1, h.goods, h.goodsBelow10, h.goodsBelow100);
+  items(2, h.services, h.servicesBelow10, h.servicesBelow100);
+  {
+    Statement st = conn.prepare("SELECT count(*) FROM member");
+    if (st.step()) h.members = st.getInt(0);
+  }
+  {
+    Statement st = conn.prepare(std::string("SELECT total(money < 100), total(money < 1000) FROM (") +
+                                kMemberSpending + ")");
+    if (st.step()) {
+      h.membersBelow100 = static_cast<int64_t>(st.getDouble(0));
+      h.membersBelow1000 = static_cast<int64_t>(st.getDouble(1));
+    }
+  }
+  {
+    Statement st = conn.prepare(
+        "SELECT count(*), " + db::ExactSum("sp.money") +
+        " FROM member m LEFT JOIN (SELECT card_id, total(total_money) AS money FROM orderlist "
+        "WHERE ifnull(card_id, '') <> '' GROUP BY card_id) sp ON sp.card_id = m.card_id "
+        "WHERE date(m.fromdate) >= ?");
+    st.bind(1, QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    if (st.step()) {
+      h.newMembers = st.getInt(0);
+      h.newMemberSpending = db::ExactSumValue(st, 1);
+    }
+  }
+  {
+    Statement st = conn.prepare("SELECT " + db::ExactSum("total_money") + ", " + db::ExactSum("total_cost") +
+                                ", min(order_date) FROM orderlist");
+    if (st.step()) {
+      h.total = db::ExactSumValue(st, 0);
+      h.cost = db::ExactSumValue(st, 1);
+      h.months = MonthCount(Text(st, 2), today);
+    }
+  }
+  read.end();
+  h.dbMegabytes = FolderMegabytes(appPath + QStringLiteral("dat.db"));
+  h.backupMegabytes = FolderMegabytes(appPath + QStringLiteral("数据库备份"));
+  h.optimiseEnabled = h.backupMegabytes && *h.backupMegabytes > 100.0;
+  return h;
+}
+
+std::vector<CodeNameValue> LowSoldItems(db::Connection& conn, int gType, double below) {
+  Statement st = conn.prepare(
+      "SELECT barcode, name, ifnull(sold, 0) FROM goods WHERE g_type = ? AND ifnull(sold, 0) < ? ORDER BY rowid");
+  st.bind(1, gType).bind(2, below);
+  std::vector<CodeNameValue> out;
+  while (st.step()) out.push_back({Text(st, 0), Text(st, 1), Text(st, 2)});
+  return out;
+}
+
+std::vector<CodeNameValue> LowSpendingMembers(db::Connection& conn, double below) {
+  Statement st = conn.prepare(std::string("SELECT card_id, name, money FROM (") + kMemberSpending +
+                              ") WHERE money < ? ORDER BY card_id");
+  st.bind(1, below);
+  std::vector<CodeNameValue> out;
+  while (st.step()) out.push_back({Text(st, 0), Text(st, 1), QString::fromStdString(Money::FromDouble(st.getDouble(2)).text2())});
+  return out;
+}
+
+}  // namespace shop::bo::analysis
