@@ -190,15 +190,14 @@ void TmainForm::FormCreate() {
 
 void TmainForm::probeSmsGateway() {
   BackOfficeState& s = dm_.state();
-  s.SmsGatewayReady = dm_.singleRowText("setting", "newsms").trimmed() == u"-1";
+  s.SmsGatewayReady = ReadNewSmsSet(dm_.conn());
   if (s.SmsGatewayReady) return;
-  const QString user = dm_.singleRowText("dx", "user");
-  if (user.isEmpty()) return;
-  const QString pass = dm_.singleRowText("dx", "pass");
+  const SmsAccount account = ReadSmsAccount(dm_.conn());
+  if (account.user.isEmpty()) return;
   std::unique_ptr<platform::SmsGateway> gateway =
       options_.smsGateway ? options_.smsGateway() : platform::LoadSmsGateway();
   if (!gateway) return;
-  const platform::SmsProbeResult r = platform::ProbeSmsGateway(*gateway, user, pass, false);
+  const platform::SmsProbeResult r = platform::ProbeSmsGateway(*gateway, account.user, account.pass, false);
   if (!r.usable) return;
   s.SmsGatewayReady = true;
   if (r.newsms) ui::Guarded([&] { SaveNewSms(dm_.conn(), *r.newsms); });

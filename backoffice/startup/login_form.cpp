@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/backoffice/background.h"
+#include "common/backoffice/shop_settings.h"
 #include "common/backoffice/tdm.h"
 #include "common/backoffice/users.h"
 #include "common/net/http.h"
@@ -186,7 +187,7 @@ void TloginForm::loginBtnClick() {
 void TloginForm::getpwdClick() {
   if (resetRunning_) return;
   const BackOfficeState& s = dm_.state();
-  const QString tel = dm_.singleRowText("shop_info", "tel");
+  const QString tel = ReadShopTel(dm_.conn());
   QString refusal = reset::PrecheckRefusal(s, tel);
   if (refusal.isEmpty())
     refusal = reset::AnswerRefusal(ui::InputText(QStringLiteral("手机号码"), QStringLiteral("请填写店主手机号码:")), tel);

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "common/ui/page_model.h"
 #include "common/ui/sqlrowmodel.h"
 
 namespace shop::bo {
@@ -40,6 +41,10 @@ class Dataset : public ui::SqlRowModel {
   // A page's columns in place of the ones built from the fields, kept
   // across reopens.
   void showColumns(std::vector<ui::ColumnSpec> columns);
+  template <typename Col>
+  void showColumns(const ui::PageColumns<Col>& columns) {
+    showColumns(ui::ColumnSpecs(columns));
+  }
 
   // Reads the rows (refresh) and, unless a page laid its own columns, lays
   // the columns out for the fields found.

@@ -11,7 +11,29 @@ void RequireOneRow(int changed) {
   if (changed < 1) throw db::DbError(0, "店铺设置记录缺失，无法保存");
 }
 
+QString FirstRowText(db::Connection& conn, const char* sql) {
+  return QString::fromStdString(conn.scalarText(sql));
+}
+
 }  // namespace
+
+QString ReadShopTel(db::Connection& conn) {
+  return FirstRowText(conn, "SELECT tel FROM shop_info ORDER BY rowid LIMIT 1");
+}
+
+bool ReadNewSmsSet(db::Connection& conn) {
+  return FirstRowText(conn, "SELECT newsms FROM setting ORDER BY rowid LIMIT 1").trimmed() == u"-1";
+}
+
+SmsAccount ReadSmsAccount(db::Connection& conn) {
+  SmsAccount a;
+  auto st = conn.prepare("SELECT user, pass FROM dx ORDER BY rowid LIMIT 1");
+  if (st.step()) {
+    a.user = QString::fromStdString(db::ValueText(st.value(0)));
+    a.pass = QString::fromStdString(db::ValueText(st.value(1)));
+  }
+  return a;
+}
 
 ShopBasics SaveShopBasics(db::Connection& conn, const QString& name, const QString& tel) {
   db::Transaction tx(conn);

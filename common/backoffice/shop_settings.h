@@ -1,7 +1,7 @@
 #pragma once
-// The shop's single-row tables, shop_info and setting, as the back office
-// writes them. Each function saves only its own columns, in one transaction,
-// and returns what is stored afterwards.
+// The shop's single-row tables (shop_info, setting, dx) as the back office
+// reads and writes them. Each write saves only its own columns, in one
+// transaction, and returns what is stored afterwards.
 #include <QString>
 #include <cstdint>
 
@@ -15,6 +15,18 @@ struct ShopBasics {
   QString name;  // shop_info.shop_name
   QString tel;   // shop_info.tel, the owner's mobile
 };
+
+// The SMS gateway account of table dx (empty when none is set up).
+struct SmsAccount {
+  QString user;
+  QString pass;
+};
+
+// shop_info.tel, the owner's mobile.
+QString ReadShopTel(db::Connection& conn);
+// setting.newsms is -1: the gateway account is known to be usable.
+bool ReadNewSmsSet(db::Connection& conn);
+SmsAccount ReadSmsAccount(db::Connection& conn);
 
 // The wizard's first step: name and mobile, stored as typed.
 ShopBasics SaveShopBasics(db::Connection& conn, const QString& name, const QString& tel);

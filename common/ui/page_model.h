@@ -35,7 +35,12 @@
 //      navigator's setDefaultActions(true); posts and deletes then go to the
 //      writers and a refusal is shown as a warning, the edit kept.
 //   5. Tables several pages share (members, goods, classes) stay in TDM;
-//      everything else, scratch queries included, belongs to its page.
+//      everything else, scratch queries included, belongs to its page. The
+//      page that shows a shared table lays its column table over it and
+//      reads it by its enum as well:
+//        dm.memberTbl.showColumns(MemberColumns());
+//        dm.memberTbl.setWriters(&PostMember, &DeleteMember);
+//        ui::RawOf(dm.memberTbl, row, MemberCol::Balance);
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -91,6 +96,17 @@ std::vector<ColumnSpec> ColumnSpecs(const PageColumns<Col>& columns) {
   return specs;
 }
 
+// The same reads on any model whose columns were laid from a column table
+// (a shared table of the data module).
+template <typename Col>
+QVariant RawOf(const SqlRowModel& model, int row, Col c) {
+  return model.raw(row, static_cast<int>(c));
+}
+template <typename Col>
+QString TextOf(const SqlRowModel& model, int row, Col c) {
+  return model.index(row, static_cast<int>(c)).data(Qt::DisplayRole).toString();
+}
+
 template <typename Col>
 class PageModel : public SqlRowModel {
  public:
@@ -101,9 +117,9 @@ class PageModel : public SqlRowModel {
   static int columnIndex(Col c) { return static_cast<int>(c); }
   QModelIndex cell(int row, Col c) const { return index(row, columnIndex(c)); }
   // The stored value (NULL as an invalid QVariant).
-  QVariant raw(int row, Col c) const { return SqlRowModel::raw(row, columnIndex(c)); }
+  QVariant raw(int row, Col c) const { return RawOf(*this, row, c); }
   // The text the grid shows.
-  QString text(int row, Col c) const { return cell(row, c).data(Qt::DisplayRole).toString(); }
+  QString text(int row, Col c) const { return TextOf(*this, row, c); }
   // Sets a column of row in the edit buffer (starting the edit).
   void setValue(int row, Col c, const QVariant& value) {
     SqlRowModel::setValue(row, column(columnIndex(c)).field, value);

@@ -108,6 +108,26 @@ TEST_F(TdmTest, MemberGridShowsJfremainAndKeepsStoredValueReadOnly) {
   EXPECT_TRUE(d.memberTbl.flags(d.memberTbl.index(0, d.memberTbl.columnOf("name"))) & Qt::ItemIsEditable);
 }
 
+TEST_F(TdmTest, APageLaysItsColumnTableOverASharedTable) {
+  enum class Col { Card, Balance, Points };
+  const ui::PageColumns<Col> columns = {
+      {.id = Col::Card, .caption = "卡号", .field = "card_id"},
+      {.id = Col::Balance, .caption = "余额", .field = "balance", .kind = ui::ColumnKind::Money},
+      {.id = Col::Points,
+       .caption = "可用积分",
+       .kind = ui::ColumnKind::Number,
+       .calculate = [](const ui::RowView& r) { return QVariant(bo::JfRemain(r.value("addup"), r.value("exchange"))); }},
+  };
+  shop.conn().exec("INSERT INTO member (card_id, balance, addup, exchange) VALUES ('A1', 9.5, 12.5, 10)");
+  TDM& d = openDm();
+  d.memberTbl.showColumns(columns);
+  d.opendatabase();  // a dialog's refresh keeps the page's columns
+  ASSERT_EQ(d.memberTbl.columnCount(), 3);
+  EXPECT_EQ(ui::TextOf(d.memberTbl, 0, Col::Balance), "￥9.50");
+  EXPECT_DOUBLE_EQ(ui::RawOf(d.memberTbl, 0, Col::Points).toDouble(), 2.5);
+  EXPECT_EQ(d.memberTbl.headerData(0, Qt::Horizontal).toString(), "卡号");
+}
+
 TEST_F(TdmTest, EditOfOneOfTwoMembersWithTheSameCardWritesOnlyThatRow) {
   auto& c = shop.conn();
   c.exec("INSERT INTO member (card_id, name, tel) VALUES ('8001', '甲', '111')");

@@ -77,5 +77,25 @@ TEST_F(UsersTest, WarnsWhenNoTillAccountIsLeft) {
   EXPECT_EQ(r.warning, "至少需要一个前台权限的帐户，请返回修改");
 }
 
+TEST_F(UsersTest, ResetStoresAHashAndSaysWhenTheRowIsGone) {
+  const int64_t admin = rowidOf("管理员");
+  ASSERT_TRUE(bo::ResetSellerPassword(shop.conn(), admin, "654321"));
+  const std::string pass = shop.conn().scalarText("SELECT pass FROM seller WHERE rowid = ?", admin);
+  EXPECT_TRUE(IsPasswordHash(pass));
+  EXPECT_TRUE(CheckPassword("654321", pass));
+  EXPECT_FALSE(bo::ResetSellerPassword(shop.conn(), 9999, "654321"));
+  EXPECT_FALSE(shop.conn().inTransaction());
+}
+
+TEST_F(UsersTest, LookUpsListOnlyBackOfficeUsersAndFindByName) {
+  EXPECT_FALSE(bo::BackOfficeUsers(shop.conn()).contains("收银员"));
+  EXPECT_TRUE(bo::BackOfficeUsers(shop.conn()).contains("管理员"));
+  const auto row = bo::FindSeller(shop.conn(), "管理员");
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->admin, 2);
+  EXPECT_EQ(row->rowid, rowidOf("管理员"));
+  EXPECT_FALSE(bo::FindSeller(shop.conn(), "O'Brien").has_value());
+}
+
 }  // namespace
 }  // namespace shop::test
