@@ -14,7 +14,10 @@
 
 namespace shop::till {
 
-QuantityInput QuantityInputFor(const SaleLine& line) { return {line.name, line.price, line.quantity}; }
+QuantityInput QuantityInputFor(const SaleLine& line) {
+  const SaleLineCellList cells = SaleLineCells(line);
+  return {line.name, cells[kCellPrice], cells[kCellQuantity]};
+}
 
 TgoodsNumForm::TgoodsNumForm(const QuantityInput& input, QWidget* parent) : QDialog(parent) {
   setObjectName("TgoodsNumForm");

@@ -17,8 +17,8 @@ namespace shop::till {
 
 struct QuantityInput {
   std::string name;      // the line's goods name
-  std::string price;     // its price cell
-  std::string quantity;  // its quantity cell
+  std::string price;     // its price text
+  std::string quantity;  // its quantity text
 };
 QuantityInput QuantityInputFor(const SaleLine& line);
 

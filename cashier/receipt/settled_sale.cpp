@@ -10,7 +10,10 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 ReceiptInput ReceiptInputOfSale(const Sale& sale, const SettledSaleContext& ctx) {
   ReceiptInput in;
-  for (const SaleLine& l : sale.lines) in.lines.push_back({Q(l.name), Q(l.quantity), Q(l.price), Q(l.subtotal)});
+  for (const SaleLine& l : sale.lines) {
+    const SaleLineCellList cells = SaleLineCells(l);
+    in.lines.push_back({Q(l.name), Q(cells[kCellQuantity]), Q(cells[kCellPrice]), Q(cells[kCellSubtotal])});
+  }
   in.totalText = Q(MoneyText(sale.totals.unitTotal));
   in.dueText = Q(MoneyText(sale.totals.due));
   in.stored = ParseMoneyValue(sale.pay.stored);

@@ -17,7 +17,7 @@ std::string Trimmed(const std::string& s) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string WholeRateText(double rate) { return std::to_string(std::lround(rate)); }
+int WholeRate(double rate) { return static_cast<int>(std::lround(rate)); }
 
 // The rate an amount to pay implies, computed on the exact amounts so that
 // a whole-number rate comes out whole.
@@ -93,13 +93,13 @@ DiscountOpen OpenLineDiscount(const Sale& sale, int index, const TillSettings& s
   DiscountOpen o;
   if (index < 0 || index >= static_cast<int>(sale.lines.size())) return o;
   const SaleLine& l = sale.lines[index];
-  if (LineTakesNoDiscount(l)) {
+  if (l.noDiscount) {
     o.message = "本商品不参与打折。";
     return o;
   }
   o.ok = true;
   o.context.wholeOrder = false;
-  o.context.before = CellMoney(l.price).times(LineQuantity(l));
+  o.context.before = l.price.times(l.quantity);
   o.context.minDiscount = s.minDiscount;
   o.context.rounding = RoundingOf(s);
   o.caption = "折扣[单品]";
@@ -173,30 +173,30 @@ PayCheck CheckDiscountAtOk(const DiscountContext& ctx, const std::string& payTex
 void ApplyLineDiscount(Sale& sale, int index, const PayCheck& check) {
   if (!check.ok || index < 0 || index >= static_cast<int>(sale.lines.size())) return;
   SaleLine& l = sale.lines[index];
-  l.discount = WholeRateText(check.rate);
+  l.discount = WholeRate(check.rate);
   l.rate = check.rate;
-  l.subtotal = check.payText;
+  l.subtotal = check.pay;
 }
 
 void ApplyWholeOrderDiscount(Sale& sale, const PayCheck& check, PricingData& data, const TillSettings& s,
                              const QDateTime& now) {
   if (!check.ok) return;
   for (SaleLine& l : sale.lines) {
-    if (LineTakesNoDiscount(l)) {
-      l.discount = "100";
+    if (l.noDiscount) {
+      l.discount = 100;
       l.rate = 100;
     } else {
-      l.discount = WholeRateText(check.rate);
+      l.discount = WholeRate(check.rate);
       l.rate = check.rate;
-      l.subtotal = CellMoney(l.price).times(LineQuantity(l) * check.rate / 100).text2();
+      l.subtotal = l.price.times(l.quantity * check.rate / 100).roundedToFen();
     }
   }
   GoodsCount(sale, data, s, now);
-  if (sale.lines.size() == 1) sale.lines.front().subtotal = check.payText;
+  if (sale.lines.size() == 1) sale.lines.front().subtotal = check.pay;
   sale.totals.due = check.pay;
   sale.totals.change = ChangeFor(sale.pay, check.pay);
   Money sum;
-  for (const SaleLine& l : sale.lines) sum += CellMoney(l.subtotal);
+  for (const SaleLine& l : sale.lines) sum += l.subtotal;
   if (sum != check.pay) MoneyOpt(sale, s);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cashier/sale/cell_text.h"
 #include "cashier/sale/rounding.h"
 #include "common/db/conventions.h"
 #include "common/text/numbers.h"
@@ -58,120 +57,138 @@ double GiftUnitsLeft(PricingData& data, const Sale& sale, int64_t goodsId, const
   return it == left.end() ? 0 : it->second;
 }
 
-std::string GoodsCount(Sale& sale, PricingData& data, const TillSettings& s, const QDateTime& now) {
-  const RoundingOptions rounding = RoundingOf(s);
-  const QDate today = now.date();
-  ReadPass read(data);
+namespace {
 
-  // Read every quantity first: a cell that is not a number stops the
-  // recomputation before any line has changed.
-  std::vector<double> quantities;
-  quantities.reserve(sale.lines.size());
+// What the recount reads for the whole sale: one question per kind.
+struct SaleReads {
+  std::map<int64_t, SlotPrice> slotPrices;
+  std::map<int64_t, Money> specials;
+  // Free units left per goods, shared by all lines of the same goods.
+  std::map<int64_t, double> giftsLeft;
+};
+
+SaleReads ReadForSale(const Sale& sale, PricingData& data, const QDateTime& now) {
   std::vector<int64_t> priced, gifted;
   for (const SaleLine& l : sale.lines) {
-    const double q = LineQuantity(l);
-    quantities.push_back(q);
-    const int64_t id = LineGoodsId(l);
-    if (l.lineKind != kKindReturnOrder) priced.push_back(id);
-    if (q > 0) gifted.push_back(id);
+    if (!l.isReturnOfOrder()) priced.push_back(l.goods_id);
+    if (l.quantity > 0) gifted.push_back(l.goods_id);
   }
   SortUnique(priced);
   SortUnique(gifted);
-
-  // One question per kind for the whole sale.
-  std::map<int64_t, SlotPrice> slotPrices;
-  std::map<int64_t, Money> specials;
+  SaleReads r;
   if (!priced.empty()) {
-    slotPrices = data.TimeSlotPrices(priced, db::TimeSlotNow(now).toStdString());
-    specials = data.SpecialPrices(priced, ClassIdOf(data, sale));
+    r.slotPrices = data.TimeSlotPrices(priced, db::TimeSlotNow(now).toStdString());
+    r.specials = data.SpecialPrices(priced, ClassIdOf(data, sale));
   }
-  // Free units are shared by all lines of the same goods.
-  std::map<int64_t, double> giftsLeft = GiftUnitsLeftFor(data, sale, gifted, today);
+  r.giftsLeft = GiftUnitsLeftFor(data, sale, gifted, now.date());
+  return r;
+}
+
+// Gift units only ever make sold units free; a line takes what is left of
+// its goods' units.
+double TakeGiftUnits(SaleReads& reads, const SaleLine& l) {
+  if (l.quantity <= 0) return 0;
+  auto it = reads.giftsLeft.find(l.goods_id);
+  if (it == reads.giftsLeft.end() || it->second <= 0) return 0;
+  const double g = it->second;
+  it->second -= std::min(g, l.quantity);
+  return g;
+}
+
+// The unit and member prices in force for a line, and a special price when
+// one applies; the line shows which it is.
+struct PricesInForce {
+  Money price;
+  Money member;
+  std::optional<Money> special;
+};
+
+PricesInForce PricesFor(SaleLine& l, const SaleReads& reads) {
+  PricesInForce p{l.price, l.memberPrice.value_or(Money()), std::nullopt};
+  if (l.isReturnOfOrder()) return p;
+  if (auto slot = reads.slotPrices.find(l.goods_id); slot != reads.slotPrices.end()) {
+    p.price = slot->second.price;
+    p.member = slot->second.price2;
+  }
+  if (auto sp = reads.specials.find(l.goods_id); sp != reads.specials.end()) p.special = sp->second;
+  if (p.special) {
+    l.special = true;
+    l.price2 = p.special->roundedToFen();
+    l.lineMark = kMarkSpecial;
+  } else {
+    l.special = false;
+    l.price2 = l.memberPrice;
+    l.lineMark = l.kind == LineKind::ReturnCode ? kMarkReturn : kMarkPlain;
+  }
+  return p;
+}
+
+// Sets the line's amount and free units; returns the unit price the line
+// pays (0 when all its units are free). A returned line of an earlier order
+// keeps what was paid.
+Money PriceLine(SaleLine& l, const PricesInForce& p, double gifts, bool member, const RoundingOptions& rounding) {
+  const double q = l.quantity;
+  const bool fullRate = l.noDiscount || p.price.isZero() || q == 0;
+  const double r = fullRate ? 100 : l.rate;
+  const bool memberPriced = member && p.member > Money() && q > 0;
+  if (l.isReturnOfOrder()) return p.price;
+  Money u;
+  Money a;
+  if (gifts > 0 && gifts >= q) {
+    l.giftUnits = q;
+  } else {
+    const double paying = q - gifts;
+    u = memberPriced ? p.member : p.price;
+    a = memberPriced ? p.member.times(paying) : p.price.times(paying * r / 100);
+    l.giftUnits = gifts;
+  }
+  if (!a.isZero()) a = ApplyRounding(a, rounding);
+  // A special price wins over the member price, the discount and the rounding.
+  if (p.special && q > 0 && gifts < q) a = p.special->times(q - gifts);
+  l.subtotal = a.roundedToFen();
+  return u;
+}
+
+void AddLineToTotals(SaleTotals& t, const SaleLine& l, const PricesInForce& p, Money unitPaid, bool member) {
+  const double q = l.quantity;
+  if (l.special) t.specialSum += l.subtotal;
+  t.quantity += q;
+  t.listTotal += p.price.times(q);
+  t.unitTotal += unitPaid.times(q);
+  if (member && p.member > Money()) {
+    t.noDiscount += p.member.times(q);
+  } else if (l.noDiscount) {
+    t.noDiscount += p.price.times(q);
+  }
+}
+
+// For every full threshold amount, the reduction off.
+Money AfterThreshold(Money due, const SaleTotals& t, const TillSettings& s) {
+  if (!s.thresholdOn || s.thresholdAmount <= Money() || due < s.thresholdAmount) return due;
+  const Money base = s.thresholdSkipsSpecial ? due - t.specialSum : due;
+  const int64_t n = base > Money() ? base.units() / s.thresholdAmount.units() : 0;
+  return due - Money::FromUnits(s.thresholdReduction.units() * n);
+}
+
+}  // namespace
+
+std::string GoodsCount(Sale& sale, PricingData& data, const TillSettings& s, const QDateTime& now) {
+  const RoundingOptions rounding = RoundingOf(s);
+  ReadPass read(data);
+  SaleReads reads = ReadForSale(sale, data, now);
 
   SaleTotals t;
   Money due;
-  for (size_t i = 0; i < sale.lines.size(); ++i) {
-    SaleLine& l = sale.lines[i];
-    const double q = quantities[i];
-    const int64_t id = LineGoodsId(l);
-    const bool isReturnOfOrder = l.lineKind == kKindReturnOrder;
-
-    // Gift units only ever make sold units free.
-    double g = 0;
-    if (q > 0) {
-      auto it = giftsLeft.find(id);
-      if (it != giftsLeft.end() && it->second > 0) {
-        g = it->second;
-        it->second -= std::min(g, q);
-      }
-    }
-
-    Money p = CellMoney(l.price);
-    Money m = CellMoney(l.memberPrice);
-    std::optional<Money> special;
-    if (!isReturnOfOrder) {
-      if (auto slot = slotPrices.find(id); slot != slotPrices.end()) {
-        p = slot->second.price;
-        m = slot->second.price2;
-      }
-      if (auto sp = specials.find(id); sp != specials.end()) special = sp->second;
-      if (special) {
-        l.specialFlag = "-1";
-        l.price2 = MoneyCell(*special);
-        l.lineMark = kMarkSpecial;
-      } else {
-        l.specialFlag = "0";
-        l.price2 = l.memberPrice;
-        l.lineMark = l.lineKind == kKindReturnCode ? kMarkReturn : kMarkPlain;
-      }
-    }
-
-    const bool fullRate = l.discount.empty() || LineTakesNoDiscount(l) || p.isZero() || q == 0;
-    const double r = fullRate ? 100 : l.rate;
-    const bool memberPriced = sale.ismember && m > Money() && q > 0;
-
-    Money u = p;
-    Money amount;  // the line amount as its cell shows it
-    if (!isReturnOfOrder) {
-      Money a;
-      if (g > 0 && g >= q) {
-        u = Money();
-        l.giftUnits = QuantityCell(q);
-      } else {
-        const double paying = q - g;
-        u = memberPriced ? m : p;
-        a = memberPriced ? Times(m, paying) : Times(p, paying * r / 100);
-        l.giftUnits = QuantityCell(g);
-      }
-      if (!a.isZero()) a = ApplyRounding(a, rounding);
-      // A special price wins over the member price, the discount and the rounding.
-      if (special && q > 0 && g < q) a = Times(*special, q - g);
-      amount = a.roundedToFen();
-      l.subtotal = MoneyCell(amount);
-    } else {
-      amount = CellMoney(l.subtotal);
-    }
-    if (l.specialFlag == "-1") t.specialSum += amount;
-
-    t.quantity += q;
-    t.listTotal += Times(p, q);
-    t.unitTotal += Times(u, q);
-    due += amount;
-    if (sale.ismember && m > Money()) {
-      t.noDiscount += Times(m, q);
-    } else if (LineTakesNoDiscount(l)) {
-      t.noDiscount += Times(p, q);
-    }
+  for (SaleLine& l : sale.lines) {
+    const double gifts = TakeGiftUnits(reads, l);
+    const PricesInForce p = PricesFor(l, reads);
+    const Money unitPaid = PriceLine(l, p, gifts, sale.ismember, rounding);
+    AddLineToTotals(t, l, p, unitPaid, sale.ismember);
+    due += l.subtotal;
   }
 
-  // For every full threshold amount, the reduction off.
-  if (s.thresholdOn && s.thresholdAmount > Money() && due >= s.thresholdAmount) {
-    const Money base = s.thresholdSkipsSpecial ? due - t.specialSum : due;
-    const int64_t n = base > Money() ? base.units() / s.thresholdAmount.units() : 0;
-    due -= Money::FromUnits(s.thresholdReduction.units() * n);
-  }
+  due = AfterThreshold(due, t, s);
   if (!due.isZero()) due = ApplyRounding(due, rounding);
-
   t.due = due.roundedToFen();
   t.quantityText = NumberText(t.quantity);
   t.change = ChangeFor(sale.pay, t.due);
@@ -184,35 +201,32 @@ void MoneyOpt(Sale& sale, const TillSettings& s) {
   // A returned line of an earlier order refunds what was paid: it is neither
   // rounded here nor given the difference, which the recomputation would
   // never take back from it.
-  auto adjustable = [](const SaleLine& l) { return l.lineKind != kKindReturnOrder; };
   Money sum;
   int first = -1;
   int largest = -1;  // the first of equal largest amounts above 0
   Money largestAmount;
   for (size_t i = 0; i < sale.lines.size(); ++i) {
     SaleLine& l = sale.lines[i];
-    Money a = CellMoney(l.subtotal);
-    if (adjustable(l)) {
-      a = s.round1 ? RoundQuzheng(a) : RoundS4r5(a);
-      l.subtotal = MoneyCell(a);
+    if (!l.isReturnOfOrder()) {
+      l.subtotal = (s.round1 ? RoundQuzheng(l.subtotal) : RoundS4r5(l.subtotal)).roundedToFen();
       if (first < 0) first = static_cast<int>(i);
-      if (a > Money() && (largest < 0 || a > largestAmount)) {
+      if (l.subtotal > Money() && (largest < 0 || l.subtotal > largestAmount)) {
         largest = static_cast<int>(i);
-        largestAmount = a;
+        largestAmount = l.subtotal;
       }
     }
-    sum += a;
+    sum += l.subtotal;
   }
   const Money d = sale.totals.due - sum;
   const int target = largest >= 0 ? largest : first;
   if (d.isZero() || target < 0) return;
   SaleLine& l = sale.lines[target];
-  l.subtotal = MoneyCell(CellMoney(l.subtotal) + d);
+  l.subtotal = (l.subtotal + d).roundedToFen();
 }
 
 Money SaleCostTotal(const Sale& sale) {
   Money sum;
-  for (const SaleLine& l : sale.lines) sum += CellMoney(l.costTotal);
+  for (const SaleLine& l : sale.lines) sum += l.costTotal;
   return sum;
 }
 
@@ -223,10 +237,9 @@ double ComputeSalePoints(Sale& sale, const TillSettings& s, const QDate& today) 
   const double f = holiday || birthday ? 2 : 1;
   double points = 0;
   for (const SaleLine& l : sale.lines) {
-    if (l.earnsPoints != "-1" || l.addup_rate == "0") continue;
-    const double rate = ParseDecimal(l.addup_rate).value_or(0);
-    if (rate == 0) continue;
-    points += CellMoney(l.subtotal).toDouble() / rate * f;
+    const double rate = l.addup_rate.value_or(0);
+    if (!l.earnsPoints || rate == 0) continue;
+    points += l.subtotal.toDouble() / rate * f;
   }
   sale.jf_addup = points;
   return points;

@@ -6,7 +6,9 @@
 //
 // The recomputation reads only what does not change under it (price, member
 // price, quantity, the line's exact rate, its kind) and writes only derived
-// cells, so running it again gives the same lines and totals.
+// values, so running it again gives the same lines and totals. It runs in
+// steps: the reads for the whole sale, each line's prices in force and its
+// amount, the totals, the threshold reduction and the rounding.
 #include <QDate>
 #include <QDateTime>
 #include <cstdint>
@@ -31,7 +33,6 @@ std::map<int64_t, double> GiftUnitsLeftFor(PricingData& data, const Sale& sale,
 // Recomputes every line and sale.totals. `now` is the till's clock (its local
 // time): the time-slot prices compare its time of day in UTC+8, the gift
 // schemes its date. Returns the total quantity as shortest number text.
-// Throws SaleError when a quantity cell is not a number.
 std::string GoodsCount(Sale& sale, PricingData& data, const TillSettings& settings, const QDateTime& now);
 
 // Every line rounded to 0.1 (to whole yuan with round1), then the difference

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "common/text/commission_rule.h"
 #include "cashier/sale/rounding.h"
@@ -11,23 +10,20 @@
 namespace shop::till {
 namespace {
 
-// Three decimals, halves away from zero (the cost of a line just added).
-std::string Text3(Money m) {
-  int64_t u = m.units();
-  const bool neg = u < 0;
-  if (neg) u = -u;
-  const int64_t t = (u + 5) / 10;  // thousandths
-  if (t == 0) return "0.000";
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%s%lld.%03lld", neg ? "-" : "", static_cast<long long>(t / 1000),
-                static_cast<long long>(t % 1000));
-  return buf;
-}
-
-// A whole number as the discount cell shows it ("0." format).
+// A whole number as the discount shows it ("0." format).
 int WholeRate(double rate) { return static_cast<int>(std::lround(rate)); }
 
-std::string CostTotal2(const SaleLine& l, double q) { return CellMoney(l.costprice).times(q).text2(); }
+// A goods row's number column as read ("" for NULL).
+std::optional<Money> CostPriceOf(const GoodsRow& g) {
+  if (g.costprice.empty()) return std::nullopt;
+  return ParseMoneyValue(g.costprice);
+}
+std::optional<double> AddupRateOf(const GoodsRow& g) {
+  if (g.addup_rate.empty()) return std::nullopt;
+  return ParseDecimal(g.addup_rate).value_or(0);
+}
+
+Money CostOf(const SaleLine& l, double q) { return l.costprice.value_or(Money()).times(q); }
 
 }  // namespace
 
@@ -45,7 +41,7 @@ StockNotice StockNoticeFor(const GoodsRow& g, const TillSettings& s) {
 
 int FindLine(const Sale& sale, int64_t goodsId) {
   for (size_t i = 0; i < sale.lines.size(); ++i)
-    if (LineGoodsId(sale.lines[i]) == goodsId) return static_cast<int>(i);
+    if (sale.lines[i].goods_id == goodsId) return static_cast<int>(i);
   return -1;
 }
 
@@ -70,43 +66,44 @@ int LineStartRate(const Sale& sale, bool noDiscount, const TillSettings& s) {
 SaleLine NewSaleLine(const Sale& sale, const GoodsRow& g, const TillSettings& s, Money price,
                      const std::string& quantity) {
   SaleLine l;
-  const double q = ParseDecimal(quantity).value_or(1);
+  const std::optional<double> typed = ParseDecimal(quantity);
+  const double q = typed.value_or(1);
   const int rate = LineStartRate(sale, g.noDiscount, s);
   l.barcode = g.barcode;
   l.name = g.name;
-  l.price = price.text2();
-  l.memberPrice = g.price2 > Money() ? g.price2.text2() : std::string();
+  l.price = price;
+  if (g.price2 > Money()) l.memberPrice = g.price2;
   l.price2 = l.memberPrice;
-  l.discount = std::to_string(rate);
+  l.discount = rate;
   l.rate = rate;
-  l.quantity = ParseDecimal(quantity) ? NumberText(q) : "1";
-  const Money amount = sale.ismember && g.price2 > Money() ? g.price2.times(q) : price.times(q * rate / 100);
-  l.subtotal = amount.text2();
-  l.costprice = g.costprice;
-  l.costTotal = Text3(CellMoney(g.costprice).times(q));
-  l.ifdis = g.noDiscount ? "-1" : "0";
-  l.earnsPoints = std::floor(ParseDecimal(g.addup_rate).value_or(0)) >= 1 ? "-1" : "0";
-  l.addup_rate = g.addup_rate;
-  l.goods_id = std::to_string(g.goods_id);
+  l.quantity = q;
+  l.subtotal = (sale.ismember && g.price2 > Money() ? g.price2.times(q) : price.times(q * rate / 100)).roundedToFen();
+  l.costprice = CostPriceOf(g);
+  l.costTotal = CostOf(l, q);
+  l.costTotalDecimals = 3;
+  l.noDiscount = g.noDiscount;
+  l.addup_rate = AddupRateOf(g);
+  l.earnsPoints = std::floor(l.addup_rate.value_or(0)) >= 1;
+  l.goods_id = g.goods_id;
   l.lineMark = kMarkPlain;
-  l.specialFlag = "0";
-  l.ticheng = LineCommission(ParseCommissionRule(g.ticheng), CellMoney(l.subtotal), q).text2();
-  l.giftUnits = "0";
-  l.lineKind = kKindSold;
+  l.special = false;
+  l.ticheng = LineCommission(ParseCommissionRule(g.ticheng), l.subtotal, q).roundedToFen();
+  l.giftUnits = 0;
+  l.kind = LineKind::Sold;
   return l;
 }
 
 void ChangeLineQuantity(SaleLine& l, double q) {
-  const double old = LineQuantity(l);
-  const Money oldAmount = CellMoney(l.subtotal);
-  l.quantity = NumberText(q);
+  const double old = l.quantity;
+  l.quantity = q;
   if (old != 0) {
-    l.subtotal = oldAmount.times(q / old).text2();
-    l.ticheng = CellMoney(l.ticheng).times(q / old).text2();
+    l.subtotal = l.subtotal.times(q / old).roundedToFen();
+    l.ticheng = l.ticheng.times(q / old).roundedToFen();
   } else {
-    l.subtotal = CellMoney(l.price).times(q * l.rate / 100).text2();
+    l.subtotal = l.price.times(q * l.rate / 100).roundedToFen();
   }
-  l.costTotal = CostTotal2(l, q);
+  l.costTotal = CostOf(l, q).roundedToFen();
+  l.costTotalDecimals = 2;
 }
 
 AddOutcome AddSaleLine(Sale& sale, const GoodsRow& g, const TillSettings& s,
@@ -115,7 +112,7 @@ AddOutcome AddSaleLine(Sale& sale, const GoodsRow& g, const TillSettings& s,
   const int found = FindLine(sale, g.goods_id);
   if (found >= 0) {
     SaleLine& l = sale.lines[found];
-    ChangeLineQuantity(l, LineQuantity(l) + 1);
+    ChangeLineQuantity(l, l.quantity + 1);
     out.result = AddResult::Raised;
     out.index = found;
   } else {
@@ -162,20 +159,20 @@ void DeleteLine(Sale& sale, int index) {
 void RepriceForMember(Sale& sale, const TillSettings& s) {
   const RoundingOptions rounding = RoundingOf(s);
   for (SaleLine& l : sale.lines) {
-    if (l.lineKind == kKindReturnOrder || l.lineKind == kKindReturnCode) continue;
-    if (LineTakesNoDiscount(l)) {
-      l.discount = "100";
+    if (l.isReturn()) continue;
+    if (l.noDiscount) {
+      l.discount = 100;
       l.rate = 100;
       continue;
     }
     const int rate = LineStartRate(sale, false, s);
-    l.discount = std::to_string(rate);
+    l.discount = rate;
     l.rate = rate;
-    const double q = LineQuantity(l);
-    const Money m = CellMoney(l.memberPrice);
-    Money a = sale.ismember && m > Money() ? m.times(q) : CellMoney(l.price).times(q * rate / 100);
+    const double q = l.quantity;
+    const Money m = l.memberPrice.value_or(Money());
+    Money a = sale.ismember && m > Money() ? m.times(q) : l.price.times(q * rate / 100);
     a = ApplyRounding(a, rounding);
-    l.subtotal = a.text2();
+    l.subtotal = a.roundedToFen();
   }
 }
 
@@ -183,56 +180,53 @@ SaleLine MakeCountCardLine(const std::string& uses, Money commission) {
   SaleLine l;
   l.barcode = "次卡消费";
   l.name = "次卡消费";
-  l.price = "0";
-  l.discount = "100";
-  l.quantity = uses;
-  l.subtotal = "0.00";
-  l.costprice = "0";
-  l.costTotal = "0.00";
-  l.ifdis = "-1";
-  l.earnsPoints = "0";
-  l.addup_rate = "0";
-  l.goods_id = "-1";
-  l.specialFlag = "-1";
-  l.ticheng = NumberText(commission.toDouble());
-  l.giftUnits = "0";
-  l.lineKind = kKindSold;
+  l.discount = 100;
+  const std::optional<double> q = ParseDecimal(uses);
+  if (!q) throw SaleError("\"" + uses + "\" 不是有效的数量");
+  l.quantity = *q;
+  l.costprice = Money();
+  l.costTotal = Money();
+  l.noDiscount = true;
+  l.earnsPoints = false;
+  l.addup_rate = 0;
+  l.goods_id = -1;
+  l.special = true;
+  l.ticheng = commission;
+  l.giftUnits = 0;
+  l.kind = LineKind::Sold;
   return l;
 }
 
 SaleLine MakeReturnLine(const ReturnRow& r) {
   SaleLine l;
   const double q = ParseDecimal(r.quantity).value_or(0);
-  const Money amount = CellMoney(r.amount);
+  const Money amount = ParseMoneyValue(r.amount);
   l.barcode = r.barcode;
   l.name = r.name;
   Money price = r.unitPrice;
   if (price.isZero() && q != 0) price = Money::FromDouble(amount.toDouble() / q);
-  l.price = price.text2();
-  l.price2 = r.price2;
-  l.memberPrice = r.price2;
+  l.price = price;
+  l.price2 = MemberPriceFromText(r.price2);
+  l.memberPrice = l.price2;
   const double pq = q * r.unitPrice.toDouble();
   if (pq == 0) {
-    l.discount = "100";
     l.rate = 100;
   } else {
     l.rate = amount.toDouble() * 100 / pq;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d", WholeRate(l.rate));
-    l.discount = buf;
   }
-  l.quantity = "-" + r.quantity;
-  l.subtotal = "-" + r.amount;
-  l.costprice = r.costprice;
-  l.costTotal = "-" + r.costTotal;
-  l.ifdis = r.ifdis;
-  l.earnsPoints = r.earnsPoints;
-  l.addup_rate = r.addup_rate;
-  l.goods_id = r.goods_id;
-  l.specialFlag = r.specialFlag;
-  l.ticheng = r.ticheng;
-  l.giftUnits = "0";
-  l.lineKind = r.fromReceipt ? kKindReturnOrder : kKindReturnCode;
+  l.discount = WholeRate(l.rate);
+  l.quantity = -q;
+  l.subtotal = -amount;
+  if (!r.costprice.empty()) l.costprice = ParseMoneyValue(r.costprice);
+  l.costTotal = -ParseMoneyValue(r.costTotal);
+  l.noDiscount = r.ifdis == "-1";
+  l.earnsPoints = r.earnsPoints == "-1";
+  if (!r.addup_rate.empty()) l.addup_rate = ParseDecimal(r.addup_rate).value_or(0);
+  l.goods_id = ParseWholeNumber(r.goods_id).value_or(0);
+  l.special = r.specialFlag == "-1";
+  l.ticheng = ParseMoneyValue(r.ticheng);
+  l.giftUnits = 0;
+  l.kind = r.fromReceipt ? LineKind::ReturnOrder : LineKind::ReturnCode;
   l.lineMark = kMarkReturn;
   return l;
 }

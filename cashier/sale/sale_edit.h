@@ -56,7 +56,7 @@ AddOutcome AddSaleLine(Sale& sale, const GoodsRow& goods, const TillSettings& se
 // line, or a new line is made with it (no price dialog).
 AddOutcome AddAppGoodsLine(Sale& sale, const GoodsRow& goods, double quantity, const TillSettings& settings);
 
-// A new line's cells, for goods at `price` and quantity text `quantity`.
+// A new line for goods at `price` and quantity text `quantity`.
 SaleLine NewSaleLine(const Sale& sale, const GoodsRow& goods, const TillSettings& settings, Money price,
                      const std::string& quantity);
 

@@ -1,7 +1,7 @@
 #pragma once
 // One line of the till's current sale, and the sale itself, as plain data.
-// The window shows the cells; held orders, receipts and the order saving read
-// them by their fixed order.
+// A line holds typed values; its seventeen texts (the sale list, held orders,
+// receipts) come from one pair of conversions.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,8 @@
 
 namespace shop::till {
 
-// A cell that the engine itself always writes as a number was not one.
+// A line's text that must be a number was not one (a held order or a file
+// brought it back damaged).
 class SaleError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -22,53 +23,83 @@ class SaleError : public std::runtime_error {
 // The state picture of a row.
 enum LineMark { kMarkPlain = 0, kMarkReturn = 1, kMarkSpecial = 2 };
 
-inline constexpr const char* kKindSold = "1";         // also a count-card use
-inline constexpr const char* kKindReturnOrder = "2";  // return of a line of an earlier order
-inline constexpr const char* kKindReturnCode = "3";   // return of goods picked by code
+enum class LineKind {
+  Sold = 1,         // also a count-card use
+  ReturnOrder = 2,  // return of a line of an earlier order
+  ReturnCode = 3,   // return of goods picked by code
+};
+
+// The seventeen texts of a line, in their fixed order.
+enum SaleCell {
+  kCellBarcode = 0,
+  kCellName,
+  kCellPrice,
+  kCellPrice2,
+  kCellDiscount,
+  kCellQuantity,
+  kCellSubtotal,
+  kCellCostprice,
+  kCellCostTotal,
+  kCellIfdis,
+  kCellEarnsPoints,
+  kCellAddupRate,
+  kCellGoodsId,
+  kCellSpecialFlag,
+  kCellTicheng,
+  kCellGiftUnits,
+  kCellLineKind,
+};
+inline constexpr int kSaleLineCells = 17;
 
 struct SaleLine {
-  // The seventeen cells, in their order.
-  std::string barcode;      // goods barcode
-  std::string name;         // goods name
-  std::string price;        // unit price, "0.00"
-  std::string price2;       // member price when above 0, or the special price in force; empty when none
-  std::string discount;     // whole-number percent, "100" = none
-  std::string quantity;     // negative on return lines
-  std::string subtotal;     // line amount, "0.00"
-  std::string costprice;    // goods.costprice as read
-  std::string costTotal;    // cost price x quantity
-  std::string ifdis;        // "-1" the goods takes no discount, "0" it does
-  std::string earnsPoints;  // "-1" / "0"
-  std::string addup_rate;   // money per point, as read
-  std::string goods_id;
-  std::string specialFlag;  // "-1" while a special price applies
-  std::string ticheng;      // the salesperson's commission of the line, "0.00"
-  std::string giftUnits;    // units made free by the member's gift scheme
-  std::string lineKind;     // kKindSold, kKindReturnOrder, kKindReturnCode
+  std::string barcode;
+  std::string name;
+  Money price;                 // unit price
+  std::optional<Money> price2; // member price above 0, or the special price in force; none shows empty
+  int discount = 100;          // the rate shown, whole percent; 100 = none
+  double quantity = 1;         // negative on return lines
+  Money subtotal;              // line amount
+  std::optional<Money> costprice;  // goods.costprice; none for NULL
+  Money costTotal;             // cost price x quantity
+  int costTotalDecimals = 2;   // a line just added shows it in three decimals
+  bool noDiscount = false;     // ifdis: the goods takes no discount
+  bool earnsPoints = false;
+  std::optional<double> addup_rate;  // money per point; none for NULL
+  int64_t goods_id = 0;
+  bool special = false;        // a special price applies
+  Money ticheng;               // the salesperson's commission of the line
+  double giftUnits = 0;        // units made free by the member's gift scheme
+  LineKind kind = LineKind::Sold;
   int lineMark = kMarkPlain;
 
-  // Kept beside the cells (and by held orders with them):
   // The discount rate in percent at which the amount was last set, unrounded.
-  // The discount cell shows it as a whole number; deriving it again from the
+  // The discount text shows it as a whole number; deriving it again from the
   // rounded amount would drift on lines with free units and stick at 0 on
   // lines that were free once.
   double rate = 100;
-  // The goods' own member price ("0.00", or empty when none). The price2 cell
-  // shows a special price in its place while one applies, and takes this back
-  // when it no longer does.
-  std::string memberPrice;
+  // The goods' own member price (none when it has none). price2 shows a
+  // special price in its place while one applies, and takes this back when it
+  // no longer does.
+  std::optional<Money> memberPrice;
+
+  bool isReturnOfOrder() const { return kind == LineKind::ReturnOrder; }
+  bool isReturn() const { return kind != LineKind::Sold; }
 };
 
-inline constexpr int kSaleLineCells = 17;
 using SaleLineCellList = std::array<std::string, kSaleLineCells>;
 
-// The cells in their fixed order.
+// The one pair of conversions between a line and its seventeen texts, as the
+// sale list shows them, held orders store them and receipts print them.
 SaleLineCellList SaleLineCells(const SaleLine& line);
-// A line from its cells, as a held order brings it back. Without a stored
-// rate the rate is derived from the cells once; without a stored member price
-// the price2 cell stands for it unless it held a special price.
+// A line from its texts, as a held order brings it back. Throws SaleError for
+// a quantity that is not a number. Without a stored rate the rate is derived
+// from the texts; without a stored member price the price2 text stands for it
+// unless it held a special price.
 SaleLine SaleLineFromCells(const SaleLineCellList& cells, int lineMark, std::optional<double> rate = {},
                            std::optional<std::string> memberPrice = {});
+// A stored member price as its text ("" for none), and back.
+std::string MemberPriceText(const std::optional<Money>& m);
+std::optional<Money> MemberPriceFromText(const std::string& text);
 
 // The payment boxes of the till as typed; empty means nothing typed.
 struct PaymentBoxes {
@@ -121,13 +152,6 @@ struct Sale {
   SaleTotals totals;
   double jf_addup = 0;  // points of the sale, set by ComputeSalePoints
 };
-
-// Cell readers: a quantity must be a number (a cell that is not one is a
-// program fault and throws SaleError); money cells read tolerantly.
-double LineQuantity(const SaleLine& line);
-Money CellMoney(const std::string& cell);
-int64_t LineGoodsId(const SaleLine& line);
-bool LineTakesNoDiscount(const SaleLine& line);
 
 // Empties the sale after it is settled, held or cleared: lines, member, payment.
 void ClearSale(Sale& sale);

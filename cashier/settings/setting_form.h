@@ -24,6 +24,7 @@ class QSlider;
 class QSpinBox;
 class QStackedWidget;
 class QLineEdit;
+class QVBoxLayout;
 class QWidget;
 
 namespace shop::platform {
@@ -90,6 +91,14 @@ class TsettingForm : public QDialog {
   QWidget* buildBasicPage();
   QWidget* buildKeysPage();
   QWidget* buildPrintPage();
+  void buildWindowGroup(QWidget* page, QVBoxLayout* v);
+  void buildSmsGroup(QWidget* page, QVBoxLayout* v);
+  void buildBackgroundGroup(QWidget* page, QVBoxLayout* v);
+  void buildSaleOptionsGroup(QWidget* page, QVBoxLayout* v);
+  void connectBasicPage();
+  void buildPrinterGroup(QWidget* page, QVBoxLayout* v);
+  void buildPicturesGroup(QWidget* page, QVBoxLayout* v);
+  void buildPrintOptionsGroup(QWidget* page, QVBoxLayout* v);
   void fill(const TerminalSettings& s);
   void showPage(int index);
   void setRounding(Rounding r);

@@ -34,7 +34,17 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption) {
 QWidget* TsettingForm::buildBasicPage() {
   auto* page = Named(new QGroupBox(QStringLiteral("基本设置")), "basicPage");
   auto* v = new QVBoxLayout(page);
+  buildWindowGroup(page, v);
+  buildSmsGroup(page, v);
+  buildBackgroundGroup(page, v);
+  buildSaleOptionsGroup(page, v);
+  v->addStretch();
+  connectBasicPage();
+  return page;
+}
 
+// The customer display, the window and its floating icon.
+void TsettingForm::buildWindowGroup(QWidget* page, QVBoxLayout* v) {
   guxianBox_ = Check(page, "guxianBox", QStringLiteral("启用顾客显示屏"));
   comLbl_ = Named(new QLabel(QStringLiteral("顾显接口："), page), "comLbl");
   comBox_ = Named(new QComboBox(page), "comBox");
@@ -59,6 +69,10 @@ QWidget* TsettingForm::buildBasicPage() {
   showIcoBox_ = Check(page, "showIcoBox", QStringLiteral("关闭窗口显示收银台悬浮图标"));
   v->addWidget(showIcoBox_);
 
+}
+
+// The SMS notices.
+void TsettingForm::buildSmsGroup(QWidget* page, QVBoxLayout* v) {
   dxBox_ = Check(page, "dxBox", QStringLiteral("开启短信通知"));
   v->addWidget(dxBox_);
   dxPanel_ = Named(new QWidget(page), "dxPanel");
@@ -79,6 +93,9 @@ QWidget* TsettingForm::buildBasicPage() {
   payRemindBox_ = Check(page, "payRemindBox", QStringLiteral("开启会员预充值消费短信提醒"));
   v->addWidget(payRemindBox_);
 
+}
+
+void TsettingForm::buildBackgroundGroup(QWidget* page, QVBoxLayout* v) {
   beijingBox_ = Check(page, "beijingBox", QStringLiteral("启用全屏背景"));
   changeBgBtn_ = Named(new QPushButton(QStringLiteral("更换背景"), page), "changeBgBtn");
   changeBgBtn_->setFlat(true);
@@ -91,6 +108,10 @@ QWidget* TsettingForm::buildBasicPage() {
   bgRow->addStretch();
   v->addLayout(bgRow);
 
+}
+
+// How the sale reads codes, takes payment and rounds.
+void TsettingForm::buildSaleOptionsGroup(QWidget* page, QVBoxLayout* v) {
   mohuBox_ = Check(page, "mohuBox", QStringLiteral("条码输入框允许模糊查询"));
   yinlianBox_ = Check(page, "yinlianBox", QStringLiteral("允许其他方式付款"));
   opt2Box_ = Check(page, "opt2Box", QStringLiteral("0.xx抹零计算"));
@@ -102,8 +123,9 @@ QWidget* TsettingForm::buildBasicPage() {
                      static_cast<QWidget*>(opt3Box_), static_cast<QWidget*>(bigtitleBox_)}) {
     v->addWidget(w);
   }
-  v->addStretch();
+}
 
+void TsettingForm::connectBasicPage() {
   // Panels that belong to a box are there only while it is checked.
   ui::ConnectGuarded(guxianBox_, &QCheckBox::toggled, this, [this](bool on) {
     comLbl_->setVisible(on);
@@ -129,7 +151,6 @@ QWidget* TsettingForm::buildBasicPage() {
     ui::ConnectGuarded(box, &QCheckBox::toggled, this,
                        [this, which](bool on) { setRounding(ToggleRounding(rounding_, which, on)); });
   }
-  return page;
 }
 
 QWidget* TsettingForm::buildKeysPage() {
@@ -170,14 +191,30 @@ QWidget* TsettingForm::buildKeysPage() {
 QWidget* TsettingForm::buildPrintPage() {
   auto* page = Named(new QGroupBox(QStringLiteral("打印设置")), "printPage");
   auto* v = new QVBoxLayout(page);
+  buildPrinterGroup(page, v);
+  buildPicturesGroup(page, v);
+  buildPrintOptionsGroup(page, v);
+  v->addStretch();
+  ui::ConnectGuarded(logoImage_, &ClickablePicture::clicked, this, [this] { choosePicture(true); });
+  ui::ConnectGuarded(qrImage_, &ClickablePicture::clicked, this, [this] { choosePicture(false); });
+  ui::ConnectGuarded(clearLogoBtn_, &QPushButton::clicked, this, [this] { clearPicture(true); });
+  ui::ConnectGuarded(clearQrBtn_, &QPushButton::clicked, this, [this] { clearPicture(false); });
+  ui::ConnectGuarded(templateBtn_, &QPushButton::clicked, this,
+                     [this] { Q_EMIT templateSettingsRequested(); });
+  return page;
+}
 
+void TsettingForm::buildPrinterGroup(QWidget* page, QVBoxLayout* v) {
   printerBox_ = Named(new QComboBox(page), "printerBox");
   printerBox_->setEditable(false);
   auto* printerRow = new QHBoxLayout;
   printerRow->addWidget(Named(new QLabel(QStringLiteral("选择打印机："), page), "printerLbl"));
   printerRow->addWidget(printerBox_, 1);
   v->addLayout(printerRow);
+}
 
+// The shop's logo and QR code pictures on the receipt.
+void TsettingForm::buildPicturesGroup(QWidget* page, QVBoxLayout* v) {
   auto* pictures = new QGridLayout;
   logoImage_ = Named(new ClickablePicture(page), "logoImage");
   qrImage_ = Named(new ClickablePicture(page), "qrImage");
@@ -193,7 +230,9 @@ QWidget* TsettingForm::buildPrintPage() {
   pictures->addWidget(clearQrBtn_, 1, 2, Qt::AlignBottom);
   pictures->setColumnStretch(3, 1);
   v->addLayout(pictures);
+}
 
+void TsettingForm::buildPrintOptionsGroup(QWidget* page, QVBoxLayout* v) {
   dayinBox_ = Check(page, "dayinBox", QStringLiteral("暂时不使用打印机"));
   isprtwxqrBox_ = Check(page, "isprtwxqrBox", QStringLiteral("打印微信会员卡二维码"));
   templateBtn_ = Named(new QPushButton(QStringLiteral("打印模板设置"), page), "templateBtn");
@@ -204,15 +243,6 @@ QWidget* TsettingForm::buildPrintPage() {
   tplRow->addWidget(templateBtn_);
   tplRow->addStretch();
   v->addLayout(tplRow);
-  v->addStretch();
-
-  ui::ConnectGuarded(logoImage_, &ClickablePicture::clicked, this, [this] { choosePicture(true); });
-  ui::ConnectGuarded(qrImage_, &ClickablePicture::clicked, this, [this] { choosePicture(false); });
-  ui::ConnectGuarded(clearLogoBtn_, &QPushButton::clicked, this, [this] { clearPicture(true); });
-  ui::ConnectGuarded(clearQrBtn_, &QPushButton::clicked, this, [this] { clearPicture(false); });
-  ui::ConnectGuarded(templateBtn_, &QPushButton::clicked, this,
-                     [this] { Q_EMIT templateSettingsRequested(); });
-  return page;
 }
 
 }  // namespace shop::till

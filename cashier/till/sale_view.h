@@ -13,25 +13,25 @@ class QTableWidget;
 
 namespace shop::till {
 
-// Columns of the list, in the cells' order.
+// Columns of the list, in the texts' order.
 enum SaleColumn {
-  kColBarcode = 0,
-  kColName,
-  kColPrice,
-  kColPrice2,
-  kColDiscount,
-  kColQuantity,
-  kColSubtotal,
-  kColCostprice,
-  kColCostTotal,
-  kColIfdis,
-  kColEarnsPoints,
-  kColAddupRate,
-  kColGoodsId,
-  kColSpecialFlag,
-  kColTicheng,
-  kColGiftUnits,
-  kColLineKind,
+  kColBarcode = kCellBarcode,
+  kColName = kCellName,
+  kColPrice = kCellPrice,
+  kColPrice2 = kCellPrice2,
+  kColDiscount = kCellDiscount,
+  kColQuantity = kCellQuantity,
+  kColSubtotal = kCellSubtotal,
+  kColCostprice = kCellCostprice,
+  kColCostTotal = kCellCostTotal,
+  kColIfdis = kCellIfdis,
+  kColEarnsPoints = kCellEarnsPoints,
+  kColAddupRate = kCellAddupRate,
+  kColGoodsId = kCellGoodsId,
+  kColSpecialFlag = kCellSpecialFlag,
+  kColTicheng = kCellTicheng,
+  kColGiftUnits = kCellGiftUnits,
+  kColLineKind = kCellLineKind,
 };
 
 inline const QColor kSelectedRowBackground{3, 168, 248};

@@ -82,6 +82,12 @@ std::string Money::text2() const {
   return buf;
 }
 
-Money Money::times(double factor) const { return FromDouble(toDouble() * factor); }
+Money Money::times(double factor) const {
+  // Whole factors (most quantities) are exact in whole units; the range
+  // keeps the product within what FromDouble would give.
+  if (factor == std::trunc(factor) && std::fabs(factor) < 1e6 && units_ > -1000000000LL && units_ < 1000000000LL)
+    return Money(units_ * static_cast<int64_t>(factor));
+  return FromDouble(toDouble() * factor);
+}
 
 }  // namespace shop

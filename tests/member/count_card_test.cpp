@@ -45,9 +45,9 @@ TEST_P(CountCardTable, TakesUses) {
   ASSERT_EQ(sale_.lines.size(), 1u);
   const SaleLine& l = sale_.lines[0];
   EXPECT_EQ(l.barcode, "次卡消费");
-  EXPECT_EQ(l.quantity, r.uses);
-  EXPECT_EQ(l.subtotal, "0.00");
-  EXPECT_EQ(l.ticheng, r.lineCommission);
+  EXPECT_EQ(SaleLineCells(l)[kCellQuantity], r.uses);
+  EXPECT_EQ(SaleLineCells(l)[kCellSubtotal], "0.00");
+  EXPECT_EQ(SaleLineCells(l)[kCellTicheng], r.lineCommission);
   EXPECT_EQ(sale_.selected, 0);
   EXPECT_TRUE(sale_.cika);
   EXPECT_TRUE(sale_.ismember);

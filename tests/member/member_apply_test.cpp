@@ -45,7 +45,7 @@ TEST_P(ApplyTable, Applies) {
     EXPECT_EQ(sale_.memberRowid, id);
     EXPECT_EQ(sale_.isbirthday, r.birthday);
   }
-  EXPECT_EQ(sale_.lines.at(0).subtotal, r.subtotal);
+  EXPECT_EQ(SaleLineCells(sale_.lines.at(0))[kCellSubtotal], r.subtotal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,13 +107,13 @@ TEST_F(MemberShop, TakingTheCardOffBringsThePlainPricesBack) {
   Scan("6901");
   const int64_t id = AddMember("A1", "", "", "discount = 90, balance = 30");
   ASSERT_TRUE(ApplyMemberCard(members_, engine_, sale_, Row(id), clock_.nowLocal()).applied());
-  EXPECT_EQ(sale_.lines[0].subtotal, "8.00");
+  EXPECT_EQ(SaleLineCells(sale_.lines[0])[kCellSubtotal], "8.00");
   TakeMemberOff(engine_, sale_, clock_.nowLocal());
   EXPECT_FALSE(sale_.ismember);
   EXPECT_EQ(sale_.memberRowid, 0);
   EXPECT_EQ(sale_.kayuE, Money());
-  EXPECT_EQ(sale_.lines[0].subtotal, "10.00");
-  EXPECT_EQ(sale_.lines[0].discount, "100");
+  EXPECT_EQ(SaleLineCells(sale_.lines[0])[kCellSubtotal], "10.00");
+  EXPECT_EQ(SaleLineCells(sale_.lines[0])[kCellDiscount], "100");
   EXPECT_EQ(sale_.totals.due.text2(), "10.00");
 }
 
@@ -123,7 +123,7 @@ TEST_F(MemberShop, ApplyByCardNumberAloneAsAHeldOrderDoes) {
   AddMember("Vip7", "", "", "discount = 80");
   ASSERT_TRUE(ApplyMemberCardText(members_, engine_, sale_, "vip7", clock_.nowLocal()).applied());
   EXPECT_EQ(sale_.card_id, "Vip7");
-  EXPECT_EQ(sale_.lines[0].subtotal, "8.00");
+  EXPECT_EQ(SaleLineCells(sale_.lines[0])[kCellSubtotal], "8.00");
   const ApplyResult gone = ApplyMemberCardText(members_, engine_, sale_, "nope", clock_.nowLocal());
   EXPECT_TRUE(gone.refusal);
   EXPECT_TRUE(ApplyMemberCardText(members_, engine_, sale_, "  ", clock_.nowLocal()).refusal);

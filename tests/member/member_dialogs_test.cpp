@@ -109,9 +109,9 @@ TEST_F(CardDialog, CardInLowerCaseShownWithDetailsAndGiftsThenConfirmed) {
   EXPECT_TRUE(f->outcome().apply_card);
   EXPECT_EQ(sale_.card_id, "VIP8");
   // The class's rate, and the scheme's three free units cover the two sold.
-  EXPECT_EQ(sale_.lines[0].discount, "90");
-  EXPECT_EQ(sale_.lines[0].giftUnits, "2");
-  EXPECT_EQ(sale_.lines[0].subtotal, "0.00");
+  EXPECT_EQ(SaleLineCells(sale_.lines[0])[kCellDiscount], "90");
+  EXPECT_EQ(SaleLineCells(sale_.lines[0])[kCellGiftUnits], "2");
+  EXPECT_EQ(SaleLineCells(sale_.lines[0])[kCellSubtotal], "0.00");
   EXPECT_EQ(prompter_.count(), 0);
 }
 
@@ -266,7 +266,7 @@ TEST_F(CountDialog, TwoOfFiveUsesGoOnTheSale) {
   EXPECT_TRUE(f->apply_card());
   EXPECT_FALSE(f->isVisible());
   ASSERT_EQ(sale_.lines.size(), 1u);
-  EXPECT_EQ(sale_.lines[0].quantity, "2");
+  EXPECT_EQ(SaleLineCells(sale_.lines[0])[kCellQuantity], "2");
   EXPECT_TRUE(sale_.cika);
   EXPECT_EQ(sale_.countUse->uses, 2);
 }

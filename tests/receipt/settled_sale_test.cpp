@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text/numbers.h"
 #include "tests/receipt/golden_files.h"
 
 namespace shop::till::test {
@@ -11,16 +12,16 @@ Sale MemberSale() {
   Sale s;
   SaleLine a;
   a.name = "可乐";
-  a.quantity = "2";
-  a.price = "3.00";
-  a.subtotal = "6.00";
-  a.costTotal = "2.50";
+  a.quantity = 2;
+  a.price = ParseMoneyValue("3.00");
+  a.subtotal = ParseMoneyValue("6.00");
+  a.costTotal = ParseMoneyValue("2.50");
   SaleLine b = a;
   b.name = "洗剪吹";
-  b.quantity = "1";
-  b.price = "38.00";
-  b.subtotal = "38.00";
-  b.costTotal = "10";
+  b.quantity = 1;
+  b.price = ParseMoneyValue("38.00");
+  b.subtotal = ParseMoneyValue("38.00");
+  b.costTotal = ParseMoneyValue("10");
   s.lines = {a, b};
   s.totals.unitTotal = Money::FromYuan(44);
   s.totals.due = Money::FromYuan(44);

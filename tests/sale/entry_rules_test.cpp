@@ -51,17 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QuantityDialog, KeepsAmountPerUnitCostAndCommission) {
   Sale sale;
   SaleLine l;
-  l.price = "9.00";
-  l.quantity = "3";
-  l.subtotal = "24.00";
-  l.costprice = "5";
-  l.ticheng = "3.00";
+  l.price = ParseMoneyValue("9.00");
+  l.quantity = 3;
+  l.subtotal = ParseMoneyValue("24.00");
+  l.costprice = ParseMoneyValue("5");
+  l.ticheng = ParseMoneyValue("3.00");
   sale.lines = {l};
   ApplyQuantity(sale, 0, CheckQuantityText("4"));
-  EXPECT_EQ(sale.lines[0].quantity, "4");
-  EXPECT_EQ(sale.lines[0].subtotal, "32.00");
-  EXPECT_EQ(sale.lines[0].costTotal, "20.00");
-  EXPECT_EQ(sale.lines[0].ticheng, "4.00");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellQuantity], "4");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellSubtotal], "32.00");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellCostTotal], "20.00");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellTicheng], "4.00");
   ApplyQuantity(sale, 0, CheckQuantityText("0"));
   EXPECT_TRUE(sale.lines.empty());
 }
@@ -69,15 +69,15 @@ TEST(QuantityDialog, KeepsAmountPerUnitCostAndCommission) {
 TEST(QuantityDialog, LineWithoutUnitsTakesItsRate) {
   Sale sale;
   SaleLine l;
-  l.price = "10.00";
-  l.quantity = "0";
-  l.subtotal = "0.00";
+  l.price = ParseMoneyValue("10.00");
+  l.quantity = 0;
+  l.subtotal = ParseMoneyValue("0.00");
   l.rate = 80;
-  l.ticheng = "1.00";
+  l.ticheng = ParseMoneyValue("1.00");
   sale.lines = {l};
   ApplyQuantity(sale, 0, CheckQuantityText("2"));
-  EXPECT_EQ(sale.lines[0].subtotal, "16.00");
-  EXPECT_EQ(sale.lines[0].ticheng, "1.00");  // no quantity to scale from
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellSubtotal], "16.00");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellTicheng], "1.00");  // no quantity to scale from
 }
 
 TEST(KeysOfNumberBoxes, DigitsPointAndBackspace) {
@@ -195,11 +195,11 @@ TEST(DiscountDialog, OpenedForWholeOrderAndLine) {
   sale.totals.unitTotal = M("58");
   sale.totals.noDiscount = M("38");
   SaleLine plain;
-  plain.price = "9.00";
-  plain.quantity = "3";
-  plain.ifdis = "0";
+  plain.price = ParseMoneyValue("9.00");
+  plain.quantity = 3;
+  plain.noDiscount = false;
   SaleLine fixed = plain;
-  fixed.ifdis = "-1";
+  fixed.noDiscount = true;
   sale.lines = {plain, fixed};
 
   const DiscountOpen whole = OpenWholeOrderDiscount(sale, s);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "common/db/connection.h"
 #include "common/text/numbers.h"
@@ -28,25 +30,18 @@ double Num(const Json& j, const char* key, double def = 0) {
   return j[key].get<double>();
 }
 
-const std::map<std::string, std::string SaleLine::*>& CellsByName() {
-  static const std::map<std::string, std::string SaleLine::*> m = {{"barcode", &SaleLine::barcode},
-                                                                   {"name", &SaleLine::name},
-                                                                   {"price", &SaleLine::price},
-                                                                   {"price2", &SaleLine::price2},
-                                                                   {"discount", &SaleLine::discount},
-                                                                   {"quantity", &SaleLine::quantity},
-                                                                   {"subtotal", &SaleLine::subtotal},
-                                                                   {"costprice", &SaleLine::costprice},
-                                                                   {"costTotal", &SaleLine::costTotal},
-                                                                   {"ifdis", &SaleLine::ifdis},
-                                                                   {"earnsPoints", &SaleLine::earnsPoints},
-                                                                   {"addup_rate", &SaleLine::addup_rate},
-                                                                   {"goods_id", &SaleLine::goods_id},
-                                                                   {"specialFlag", &SaleLine::specialFlag},
-                                                                   {"ticheng", &SaleLine::ticheng},
-                                                                   {"giftUnits", &SaleLine::giftUnits},
-                                                                   {"lineKind", &SaleLine::lineKind},
-                                                                   {"memberPrice", &SaleLine::memberPrice}};
+// The line texts a case names, by the names the files use.
+const std::map<std::string, SaleCell>& CellsByName() {
+  static const std::map<std::string, SaleCell> m = {
+      {"barcode", kCellBarcode},         {"name", kCellName},
+      {"price", kCellPrice},             {"price2", kCellPrice2},
+      {"discount", kCellDiscount},       {"quantity", kCellQuantity},
+      {"subtotal", kCellSubtotal},       {"costprice", kCellCostprice},
+      {"costTotal", kCellCostTotal},     {"ifdis", kCellIfdis},
+      {"earnsPoints", kCellEarnsPoints}, {"addup_rate", kCellAddupRate},
+      {"goods_id", kCellGoodsId},        {"specialFlag", kCellSpecialFlag},
+      {"ticheng", kCellTicheng},         {"giftUnits", kCellGiftUnits},
+      {"lineKind", kCellLineKind}};
   return m;
 }
 
@@ -70,12 +65,16 @@ QDateTime ParseNow(const std::string& text) {
 }
 
 SaleLine LineFromJson(const Json& j) {
-  SaleLine l;
-  for (const auto& [name, cell] : CellsByName()) l.*cell = Str(j, name.c_str());
-  if (!j.contains("memberPrice")) l.memberPrice = l.price2;
-  l.rate = Num(j, "rate", ParseDecimal(l.discount).value_or(100));
-  l.lineMark = static_cast<int>(Num(j, "lineMark", 0));
-  return l;
+  SaleLineCellList cells;
+  for (const auto& [key, value] : j.items()) {
+    if (key != "memberPrice" && key != "rate" && key != "lineMark" && !CellsByName().count(key))
+      ADD_FAILURE() << "unknown line key " << key;
+  }
+  for (const auto& [name, cell] : CellsByName()) cells[cell] = Str(j, name.c_str());
+  std::optional<std::string> memberPrice;
+  if (j.contains("memberPrice")) memberPrice = Str(j, "memberPrice");
+  const double rate = Num(j, "rate", ParseDecimal(cells[kCellDiscount]).value_or(100));
+  return SaleLineFromCells(cells, static_cast<int>(Num(j, "lineMark", 0)), rate, memberPrice);
 }
 
 }  // namespace
@@ -201,128 +200,212 @@ void WriteTables(db::Connection& conn, const PricingTables& t) {
   tx.commit();
 }
 
+namespace {
+
+// What the steps of one case work on.
+struct CaseRun {
+  const TillSettings& settings;
+  SaleEngine& engine;
+  PricingData& data;
+  UsedBook& book;
+  Sale sale;
+  QDateTime now;
+  std::string message;  // the last message a step gave
+};
+
+void ScanStep(CaseRun& r, const Json& step) {
+  ScanOutcome o = r.engine.Scan(r.sale, step["scan"].get<std::string>(), r.now);
+  r.message = o.code.message;
+  if (o.code.kind == CodeResult::Kind::Pick && step.contains("pick")) {
+    o = r.engine.AddGoods(r.sale, o.code.rows.at(step["pick"].get<size_t>()), r.now);
+  }
+  if (o.needsPrice && step.contains("price")) {
+    r.engine.AddGoods(r.sale, o.code.rows.front(), r.now, ReadPriceEntry(Str(step, "price"), Str(step, "quantity")));
+  }
+}
+
+void AppStep(CaseRun& r, const Json& step) {
+  r.engine.AddAppGoods(r.sale, static_cast<int64_t>(Num(step["app"], "goods_id")),
+                       static_cast<int64_t>(Num(step["app"], "amount")), r.now);
+}
+
+void QuantityStep(CaseRun& r, const Json& step) {
+  const Json& q = step["quantity"];
+  const QuantityCheck check = CheckQuantityText(Str(q, "text"));
+  r.message = check.message;
+  r.engine.ChangeQuantity(r.sale, static_cast<int>(Num(q, "line")), check, r.now);
+}
+
+void DeleteStep(CaseRun& r, const Json& step) { r.engine.Delete(r.sale, step["delete"].get<int>(), r.now); }
+
+void LineDiscountStep(CaseRun& r, const Json& step) {
+  const Json& d = step["lineDiscount"];
+  const int index = static_cast<int>(Num(d, "line"));
+  const DiscountOpen open = OpenLineDiscount(r.sale, index, r.settings);
+  r.message = open.message;
+  if (!open.ok) return;
+  const PayCheck check = CheckDiscountAtOk(open.context, Str(d, "pay"));
+  r.message = check.message;
+  if (check.ok) r.engine.ApplyLineDiscount(r.sale, index, check, r.now);
+}
+
+void WholeDiscountStep(CaseRun& r, const Json& step) {
+  const DiscountOpen open = OpenWholeOrderDiscount(r.sale, r.settings);
+  const PayCheck check = CheckDiscountAtOk(open.context, Str(step["wholeDiscount"], "pay"));
+  r.message = check.message;
+  if (check.ok) r.engine.ApplyWholeOrderDiscount(r.sale, check, r.now);
+}
+
+void ApplyMemberStep(CaseRun& r, const Json&) { r.engine.ApplyMember(r.sale, r.now); }
+
+void RecountStep(CaseRun& r, const Json& step) {
+  for (int i = 0; i < step["recount"].get<int>(); ++i) r.engine.Recount(r.sale, r.now);
+}
+
+void MoneyOptStep(CaseRun& r, const Json&) { MoneyOpt(r.sale, r.settings); }
+
+void PointsStep(CaseRun& r, const Json&) { ComputeSalePoints(r.sale, r.settings, r.now.date()); }
+
+// What the order saving books for the free units, then the next sale with
+// the same card.
+void SaveStep(CaseRun& r, const Json&) {
+  for (const SaleLine& l : r.sale.lines)
+    if (l.giftUnits > 0) r.book.add(r.sale.card_id, l.goods_id, l.giftUnits);
+  r.sale.lines.clear();
+  r.sale.selected = -1;
+}
+
+using StepHandler = void (*)(CaseRun&, const Json&);
+
+// A step does at most one of these, after its settings below.
+const std::map<std::string, StepHandler>& StepActions() {
+  static const std::map<std::string, StepHandler> m = {
+      {"scan", ScanStep},
+      {"app", AppStep},
+      {"quantity", QuantityStep},
+      {"delete", DeleteStep},
+      {"lineDiscount", LineDiscountStep},
+      {"wholeDiscount", WholeDiscountStep},
+      {"applyMember", ApplyMemberStep},
+      {"recount", RecountStep},
+      {"moneyopt", MoneyOptStep},
+      {"points", PointsStep},
+      {"save", SaveStep},
+  };
+  return m;
+}
+
+// Keys that set something before the step's action.
+const std::set<std::string> kStepSettings = {"now", "member", "cash"};
+// What a scan step may say about the dialogs it opens.
+const std::set<std::string> kScanOptions = {"pick", "price", "quantity"};
+
+// The step's one action; a key the runner does not know fails the case.
+std::optional<StepHandler> StepActionOf(const Json& step) {
+  const bool scan = step.contains("scan");
+  std::optional<StepHandler> action;
+  for (const auto& [key, value] : step.items()) {
+    if (kStepSettings.count(key) || (scan && key != "scan" && kScanOptions.count(key))) continue;
+    auto it = StepActions().find(key);
+    if (it == StepActions().end()) {
+      ADD_FAILURE() << "unknown step key " << key;
+      continue;
+    }
+    if (action) ADD_FAILURE() << "a second action in one step: " << key;
+    action = it->second;
+  }
+  return action;
+}
+
+void ExpectLines(const Sale& sale, const Json& lines) {
+  ASSERT_EQ(sale.lines.size(), lines.size()) << "number of lines";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    const SaleLine& l = sale.lines[i];
+    const SaleLineCellList cells = SaleLineCells(l);
+    for (const auto& [key, value] : lines[i].items()) {
+      if (key == "lineMark") {
+        EXPECT_EQ(l.lineMark, value.get<int>()) << key;
+      } else if (key == "rate") {
+        EXPECT_NEAR(l.rate, value.get<double>(), 1e-9) << key;
+      } else if (key == "memberPrice") {
+        EXPECT_EQ(MemberPriceText(l.memberPrice), value.get<std::string>()) << key;
+      } else {
+        auto it = CellsByName().find(key);
+        ASSERT_NE(it, CellsByName().end()) << "unknown line key " << key;
+        EXPECT_EQ(cells[it->second], value.get<std::string>()) << key;
+      }
+    }
+  }
+}
+
+void ExpectTotals(const Sale& sale, const Json& t) {
+  const SaleTotals& s = sale.totals;
+  const std::map<std::string, Money> money = {{"due", s.due},
+                                              {"unitTotal", s.unitTotal},
+                                              {"listTotal", s.listTotal},
+                                              {"noDiscount", s.noDiscount},
+                                              {"specialSum", s.specialSum}};
+  for (const auto& [key, value] : t.items()) {
+    if (money.count(key)) {
+      EXPECT_EQ(money.at(key).text2(), value.get<std::string>()) << key;
+    } else if (key == "quantity") {
+      EXPECT_EQ(s.quantityText, value.get<std::string>()) << key;
+    } else if (key == "change") {
+      EXPECT_EQ(s.change ? s.change->text2() : "none", value.is_null() ? "none" : value.get<std::string>()) << key;
+    } else if (key == "bankCardBoxEnabled") {
+      EXPECT_EQ(s.bankCardBoxEnabled, value.get<bool>()) << key;
+    } else {
+      ADD_FAILURE() << "unknown total " << key;
+    }
+  }
+}
+
+using ExpectHandler = void (*)(const CaseRun&, const Json&);
+
+const std::map<std::string, ExpectHandler>& Expectations() {
+  static const std::map<std::string, ExpectHandler> m = {
+      {"lines", [](const CaseRun& r, const Json& v) { ExpectLines(r.sale, v); }},
+      {"totals", [](const CaseRun& r, const Json& v) { ExpectTotals(r.sale, v); }},
+      {"points", [](const CaseRun& r, const Json& v) { EXPECT_NEAR(r.sale.jf_addup, v.get<double>(), 1e-9) << "points"; }},
+      {"cost", [](const CaseRun& r, const Json& v) { EXPECT_EQ(SaleCostTotal(r.sale).text2(), v.get<std::string>()) << "cost"; }},
+      {"message", [](const CaseRun& r, const Json& v) { EXPECT_EQ(r.message, v.get<std::string>()) << "message"; }},
+  };
+  return m;
+}
+
+}  // namespace
+
 void RunCase(const GoldenCase& gc, PricingData& data, UsedBook& book) {
   const Json& c = gc.json;
   const TillSettings settings = CaseSettings(c);
   SaleEngine engine(data, settings);
-  QDateTime now = ParseNow(c.value("now", std::string("2024-05-01T15:00:00+08:00")));
-  Sale sale;
-  if (c.contains("member")) SetMember(sale, c["member"]);
-  for (const Json& l : c.value("lines", Json::array())) sale.lines.push_back(LineFromJson(l));
-  std::string message;
+  CaseRun run{settings, engine, data, book, Sale{}, ParseNow(c.value("now", std::string("2024-05-01T15:00:00+08:00"))), {}};
+  if (c.contains("member")) SetMember(run.sale, c["member"]);
+  for (const Json& l : c.value("lines", Json::array())) run.sale.lines.push_back(LineFromJson(l));
 
   int stepNo = 0;
   for (const Json& step : c.value("steps", Json::array())) {
     SCOPED_TRACE("step " + std::to_string(stepNo++) + ": " + step.dump());
-    if (step.contains("now")) now = ParseNow(step["now"].get<std::string>());
-    if (step.contains("member")) SetMember(sale, step["member"]);
-    if (step.contains("cash")) sale.pay.cash = Str(step, "cash");
-    if (step.contains("scan")) {
-      ScanOutcome o = engine.Scan(sale, step["scan"].get<std::string>(), now);
-      message = o.code.message;
-      if (o.code.kind == CodeResult::Kind::Pick && step.contains("pick")) {
-        o = engine.AddGoods(sale, o.code.rows.at(step["pick"].get<size_t>()), now);
-      }
-      if (o.needsPrice && step.contains("price")) {
-        engine.AddGoods(sale, o.code.rows.front(), now,
-                        ReadPriceEntry(Str(step, "price"), Str(step, "quantity")));
-      }
-    } else if (step.contains("app")) {
-      engine.AddAppGoods(sale, static_cast<int64_t>(Num(step["app"], "goods_id")),
-                         static_cast<int64_t>(Num(step["app"], "amount")), now);
-    } else if (step.contains("quantity")) {
-      const Json& q = step["quantity"];
-      const QuantityCheck check = CheckQuantityText(Str(q, "text"));
-      message = check.message;
-      engine.ChangeQuantity(sale, static_cast<int>(Num(q, "line")), check, now);
-    } else if (step.contains("delete")) {
-      engine.Delete(sale, step["delete"].get<int>(), now);
-    } else if (step.contains("lineDiscount")) {
-      const Json& d = step["lineDiscount"];
-      const int index = static_cast<int>(Num(d, "line"));
-      const DiscountOpen open = OpenLineDiscount(sale, index, settings);
-      message = open.message;
-      if (open.ok) {
-        const PayCheck check = CheckDiscountAtOk(open.context, Str(d, "pay"));
-        message = check.message;
-        if (check.ok) engine.ApplyLineDiscount(sale, index, check, now);
-      }
-    } else if (step.contains("wholeDiscount")) {
-      const DiscountOpen open = OpenWholeOrderDiscount(sale, settings);
-      const PayCheck check = CheckDiscountAtOk(open.context, Str(step["wholeDiscount"], "pay"));
-      message = check.message;
-      if (check.ok) engine.ApplyWholeOrderDiscount(sale, check, now);
-    } else if (step.contains("applyMember")) {
-      engine.ApplyMember(sale, now);
-    } else if (step.contains("recount")) {
-      for (int i = 0; i < step["recount"].get<int>(); ++i) engine.Recount(sale, now);
-    } else if (step.contains("moneyopt")) {
-      MoneyOpt(sale, settings);
-    } else if (step.contains("points")) {
-      ComputeSalePoints(sale, settings, now.date());
-    } else if (step.contains("save")) {
-      // What the order saving books for the free units, then the next sale
-      // with the same card.
-      for (const SaleLine& l : sale.lines) {
-        const double g = ParseDecimal(l.giftUnits).value_or(0);
-        if (g > 0) book.add(sale.card_id, LineGoodsId(l), g);
-      }
-      sale.lines.clear();
-      sale.selected = -1;
-    }
+    const std::optional<StepHandler> action = StepActionOf(step);
+    if (step.contains("now")) run.now = ParseNow(step["now"].get<std::string>());
+    if (step.contains("member")) SetMember(run.sale, step["member"]);
+    if (step.contains("cash")) run.sale.pay.cash = Str(step, "cash");
+    if (action) (*action)(run, step);
   }
 
-  const Json& e = c["expect"];
-  if (e.contains("lines")) {
-    const Json& lines = e["lines"];
-    ASSERT_EQ(sale.lines.size(), lines.size()) << "number of lines";
-    for (size_t i = 0; i < lines.size(); ++i) {
-      SCOPED_TRACE("line " + std::to_string(i));
-      const SaleLine& l = sale.lines[i];
-      for (const auto& [key, value] : lines[i].items()) {
-        if (key == "lineMark") {
-          EXPECT_EQ(l.lineMark, value.get<int>()) << key;
-        } else if (key == "rate") {
-          EXPECT_NEAR(l.rate, value.get<double>(), 1e-9) << key;
-        } else {
-          auto it = CellsByName().find(key);
-          ASSERT_NE(it, CellsByName().end()) << "unknown cell " << key;
-          EXPECT_EQ(l.*(it->second), value.get<std::string>()) << key;
-        }
-      }
+  // A case that expects nothing proves nothing.
+  if (!c.contains("expect") || !c["expect"].is_object() || c["expect"].empty()) {
+    ADD_FAILURE() << "the case expects nothing";
+    return;
+  }
+  for (const auto& [key, value] : c["expect"].items()) {
+    auto it = Expectations().find(key);
+    if (it == Expectations().end()) {
+      ADD_FAILURE() << "unknown expect key " << key;
+      continue;
     }
-  }
-  if (e.contains("totals")) {
-    const Json& t = e["totals"];
-    const SaleTotals& s = sale.totals;
-    const std::map<std::string, Money> money = {{"due", s.due},
-                                                {"unitTotal", s.unitTotal},
-                                                {"listTotal", s.listTotal},
-                                                {"noDiscount", s.noDiscount},
-                                                {"specialSum", s.specialSum}};
-    for (const auto& [key, value] : t.items()) {
-      if (money.count(key)) {
-        EXPECT_EQ(money.at(key).text2(), value.get<std::string>()) << key;
-      } else if (key == "quantity") {
-        EXPECT_EQ(s.quantityText, value.get<std::string>()) << key;
-      } else if (key == "change") {
-        EXPECT_EQ(s.change ? s.change->text2() : "none", value.is_null() ? "none" : value.get<std::string>())
-            << key;
-      } else if (key == "bankCardBoxEnabled") {
-        EXPECT_EQ(s.bankCardBoxEnabled, value.get<bool>()) << key;
-      } else {
-        ADD_FAILURE() << "unknown total " << key;
-      }
-    }
-  }
-  if (e.contains("points")) {
-    EXPECT_NEAR(sale.jf_addup, e["points"].get<double>(), 1e-9) << "points";
-  }
-  if (e.contains("cost")) {
-    EXPECT_EQ(SaleCostTotal(sale).text2(), e["cost"].get<std::string>()) << "cost";
-  }
-  if (e.contains("message")) {
-    EXPECT_EQ(message, e["message"].get<std::string>()) << "message";
+    it->second(run, value);
   }
 }
 

@@ -21,6 +21,17 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 Money M(const char* text) { return ParseMoneyValue(text); }
 
+// A line from the texts given; the others as a plain sold line of one unit.
+SaleLine LineOf(std::initializer_list<std::pair<SaleCell, std::string>> texts) {
+  SaleLineCellList c;
+  c[kCellQuantity] = "1";
+  c[kCellDiscount] = "100";
+  c[kCellGiftUnits] = "0";
+  c[kCellLineKind] = "1";
+  for (const auto& [cell, text] : texts) c[cell] = text;
+  return SaleLineFromCells(c, kMarkPlain);
+}
+
 // ---- rounding ----
 
 struct RoundingRow {
@@ -157,25 +168,25 @@ TEST_P(NewLine, DiscountCellAndAmount) {
   g.noDiscount = r.noDiscount;
   g.ticheng = "10%";
   const SaleLine l = NewSaleLine(sale, g, s, g.price, "1");
-  EXPECT_EQ(l.discount, r.discount);
+  EXPECT_EQ(SaleLineCells(l)[kCellDiscount], r.discount);
   EXPECT_DOUBLE_EQ(l.rate, ParseDecimal(r.discount).value());
-  EXPECT_EQ(l.subtotal, r.subtotal);
+  EXPECT_EQ(SaleLineCells(l)[kCellSubtotal], r.subtotal);
   // The cells every new line has.
-  EXPECT_EQ(l.barcode, "6907");
-  EXPECT_EQ(l.name, "毛巾");
-  EXPECT_EQ(l.price, "10.00");
-  EXPECT_EQ(l.price2, "");
-  EXPECT_EQ(l.quantity, "1");
-  EXPECT_EQ(l.costprice, "6");
-  EXPECT_EQ(l.costTotal, "6.000");
-  EXPECT_EQ(l.ifdis, r.noDiscount ? "-1" : "0");
-  EXPECT_EQ(l.earnsPoints, "-1");
-  EXPECT_EQ(l.addup_rate, "10");
-  EXPECT_EQ(l.goods_id, "7");
-  EXPECT_EQ(l.specialFlag, "0");
-  EXPECT_EQ(l.ticheng, CellMoney(l.subtotal).times(0.1).text2());
-  EXPECT_EQ(l.giftUnits, "0");
-  EXPECT_EQ(l.lineKind, "1");
+  EXPECT_EQ(SaleLineCells(l)[kCellBarcode], "6907");
+  EXPECT_EQ(SaleLineCells(l)[kCellName], "毛巾");
+  EXPECT_EQ(SaleLineCells(l)[kCellPrice], "10.00");
+  EXPECT_EQ(SaleLineCells(l)[kCellPrice2], "");
+  EXPECT_EQ(SaleLineCells(l)[kCellQuantity], "1");
+  EXPECT_EQ(SaleLineCells(l)[kCellCostprice], "6");
+  EXPECT_EQ(SaleLineCells(l)[kCellCostTotal], "6.000");
+  EXPECT_EQ(SaleLineCells(l)[kCellIfdis], r.noDiscount ? "-1" : "0");
+  EXPECT_EQ(SaleLineCells(l)[kCellEarnsPoints], "-1");
+  EXPECT_EQ(SaleLineCells(l)[kCellAddupRate], "10");
+  EXPECT_EQ(SaleLineCells(l)[kCellGoodsId], "7");
+  EXPECT_EQ(SaleLineCells(l)[kCellSpecialFlag], "0");
+  EXPECT_EQ(SaleLineCells(l)[kCellTicheng], l.subtotal.times(0.1).text2());
+  EXPECT_EQ(SaleLineCells(l)[kCellGiftUnits], "0");
+  EXPECT_EQ(SaleLineCells(l)[kCellLineKind], "1");
   EXPECT_EQ(l.lineMark, kMarkPlain);
 }
 
@@ -207,10 +218,10 @@ TEST(NewLineMemberPrice, WinsOverTheRate) {
   g.price2 = M("9");
   g.addup_rate = "0.5";
   const SaleLine l = NewSaleLine(sale, g, s, g.price, "2");
-  EXPECT_EQ(l.price2, "9.00");
-  EXPECT_EQ(l.memberPrice, "9.00");
-  EXPECT_EQ(l.subtotal, "18.00");
-  EXPECT_EQ(l.earnsPoints, "0");  // a points rate below 1 earns nothing
+  EXPECT_EQ(SaleLineCells(l)[kCellPrice2], "9.00");
+  EXPECT_EQ(MemberPriceText(l.memberPrice), "9.00");
+  EXPECT_EQ(SaleLineCells(l)[kCellSubtotal], "18.00");
+  EXPECT_EQ(SaleLineCells(l)[kCellEarnsPoints], "0");  // a points rate below 1 earns nothing
 }
 
 // ---- points ----
@@ -237,11 +248,7 @@ TEST_P(Points, OfASale) {
   s.birthdayDoubleOn = r.birthdayDouble;
   Sale sale;
   sale.isbirthday = r.birthday;
-  SaleLine l;
-  l.subtotal = r.subtotal;
-  l.addup_rate = r.addupRate;
-  l.earnsPoints = r.earns;
-  sale.lines = {l};
+  sale.lines = {LineOf({{kCellSubtotal, r.subtotal}, {kCellAddupRate, r.addupRate}, {kCellEarnsPoints, r.earns}})};
   const QDate today = r.holiday ? QDate(2024, 10, 7) : QDate(2024, 10, 8);
   EXPECT_DOUBLE_EQ(ComputeSalePoints(sale, s, today), r.points);
   EXPECT_DOUBLE_EQ(sale.jf_addup, r.points);
@@ -269,9 +276,9 @@ TEST(PointsHoliday, FirstDayCountsAndNoHolidayWithoutDates) {
   s.holidayTo = QDate(2024, 10, 7);
   Sale sale;
   SaleLine l;
-  l.subtotal = "10.00";
-  l.addup_rate = "10";
-  l.earnsPoints = "-1";
+  l.subtotal = ParseMoneyValue("10.00");
+  l.addup_rate = 10;
+  l.earnsPoints = true;
   sale.lines = {l};
   EXPECT_DOUBLE_EQ(ComputeSalePoints(sale, s, QDate(2024, 10, 1)), 2);
   EXPECT_DOUBLE_EQ(ComputeSalePoints(sale, s, QDate(2024, 9, 30)), 1);
@@ -297,14 +304,12 @@ TEST_P(MoneyOptTable, LinesAddUpToTheAmountDue) {
   s.round1 = r.round1;
   Sale sale;
   for (const char* a : r.in) {
-    SaleLine l;
-    l.subtotal = a;
-    sale.lines.push_back(l);
+    sale.lines.push_back(LineOf({{kCellSubtotal, a}}));
   }
   sale.totals.due = M(r.due);
   MoneyOpt(sale, s);
   std::vector<std::string> got;
-  for (const auto& l : sale.lines) got.push_back(l.subtotal);
+  for (const auto& l : sale.lines) got.push_back(SaleLineCells(l)[kCellSubtotal]);
   EXPECT_EQ(got, std::vector<std::string>(r.out.begin(), r.out.end()));
 }
 
@@ -323,16 +328,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MoneyOptReturns, ReturnOfAnEarlierOrderKeepsWhatWasPaid) {
   Sale sale;
   SaleLine sold;
-  sold.subtotal = "5.00";
-  sold.lineKind = kKindSold;
+  sold.subtotal = ParseMoneyValue("5.00");
+  sold.kind = LineKind::Sold;
   SaleLine returned;
-  returned.subtotal = "-3.33";
-  returned.lineKind = kKindReturnOrder;
+  returned.subtotal = ParseMoneyValue("-3.33");
+  returned.kind = LineKind::ReturnOrder;
   sale.lines = {returned, sold};
   sale.totals.due = M("1.70");
   MoneyOpt(sale, TillSettings{});
-  EXPECT_EQ(sale.lines[0].subtotal, "-3.33");
-  EXPECT_EQ(sale.lines[1].subtotal, "5.03");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellSubtotal], "-3.33");
+  EXPECT_EQ(SaleLineCells(sale.lines[1])[kCellSubtotal], "5.03");
 }
 
 // ---- recomputing again and again ----
@@ -345,27 +350,25 @@ struct KindsFixture {
   static SaleLine Line(const char* id, const char* price, const char* q, const char* subtotal,
                        const char* kind, double rate = 100, const char* memberPrice = "",
                        const char* ifdis = "0") {
-    SaleLine l;
-    l.barcode = std::string("B") + id;
-    l.name = l.barcode;
-    l.price = price;
-    l.memberPrice = memberPrice;
-    l.price2 = memberPrice;
-    l.discount = std::to_string(std::lround(rate));
-    l.rate = rate;
-    l.quantity = q;
-    l.subtotal = subtotal;
-    l.costprice = "1";
-    l.costTotal = "0.00";
-    l.ifdis = ifdis;
-    l.earnsPoints = "-1";
-    l.addup_rate = "10";
-    l.goods_id = id;
-    l.specialFlag = "0";
-    l.ticheng = "0.00";
-    l.giftUnits = "0";
-    l.lineKind = kind;
-    return l;
+    SaleLineCellList c;
+    c[kCellBarcode] = std::string("B") + id;
+    c[kCellName] = c[kCellBarcode];
+    c[kCellPrice] = price;
+    c[kCellPrice2] = memberPrice;
+    c[kCellDiscount] = std::to_string(std::lround(rate));
+    c[kCellQuantity] = q;
+    c[kCellSubtotal] = subtotal;
+    c[kCellCostprice] = "1";
+    c[kCellCostTotal] = "0.00";
+    c[kCellIfdis] = ifdis;
+    c[kCellEarnsPoints] = "-1";
+    c[kCellAddupRate] = "10";
+    c[kCellGoodsId] = id;
+    c[kCellSpecialFlag] = "0";
+    c[kCellTicheng] = "0.00";
+    c[kCellGiftUnits] = "0";
+    c[kCellLineKind] = kind;
+    return SaleLineFromCells(c, kMarkPlain, rate, memberPrice);
   }
 
   explicit KindsFixture(bool member) {
@@ -457,14 +460,14 @@ TEST(KindsOnce, EachKindPricedItsWay) {
   KindsFixture fx(true);
   const QDateTime now = QDateTime::fromString("2024-05-01T15:00:00+08:00", Qt::ISODate);
   GoodsCount(fx.sale, fx.data, TillSettings{}, now);
-  auto sub = [&](size_t i) { return fx.sale.lines[i].subtotal; };
+  auto sub = [&](size_t i) { return SaleLineCells(fx.sale.lines[i])[kCellSubtotal]; };
   EXPECT_EQ(sub(0), "10.00");
   EXPECT_EQ(sub(1), "26.40");  // member price 8.80 x 3
   EXPECT_EQ(sub(2), "8.80");   // the class's special price
   EXPECT_EQ(fx.sale.lines[2].lineMark, kMarkSpecial);
-  EXPECT_EQ(fx.sale.lines[3].giftUnits, "1.5");  // 2 granted, 0.5 used
+  EXPECT_EQ(SaleLineCells(fx.sale.lines[3])[kCellGiftUnits], "1.5");  // 2 granted, 0.5 used
   EXPECT_EQ(sub(3), "16.66");                    // 1.5 x 12.34 at 90 %
-  EXPECT_EQ(fx.sale.lines[4].giftUnits, "2");
+  EXPECT_EQ(SaleLineCells(fx.sale.lines[4])[kCellGiftUnits], "2");
   EXPECT_EQ(sub(4), "0.00");
   EXPECT_EQ(sub(5), "20.00");
   EXPECT_EQ(sub(6), "-17.98");  // as paid
@@ -474,7 +477,7 @@ TEST(KindsOnce, EachKindPricedItsWay) {
   EXPECT_EQ(sub(9), "16.65");  // the slot's member price 6.66 x 2.5
   EXPECT_EQ(sub(10), "0.00");
   EXPECT_EQ(sub(11), "0.00");
-  EXPECT_EQ(fx.sale.lines[11].ticheng, "16");  // the count-card commission stays
+  EXPECT_EQ(SaleLineCells(fx.sale.lines[11])[kCellTicheng], "16");  // the count-card commission stays
 }
 
 TEST(Recount, OneQuestionPerKindForTheWholeSale) {
@@ -526,7 +529,7 @@ TEST(TimeSlot, UnderTheProcessZone) {
       const QDateTime local =
           QDateTime::fromSecsSinceEpoch(noonBeijing + offset);  // local time of the process
       GoodsCount(sale, data, TillSettings{}, local);
-      EXPECT_EQ(sale.lines[0].subtotal, expected) << tz << " +" << offset << "s";
+      EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellSubtotal], expected) << tz << " +" << offset << "s";
     }
   }
 }
@@ -542,20 +545,17 @@ TEST(GiftUnits, SharedByLinesOfTheSameGoods) {
   sale.lines = {KindsFixture::Line("4", "5.00", "1", "5.00", "1"),
                 KindsFixture::Line("4", "5.00", "3", "15.00", "1")};
   GoodsCount(sale, data, TillSettings{}, QDateTime::fromString("2024-05-01T15:00:00+08:00", Qt::ISODate));
-  EXPECT_EQ(sale.lines[0].giftUnits, "1");
-  EXPECT_EQ(sale.lines[0].subtotal, "0.00");
-  EXPECT_EQ(sale.lines[1].giftUnits, "1");
-  EXPECT_EQ(sale.lines[1].subtotal, "10.00");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellGiftUnits], "1");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellSubtotal], "0.00");
+  EXPECT_EQ(SaleLineCells(sale.lines[1])[kCellGiftUnits], "1");
+  EXPECT_EQ(SaleLineCells(sale.lines[1])[kCellSubtotal], "10.00");
   EXPECT_EQ(GiftUnitsLeft(data, sale, 4, QDate(2024, 5, 1)), 2);
 }
 
-TEST(Recount, QuantityThatIsNotANumberStopsBeforeAnyChange) {
-  FakePricingData data;
-  Sale sale;
-  sale.lines = {KindsFixture::Line("1", "10.00", "1", "99.00", "1"),
-                KindsFixture::Line("2", "10.00", "x", "1.00", "1")};
-  EXPECT_THROW(GoodsCount(sale, data, TillSettings{}, QDateTime::currentDateTime()), SaleError);
-  EXPECT_EQ(sale.lines[0].subtotal, "99.00");
+TEST(SaleLineTexts, AQuantityThatIsNotANumberIsRefused) {
+  SaleLineCellList cells = SaleLineCells(KindsFixture::Line("2", "10.00", "1", "1.00", "1"));
+  cells[kCellQuantity] = "x";
+  EXPECT_THROW(SaleLineFromCells(cells, kMarkPlain), SaleError);
 }
 
 TEST(SaleLineCellsOrder, HeldOrderRoundTrip) {
@@ -568,14 +568,14 @@ TEST(SaleLineCellsOrder, HeldOrderRoundTrip) {
   EXPECT_EQ(cells[12], "9");
   EXPECT_EQ(cells[16], "1");
   // Kept rate and member price come back as stored; without them the cells tell.
-  const SaleLine kept = SaleLineFromCells(cells, 0, l.rate, l.memberPrice);
+  const SaleLine kept = SaleLineFromCells(cells, 0, l.rate, MemberPriceText(l.memberPrice));
   EXPECT_EQ(kept.rate, l.rate);
   const SaleLine derived = SaleLineFromCells(cells, 0);
   EXPECT_NEAR(derived.rate, 24.0 / 27.0 * 100, 1e-9);
   SaleLine special = l;
-  special.specialFlag = "-1";
-  special.price2 = "4.00";
-  EXPECT_EQ(SaleLineFromCells(SaleLineCells(special), kMarkSpecial).memberPrice, "");
+  special.special = true;
+  special.price2 = ParseMoneyValue("4.00");
+  EXPECT_EQ(MemberPriceText(SaleLineFromCells(SaleLineCells(special), kMarkSpecial).memberPrice), "");
 }
 
 TEST(ClearSaleKeepsChange, TheCashierStillSeesIt) {

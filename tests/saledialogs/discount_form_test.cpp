@@ -245,11 +245,11 @@ TEST(DiscountForm, OkWithEmptyPayClosesWithoutAnswer) {
 TEST(DiscountForm, LineAnswerAppliesThroughTheRules) {
   Sale sale;
   SaleLine l;
-  l.price = "9.00";
-  l.quantity = "3";
-  l.subtotal = "27.00";
-  l.ifdis = "0";
-  l.discount = "100";
+  l.price = ParseMoneyValue("9.00");
+  l.quantity = 3;
+  l.subtotal = ParseMoneyValue("27.00");
+  l.noDiscount = false;
+  l.discount = 100;
   sale.lines = {l};
   TillSettings settings;
   settings.minDiscount = 80;
@@ -264,8 +264,8 @@ TEST(DiscountForm, LineAnswerAppliesThroughTheRules) {
   Press(Qt::Key_Return);
   ASSERT_TRUE(form.result().has_value());
   ApplyLineDiscount(sale, 0, *form.result());
-  EXPECT_EQ(sale.lines[0].subtotal, "24.00");
-  EXPECT_EQ(sale.lines[0].discount, "89");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellSubtotal], "24.00");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellDiscount], "89");
 }
 
 }  // namespace

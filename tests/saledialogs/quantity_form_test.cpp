@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "cashier/dialogs/price_form.h"
+#include "common/text/numbers.h"
 #include "tests/saledialogs/dialog_driver.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -116,11 +117,11 @@ TEST(QuantityForm, AnswerChangesTheLineThroughTheRules) {
   Sale sale;
   SaleLine l;
   l.name = "可乐";
-  l.price = "9.00";
-  l.quantity = "3";
-  l.subtotal = "24.00";
-  l.costprice = "5";
-  l.ticheng = "0.00";
+  l.price = ParseMoneyValue("9.00");
+  l.quantity = 3;
+  l.subtotal = ParseMoneyValue("24.00");
+  l.costprice = ParseMoneyValue("5");
+  l.ticheng = ParseMoneyValue("0.00");
   sale.lines = {l};
   TgoodsNumForm form(QuantityInputFor(sale.lines[0]));
   ShowActive(form);
@@ -128,8 +129,8 @@ TEST(QuantityForm, AnswerChangesTheLineThroughTheRules) {
   Press(Qt::Key_Return);
   ASSERT_TRUE(form.result().has_value());
   ApplyQuantity(sale, 0, *form.result());
-  EXPECT_EQ(sale.lines[0].quantity, "4");
-  EXPECT_EQ(sale.lines[0].subtotal, "32.00");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellQuantity], "4");
+  EXPECT_EQ(SaleLineCells(sale.lines[0])[kCellSubtotal], "32.00");
 }
 
 // ---- price dialog ----

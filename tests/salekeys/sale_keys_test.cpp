@@ -642,18 +642,3 @@ TEST(SaleKeys, NoViewPasswordWhenTheShopAsksForNone) {
   t.press(Qt::Key_F4);
   EXPECT_EQ(t.prompter.count(), 0);
 }
-
-TEST(SaleKeys, ShiftHandoverShowsTheNewCashier) {
-  SaleWindow t;
-  auto o = t.options();
-  TloginForm::Mode seen = TloginForm::Mode::Startup;
-  o.loginDialog = [&](TDM& dm, TloginForm::Mode mode, QWidget*) {
-    seen = mode;
-    dm.state().CurrentUser = QStringLiteral("店长");
-  };
-  TmainForm& w = t.open(std::move(o));
-  EXPECT_EQ(w.status2Text(), "收银员：收银员");
-  Part<QAction>(w, "zhuxiao")->trigger();
-  EXPECT_EQ(seen, TloginForm::Mode::ShiftHandover);
-  EXPECT_EQ(w.status2Text(), "收银员：店长");
-}

@@ -319,18 +319,30 @@ TEST(TillWindow, FloatingIconPlaceComesFromAndGoesToTheIni) {
 }
 
 TEST(TillWindow, ShiftHandoverShowsTheNewCashier) {
-  TillHarness h;
-  auto o = h.options();
-  TloginForm::Mode seen = TloginForm::Mode::Startup;
-  o.loginDialog = [&](TDM& dm, TloginForm::Mode mode, QWidget*) {
-    seen = mode;
-    dm.state().CurrentUser = "店长";
-    dm.state().LoginPassed = true;
+  struct Row {
+    const char* name;
+    void (*start)(TmainForm&);
   };
-  auto w = h.make(std::move(o));
-  Part<QToolButton>(*w, "shiftBtn")->click();
-  EXPECT_EQ(seen, TloginForm::Mode::ShiftHandover);
-  EXPECT_EQ(w->status2Text(), "收银员：店长");
+  const Row rows[] = {
+      {"toolbar button", [](TmainForm& w) { Part<QToolButton>(w, "shiftBtn")->click(); }},
+      {"menu entry", [](TmainForm& w) { Part<QAction>(w, "zhuxiao")->trigger(); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TillHarness h;
+    auto o = h.options();
+    TloginForm::Mode seen = TloginForm::Mode::Startup;
+    o.loginDialog = [&](TDM& dm, TloginForm::Mode mode, QWidget*) {
+      seen = mode;
+      dm.state().CurrentUser = "店长";
+      dm.state().LoginPassed = true;
+    };
+    auto w = h.make(std::move(o));
+    EXPECT_EQ(w->status2Text(), "收银员：收银员");
+    r.start(*w);
+    EXPECT_EQ(seen, TloginForm::Mode::ShiftHandover);
+    EXPECT_EQ(w->status2Text(), "收银员：店长");
+  }
 }
 
 TEST(TillWindow, BackgroundWindowWhenSetAndGoneWhenClosed) {
