@@ -15,6 +15,8 @@
 #include <optional>
 
 #include "cashier/dialogs/bg_form.h"
+#include "cashier/dialogs/cardinput_form.h"
+#include "cashier/dialogs/count_form.h"
 #include "cashier/dialogs/login_form.h"
 #include "cashier/dialogs/quantity_form.h"
 #include "cashier/sale/entry_rules.h"
@@ -77,6 +79,14 @@ struct TillWindowOptions {
   std::function<std::optional<PriceEntry>(QWidget* parent)> priceDialog;
   std::function<std::optional<PayCheck>(QWidget* parent, const DiscountOpen&)> discountDialog;
   std::function<std::optional<SalesPerson>(QWidget* parent, db::Connection&)> salesDialog;
+  // The member dialogs (the card dialog with its context, the count-card
+  // dialog: true when the uses went onto the sale). Unset: the real dialogs.
+  std::function<CardDialogOutcome(QWidget* parent, CardDialogContext ctx, const CardDialogInput&)> cardDialog;
+  std::function<bool(QWidget* parent, const CountFormInput&, SaleEngine&, Sale&)> countDialog;
+  // Asks whether a card box text is a WeChat card. Unset: QueryWxCardDetail.
+  std::function<std::optional<WxCardDetail>(const std::string& code)> wxCardQuery;
+  // Prints a text file of the program folder (the member sheet). Unset: nothing is printed.
+  PrintFileHook printTextFile;
 };
 
 // The window's own state beside the sale; the member state is the Sale's.

@@ -1,16 +1,26 @@
 #include "cashier/till/member_panel.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTableView>
 
+#include "cashier/dialogs/memberadd_form.h"
+#include "cashier/sale/db_member_data.h"
+#include "cashier/tdm.h"
 #include "cashier/till/key_map.h"
 #include "cashier/till/main_form.h"
+#include "cashier/till/payment_panel.h"
+#include "cashier/till/sale_panel.h"
 #include "cashier/till/till_parts.h"
+#include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 
 namespace shop::till {
 
@@ -82,7 +92,16 @@ QWidget* MemberPanel::build(QWidget* parent, QWidget* listArea) {
   return member;
 }
 
-void MemberPanel::connectParts() {}
+void MemberPanel::connectParts() {
+  members_ = std::make_unique<DbMemberData>(parts_.dm.conn());
+  pickModel_ = new QStandardItemModel(0, 2, this);
+  pickModel_->setHorizontalHeaderLabels({QStringLiteral("姓名"), QStringLiteral("电话")});
+  memberGrid->setModel(pickModel_);
+  cardNoEdit->installEventFilter(this);
+  memberGrid->installEventFilter(this);
+  ui::ConnectGuarded(cardNoEdit, &QLineEdit::textChanged, this, [this] { cardNoEditChange(); });
+  ui::ConnectGuarded(memberGrid, &QTableView::doubleClicked, this, [this] { memberGridChoose(); });
+}
 
 void MemberPanel::setPointsKeyHint(const QString& key) { cardLbl->setToolTip(QStringLiteral("快捷方式 ") + key); }
 
@@ -97,9 +116,249 @@ void MemberPanel::windowActivated() {
 
 bool MemberPanel::isPickGrid(const QObject* target) const { return target == memberGrid; }
 
-bool MemberPanel::ControlKeyPress(QObject*, QKeyEvent*) { return false; }
+bool MemberPanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
+  const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
+  if (!enter) return false;
+  if (target == cardNoEdit) {
+    cardNoEditKeyPress();
+    return true;
+  }
+  if (target == memberGrid) {
+    memberGridChoose();
+    return true;
+  }
+  return false;
+}
 
-void MemberPanel::CardDialogKey() {}
-void MemberPanel::cardNoEditExit() {}
+bool MemberPanel::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason &&
+      parts_.window.isVisible()) {
+    if (o == cardNoEdit && QApplication::focusWidget() != memberGrid) {
+      ui::Guarded([this] { cardNoEditExit(); });
+    } else if (o == memberGrid) {
+      hideMemberGrid();
+    }
+  }
+  return QObject::eventFilter(o, e);
+}
+
+// ---- the card box ----
+
+void MemberPanel::cardNoEditKeyPress() { parts_.salePanel->focusCode(); }
+
+void MemberPanel::cardNoEditChange() {
+  if (clearing_ || !cardNoEdit->text().isEmpty()) return;
+  ClearCardEdt();
+}
+
+void MemberPanel::cardNoEditExit() {
+  if (exitHeld_ || parts_.shell.CardDialogActive) return;
+  const QString text = cardNoEdit->text();
+  // The card on the sale is shown as it was found: nothing to look up again.
+  if (parts_.sale.ismember && text.trimmed().toStdString() == parts_.sale.card_id) return;
+  const MemberLookup l = LookUpMember(*members_, text.toStdString(), LookupBox::Till);
+  switch (l.found) {
+    case MemberLookup::Found::Empty:
+      parts_.window.setStatus1(QStringLiteral("无会员卡收银"));
+      return;
+    case MemberLookup::Found::One: {
+      const MemberRow& row = l.rows.front();
+      if (row.countCard) {
+        cardtypeEdit->setText(QStringLiteral("次数卡"));
+        openCountCard(row);
+        return;
+      }
+      cardtypeEdit->setText(QStringLiteral("积分卡"));
+      CardDialogInput in;
+      in.cardText = QString::fromStdString(row.card_id);
+      ShowCardDialog(in.cardText, in);
+      return;
+    }
+    case MemberLookup::Found::PickList:
+      pickRows_ = l.rows;
+      pickModel_->removeRows(0, pickModel_->rowCount());
+      for (const MemberRow& m : pickRows_) {
+        pickModel_->appendRow({new QStandardItem(QString::fromStdString(m.name)),
+                               new QStandardItem(QString::fromStdString(m.tel))});
+      }
+      memberGrid->show();
+      memberGrid->raise();
+      memberGrid->setFocus();
+      memberGrid->selectRow(0);
+      return;
+    case MemberLookup::Found::None:
+      break;
+  }
+  const auto& st = parts_.dm.state();
+  const std::optional<WxCardDetail> wx =
+      parts_.opts.wxCardQuery ? parts_.opts.wxCardQuery(l.text)
+                              : QueryWxCardDetail(st.IsOnline, st.ShopID.toStdString(), l.text);
+  if (!wx) {
+    // Not a card of any kind: the box is emptied without a word.
+    cardNoEdit->clear();
+    return;
+  }
+  if (!AskYesNo(kBindQuestion)) return;
+  CardDialogInput in;
+  in.BandWxCard = l.text;
+  in.ANickName = wx->nickname;
+  in.AHeadUrl = wx->headimgurl;
+  ShowCardDialog(QString(), in);
+}
+
+void MemberPanel::memberGridChoose() {
+  const QModelIndex at = memberGrid->currentIndex();
+  if (!at.isValid() || at.row() >= static_cast<int>(pickRows_.size())) return;
+  const QString card = QString::fromStdString(pickRows_[at.row()].card_id);
+  hideMemberGrid();
+  clearing_ = true;
+  cardNoEdit->setText(card);
+  clearing_ = false;
+  cardNoEdit->setFocus();
+  // As if Enter were pressed in the card box: the look-up runs on a unique number.
+  cardNoEditKeyPress();
+}
+
+void MemberPanel::hideMemberGrid() {
+  if (memberGrid->isHidden()) return;
+  memberGrid->hide();
+  pickModel_->removeRows(0, pickModel_->rowCount());
+  pickRows_.clear();
+}
+
+void MemberPanel::ClearCardEdt() {
+  const std::string q = TakeMemberOff(parts_.engine, parts_.sale, TillParts::now());
+  clearMemberBoxes();
+  parts_.salePanel->ShowSale(q, false);
+}
+
+// ---- the card on the sale ----
+
+void MemberPanel::clearMemberBoxes() {
+  for (QLineEdit* e : {addupEdit, disRateEdit, yuEEdit, mnameEdit, cardtypeEdit, mtypeEdit}) e->clear();
+  parts_.paymentPanel->setStoredValue(QString(), false);
+}
+
+void MemberPanel::showMemberBoxes() {
+  const Sale& sale = parts_.sale;
+  if (!sale.ismember) {
+    clearMemberBoxes();
+    return;
+  }
+  const std::optional<MemberRow> row = members_->MemberByRowid(sale.memberRowid);
+  mnameEdit->setText(row ? QString::fromStdString(row->name) : QString());
+  cardtypeEdit->setText(sale.cika ? QStringLiteral("次数卡") : QStringLiteral("积分卡"));
+  mtypeEdit->setText(QString::fromStdString(sale.mtype));
+  addupEdit->setText(row ? QString::number(row->points(), 'f', 1) : QString());
+  disRateEdit->setText(QString::fromStdString(sale.zhekou));
+  yuEEdit->setText(QString::fromStdString(sale.kayuE.text2()));
+  clearing_ = true;
+  cardNoEdit->setText(QString::fromStdString(sale.card_id));
+  clearing_ = false;
+  parts_.paymentPanel->setStoredValue(QString::fromStdString(sale.pay.stored), sale.kayuE > Money());
+}
+
+CardDialogContext MemberPanel::cardContext() {
+  const auto& st = parts_.dm.state();
+  CardDialogContext c{*members_, parts_.engine, parts_.sale, st.IsOnline, st.ShopID.toStdString(), st.AppPath,
+                      parts_.terminal.dayin, parts_.opts.printTextFile, {}, {}, {}};
+  db::Connection& conn = parts_.dm.conn();
+  c.newCard = [&conn](QWidget* parent, const QString& cardNo) { return RunMemberAddDialog(parent, conn, cardNo); };
+  if (parts_.opts.wxCardQuery) c.wxQuery = parts_.opts.wxCardQuery;
+  return c;
+}
+
+void MemberPanel::ShowCardDialog(const QString& cardText, const CardDialogInput& wx) {
+  CardDialogInput in = wx;
+  in.cardText = cardText;
+  parts_.shell.CardDialogActive = true;
+  parts_.paymentPanel->setStoredValue(QString(), parts_.sale.kayuE > Money());
+  parts_.sale.pay.stored.clear();
+  CardDialogOutcome out;
+  const bool ok = ui::Guarded([&] {
+    out = parts_.opts.cardDialog ? parts_.opts.cardDialog(&parts_.window, cardContext(), in)
+                                 : RunCardDialog(&parts_.window, cardContext(), in);
+  });
+  parts_.shell.CardDialogActive = false;
+  if (!ok) out = CardDialogOutcome{};
+  afterCardDialog(out);
+}
+
+void MemberPanel::afterCardDialog(const CardDialogOutcome& out) {
+  if (parts_.salePanel->codeText() == QStringLiteral("+")) parts_.salePanel->clearCode();
+  if (out.clearBarcodeBox) parts_.salePanel->clearCode();
+  if (!out.apply_card) {
+    // Closed without applying: the member comes off, and so do its prices.
+    clearing_ = true;
+    cardNoEdit->clear();
+    clearing_ = false;
+    ClearCardEdt();
+    parts_.salePanel->focusCode();
+    return;
+  }
+  parts_.salePanel->ShowSale(parts_.sale.totals.quantityText);
+  showMemberBoxes();
+  if (out.paidFromStoredValue) {
+    if (!out.status.isEmpty()) parts_.window.setStatus1(out.status);
+    if (out.storedCoversDue) {
+      parts_.paymentPanel->focusSettle();
+    } else {
+      parts_.paymentPanel->focusCash();
+    }
+  }
+}
+
+void MemberPanel::openCountCard(const MemberRow& row) {
+  if (const auto refusal = CountCardRefusal(row, TillParts::now().date())) {
+    ShowWarningBox(*refusal);
+    cardNoEdit->clear();
+    return;
+  }
+  const CountFormInput in{row, ViewCountCard(parts_.engine.data(), row)};
+  parts_.shell.CardDialogActive = true;
+  bool applied = false;
+  ui::Guarded([&] {
+    applied = parts_.opts.countDialog ? parts_.opts.countDialog(&parts_.window, in, parts_.engine, parts_.sale)
+                                      : RunCountDialog(&parts_.window, in, parts_.engine, parts_.sale);
+  });
+  parts_.shell.CardDialogActive = false;
+  if (!applied) {
+    cardNoEdit->clear();  // takes the member off
+    parts_.salePanel->focusCode();
+    return;
+  }
+  parts_.salePanel->ShowSale(parts_.sale.totals.quantityText);
+  showMemberBoxes();
+  // A count card's uses are settled at once.
+  parts_.window.printBtnClick();
+}
+
+void MemberPanel::CardDialogKey() {
+  // The card box loses the focus to the dialog: no look-up of its own meanwhile.
+  exitHeld_ = true;
+  ShowCardDialog(cardNoEdit->text().trimmed());
+  exitHeld_ = false;
+}
+
+bool MemberPanel::ApplyMemberCard(const std::string& cardId) {
+  const ApplyResult r = ApplyMemberCardText(*members_, parts_.engine, parts_.sale, cardId, TillParts::now());
+  if (!r.applied()) {
+    clearing_ = true;
+    cardNoEdit->clear();
+    clearing_ = false;
+    ClearCardEdt();
+    return false;
+  }
+  parts_.salePanel->ShowSale(r.quantityText);
+  showMemberBoxes();
+  return true;
+}
+
+void MemberPanel::saleCleared() {
+  clearing_ = true;
+  cardNoEdit->clear();
+  clearing_ = false;
+  clearMemberBoxes();
+}
 
 }  // namespace shop::till

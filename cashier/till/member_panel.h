@@ -1,18 +1,29 @@
 #pragma once
 // The member panel of the till window: the card box, the member's name,
 // card class, level, discount rate, points and balance, and the member pick
-// grid shown over the sale list. The member itself is the Sale's.
+// grid shown over the sale list. The member itself is the Sale's; the
+// look-ups and every change of card go through the member unit
+// (cashier/sale/member_card.h), so the prices always follow the card on the
+// sale, or no card.
 #include <QObject>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cashier/dialogs/cardinput_form.h"
+#include "cashier/sale/member_card.h"
 
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QStandardItemModel;
 class QTableView;
 class QWidget;
 
 namespace shop::till {
 
 struct TillParts;
+class DbMemberData;
 
 class MemberPanel : public QObject {
   Q_OBJECT
@@ -35,15 +46,45 @@ class MemberPanel : public QObject {
 
   // The member card dialog with the card box's text (the points key, F8).
   void CardDialogKey();
-  // The card box lost the focus.
+  // The card box lost the focus: the look-up.
   void cardNoEditExit();
+  // Enter in the card box: on to the code box (leaving runs the look-up).
+  void cardNoEditKeyPress();
+  // The card box changed; emptied, it takes the member off.
+  void cardNoEditChange();
+  // Takes the member off the sale and reprices it for no card.
+  void ClearCardEdt();
+  // Enter or a double click in the member pick grid.
+  void memberGridChoose();
+  void hideMemberGrid();
+  // Opens the card dialog with a card text and a WeChat code waiting to be bound.
+  void ShowCardDialog(const QString& cardText, const CardDialogInput& wx = {});
+  // Puts a card on the sale by its number, as if it were typed again (a held
+  // order coming back); false when it was refused.
+  bool ApplyMemberCard(const std::string& cardId);
+  // The sale was cleared after a settle: the boxes follow.
+  void saleCleared();
 
   // The keys this panel's controls handle themselves: true when taken.
   bool ControlKeyPress(QObject* target, QKeyEvent* e);
   bool isPickGrid(const QObject* target) const;
 
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
  private:
+  void showMemberBoxes();
+  void clearMemberBoxes();
+  void openCountCard(const MemberRow& row);
+  void afterCardDialog(const CardDialogOutcome& out);
+  CardDialogContext cardContext();
+
   TillParts& parts_;
+  std::unique_ptr<DbMemberData> members_;
+  std::vector<MemberRow> pickRows_;
+  QStandardItemModel* pickModel_ = nullptr;
+  bool exitHeld_ = false;   // the card dialog from the points key is up
+  bool clearing_ = false;   // the card box is being emptied by the panel itself
 
   QWidget* leftbuttomPanel = nullptr;
   QLabel* cardLbl = nullptr;

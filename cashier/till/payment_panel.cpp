@@ -207,6 +207,11 @@ void PaymentPanel::showTotals(const Sale& sale) {
 
 void PaymentPanel::clearChange() { changeMoneyEdit->clear(); }
 void PaymentPanel::focusCash() { receivemoneyEdit->setFocus(); }
+void PaymentPanel::focusSettle() { printBtn->setFocus(); }
+void PaymentPanel::setStoredValue(const QString& text, bool enabled) {
+  kafuEdit->setText(text);
+  kafuEdit->setEnabled(enabled);
+}
 bool PaymentPanel::cashEmpty() const { return receivemoneyEdit->text().isEmpty(); }
 
 }  // namespace shop::till

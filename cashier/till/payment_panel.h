@@ -43,6 +43,9 @@ class PaymentPanel : public QObject {
   void showTotals(const Sale& sale);
   void clearChange();
   void focusCash();
+  void focusSettle();
+  // The stored-value box: what is paid from the card, and whether it may be typed.
+  void setStoredValue(const QString& text, bool enabled);
   bool cashEmpty() const;
 
  private:

@@ -192,6 +192,7 @@ void SalePanel::setSalesBoxEnabled(bool enabled) { salesEdit->setEnabled(enabled
 
 void SalePanel::focusCode() { barcodeinputEdit->setFocus(); }
 void SalePanel::clearCode() { barcodeinputEdit->clear(); }
+QString SalePanel::codeText() const { return barcodeinputEdit->text(); }
 
 bool SalePanel::isPickGrid(const QObject* target) const { return target == listGrid; }
 
@@ -299,7 +300,7 @@ std::optional<PriceEntry> SalePanel::askPrice() {
   return priceForm_->ask();
 }
 
-void SalePanel::ShowSale(const std::string& quantityText) {
+void SalePanel::ShowSale(const std::string& quantityText, bool focusCode) {
   const Sale& sale = parts_.sale;
   showingSale_ = true;
   ShowSaleLines(ListView, sale);
@@ -311,6 +312,7 @@ void SalePanel::ShowSale(const std::string& quantityText) {
   ListView->horizontalHeaderItem(kColSubtotal)->setText(captions.amount);
   goodscountLbl->setText(Q(quantityText));
   parts_.paymentPanel->showTotals(sale);
+  if (!focusCode) return;
   barcodeinputEdit->clear();
   barcodeinputEdit->setFocus();
 }

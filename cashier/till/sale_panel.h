@@ -43,10 +43,12 @@ class SalePanel : public QObject {
   void setSalesBoxEnabled(bool enabled);
   // Shows the sale again after the engine changed it: lines, captions,
   // totals, change, the settle button, the bank-card box; the code box is
-  // cleared and focused (the end of every recomputation).
-  void ShowSale(const std::string& quantityText);
+  // cleared and focused (the end of every recomputation) unless `focusCode`
+  // is off (the card box being emptied keeps its focus).
+  void ShowSale(const std::string& quantityText, bool focusCode = true);
   void focusCode();
   void clearCode();
+  QString codeText() const;
 
   // Enter in the code box.
   void barcodeinputEditKeyPress();

@@ -376,7 +376,8 @@ TEST(SaleKeys, EmptyStockIsWarnedAboutWhenTheShopAsksForIt) {
   const Case cases[] = {
       {"warning on", -1, kCrisps, true, "6903456789012负库存！"},
       {"warning off", 0, kCrisps, false, "商品6903456789012库存:0"},
-      {"a service is never warned about", -1, "S001", false, "提示：请使用键盘操作"},
+      // No stock line: the status is what leaving the empty card box for the code box said.
+      {"a service is never warned about", -1, "S001", false, "无会员卡收银"},
   };
   for (const Case& c : cases) {
     SaleWindow t;
