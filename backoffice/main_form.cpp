@@ -233,8 +233,8 @@ void TmainForm::loadStartPage() {
   QPointer<QTextBrowser> browser(WebBrowser);
   RunTask(
       this, [url] { return HttpGetBytes(url); },
-      [browser](const std::string& bytes) {
-        if (browser && !bytes.empty()) browser->setHtml(DecodeWebPage(bytes));
+      [browser](TaskResult<std::string> bytes) {
+        if (browser && bytes.ok() && !bytes.value->empty()) browser->setHtml(DecodeWebPage(*bytes.value));
       });
 }
 
@@ -396,9 +396,9 @@ void TmainForm::QueryLatestVersion(std::function<void(bool)> then) {
   const std::string body = VersionRequestBody(VersionText);
   RunTask(
       this, [url, body] { return HttpPost(url, body); },
-      [this, then = std::move(then)](const std::string& reply) {
+      [this, then = std::move(then)](TaskResult<std::string> reply) {
         updateCheckRunning_ = false;
-        const std::optional<QString> download = DownloadUrlFromReply(reply);
+        const std::optional<QString> download = reply.ok() ? DownloadUrlFromReply(*reply.value) : std::nullopt;
         if (download) downloadUrl_ = *download;
         ui::Guarded([&] { then(download.has_value()); });
         Q_EMIT updateCheckDone(download.has_value());
@@ -433,6 +433,8 @@ void TmainForm::closeEvent(QCloseEvent* e) {
   try {
     dm_.disconnect();
   } catch (...) {
+    // The program ends either way; the log keeps why the file did not close cleanly.
+    qCWarning(lcBackoffice) << "closing the database failed:" << CurrentExceptionText();
   }
   hide();
   e->accept();

@@ -12,6 +12,10 @@ QThreadPool& TaskPool() {
   return *pool;
 }
 
+namespace detail {
+void LogTaskFailure(const QString& error) { qCWarning(lcTask) << "background task failed:" << error; }
+}  // namespace detail
+
 bool WaitForTasks(int ms) { return TaskPool().waitForDone(ms); }
 
 void RunDetachedTask(std::function<void()> work) {
@@ -19,7 +23,8 @@ void RunDetachedTask(std::function<void()> work) {
     try {
       work();
     } catch (...) {
-      // Background requests are best effort.
+      // Nobody waits for the answer; the log keeps why it failed.
+      detail::LogTaskFailure(CurrentExceptionText());
     }
   });
 }

@@ -10,8 +10,11 @@
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "common/logging.h"
 
 namespace shop {
 
@@ -21,19 +24,33 @@ QThreadPool& TaskPool();
 // calls it before it ends.
 bool WaitForTasks(int ms);
 
-// Runs work() on the pool, then done(result) on the UI thread when receiver
-// still exists. work must not need the UI thread; an exception it throws
-// gives a default-constructed result.
+// What a task hands back: its value, or why it has none (the text of the
+// exception that ended it, which is logged as well). Callers decide what a
+// failed task means for the user; nothing stands in for a value silently.
+template <typename T>
+struct TaskResult {
+  std::optional<T> value;
+  QString error;
+  bool ok() const { return value.has_value(); }
+};
+
+namespace detail {
+void LogTaskFailure(const QString& error);
+}
+
+// Runs work() on the pool, then done(TaskResult) on the UI thread when
+// receiver still exists. work must not need the UI thread.
 template <typename Work, typename Done>
 void RunTask(QObject* receiver, Work work, Done done) {
   using Result = std::decay_t<std::invoke_result_t<Work&>>;
   QPointer<QObject> guard(receiver);
   TaskPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
-    auto result = std::make_shared<Result>();
+    auto result = std::make_shared<TaskResult<Result>>();
     try {
-      *result = work();
+      result->value.emplace(work());
     } catch (...) {
-      *result = Result{};
+      result->error = CurrentExceptionText();
+      detail::LogTaskFailure(result->error);
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
@@ -46,7 +63,7 @@ void RunTask(QObject* receiver, Work work, Done done) {
   });
 }
 
-// Fire and forget: work runs on the pool; nothing comes back.
+// Fire and forget: work runs on the pool; nothing comes back (a failure is logged).
 void RunDetachedTask(std::function<void()> work);
 
 }  // namespace shop

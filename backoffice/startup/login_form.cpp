@@ -210,12 +210,12 @@ void TloginForm::getpwdClick() {
   getpwd->setEnabled(false);
   RunTask(
       this, [url, body] { return HttpPost(url, body); },
-      [this, rowid, newPassword](const std::string& reply) {
+      [this, rowid, newPassword](TaskResult<std::string> reply) {
         resetRunning_ = false;
         getpwd->setEnabled(true);
         ui::Guarded([&] {
-          // A failed or refused reset is silent.
-          if (reset::ApplyReply(dm_, rowid, newPassword, reply))
+          // A failed or refused reset is silent (a failed task is in the log).
+          if (reply.ok() && reset::ApplyReply(dm_, rowid, newPassword, *reply.value))
             ui::ShowInfoBox(QStringLiteral("重置管理员密码已发送到管理员手机，请查收!"));
         });
       });

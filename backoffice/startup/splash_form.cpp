@@ -12,6 +12,7 @@
 #include "common/backoffice/shop_id.h"
 #include "common/backoffice/tdm.h"
 #include "common/db/connection.h"
+#include "common/logging.h"
 #include "common/net/http.h"
 
 namespace shop::bo {
@@ -24,8 +25,9 @@ SplashResult SplashStartupTask(const std::string& dbPath, bool needShopId) {
       db::Connection conn(dbPath, db::DatabaseKey());
       const ShopIdResult id = getShopID(conn);
       if (id.stored) r.shopId = id.shopId;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // No id this time; the next start asks again.
+      qCWarning(lcBackoffice) << "shop id not fetched:" << e.what();
     }
   }
   return r;
@@ -59,7 +61,10 @@ void TFrmSplash::FormShow() {
   const bool needId = dm_.state().ShopID.isEmpty();
   RunTask(
       this, [path, needId] { return SplashStartupTask(path, needId); },
-      [this](SplashResult r) { taskDone(r); });
+      [this](TaskResult<SplashResult> r) {
+        // A check that failed (it is in the log) counts as offline without an id.
+        taskDone(r.ok() ? *r.value : SplashResult{});
+      });
 }
 
 void TFrmSplash::taskDone(const SplashResult& r) {

@@ -263,9 +263,9 @@ void TwizardForm::step2BtnClick() {
   qrPending_ = true;
   RunTask(
       this, [url, body] { return HttpPost(url, body); },
-      [this](const std::string& reply) {
+      [this](TaskResult<std::string> reply) {
         qrPending_ = false;
-        setQr(wizard::QrUrlFromReply(reply));
+        setQr(reply.ok() ? wizard::QrUrlFromReply(*reply.value) : QString());
         qrNote_->setText(qrText_.isEmpty() ? QStringLiteral("二维码获取失败，可稍后在“选项设置”中关注") : QString());
       });
 }

@@ -258,7 +258,8 @@ void TmainForm::writePlacement() {
   IniFile ini(iniPath_.toStdString());
   const QRect normal = isMaximized() ? normalGeometry() : geometry();
   WriteWindowPlacement(ini, PlacementOf(isMaximized(), normal));
-  ini.Save();
+  // Only the window's place is lost: it opens where it was before.
+  if (!ini.Save()) qCWarning(lcTill) << "cannot save the window placement to" << iniPath_;
 }
 
 void TmainForm::loadReceiptTexts() {
@@ -301,8 +302,8 @@ void TmainForm::startOnlineCheck() {
   std::function<bool()> check = opts_.onlineCheck ? opts_.onlineCheck : [] { return IsNetworkOnline(); };
   RunTillTask(
       this, [check] { return check(); },
-      [this](bool online) {
-        if (online) ui::Guarded([this] { WentOnline(); });
+      [this](TaskResult<bool> online) {
+        if (online.ok() && *online.value) ui::Guarded([this] { WentOnline(); });
       });
 }
 

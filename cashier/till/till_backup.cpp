@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "common/db/backup.h"
+#include "common/logging.h"
 
 namespace shop::till {
 
@@ -46,13 +47,16 @@ std::optional<QString> BackupDatabaseDaily(db::Connection& conn, const QString& 
   if (!QFileInfo(folder).isDir()) return kBackupFailedText;
   const QString target = folder + DateText(today) + QStringLiteral(".nBAK");
   const std::string err = db::CopyDatabase(conn, target.toStdString());
+  if (!err.empty()) qCWarning(lcBackup) << "start-up backup failed:" << target << QString::fromStdString(err);
   return err.empty() ? kBackupDoneText : kBackupFailedText;
 }
 
 bool RefreshLatestBackup(db::Connection& conn, const QString& appPath) {
   const QString target = BackupFolderPath(appPath) + kLatestBackupName;
   if (!QFileInfo(target).isFile()) return false;
-  return db::CopyDatabase(conn, target.toStdString()).empty();
+  const std::string err = db::CopyDatabase(conn, target.toStdString());
+  if (!err.empty()) qCWarning(lcBackup) << "latest backup not refreshed:" << target << QString::fromStdString(err);
+  return err.empty();
 }
 
 }  // namespace shop::till

@@ -34,11 +34,11 @@ bool ManualBackupExists(const QString& appPath, const QDate& today);
 // day. Nothing (no status) when a manual copy of the day exists; otherwise
 // the status line's text: kBackupDoneText or kBackupFailedText (also when the
 // folder is missing: it is the installer's, never made here).
-std::optional<QString> BackupDatabaseDaily(db::Connection& conn, const QString& appPath, const QDate& today);
+[[nodiscard]] std::optional<QString> BackupDatabaseDaily(db::Connection& conn, const QString& appPath, const QDate& today);
 
 // Copies dat.db over "最新备份.nBAK" only when that file exists (the back
 // office's clean-up removes it, which stops the refreshes). True when a copy
-// was written.
+// was written; a copy that failed is logged with its reason.
 bool RefreshLatestBackup(db::Connection& conn, const QString& appPath);
 
 }  // namespace shop::till

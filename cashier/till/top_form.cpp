@@ -9,6 +9,7 @@
 
 #include "cashier/settings/terminal_settings.h"
 #include "cashier/till/till_icons.h"
+#include "common/logging.h"
 #include "common/text/inifile.h"
 
 namespace shop::till {
@@ -60,7 +61,8 @@ void TtopForm::IconDblClick() {
   hide();
   IniFile ini(iniPath_.toStdString());
   WriteFloatingIconPos(ini, pos());
-  ini.Save();
+  // Only the icon's place is lost: it starts where it was the next time.
+  if (!ini.Save()) qCWarning(lcTill) << "cannot save the icon position to" << iniPath_;
 }
 
 void TtopForm::contextMenuEvent(QContextMenuEvent* e) {

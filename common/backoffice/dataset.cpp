@@ -1,5 +1,7 @@
 #include "common/backoffice/dataset.h"
 
+#include "common/logging.h"
+
 namespace shop::bo {
 
 Dataset::Dataset(const QString& name, db::Connection* conn, QObject* parent)
@@ -57,6 +59,7 @@ void Dataset::buildColumns() {
       try {
         return fn(row);
       } catch (...) {
+        qCWarning(lcUi) << "calculated field failed:" << CurrentExceptionText();
         return {};
       }
     };

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "common/db/connection.h"
+#include "common/logging.h"
 #include "common/net/http.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
@@ -45,7 +46,8 @@ ShopIdResult StoreShopIdReply(db::Connection& conn, const std::string& reply) {
     conn.exec("UPDATE shop_info SET shopid = ?", id.toStdString());
     conn.exec("UPDATE setting SET setupdate = ?", date.toStdString());
     tx.commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    qCWarning(lcBackoffice) << "shop id not stored:" << e.what();
     return r;
   }
   r.stored = true;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "common/db/derived_keys.h"
+#include "common/logging.h"
 #include "common/settings.h"
 
 namespace shop::db {
@@ -145,6 +147,22 @@ Value Statement::value(int col) const {
 // ---- Connection ----
 
 Connection::Connection(const std::string& path, const std::string& key, OpenOptions opts) : path_(path) {
+  if (!opts.create && !key.empty()) {
+    if (auto derived = DerivedKeyFor(path, key)) {
+      try {
+        open(*derived, opts);
+        return;
+      } catch (const DbError&) {
+        // The file was replaced since the key was derived: derive it again.
+        qCDebug(lcDb) << "derived key no longer opens" << QString::fromStdString(path);
+      }
+    }
+  }
+  open(key, opts);
+}
+
+void Connection::open(const std::string& key, const OpenOptions& opts) {
+  const std::string& path = path_;
   struct stat st {};
   if (!opts.create && ::stat(path.c_str(), &st) != 0) {
     throw DbError(SQLITE_CANTOPEN, "数据库文件不存在: " + path);
@@ -239,6 +257,8 @@ Transaction::~Transaction() {
     try {
       conn_.execScript("ROLLBACK");
     } catch (...) {
+      // SQLite ends the transaction itself when a rollback cannot run.
+      qCWarning(lcDb) << "rollback failed:" << CurrentExceptionText();
     }
   }
 }

@@ -135,6 +135,8 @@ class Connection {
   [[noreturn]] void fail(int rc, std::string_view what) const;
 
  private:
+  void open(const std::string& key, const OpenOptions& opts);
+
   sqlite3* db_ = nullptr;
   std::string path_;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/logging.h"
 #include "common/settings.h"
 #include "common/text/textfile.h"
 
@@ -241,6 +242,8 @@ std::string HttpGetBytes(const std::string& url, const HttpOptions& options) {
   try {
     return GetBytes(url, options);
   } catch (...) {
+    // The caller sees no reply, as for a failed transfer; the log keeps why.
+    qCWarning(lcNet) << "request failed:" << CurrentExceptionText();
     return {};
   }
 }
@@ -263,6 +266,8 @@ std::string HttpGet(const std::string& url, const HttpOptions& options) {
     }
     return GbkToUtf8(bytes);
   } catch (...) {
+    // The caller sees no reply, as for a failed transfer; the log keeps why.
+    qCWarning(lcNet) << "request failed:" << CurrentExceptionText();
     return {};
   }
 }
@@ -295,6 +300,8 @@ std::string HttpPost(const std::string& url, const std::string& body, const Http
     res = Perform(second);
     return res.ok ? ValidUtf8(res.body) : std::string();
   } catch (...) {
+    // The caller sees no reply, as for a failed transfer; the log keeps why.
+    qCWarning(lcNet) << "request failed:" << CurrentExceptionText();
     return {};
   }
 }

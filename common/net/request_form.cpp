@@ -1,5 +1,6 @@
 #include "common/net/request_form.h"
 
+#include "common/logging.h"
 #include "common/text/numbers.h"
 
 namespace shop {
@@ -37,6 +38,7 @@ std::optional<ApiJson> ParseReply(const std::string& reply) {
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
   } catch (...) {
+    qCWarning(lcNet) << "reply not read:" << CurrentExceptionText();
     return std::nullopt;
   }
 }

@@ -23,8 +23,8 @@ class IniFile {
   // Replaces the contents with the file's; false (and empty) when it cannot be read.
   bool Load(const std::filesystem::path& path);
   // Writes to the path last loaded from. False when it failed (the old file stays).
-  bool Save() const;
-  bool SaveAs(const std::filesystem::path& path);
+  [[nodiscard]] bool Save() const;
+  [[nodiscard]] bool SaveAs(const std::filesystem::path& path);
   const std::filesystem::path& path() const { return path_; }
 
   // The value of the key, or `def` when the key is absent (an empty value is "").

@@ -32,13 +32,13 @@ bool ReadTextFile(const std::filesystem::path& path, std::string* utf8);
 std::vector<std::string> SplitLines(std::string_view text);
 
 // Writes UTF-8 text as GBK with CRLF line ends, atomically.
-bool WriteTextFile(const std::filesystem::path& path, std::string_view utf8);
+[[nodiscard]] bool WriteTextFile(const std::filesystem::path& path, std::string_view utf8);
 // Writes bytes unchanged (printer control codes, text already encoded), atomically.
-bool WriteRawFile(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] bool WriteRawFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk
 // and renames it over `path`. An existing file keeps its permissions. On any
 // failure the temporary file is removed, the old file stays and false is returned.
-bool SaveFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] bool SaveFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace shop

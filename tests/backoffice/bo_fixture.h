@@ -13,34 +13,12 @@
 
 #include "common/backoffice/background.h"
 #include "common/backoffice/tdm.h"
+#include "tests/support/core/env_guard.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/scripted_prompter.h"
 
 namespace shop::test {
-
-// Sets environment variables for its lifetime.
-class EnvGuard {
- public:
-  void set(const char* name, const std::string& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvGuard() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 class BoTest : public ::testing::Test {
  protected:

@@ -223,34 +223,36 @@ TEST_F(MainFormTest, ZengzhiPlacement) {
 
 // The SMS gateway probe.
 
-TEST_F(MainFormTest, SmsProbeSkippedWhenAlreadyUsable) {
-  shop.conn().exec("UPDATE setting SET newsms = -1");
-  shop.conn().exec("UPDATE dx SET user = 'u', pass = 'p'");
+struct SmsProbeCase {
+  const char* name;
+  int newsms;        // setting.newsms before the window opens
+  const char* user;  // dx.user ("" no account)
+  int units;         // credit the gateway answers
+  bool ready;
+  bool probed;       // a gateway was made and asked
+  const char* newsmsAfter;
+};
+
+class SmsProbeTest : public MainFormTest, public ::testing::WithParamInterface<SmsProbeCase> {};
+
+TEST_P(SmsProbeTest, ReadyOnlyWithAnAccountAndTenUnits) {
+  const SmsProbeCase& c = GetParam();
+  shop.conn().exec("UPDATE setting SET newsms = ?", c.newsms);
+  shop.conn().exec("UPDATE dx SET user = ?, pass = 'p'", std::string(c.user));
+  smsUnits = c.units;
   TmainForm w(loggedIn(2), options());
-  EXPECT_TRUE(dm->state().SmsGatewayReady);
-  EXPECT_EQ(lastGateway, nullptr);
+  EXPECT_EQ(dm->state().SmsGatewayReady, c.ready);
+  EXPECT_EQ(lastGateway != nullptr, c.probed);
+  EXPECT_EQ(shop.conn().scalarText("SELECT newsms FROM setting"), c.newsmsAfter);
 }
 
-TEST_F(MainFormTest, SmsProbeNeedsTenUnits) {
-  shop.conn().exec("UPDATE dx SET user = 'u', pass = 'p'");
-  smsUnits = 9;
-  {
-    TmainForm w(loggedIn(2), options());
-    EXPECT_FALSE(dm->state().SmsGatewayReady);
-    ASSERT_NE(gatewayCalls, nullptr);
-    EXPECT_EQ(shop.conn().scalarText("SELECT newsms FROM setting"), "0");
-  }
-  smsUnits = 10;
-  TmainForm w(*dm, options());
-  EXPECT_TRUE(dm->state().SmsGatewayReady);
-  EXPECT_EQ(shop.conn().scalarText("SELECT newsms FROM setting"), "-1");
-}
-
-TEST_F(MainFormTest, SmsProbeWithoutAccountCallsNothing) {
-  TmainForm w(loggedIn(2), options());
-  EXPECT_FALSE(dm->state().SmsGatewayReady);
-  EXPECT_EQ(lastGateway, nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, SmsProbeTest,
+    ::testing::Values(SmsProbeCase{"already_usable_skips_the_probe", -1, "u", 0, true, false, "-1"},
+                      SmsProbeCase{"nine_units_are_too_few", 0, "u", 9, false, true, "0"},
+                      SmsProbeCase{"ten_units_make_it_usable", 0, "u", 10, true, true, "-1"},
+                      SmsProbeCase{"no_account_calls_nothing", 0, "", 10, false, false, "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFormTest, SmsButtonOpensTheGatewayWindowWhenReady) {
   shop.conn().exec("UPDATE setting SET newsms = -1");

@@ -57,6 +57,7 @@ TEST(Period, ConditionAndExactSumTexts) {
 TEST(Period, DayRangeTakesTheWholeDayAndSumsExactly) {
   test::TempShop shop;
   auto& c = shop.conn();
+  Transaction t(c);
   const char* insert = "INSERT INTO orderlist (order_id, order_date, total_money) VALUES (?, ?, ?)";
   c.exec(insert, "before", "2026-12-15 23:59:59", 100.0);
   c.exec(insert, "midnight", "2026-12-16 00:00:00", 0.1);
@@ -64,6 +65,7 @@ TEST(Period, DayRangeTakesTheWholeDayAndSumsExactly) {
   c.exec(insert, "null_money", "2026-12-16 13:00:00", Value(Null{}));
   c.exec(insert, "last_second", "2026-12-16 23:59:59", 0.05);
   c.exec(insert, "next_day", "2026-12-17 00:00:00", 100.0);
+  t.commit();
 
   auto st = c.prepare("SELECT count(*), " + ExactSum("total_money") + " FROM orderlist WHERE " + PeriodCondition());
   EXPECT_EQ(BindPeriod(st, 1, DayPeriod(QDate(2026, 12, 16))), 3);

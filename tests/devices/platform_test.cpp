@@ -11,6 +11,7 @@
 #include "platform/desktop.h"
 #include "platform/hotkey.h"
 #include "platform/keycodes.h"
+#include "tests/support/core/env_guard.h"
 
 #if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>
@@ -19,32 +20,6 @@
 
 namespace shop::platform {
 namespace {
-
-// Points the configuration folder at a temporary one for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = QByteArray(old);
-    had_ = std::getenv(name) != nullptr;
-    if (value.isNull()) {
-      qunsetenv(name);
-    } else {
-      qputenv(name, value);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      qputenv(name_, old_);
-    } else {
-      qunsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  QByteArray old_;
-  bool had_ = false;
-};
 
 QString ReadAll(const QString& path) {
   QFile f(path);
@@ -55,7 +30,7 @@ QString ReadAll(const QString& path) {
 TEST(Autostart, EntryIsWrittenWithQuotedExecAndRemoved) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  ScopedEnv config("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+  test::EnvGuard config("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData());
   const QString file = dir.path() + "/autostart/cash-register.desktop";
   EXPECT_EQ(AutostartFilePath(), file);
   EXPECT_FALSE(IsAutostartSet());
@@ -75,8 +50,8 @@ TEST(Autostart, EntryIsWrittenWithQuotedExecAndRemoved) {
 TEST(Autostart, HomeConfigWhenNoXdgFolder) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  ScopedEnv config("XDG_CONFIG_HOME", QByteArray());
-  ScopedEnv home("HOME", dir.path().toLocal8Bit());
+  test::EnvGuard config("XDG_CONFIG_HOME", nullptr);
+  test::EnvGuard home("HOME", dir.path().toLocal8Bit().constData());
   EXPECT_EQ(AutostartFolder(), dir.path() + "/.config/autostart");
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "platform/single_instance.h"
+#include "tests/support/core/env_guard.h"
 
 using namespace shop;
 
@@ -68,12 +69,10 @@ TEST(SingleInstanceLock, UnusableFolderIsNotMistakenForARunningTill) {
 
 TEST(SingleInstanceLock, DefaultPathIsTheUsersRuntimeFolderElseTempWithUid) {
   QTemporaryDir runtime;
-  const char* old = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", runtime.path().toUtf8().constData(), 1);
+  test::EnvGuard env;
+  env.set("XDG_RUNTIME_DIR", runtime.path().toStdString());
   EXPECT_EQ(SingleInstanceLock::DefaultPath(), runtime.path().toStdString() + "/OnlyOneTlw.lock");
-  unsetenv("XDG_RUNTIME_DIR");
+  env.unset("XDG_RUNTIME_DIR");
   const std::string fallback = SingleInstanceLock::DefaultPath();
   EXPECT_TRUE(fallback.ends_with("/OnlyOneTlw-" + std::to_string(getuid()) + ".lock")) << fallback;
-  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "cashier/sale/goods_lookup.h"
 #include "cashier/sale/till_settings.h"
 #include "common/db/connection.h"
@@ -190,6 +192,37 @@ TEST_F(DbPricing, NoReadLeftOpenAfterAQuestion) {
   db::Connection other(shop_.dbPath(), db::DatabaseKey(), {.busyTimeoutMs = 100});
   EXPECT_NO_THROW(other.exec("UPDATE goods SET price = 11 WHERE goods_id = 1"));
   EXPECT_EQ(d.GoodsByBarcode("111").at(0).price.text2(), "11.00");
+}
+
+// A read pass holds one read transaction, nested passes included, and ends it
+// on the way out; inside the caller's own transaction it leaves that alone.
+TEST_F(DbPricing, ReadPassEndsItsTransactionOnEveryExit) {
+  DbPricingData d(conn());
+  {
+    ReadPass outer(d);
+    {
+      ReadPass inner(d);
+      d.GoodsByBarcode("111");
+      EXPECT_TRUE(conn().inTransaction());
+    }
+    EXPECT_TRUE(conn().inTransaction());
+  }
+  EXPECT_FALSE(conn().inTransaction());
+  try {
+    ReadPass pass(d);
+    d.GoodsByBarcode("111");
+    throw std::runtime_error("recount failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(conn().inTransaction());
+
+  db::Transaction t(conn());
+  {
+    ReadPass pass(d);
+    d.GoodsByBarcode("111");
+  }
+  EXPECT_TRUE(conn().inTransaction());
+  t.commit();
 }
 
 TEST(ShopSettings, ReadFromTheSettingRow) {

@@ -10,6 +10,7 @@
 #include "cashier/sale/sale_edit.h"
 #include "common/text/numbers.h"
 #include "tests/sale/fake_pricing_data.h"
+#include "tests/support/core/env_guard.h"
 
 namespace shop::till::test {
 namespace {
@@ -498,22 +499,14 @@ TEST(Recount, OneQuestionPerKindForTheWholeSale) {
 // PC's zone is.
 class ProcessZone {
  public:
-  explicit ProcessZone(const char* tz) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-    qputenv("TZ", tz);
-    tzset();
-  }
+  explicit ProcessZone(const char* tz) : env_("TZ", tz) { tzset(); }
   ~ProcessZone() {
-    if (had_) {
-      qputenv("TZ", old_);
-    } else {
-      qunsetenv("TZ");
-    }
+    env_.restore();
     tzset();
   }
 
  private:
-  QByteArray old_;
-  bool had_;
+  shop::test::EnvGuard env_;
 };
 
 TEST(TimeSlot, UnderTheProcessZone) {

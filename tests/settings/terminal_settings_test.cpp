@@ -18,7 +18,7 @@ namespace {
 IniFile FromText(const std::string& utf8) {
   QTemporaryDir dir;
   const fs::path p = fs::path(dir.path().toStdString()) / "t.ini";
-  SaveFileAtomically(p, Utf8ToGbk(utf8));
+  EXPECT_TRUE(SaveFileAtomically(p, Utf8ToGbk(utf8)));
   return IniFile(p);
 }
 
@@ -140,7 +140,7 @@ TEST(SaveTerminalSettings, RoundTripKeepsWhatItDoesNotOwn) {
       "dazhe=not ours\r\n";
   QTemporaryDir dir;
   const fs::path path = fs::path(dir.path().toStdString()) / "Tallowin.ini";
-  SaveFileAtomically(path, Utf8ToGbk(before));
+  ASSERT_TRUE(SaveFileAtomically(path, Utf8ToGbk(before)));
 
   IniFile ini(path);
   TerminalSettings s = LoadTerminalSettings(ini, "");

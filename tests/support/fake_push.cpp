@@ -8,20 +8,6 @@
 
 namespace shop::test {
 
-namespace {
-std::optional<std::string> Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::optional<std::string>(v) : std::nullopt;
-}
-void Restore(const char* name, const std::optional<std::string>& value) {
-  if (value) {
-    setenv(name, value->c_str(), 1);
-  } else {
-    unsetenv(name);
-  }
-}
-}  // namespace
-
 FakePush::FakePush()
     : server_(
           std::make_unique<QWebSocketServer>(QStringLiteral("fake push"), QWebSocketServer::NonSecureMode)) {
@@ -43,22 +29,13 @@ FakePush::FakePush()
 FakePush::~FakePush() {
   for (QWebSocket* s : clients_) s->abort();
   server_->close();
-  if (overridden_) {
-    Restore("SHOP_PUSH_HOST", oldHost_);
-    Restore("SHOP_PUSH_PORT", oldPort_);
-  }
 }
 
 int FakePush::port() const { return server_->serverPort(); }
 
 void FakePush::useAsPushServer() {
-  if (!overridden_) {
-    oldHost_ = Env("SHOP_PUSH_HOST");
-    oldPort_ = Env("SHOP_PUSH_PORT");
-    overridden_ = true;
-  }
-  setenv("SHOP_PUSH_HOST", "127.0.0.1", 1);
-  setenv("SHOP_PUSH_PORT", std::to_string(port()).c_str(), 1);
+  env_.set("SHOP_PUSH_HOST", "127.0.0.1");
+  env_.set("SHOP_PUSH_PORT", std::to_string(port()));
 }
 
 void FakePush::sendToAll(const QString& text) {

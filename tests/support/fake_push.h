@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/core/env_guard.h"
+
 class QWebSocket;
 class QWebSocketServer;
 
@@ -39,8 +41,7 @@ class FakePush : public QObject {
   QList<QWebSocket*> clients_;
   QStringList received_;
   int connections_ = 0;
-  std::optional<std::string> oldHost_, oldPort_;
-  bool overridden_ = false;
+  EnvGuard env_;
 };
 
 }  // namespace shop::test

@@ -5,28 +5,7 @@
 
 #include "common/text/password.h"
 #include "common/text/scrambler.h"
-
-namespace {
-// Sets an environment variable for the life of the object.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-    setenv(name, value, 1);
-  }
-  ~EnvOverride() {
-    if (hadOld_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
-}  // namespace
+#include "tests/support/core/env_guard.h"
 
 TEST(ShowStr, TwiceIsIdentityBelowU0100) {
   const char* rows[] = {"580", "admin", "Passw0rd!", "caf\xC3\xA9 \xC3\xBF", ""};
@@ -47,15 +26,15 @@ TEST(ShowStr, XorsTheLowByteOfEachCodeUnit) {
 
 TEST(ShowStr, TheByteComesFromTheBuildSetting) {
   {
-    EnvOverride e("SHOP_SCRAMBLE_BYTE", "0");
+    shop::test::EnvGuard e("SHOP_SCRAMBLE_BYTE", "0");
     EXPECT_EQ(shop::ShowStr("abc"), "abc");
   }
   {
-    EnvOverride e("SHOP_SCRAMBLE_BYTE", "not a number");
+    shop::test::EnvGuard e("SHOP_SCRAMBLE_BYTE", "not a number");
     EXPECT_EQ(shop::ScrambleByte(), 23);
   }
   {
-    EnvOverride e("SHOP_SCRAMBLE_BYTE", "300");
+    shop::test::EnvGuard e("SHOP_SCRAMBLE_BYTE", "300");
     EXPECT_EQ(shop::ScrambleByte(), 23);
   }
 }

@@ -5,10 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <atomic>
-#include <thread>
 
 #include "common/db/connection.h"
+#include "tests/support/core/block_writer.h"
 #include "tests/support/till_harness.h"
 
 using namespace shop;
@@ -113,35 +112,27 @@ TEST(TillBackup, FailedCopyLeavesTheEarlierBackup) {
 TEST(TillBackup, CopyTakenWhileAnotherProgramWritesIsSound) {
   TillHarness h;
   MakeBackupFolder(h);
-  std::atomic<bool> stop{false};
-  std::atomic<int> written{0};
-  std::thread writer([&] {
-    auto other = h.shop.openConnection();
-    while (!stop) {
-      db::Transaction t(*other);
-      for (int i = 0; i < 20; ++i) {
-        other->exec("INSERT INTO goods (barcode, name, price) VALUES (?, ?, ?)",
-                    std::to_string(written.load()), "商品", 1.5);
-        ++written;
-      }
-      t.commit();
-    }
-  });
-  // Let the writer get going before the copies start.
-  while (written < 200) std::this_thread::yield();
-  for (int day = 0; day < 5; ++day) {
-    const QDate d = kMonday.addDays(day * 7);
+  test::BlockWriter writer(h.shop.dbPath(), "INSERT INTO goods (barcode, name, price) VALUES (?, '商品', 1.5)", 20);
+  writer.waitForBlocks(2);
+  int overlapped = 0;
+  for (int week = 0; week < 2; ++week) {
+    const QDate d = kMonday.addDays(week * 7);
     SCOPED_TRACE(d.toString().toStdString());
+    const int before = writer.blocks();
     EXPECT_EQ(BackupDatabaseDaily(h.conn(), h.shop.dir(), d).value_or(""), "数据库备份成功");
+    const int after = writer.blocks();
+    overlapped += after - before;
     const QString file = BackupFile(h, d.toString("yyyy-MM-dd") + ".nBAK");
-    EXPECT_EQ(IntegrityOf(file), "ok");
-    // Whole transactions only: the copied rows come in blocks of 20.
     db::Connection copy(file.toStdString(), db::DatabaseKey(), {.readOnly = true});
+    EXPECT_EQ(copy.scalarText("PRAGMA integrity_check"), "ok");
+    // Whole transactions only, from while the copy ran: blocks of 20 rows.
     const int rows = std::stoi(copy.scalarText("SELECT count(*) FROM goods WHERE name='商品'"));
     EXPECT_EQ(rows % 20, 0) << rows;
+    EXPECT_GE(rows / 20, before);
+    EXPECT_LE(rows / 20, after + 1);
   }
-  stop = true;
-  writer.join();
+  writer.stop();
+  EXPECT_GT(overlapped, 0) << "no write was committed while a copy ran";
 }
 
 TEST(TillBackup, LatestBackupIsRefreshedOnlyWhenItExists) {

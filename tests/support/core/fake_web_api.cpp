@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/core/env_guard.h"
+
 namespace shop {
 namespace {
 
@@ -24,11 +26,6 @@ bool AddedByServer(std::string_view name) {
     if (SameName(name, n)) return true;
   return false;
 }
-
-struct SavedEnv {
-  std::string name;
-  std::optional<std::string> value;
-};
 
 }  // namespace
 
@@ -57,7 +54,7 @@ struct FakeWebApi::Impl {
   std::map<std::string, std::deque<FakeReply>> scripts;
   FakeReply fallback{"", 404};
   std::vector<RecordedRequest> log;
-  std::vector<SavedEnv> savedEnv;
+  test::EnvGuard env;
 
   void handle(const httplib::Request& req, httplib::Response& res) {
     FakeReply reply;
@@ -130,10 +127,7 @@ FakeWebApi::FakeWebApi() : impl_(std::make_unique<Impl>()) {
 
 FakeWebApi::~FakeWebApi() {
   stop();
-  for (auto it = impl_->savedEnv.rbegin(); it != impl_->savedEnv.rend(); ++it) {
-    if (it->value) setenv(it->name.c_str(), it->value->c_str(), 1);
-    else unsetenv(it->name.c_str());
-  }
+  impl_->env.restore();
 }
 
 void FakeWebApi::stop() {
@@ -168,11 +162,7 @@ void FakeWebApi::setDefaultReply(FakeReply reply) {
 }
 
 void FakeWebApi::useAsApi() {
-  for (const char* name : {"SHOP_API_BASE", "SHOP_API_CHECK_BASE"}) {
-    const char* old = std::getenv(name);
-    impl_->savedEnv.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    setenv(name, baseUrl().c_str(), 1);
-  }
+  for (const char* name : {"SHOP_API_BASE", "SHOP_API_CHECK_BASE"}) impl_->env.set(name, baseUrl());
 }
 
 std::vector<RecordedRequest> FakeWebApi::requests() const {

@@ -1,5 +1,8 @@
 #pragma once
 // A temporary program folder with a fresh installed dat.db, one per test case.
+// The file is a copy of a template the test program makes once per build (an
+// installed file costs a key derivation and the whole schema); copies open with
+// the key derived once for the template, the programs' own opens included.
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +23,9 @@ class TempShop {
   };
   TempShop() : TempShop(Options{}) {}
   explicit TempShop(Options opts);
+  ~TempShop();
+  TempShop(const TempShop&) = delete;
+  TempShop& operator=(const TempShop&) = delete;
 
   QString dir() const { return dir_.path() + "/"; }  // with the trailing separator, like AppPath
   std::string dbPath() const { return (dir_.path() + "/dat.db").toStdString(); }
@@ -34,6 +40,7 @@ class TempShop {
  private:
   QTemporaryDir dir_;
   std::unique_ptr<db::Connection> conn_;
+  bool registered_ = false;
 };
 
 }  // namespace shop::test
