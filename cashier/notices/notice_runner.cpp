@@ -8,8 +8,9 @@ void StartSaleNotices(QObject* receiver, const SaleNoticeInput& in, const SaleNo
                       std::function<void(const QString&)> onFailure) {
   const bool web = in.online && !in.shopId.isEmpty();
   const auto report = [onFailure](const QString& text) {
-    return [onFailure, text](bool sent) {
-      if (!sent && onFailure) onFailure(text);
+    // A task that failed (the log says why) sent nothing either.
+    return [onFailure, text](TaskResult<bool> sent) {
+      if (!(sent.ok() && *sent.value) && onFailure) onFailure(text);
     };
   };
   if (web && in.member && in.wxMemberOn) {
@@ -31,9 +32,14 @@ void StartSaleNotices(QObject* receiver, const SaleNoticeInput& in, const SaleNo
           if (!SendOneSaleSms(m, shopId, line ? *line : none, log, now)) failed << m.failureText;
         return failed;
       },
-      [onFailure](const QStringList& failed) {
-        for (const QString& f : failed)
-          if (onFailure) onFailure(f);
+      [onFailure, sms](TaskResult<QStringList> failed) {
+        if (!onFailure) return;
+        if (!failed.ok()) {
+          // The task ended early: no message of it counts as sent.
+          for (const SaleSms& m : sms) onFailure(m.failureText);
+          return;
+        }
+        for (const QString& f : *failed.value) onFailure(f);
       });
 }
 

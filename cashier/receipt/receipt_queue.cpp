@@ -37,7 +37,9 @@ void ReceiptPrintQueue::enqueue(PrintRequest request, std::function<ReceiptExtra
       pump();
     });
     p->timer->start(wait_);
-    RunTask(this, std::move(makePicture), [this, id](ReceiptExtraPicture pic) {
+    RunTask(this, std::move(makePicture), [this, id](TaskResult<ReceiptExtraPicture> r) {
+      // A picture that could not be made (the log says why) leaves the receipt without it.
+      const ReceiptExtraPicture pic = r.ok() ? std::move(*r.value) : ReceiptExtraPicture{};
       for (auto& q : queue_) {
         if (q->id != id || !q->waiting) continue;
         q->waiting = false;
