@@ -16,6 +16,7 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent) {
   TempShop shop;
   shop.conn().execScript("CREATE TABLE t (a, b)");
   std::atomic<bool> stop{false};
+  std::atomic<int> commits{0};
   std::thread writer([&] {
     Connection w(shop.dbPath(), DatabaseKey());
     for (int i = 0; !stop; ++i) {
@@ -24,13 +25,20 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent) {
         w.exec("INSERT INTO t VALUES (?, ?)", i, std::string(200, 'x'));
         w.exec("INSERT INTO t VALUES (?, ?)", -i, std::string(200, 'y'));
         t.commit();
+        ++commits;
       } catch (const DbError&) {
       }
     }
   });
+  while (commits == 0) std::this_thread::yield();
   const std::string target = shop.dir().toStdString() + "copy.sBAK";
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(CopyDatabase(shop.conn(), target), "");
+    const int before = commits;
+    CopyReport report;
+    EXPECT_EQ(CopyDatabase(shop.conn(), target, {.stepPages = 4, .pause = std::chrono::milliseconds(2)}, &report), "");
+    // The writer went on while the copy ran (its commits restarted it).
+    EXPECT_GT(commits - before, 0) << "round " << round;
+    EXPECT_GT(report.restarts, 0) << "round " << round;
     Connection copy(target, DatabaseKey());
     EXPECT_EQ(copy.scalarText("PRAGMA integrity_check"), "ok");
     // Pairs are written together: a torn copy would show an odd count.
