@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <QDebug>
+#include "common/logging.h"
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -96,7 +96,7 @@ std::string SteppedBackup(sqlite3* src, const std::string& tmp, const std::strin
     Connection dst(tmp, key, {.create = true});
     sqlite3_backup* b = sqlite3_backup_init(dst.handle(), "main", src, "main");
     if (!b) {
-      qWarning().noquote() << "copy: backup_init:" << sqlite3_errmsg(dst.handle());
+      qCWarning(lcBackup).noquote() << "copy: backup_init:" << sqlite3_errmsg(dst.handle());
       return kCopyFailed;
     }
     int pages = o.stepPages > 0 ? o.stepPages : 256;
@@ -135,7 +135,7 @@ std::string SteppedBackup(sqlite3* src, const std::string& tmp, const std::strin
     sqlite3_backup_finish(b);
     if (*restartLimit) return kCopyFailed;
     if (rc != SQLITE_DONE) {
-      qWarning().noquote() << "copy: backup_step:" << sqlite3_errstr(rc);
+      qCWarning(lcBackup).noquote() << "copy: backup_step:" << sqlite3_errstr(rc);
       return kCopyFailed;
     }
   } catch (const DbError& e) {
@@ -150,7 +150,7 @@ std::string QuickCheck(const std::string& path, const std::string& key) {
     Connection c(path, key, {.readOnly = true});
     const std::string r = c.scalarText("PRAGMA quick_check");
     if (r == "ok") return {};
-    qWarning().noquote() << "copy: quick_check of" << QString::fromStdString(path) << QString::fromStdString(r);
+    qCWarning(lcBackup).noquote() << "copy: quick_check of" << QString::fromStdString(path) << QString::fromStdString(r);
   } catch (const DbError& e) {
     LogDbError("copy:", e);
   }
@@ -164,7 +164,7 @@ std::string CopyFrom(Connection& src, const std::string& target, const std::stri
   bool restartLimit = false;
   std::string err = SteppedBackup(src.handle(), tmp, key, o, report, &restartLimit);
   if (restartLimit) {
-    qWarning().noquote() << "copy: restarted" << report.restarts
+    qCWarning(lcBackup).noquote() << "copy: restarted" << report.restarts
                          << "times by other writers; copying the file under a read lock instead";
     RemoveWithJournals(tmp);
     err = LockedFileCopy(src, tmp, report);
@@ -174,7 +174,7 @@ std::string CopyFrom(Connection& src, const std::string& target, const std::stri
   if (err.empty()) {
     fs::rename(tmp, target, ec);
     if (ec) {
-      qWarning().noquote() << "copy: rename:" << QString::fromStdString(ec.message());
+      qCWarning(lcBackup).noquote() << "copy: rename:" << QString::fromStdString(ec.message());
       err = kCopyFailed;
     }
   }
@@ -220,7 +220,7 @@ void SettleLiveFile(const std::string& dbPath, const std::string& key) {
 std::string VerifyDatabaseFile(const std::string& candidate, const std::string& key) {
   const ShopFileCheck check = CheckShopFile(candidate, key);
   if (check.sound()) return {};
-  qWarning().noquote() << "verify:" << QString::fromStdString(candidate) << QString::fromStdString(check.detail);
+  qCWarning(lcBackup).noquote() << "verify:" << QString::fromStdString(candidate) << QString::fromStdString(check.detail);
   return ShopFileProblemText(check.state);
 }
 
@@ -250,7 +250,7 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   std::error_code ec;
   fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
   if (ec) {
-    qWarning().noquote() << "replace: copy:" << QString::fromStdString(ec.message());
+    qCWarning(lcBackup).noquote() << "replace: copy:" << QString::fromStdString(ec.message());
     RemoveWithJournals(tmp);
     return "无法复制备份文件";
   }
@@ -287,14 +287,14 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
     fs::create_hard_link(dbPath, keep, ec);
     if (ec) fs::copy_file(dbPath, keep, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-      qWarning().noquote() << "replace: keeping the old file:" << QString::fromStdString(ec.message());
+      qCWarning(lcBackup).noquote() << "replace: keeping the old file:" << QString::fromStdString(ec.message());
       RemoveWithJournals(tmp);
       return "无法替换数据库文件";
     }
   }
   fs::rename(tmp, dbPath, ec);
   if (ec) {
-    qWarning().noquote() << "replace: rename:" << QString::fromStdString(ec.message());
+    qCWarning(lcBackup).noquote() << "replace: rename:" << QString::fromStdString(ec.message());
     RemoveWithJournals(tmp);
     RemoveWithJournals(keep);
     return "无法替换数据库文件";
@@ -307,7 +307,7 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
     LogDbError("replace: checking the result:", e);
   }
   if (got != want) {
-    qWarning() << "replace: the file at the database path is not the verified copy; the old file is put back";
+    qCWarning(lcBackup) << "replace: the file at the database path is not the verified copy; the old file is put back";
     fs::remove(dbPath + "-journal", ec);
     if (hadOld) fs::rename(keep, dbPath, ec);
     else fs::remove(dbPath, ec);

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <QDebug>
+#include "common/logging.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -45,10 +45,10 @@ QString NewestBackup(const std::string& dbPath) {
 
 void LogDbError(const char* where, const std::exception& e) {
   if (const auto* d = dynamic_cast<const DbError*>(&e)) {
-    qWarning().noquote() << where << "database error" << d->code() << QString::fromUtf8(d->what())
+    qCWarning(lcDb).noquote() << where << "database error" << d->code() << QString::fromUtf8(d->what())
                          << (d->sql().empty() ? QString() : QStringLiteral("SQL: ") + QString::fromStdString(d->sql()));
   } else {
-    qWarning().noquote() << where << QString::fromUtf8(e.what());
+    qCWarning(lcDb).noquote() << where << QString::fromUtf8(e.what());
   }
 }
 
