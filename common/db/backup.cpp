@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "common/logging.h"
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include "common/db/connection.h"
 #include "common/db/db_errors.h"
 #include "common/db/file_lock.h"
+#include "common/logging.h"
 
 namespace shop::db {
 namespace fs = std::filesystem;

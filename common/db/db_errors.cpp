@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include "common/logging.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -12,6 +11,7 @@
 
 #include "common/db/connection.h"
 #include "common/db/schema.h"
+#include "common/logging.h"
 
 namespace shop::db {
 namespace fs = std::filesystem;
