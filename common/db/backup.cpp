@@ -31,6 +31,29 @@ void RemoveWithJournals(const std::string& path) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
 }
 
+// While a copy waits for a lock it tries again every millisecond. SQLite's
+// own waits grow to 100 ms apart, and a writer that commits often can keep
+// hitting those gaps for the whole busy time-out.
+int RetryEveryMillisecond(void* deadline, int count) {
+  auto* d = static_cast<SteadyClock::time_point*>(deadline);
+  if (count == 0) *d = SteadyClock::now() + milliseconds(OpenOptions{}.busyTimeoutMs);
+  if (SteadyClock::now() >= *d) return 0;
+  sqlite3_sleep(1);
+  return 1;
+}
+
+class QuickLockRetries {
+ public:
+  explicit QuickLockRetries(sqlite3* db) : db_(db) { sqlite3_busy_handler(db_, &RetryEveryMillisecond, &deadline_); }
+  ~QuickLockRetries() { sqlite3_busy_timeout(db_, OpenOptions{}.busyTimeoutMs); }
+  QuickLockRetries(const QuickLockRetries&) = delete;
+  QuickLockRetries& operator=(const QuickLockRetries&) = delete;
+
+ private:
+  sqlite3* db_;
+  SteadyClock::time_point deadline_{};
+};
+
 // Copies the bytes of path to out. The caller holds a read lock on path.
 bool CopyFileBytes(const std::string& path, const std::string& out) {
   const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -161,6 +184,7 @@ std::string CopyFrom(Connection& src, const std::string& target, const std::stri
                      CopyReport* out) {
   CopyReport report;
   const std::string tmp = target + ".tmp";
+  const QuickLockRetries retries(src.handle());
   bool restartLimit = false;
   std::string err = SteppedBackup(src.handle(), tmp, key, o, report, &restartLimit);
   if (restartLimit) {

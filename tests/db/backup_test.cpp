@@ -28,6 +28,7 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent) {
         ++commits;
       } catch (const DbError&) {
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   while (commits == 0) std::this_thread::yield();

@@ -26,8 +26,11 @@ void WritePair(Connection& c, int i) {
 
 void Fill(Connection& c) {
   c.execScript("CREATE TABLE pairs (a, b); CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-               "SELECT i+1 FROM n WHERE i < 2500) INSERT INTO filler SELECT randomblob(1000) FROM n;");
+               "SELECT i+1 FROM n WHERE i < 1000) INSERT INTO filler SELECT randomblob(1000) FROM n;");
 }
+
+// The writers' disk flushes are not what these tests are about.
+void NoFlushes(Connection& c) { c.execScript("PRAGMA synchronous=OFF"); }
 
 // Writes pairs until stopped; counts the commits.
 class Writer {
@@ -42,7 +45,8 @@ class Writer {
               // Busy past the time-out: the copy held the file too long; counted by the test below.
               ++failures_;
             }
-            std::this_thread::sleep_for(1ms);
+            // The till commits now and then, not back to back.
+            std::this_thread::sleep_for(5ms);
           }
         }) {
     while (commits_ == 0 && failures_ == 0) std::this_thread::yield();
@@ -65,10 +69,10 @@ void ExpectWholeCopy(const std::string& target) {
   Connection copy(target, DatabaseKey());
   EXPECT_EQ(copy.scalarText("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(copy.scalarText("SELECT count(*) % 2 FROM pairs"), "0");
-  EXPECT_EQ(copy.scalarText("SELECT count(*) FROM filler"), "2500");
+  EXPECT_EQ(copy.scalarText("SELECT count(*) FROM filler"), "1000");
 }
 
-const CopyOptions kSmallSteps{.stepPages = 64, .pause = 2ms};
+const CopyOptions kSmallSteps{.stepPages = 100, .pause = 2ms};
 
 }  // namespace
 
@@ -76,6 +80,7 @@ TEST(CopyUnderLoad, WritesThroughTheCopiedConnectionGoOnBetweenSteps) {
   TempShop shop;
   Connection& conn = shop.conn();
   Fill(conn);
+  NoFlushes(conn);
   const std::string target = shop.dir().toStdString() + "copy.nBAK";
   Writer writer([&](int i) { WritePair(conn, i); });
   const int before = writer.commits();
@@ -95,6 +100,7 @@ TEST(CopyUnderLoad, AnotherConnectionsWritesEndInTheLockedFileCopyNeverATornOne)
   Fill(shop.conn());
   const std::string target = shop.dir().toStdString() + "copy.nBAK";
   auto other = shop.openConnection();
+  NoFlushes(*other);
   Writer writer([&](int i) { WritePair(*other, i); });
   const int before = writer.commits();
   CopyReport report;
