@@ -6,6 +6,7 @@
 #include "cashier/dialogs/login_form.h"
 #include "cashier/tdm.h"
 #include "common/db/connection.h"
+#include "common/db/db_errors.h"
 #include "common/logging.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
@@ -30,7 +31,9 @@ StartupResult StartTill(const StartupOptions& opts) {
   try {
     r.dm = TDM::Create(opts.appPath, &err);
   } catch (const std::exception& e) {
-    ui::ShowErrorBox(QString::fromUtf8(e.what()));
+    // Which file, why in our words, and the newest backup to restore.
+    const QString folder = opts.appPath.endsWith('/') ? opts.appPath : opts.appPath + '/';
+    ui::ShowErrorBox(QString::fromStdString(db::OpenFailureMessage((folder + "dat.db").toStdString(), e)));
     r.kind = StartupResult::DatabaseError;
     return r;
   }

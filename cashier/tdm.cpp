@@ -25,20 +25,14 @@ TDM::~TDM() = default;
 
 std::string TDM::dbPath() const { return (state_.AppPath + "dat.db").toStdString(); }
 
-void TDM::disconnect() {
-  conn_.reset();
-  lock_.reset();
-}
+void TDM::disconnect() { conn_.reset(); }
 
 void TDM::reconnect() {
   if (conn_) return;
-  lock_ = std::make_unique<db::DbFileLock>(dbPath(), db::DbFileLock::Mode::Shared);
-  conn_ = std::make_unique<db::Connection>(dbPath(), db::DatabaseKey());
+  conn_ = db::OpenShopDatabase(dbPath());
 }
 
-std::unique_ptr<db::Connection> TDM::openTaskConnection() const {
-  return std::make_unique<db::Connection>(dbPath(), db::DatabaseKey());
-}
+std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }
 
 QStringList TDM::tillUsers() {
   QStringList out;

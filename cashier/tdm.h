@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/db/connection.h"
-#include "common/db/file_lock.h"
 
 namespace shop::till {
 
@@ -54,7 +53,8 @@ class TDM {
   void reconnect();
   bool connected() const { return conn_ != nullptr; }
 
-  // A fresh connection of its own for a background task.
+  // A fresh connection of its own for a background task; like the main one it
+  // holds the shared lock of dat.db while open.
   std::unique_ptr<db::Connection> openTaskConnection() const;
 
   // Till users in table order: levels 0 and 1.
@@ -66,7 +66,6 @@ class TDM {
  private:
   TDM() = default;
   std::unique_ptr<db::Connection> conn_;
-  std::unique_ptr<db::DbFileLock> lock_;
   TillState state_;
 };
 

@@ -22,8 +22,8 @@ SplashResult SplashStartupTask(const std::string& dbPath, bool needShopId) {
   r.online = IsNetworkOnline();
   if (r.online && needShopId) {
     try {
-      db::Connection conn(dbPath, db::DatabaseKey());
-      const ShopIdResult id = getShopID(conn);
+      const auto conn = db::OpenShopDatabase(dbPath);
+      const ShopIdResult id = getShopID(*conn);
       if (id.stored) r.shopId = id.shopId;
     } catch (const std::exception& e) {
       // No id this time; the next start asks again.

@@ -9,6 +9,7 @@
 #include "backoffice/startup/wizard_form.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/tdm.h"
+#include "common/db/db_errors.h"
 #include "common/logging.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
@@ -63,10 +64,11 @@ int RunDunmere(int argc, char** argv) {
   ui::InstallQtChineseTranslations(app);
 
   std::unique_ptr<TDM> dm;
+  const QString appPath = QCoreApplication::applicationDirPath() + QStringLiteral("/");
   try {
-    dm = TDM::Create(QCoreApplication::applicationDirPath() + QStringLiteral("/"));
+    dm = TDM::Create(appPath);
   } catch (const std::exception& e) {
-    ui::ShowErrorBox(QStringLiteral("无法打开数据库文件 dat.db：%1").arg(QString::fromUtf8(e.what())));
+    ui::ShowErrorBox(QString::fromStdString(db::OpenFailureMessage((appPath + "dat.db").toStdString(), e)));
     return 1;
   }
 

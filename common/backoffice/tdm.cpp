@@ -91,25 +91,20 @@ void TDM::disconnect() {
     d->setConnection(nullptr);
   }
   conn_.reset();
-  lock_.reset();
 }
 
 void TDM::reconnect() {
   if (conn_) return;
   const std::string path = dbPath();
-  auto lock = std::make_unique<db::DbFileLock>(path, db::DbFileLock::Mode::Shared);
-  auto conn = std::make_unique<db::Connection>(path, db::DatabaseKey());
+  auto conn = db::OpenShopDatabase(path);
   db::PrepareShopDatabase(*conn);
-  lock_ = std::move(lock);
   conn_ = std::move(conn);
   for (Dataset* d : datasets()) d->setConnectionSource(connectionSource());
   opendatabase();
   readShopState();
 }
 
-std::unique_ptr<db::Connection> TDM::openTaskConnection() const {
-  return std::make_unique<db::Connection>(dbPath(), db::DatabaseKey());
-}
+std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }
 
 void TDM::opendatabase() {
   for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl}) d->open();

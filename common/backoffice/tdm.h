@@ -15,7 +15,6 @@
 #include "common/backoffice/state.h"
 #include "common/clock.h"
 #include "common/db/connection.h"
-#include "common/db/file_lock.h"
 #include "common/text/money.h"
 
 namespace shop::bo {
@@ -49,7 +48,7 @@ class TDM {
   void disconnect();
   void reconnect();
   bool connected() const { return conn_ != nullptr; }
-  // A connection of its own for a background task.
+  // A connection of its own for a background task (holding the shared lock).
   std::unique_ptr<db::Connection> openTaskConnection() const;
 
   // Opens the shared tables again (after a restore or a data reset).
@@ -83,7 +82,6 @@ class TDM {
   TDM() = default;
   void setUpDatasets();
 
-  std::unique_ptr<db::DbFileLock> lock_;
   std::unique_ptr<db::Connection> conn_;
   BackOfficeState state_;
   const Clock* clock_ = nullptr;

@@ -1,26 +1,57 @@
 #pragma once
 // Consistent copies of the live database and verified replacement of it.
+#include <chrono>
 #include <string>
 
 namespace shop::db {
 
 class Connection;
 
-// Copies the database behind conn to target (same key) through SQLite's backup
-// API, so a write of the other program never tears the copy. The copy is
-// written beside target first and renamed over it only when it opens and
-// passes quick_check; an earlier file at target stays intact on failure.
-// Returns an empty text on success, else the reason.
-[[nodiscard]] std::string CopyDatabase(Connection& conn, const std::string& target);
+struct CopyOptions {
+  // Pages per step; 0 lets the copy size its steps to about stepTarget each.
+  int stepPages = 0;
+  std::chrono::milliseconds stepTarget{40};
+  // Between steps the read lock is let go, so a writer gets its turn.
+  std::chrono::milliseconds pause{5};
+  // A write by another connection starts SQLite's copy again; after this many
+  // restarts the copy falls back to a file copy under one read lock.
+  int maxRestarts = 3;
+};
+
+// How a copy went (for the log, the tests and the benchmark).
+struct CopyReport {
+  int steps = 0;
+  int restarts = 0;
+  bool lockedFileCopy = false;  // fell back to the file copy under a read lock
+  std::chrono::milliseconds longestLockHeld{0};
+};
+
+// Copies the database behind conn to target (same key). The copy goes in
+// short steps through SQLite's backup API, letting writers in between steps;
+// writes through conn itself are carried into the copy, a write by another
+// connection restarts it. When restarts keep coming it falls back to copying
+// the file's bytes while holding a read lock (no writer can change the file
+// then, so it is never torn), and logs that it did. The copy is written beside
+// target and renamed over it only when it opens and passes quick_check; an
+// earlier file at target stays intact on failure. Returns an empty text on
+// success, else a short message (the engine's text goes to the log).
+[[nodiscard]] std::string CopyDatabase(Connection& conn, const std::string& target, const CopyOptions& options = {},
+                         CopyReport* report = nullptr);
 // The same from a file path (opens its own connection with the key).
 [[nodiscard]] std::string CopyDatabaseFile(const std::string& source, const std::string& target, const std::string& key);
 
-// Opens candidate with the key and runs quick_check. Empty text when it is sound.
+// Is candidate a shop database? It must be a file that is not empty, open
+// with the key, pass quick_check and hold the shop's base tables. Empty text
+// when it is, else what it is ("不是本系统的数据库文件（空文件）" ...).
 [[nodiscard]] std::string VerifyDatabaseFile(const std::string& candidate, const std::string& key);
 
-// Replaces dbPath by source: copies source beside dbPath, verifies the copy,
-// takes the exclusive lock of dbPath without waiting, then renames. Returns an
-// empty text on success; "数据库文件正在使用" when the lock is held elsewhere.
+// Replaces dbPath by source: verifies source, copies it beside dbPath and
+// verifies the copy, takes the exclusive lock of dbPath without waiting, lets
+// SQLite settle the live file (a journal left by a crash is rolled back onto
+// the old file, never onto the new one) and removes every journal, then
+// renames and checks that the file now at dbPath is the verified copy. On any
+// failure dbPath keeps its old content. Returns an empty text on success;
+// "数据库文件正在使用" when the lock is held elsewhere; else the reason.
 [[nodiscard]] std::string ReplaceDatabaseVerified(const std::string& source, const std::string& dbPath,
                                     const std::string& key);
 

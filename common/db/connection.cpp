@@ -9,6 +9,7 @@
 
 #include "common/db/derived_keys.h"
 #include "common/logging.h"
+#include "common/db/file_lock.h"
 #include "common/settings.h"
 
 namespace shop::db {
@@ -167,6 +168,11 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
   if (!opts.create && ::stat(path.c_str(), &st) != 0) {
     throw DbError(SQLITE_CANTOPEN, "数据库文件不存在: " + path);
   }
+  if (opts.sharedLock) {
+    lock_ = std::make_unique<DbFileLock>(path, DbFileLock::Mode::Shared, SharedLockWait());
+    if (lock_->noLockFile()) throw DbError(SQLITE_CANTOPEN, "cannot open the lock file of " + path);
+    if (!lock_->held()) throw DbError(kErrBeingReplaced, "shared lock refused: a replace is under way: " + path);
+  }
   int flags = opts.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (opts.create) flags |= SQLITE_OPEN_CREATE;
   flags |= SQLITE_OPEN_FULLMUTEX;
@@ -206,10 +212,9 @@ Connection::~Connection() {
   if (db_) sqlite3_close_v2(db_);
 }
 
-void Connection::fail(int rc, std::string_view what) const {
+void Connection::fail(int rc, std::string_view sql) const {
   std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  if (!what.empty()) msg += " [" + std::string(what) + "]";
-  throw DbError(rc, msg);
+  throw DbError(rc, msg, std::string(sql));
 }
 
 void Connection::execScript(std::string_view sql) {
@@ -219,7 +224,7 @@ void Connection::execScript(std::string_view sql) {
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
-    throw DbError(rc, msg);
+    throw DbError(rc, msg, s);
   }
 }
 
@@ -246,6 +251,10 @@ std::vector<std::string> Connection::columns(std::string_view table) {
   int nameCol = st.columnIndex("name");
   while (st.step()) out.push_back(st.getString(nameCol));
   return out;
+}
+
+std::unique_ptr<Connection> OpenShopDatabase(const std::string& path) {
+  return std::make_unique<Connection>(path, DatabaseKey(), OpenOptions{.sharedLock = true});
 }
 
 // ---- Transaction ----

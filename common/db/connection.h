@@ -15,13 +15,21 @@ struct sqlite3_stmt;
 
 namespace shop::db {
 
+// Codes of our own beside SQLite's result codes (which stay below 0x10000).
+inline constexpr int kErrBeingReplaced = 0x10001;  // dat.db is being replaced (restore)
+
+// what() is the engine's text (or ours, for code 0) and never holds SQL; the
+// statement is kept apart for the log. Users see DbErrorMessage, not what().
 class DbError : public std::runtime_error {
  public:
-  DbError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  DbError(int code, const std::string& what, std::string sql = {})
+      : std::runtime_error(what), code_(code), sql_(std::move(sql)) {}
   int code() const { return code_; }
+  const std::string& sql() const { return sql_; }
 
  private:
   int code_;
+  std::string sql_;
 };
 
 struct Null {};
@@ -84,10 +92,16 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+class DbFileLock;
+
 struct OpenOptions {
   bool create = false;    // only the installer creates files
   bool readOnly = false;
   int busyTimeoutMs = 5000;
+  // Hold the shared lock of the file (dat.db.lock) for the connection's
+  // lifetime, waiting up to SharedLockWait() for a replace under way; when it
+  // cannot be had nothing is opened (DbError kErrBeingReplaced).
+  bool sharedLock = false;
 };
 
 class Connection {
@@ -132,11 +146,13 @@ class Connection {
 
   const std::string& path() const { return path_; }
   sqlite3* handle() const { return db_; }
-  [[noreturn]] void fail(int rc, std::string_view what) const;
+  // Throws the connection's last error; sql is kept for the log only.
+  [[noreturn]] void fail(int rc, std::string_view sql) const;
 
  private:
   void open(const std::string& key, const OpenOptions& opts);
 
+  std::unique_ptr<DbFileLock> lock_;  // released after the handle is closed
   sqlite3* db_ = nullptr;
   std::string path_;
 };
@@ -157,5 +173,8 @@ class Transaction {
 
 // The key of the shop database (a build setting).
 std::string DatabaseKey();
+
+// A program's connection to its dat.db: the build key and the shared lock.
+std::unique_ptr<Connection> OpenShopDatabase(const std::string& path);
 
 }  // namespace shop::db

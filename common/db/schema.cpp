@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "common/db/connection.h"
 #include "common/db/upgrade.h"
@@ -90,15 +91,27 @@ INSERT INTO setting (mindis, needpsw, viewpsw, backup_every, discount_policy, ze
 INSERT INTO dx (user, pass) VALUES ('', '');
 )SQL";
 
+const char* const kBaseTableNames[] = {"shop_info", "setting",  "seller",   "member",       "mtype",
+                                       "discount",  "g_class",  "goods",    "orderlist",    "order_detail",
+                                       "recharge_his", "sales", "goodschange", "barcode",    "supplier",
+                                       "goodsIn",   "dx",       "cashbox"};
+
 }  // namespace
+
+const char* const* BaseTableNames(int* count) {
+  *count = static_cast<int>(std::size(kBaseTableNames));
+  return kBaseTableNames;
+}
 
 void CreateBaseTables(Connection& conn) {
   conn.execScript(kBaseTables);
   // The initial accounts: one for the back office, one for the till. Their
   // password is a build setting and is stored as a hash, never in the clear.
-  const std::string hash = HashPassword(Setting(BuildSetting::InitialPassword));
-  conn.exec("INSERT INTO seller (seller, pass, admin) VALUES (?, ?, 2)", "管理员", hash);
-  conn.exec("INSERT INTO seller (seller, pass, admin) VALUES (?, ?, 0)", "收银员", hash);
+  // Each account gets a salt of its own, so one cracked hash tells nothing
+  // about the other.
+  const std::string initial = Setting(BuildSetting::InitialPassword);
+  conn.exec("INSERT INTO seller (seller, pass, admin) VALUES (?, ?, 2)", "管理员", HashPassword(initial));
+  conn.exec("INSERT INTO seller (seller, pass, admin) VALUES (?, ?, 0)", "收银员", HashPassword(initial));
 }
 
 namespace {

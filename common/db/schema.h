@@ -18,6 +18,10 @@ extern const char* const kCreateCardBatch;
 extern const char* const kCreateCardGift;
 extern const char* const kCreateTejia;
 
+// The tables of every installed file that the upgrade cannot make from
+// nothing: a file without one of them is not a shop database.
+const char* const* BaseTableNames(int* count);
+
 // Base tables as an old installed file has them (old tejia included), first rows included.
 void CreateBaseTables(Connection& conn);
 // Indexes the till's look-ups rely on (idempotent).

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -109,6 +112,7 @@ struct UrlDeleter {
 
 struct Request {
   std::string url;
+  Clock::time_point deadline;  // the whole attempt: connect, send and receive
   const std::string* postBody = nullptr;  // null: GET
   const char* agent = nullptr;
   bool followRedirects = false;
@@ -120,7 +124,7 @@ struct Request {
 };
 
 struct Result {
-  bool ok = false;           // the transfer completed
+  bool ok = false;           // the transfer completed with a 2xx reply
   long status = 0;           // HTTP status of the last reply
   bool nothingSent = false;  // failed before any byte of the request went out
   std::string body;
@@ -148,8 +152,18 @@ bool FailedBeforeSending(CURL* h, CURLcode code) {
   return requestSize == 0 && preTransfer == 0;
 }
 
+bool IsHttps(const std::string& url) {
+  return url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+milliseconds Remaining(Clock::time_point deadline) {
+  return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+}
+
 Result Perform(const Request& r) {
   Result result;
+  const milliseconds left = Remaining(r.deadline);
+  if (left.count() <= 0) return result;
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> h(curl_easy_init());
   if (!h) return result;
@@ -178,14 +192,18 @@ Result Perform(const Request& r) {
 
   curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A secure request never follows a redirect to plain http.
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(r.url) ? "https" : "http,https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 3L);
+  // The deadline bounds the whole attempt, so a server that drips a byte now
+  // and then cannot keep a call busy past its time-out.
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(r.connectTimeout, left).count()));
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
@@ -203,8 +221,9 @@ Result Perform(const Request& r) {
   const CURLcode code = curl_easy_perform(c);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
   if (code == CURLE_OK) {
-    result.ok = true;
-    result.body = std::move(t.body);
+    // Only a 2xx reply is an answer; an error page is a failure whatever it says.
+    result.ok = result.status >= 200 && result.status < 300;
+    if (result.ok) result.body = std::move(t.body);
   } else {
     result.nothingSent = FailedBeforeSending(c, code);
   }
@@ -224,15 +243,16 @@ std::string WithoutQuery(const std::string& url) {
   return out;
 }
 
-std::string GetBytes(const std::string& url, const HttpOptions& o) {
+std::string GetBytes(const std::string& url, const HttpOptions& o, Clock::time_point deadline) {
   Request r;
   r.url = url;
+  r.deadline = deadline;
   r.followRedirects = true;
   r.connectTimeout = o.getTimeout;
   r.idleTimeout = o.getTimeout;
   r.cap = o.maxReplyBytes;
   Result res = Perform(r);
-  if (!res.ok || res.status >= 400) return {};
+  if (!res.ok) return {};
   return std::move(res.body);
 }
 
@@ -240,7 +260,7 @@ std::string GetBytes(const std::string& url, const HttpOptions& o) {
 
 std::string HttpGetBytes(const std::string& url, const HttpOptions& options) {
   try {
-    return GetBytes(url, options);
+    return GetBytes(url, options, Clock::now() + options.getTimeout);
   } catch (...) {
     // The caller sees no reply, as for a failed transfer; the log keeps why.
     qCWarning(lcNet) << "request failed:" << CurrentExceptionText();
@@ -250,11 +270,14 @@ std::string HttpGetBytes(const std::string& url, const HttpOptions& options) {
 
 std::string HttpGet(const std::string& url, const HttpOptions& options) {
   try {
-    std::string bytes = GetBytes(url, options);
-    if (bytes.empty()) {
+    // Both attempts together stay within the caller's one time-out.
+    const Clock::time_point deadline = Clock::now() + options.getTimeout;
+    std::string bytes = GetBytes(url, options, deadline);
+    if (bytes.empty() && Remaining(deadline).count() > 0) {
       // Second path: a fresh request that no cache on the way may answer.
       Request r;
       r.url = url;
+      r.deadline = deadline;
       r.agent = "Tenvoapp";
       r.noCache = true;
       r.followRedirects = true;
@@ -274,8 +297,11 @@ std::string HttpGet(const std::string& url, const HttpOptions& options) {
 
 std::string HttpPost(const std::string& url, const std::string& body, const HttpOptions& options) {
   try {
+    // Each path has one deadline for connecting, sending and receiving.
+    const milliseconds perPath = std::max(options.postConnectTimeout, options.postReceiveTimeout);
     Request first;
     first.url = WithoutQuery(url);
+    first.deadline = Clock::now() + perPath;
     first.postBody = &body;
     first.agent = "Tenvoapp";
     first.bareBody = true;
@@ -290,6 +316,7 @@ std::string HttpPost(const std::string& url, const std::string& body, const Http
     const std::string gbkBody = Utf8ToGbk(body);
     Request second;
     second.url = url;
+    second.deadline = Clock::now() + perPath;
     second.postBody = &gbkBody;
     second.agent = "Mozilla/5.0";
     second.bareBody = true;

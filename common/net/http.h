@@ -8,10 +8,13 @@
 
 namespace shop {
 
+// Only a 2xx reply yields a body; an error page is a failure like no reply.
+// Redirects: at most 3, never from https to http; only http and https.
 struct HttpOptions {
-  // GET: connect and read time-out (no byte for this long ends the attempt).
+  // GET: the whole call, both attempts included (connect, send, receive).
   std::chrono::milliseconds getTimeout{4000};
-  // POST: connect time-out and receive time-out.
+  // POST: connect time-out and receive time-out; each path of a call ends
+  // when the longer of the two has passed since it started.
   std::chrono::milliseconds postConnectTimeout{60000};
   std::chrono::milliseconds postReceiveTimeout{60000};
   // Replies longer than this are dropped whole.
@@ -25,14 +28,14 @@ std::string HttpGet(const std::string& url, const HttpOptions& options = {});
 // GET the URL as raw bytes (pictures). An error status counts as failure.
 std::string HttpGetBytes(const std::string& url, const HttpOptions& options = {});
 
-// POST the body (UTF-8) and return the reply body, whatever its status. The
+// POST the body (UTF-8) and return the body of a 2xx reply. The
 // second attempt is made only when the first could not send the request at all
 // (no address, no connection, no TLS session): a request that went out may
 // have booked a charge or an order, so it is never sent twice.
 std::string HttpPost(const std::string& url, const std::string& body,
                      const HttpOptions& options = {});
 
-// True when the reachability check of the web API answers with a "1".
+// True when the reachability check of the web API answers 2xx with a "1" in it.
 bool IsNetworkOnline();
 
 }  // namespace shop

@@ -84,10 +84,14 @@ std::string Money::text2() const {
 
 Money Money::times(double factor) const {
   // Whole factors (most quantities) are exact in whole units; the range
-  // keeps the product within what FromDouble would give.
+  // keeps the product far inside int64.
   if (factor == std::trunc(factor) && std::fabs(factor) < 1e6 && units_ > -1000000000LL && units_ < 1000000000LL)
     return Money(units_ * static_cast<int64_t>(factor));
-  return FromDouble(toDouble() * factor);
+  const double product = toDouble() * factor;
+  if (!std::isfinite(product)) throw MoneyOverflow();
+  const auto u = RoundToScaled(product, 4);
+  if (!u) throw MoneyOverflow();
+  return Money(*u);
 }
 
 }  // namespace shop

@@ -4,9 +4,16 @@
 // payment check is done in Money; REAL columns are converted at the boundary.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace shop {
+
+// A sum beyond what Money holds: reported to the user, never a wrapped value.
+class MoneyOverflow : public std::overflow_error {
+ public:
+  MoneyOverflow() : std::overflow_error("金额超出范围") {}
+};
 
 class Money {
  public:
@@ -34,18 +41,26 @@ class Money {
   constexpr bool isZero() const { return units_ == 0; }
   constexpr bool isNegative() const { return units_ < 0; }
 
-  constexpr Money operator-() const { return Money(-units_); }
-  constexpr Money operator+(Money o) const { return Money(units_ + o.units_); }
-  constexpr Money operator-(Money o) const { return Money(units_ - o.units_); }
-  constexpr Money& operator+=(Money o) {
-    units_ += o.units_;
-    return *this;
+  // Checked: a result beyond int64 throws MoneyOverflow.
+  constexpr Money operator-() const {
+    int64_t r = 0;
+    if (__builtin_sub_overflow(int64_t{0}, units_, &r)) throw MoneyOverflow();
+    return Money(r);
   }
-  constexpr Money& operator-=(Money o) {
-    units_ -= o.units_;
-    return *this;
+  constexpr Money operator+(Money o) const {
+    int64_t r = 0;
+    if (__builtin_add_overflow(units_, o.units_, &r)) throw MoneyOverflow();
+    return Money(r);
   }
-  // Times a quantity or rate, rounded to the nearest ten-thousandth.
+  constexpr Money operator-(Money o) const {
+    int64_t r = 0;
+    if (__builtin_sub_overflow(units_, o.units_, &r)) throw MoneyOverflow();
+    return Money(r);
+  }
+  constexpr Money& operator+=(Money o) { return *this = *this + o; }
+  constexpr Money& operator-=(Money o) { return *this = *this - o; }
+  // Times a quantity or rate, rounded to the nearest ten-thousandth; a result
+  // beyond int64 throws MoneyOverflow.
   Money times(double factor) const;
   constexpr auto operator<=>(const Money&) const = default;
 
@@ -53,6 +68,12 @@ class Money {
   constexpr explicit Money(int64_t u) : units_(u) {}
   int64_t units_ = 0;
 };
+
+// The most a person can type or the till can reach as one amount: one
+// trillion yuan. Every money parser refuses more (reads it as unreadable).
+inline constexpr Money kMaxMoney = Money::FromYuan(1'000'000'000'000);
+// True when |m| <= kMaxMoney.
+constexpr bool WithinMoneyLimit(Money m) { return m <= kMaxMoney && -kMaxMoney <= m; }
 
 // The decimal value of v (15 significant digits) rounded to `decimals` places
 // (0..10), halves away from zero, as a whole number scaled by 10^decimals:

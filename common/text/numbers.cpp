@@ -62,6 +62,17 @@ std::string StripMoneyMarks(std::string_view text) {
   return out;
 }
 
+// Is the exact decimal beyond kMaxMoney (one trillion)? Decided on the digits,
+// so every money parser draws the line at the same place.
+bool BeyondMoneyLimit(const DecimalParts& d) {
+  std::string_view whole = d.whole;
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  constexpr std::string_view kLimit = "1000000000000";
+  if (whole.size() != kLimit.size()) return whole.size() > kLimit.size();
+  if (whole != kLimit) return whole > kLimit;
+  return d.fraction.find_first_not_of('0') != std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<int64_t> ParseWholeNumber(std::string_view text) {
@@ -94,22 +105,23 @@ std::optional<double> ParseDecimal(std::string_view text) {
   return v;
 }
 
-double ParseMoney(std::string_view text) { return ParseDecimal(StripMoneyMarks(text)).value_or(0.0); }
+double ParseMoney(std::string_view text) {
+  const std::string s = StripMoneyMarks(text);
+  const auto d = SplitDecimal(s);
+  if (!d || BeyondMoneyLimit(*d)) return 0.0;
+  return ParseDecimal(s).value_or(0.0);
+}
 
 double StrToFloatEx(std::string_view text) { return ParseMoney(text); }
 
 Money ParseMoneyValue(std::string_view text) {
   const std::string s = StripMoneyMarks(text);
   auto d = SplitDecimal(s);
-  if (!d) return Money();
+  if (!d || BeyondMoneyLimit(*d)) return Money();
   // Exact in decimal: whole part and four fraction digits, the fifth rounds.
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  // Within the limit none of this can overflow.
   int64_t units = 0;
-  for (char c : d->whole) {
-    if (units > (kMax - 9) / 10) return Money();
-    units = units * 10 + (c - '0');
-  }
-  if (units > kMax / Money::kScale - 1) return Money();
+  for (char c : d->whole) units = units * 10 + (c - '0');
   units *= Money::kScale;
   int64_t frac = 0;
   for (size_t i = 0; i < 4; ++i) frac = frac * 10 + (i < d->fraction.size() ? d->fraction[i] - '0' : 0);

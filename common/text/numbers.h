@@ -19,7 +19,8 @@ std::optional<double> ParseDecimal(std::string_view text);
 
 // A money text as the till's labels and boxes show it: every "￥" and every ","
 // is dropped wherever it stands ("-￥12.00" reads -12, "￥1,50.25" 150.25); the
-// rest must be a decimal. Anything unreadable, or an empty text, gives 0.
+// rest must be a decimal. Anything unreadable, an empty text, or an amount
+// beyond kMaxMoney (one trillion yuan either way) gives 0.
 double ParseMoney(std::string_view text);
 // The same reading, exact to the ten-thousandth (rounded half away from zero).
 Money ParseMoneyValue(std::string_view text);

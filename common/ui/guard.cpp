@@ -1,5 +1,6 @@
 #include "common/ui/guard.h"
 
+#include "common/db/db_errors.h"
 #include "common/ui/prompter.h"
 
 namespace shop::ui {
@@ -8,8 +9,8 @@ QString ExceptionText(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& ex) {
-    QString text = QString::fromUtf8(ex.what());
-    return text.isEmpty() ? QStringLiteral("发生未知错误") : text;
+    // Our own words only: an engine's or a library's text goes to the log.
+    return QString::fromStdString(db::ErrorMessage(ex));
   } catch (...) {
     return QStringLiteral("发生未知错误");
   }

@@ -1,6 +1,8 @@
 #pragma once
-// No exception leaves an event handler: the guard catches it and shows its
-// text in the error box, as a desktop program's default error box would.
+// No exception leaves an event handler: the guard catches it and shows it in
+// the error box, as a desktop program's default error box would, in our own
+// words (a database error as db::ErrorMessage maps it; SQLite's text and the
+// statement go to the log).
 #include <QApplication>
 #include <QObject>
 #include <QString>

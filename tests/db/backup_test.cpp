@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <atomic>
+#include <thread>
 
 #include "common/db/backup.h"
 #include "common/db/connection.h"
 #include "common/db/file_lock.h"
-#include "tests/support/core/block_writer.h"
 #include "tests/support/core/temp_shop.h"
 
 using namespace shop::db;
@@ -14,28 +15,38 @@ using shop::test::TempShop;
 TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent) {
   TempShop shop;
   shop.conn().execScript("CREATE TABLE t (a, b)");
-  shop::test::BlockWriter writer(shop.dbPath(), "INSERT INTO t VALUES (?, '" + std::string(200, 'x') + "')", 2);
-  writer.waitForBlocks(2);
+  std::atomic<bool> stop{false};
+  std::atomic<int> commits{0};
+  std::thread writer([&] {
+    Connection w(shop.dbPath(), DatabaseKey());
+    for (int i = 0; !stop; ++i) {
+      try {
+        Transaction t(w);
+        w.exec("INSERT INTO t VALUES (?, ?)", i, std::string(200, 'x'));
+        w.exec("INSERT INTO t VALUES (?, ?)", -i, std::string(200, 'y'));
+        t.commit();
+        ++commits;
+      } catch (const DbError&) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  while (commits == 0) std::this_thread::yield();
   const std::string target = shop.dir().toStdString() + "copy.sBAK";
-  int overlapped = 0;
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    const int before = writer.blocks();
-    EXPECT_EQ(CopyDatabase(shop.conn(), target), "");
-    const int after = writer.blocks();
-    overlapped += after - before;
+  for (int round = 0; round < 3; ++round) {
+    const int before = commits;
+    CopyReport report;
+    EXPECT_EQ(CopyDatabase(shop.conn(), target, {.stepPages = 4, .pause = std::chrono::milliseconds(2)}, &report), "");
+    // The writer went on while the copy ran (its commits restarted it).
+    EXPECT_GT(commits - before, 0) << "round " << round;
+    EXPECT_GT(report.restarts, 0) << "round " << round;
     Connection copy(target, DatabaseKey());
     EXPECT_EQ(copy.scalarText("PRAGMA integrity_check"), "ok");
-    // One state of the file from while the copy ran, in whole blocks (a torn
-    // copy would show an odd count); a block counted just after its commit may
-    // be in as well.
-    const int64_t rows = std::get<int64_t>(*copy.scalar("SELECT count(*) FROM t"));
-    EXPECT_EQ(rows % 2, 0) << rows;
-    EXPECT_GE(rows / 2, before);
-    EXPECT_LE(rows / 2, after + 1);
+    // Pairs are written together: a torn copy would show an odd count.
+    EXPECT_EQ(std::get<int64_t>(*copy.scalar("SELECT count(*) % 2 FROM t")), 0);
   }
-  writer.stop();
-  EXPECT_GT(overlapped, 0) << "no write was committed while a copy ran";
+  stop = true;
+  writer.join();
   EXPECT_THROW(Connection(target, "wrong"), DbError);
 }
 

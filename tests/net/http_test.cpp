@@ -128,10 +128,10 @@ TEST(HttpPost, ReplyBodyIsReturned) {
   EXPECT_FALSE(seen[0].hasHeader("Content-Type"));
 }
 
-TEST(HttpPost, ErrorStatusBodyIsReturnedAndNotResent) {
+TEST(HttpPost, ErrorStatusIsAFailureAndNotResent) {
   FakeWebApi api;
   api.setReply("/pay", {R"({"success":"false","msg":"内部错误"})", 500});
-  EXPECT_EQ(HttpPost(api.url("/pay"), "{}"), R"({"success":"false","msg":"内部错误"})");
+  EXPECT_EQ(HttpPost(api.url("/pay"), "{}"), "");
   EXPECT_EQ(api.requestCount(), 1u);
 }
 

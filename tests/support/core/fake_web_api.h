@@ -20,6 +20,10 @@ struct FakeReply {
   std::chrono::milliseconds delay{0};  // wait this long before answering
   bool stall = false;                  // never answer; the handler waits for stop()
   std::string contentType = "text/plain; charset=utf-8";
+  // Send the body one byte at a time, this far apart (a slow server).
+  std::chrono::milliseconds dripEvery{0};
+  // Extra reply headers ("Location" of a redirect).
+  std::vector<std::pair<std::string, std::string>> headers{};
 
   static FakeReply Stall() {
     FakeReply r;
