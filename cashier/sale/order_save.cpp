@@ -86,7 +86,7 @@ std::string ModeColumn(const std::string& mode) {
   return {};
 }
 
-Money LineCommission(const SaleLine& line) {
+Money SignedLineCommission(const SaleLine& line) {
   Money t = DecimalCell(line.ticheng);
   if (t.isNegative()) t = -t;
   const auto q = ParseDecimal(line.quantity);
@@ -122,7 +122,7 @@ BuiltOrder BuildOrder(const OrderInput& in) {
     d.amount = LineQuantity(l);
     d.subtotal = CellMoney(l.subtotal);
     d.goods_id = LineGoodsId(l);
-    d.ticheng = LineCommission(l);
+    d.ticheng = SignedLineCommission(l);
     h.ticheng += d.ticheng;
     o.quantityTotal += d.amount;
     if (in.member) {

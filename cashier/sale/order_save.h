@@ -115,7 +115,7 @@ struct BuiltOrder {
 // The column a mode text fills; empty for no known mode.
 std::string ModeColumn(const std::string& mode);
 // A line's commission with the sign of its quantity (0 when not a number).
-Money LineCommission(const SaleLine& line);
+Money SignedLineCommission(const SaleLine& line);
 
 // Throws OrderError for an other-means amount without a mode and for stored
 // value without a member.

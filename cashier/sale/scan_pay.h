@@ -46,6 +46,19 @@ struct ScanReply {
 ScanReply DecideScanReply(bool sent, const std::string& reply);
 
 enum class PollVerdict { Paid, NotPaid, NoAnswer };
+
+// A charge of this sale that stands until the sale is saved. Paid: the
+// other-means box and mode are fixed and a new settle saves without charging.
+// Pending: sent without a known outcome (no answer, or the wait given up);
+// its trade, when known, is asked again before any new charge.
+struct ScanCharge {
+  enum class State { None, Paid, Pending };
+  State state = State::None;
+  std::string mode;
+  Money amount;
+  std::string tradeNo;
+  bool paid() const { return state == State::Paid; }
+};
 PollVerdict DecidePollReply(const std::string& reply);
 
 }  // namespace shop::till

@@ -109,6 +109,10 @@ void MemberPanel::setEnabled(bool enabled) { leftbuttomPanel->setEnabled(enabled
 
 void MemberPanel::focusCard() { cardNoEdit->setFocus(); }
 
+void MemberPanel::clearMemberBoxes() {
+  for (QLineEdit* box : {cardNoEdit, mnameEdit, cardtypeEdit, mtypeEdit, addupEdit, disRateEdit, yuEEdit}) box->clear();
+}
+
 void MemberPanel::windowActivated() {
   if (CardBoxTakesFocusOnActivation(static_cast<int>(parts_.sale.lines.size()), parts_.shell.CardDialogActive))
     cardNoEdit->setFocus();

@@ -426,6 +426,13 @@ void SalePanel::setSalesPerson(const std::optional<SalesPerson>& p) {
   parts_.salesStatus->setText(QStringLiteral("销售:") + shell.sales_name);
 }
 
+void SalePanel::clearSalesPerson() {
+  setSalesPerson(std::nullopt);
+  salesEdit->clear();
+}
+
+void SalePanel::showOrderNo(const QString& orderNo) { liushuiLbl->setText(QStringLiteral("小票流水号：") + orderNo); }
+
 void SalePanel::salesEditKeyPress() {
   const QString text = salesEdit->text().trimmed();
   if (text.isEmpty()) {

@@ -180,7 +180,7 @@ class ReturnCommission : public ::testing::TestWithParam<CommissionRow> {};
 TEST_P(ReturnCommission, TakesTheSignOfTheQuantity) {
   const CommissionRow& r = GetParam();
   const SaleLine l = Line({.quantity = r.quantity, .ticheng = r.ticheng});
-  EXPECT_EQ(LineCommission(l).text2(), r.expected);
+  EXPECT_EQ(SignedLineCommission(l).text2(), r.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReturnCommission,
