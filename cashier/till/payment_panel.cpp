@@ -79,6 +79,9 @@ QWidget* PaymentPanel::buildTotals(QWidget* parent) {
   realmoneyEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   realmoneyEdit->setMinimumWidth(100);
   realmoneyEdit->setMaximumWidth(190);
+  // No amount widens the window: the total keeps the room it has and shows
+  // the whole text in its tip.
+  totalMoneyLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   tl->addWidget(totalMoneyLbl, 1);
   tl->addWidget(dueCaption);
   tl->addWidget(realmoneyEdit);
@@ -200,6 +203,8 @@ void PaymentPanel::showTotals(const Sale& sale) {
   // A recomputation forgets the mode, unless a charge of this sale stands.
   if (!parts_.shell.charge.paid()) Label14->clear();
   realmoneyEdit->setText(Q(t.due.text2()));
+  realmoneyEdit->setToolTip(realmoneyEdit->text());
+  totalMoneyLbl->setToolTip(totalMoneyLbl->text());
   // No cash typed yet: no change to show.
   if (t.change) {
     changeMoneyEdit->setText(Q(t.change->text2()));

@@ -175,6 +175,20 @@ TEST_F(Settle, ASaveErrorKeepsTheSaleAndRunsNoStep) {
   EXPECT_TRUE(Part<QPushButton>(*w, "printBtn")->isEnabled());
 }
 
+TEST_F(Settle, ALargeAmountDoesNotWidenTheWindow) {
+  open();
+  w->resize(1024, 700);
+  QApplication::processEvents();
+  const int width = w->width();
+  scan(shop::test::kChoc);
+  quantityAnswers.push_back(CheckQuantityText("99999"));
+  press(Qt::Key_F7);
+  QApplication::processEvents();
+  EXPECT_EQ(text("realmoneyEdit"), "1279987.20");
+  EXPECT_EQ(w->width(), width);
+  EXPECT_TRUE(Part<QLabel>(*w, "totalMoneyLbl")->toolTip().endsWith("1279987.20"));
+}
+
 // ---- scan payments ----
 
 struct ScanSettle : Settle {
