@@ -85,12 +85,12 @@ struct Shop {
     for (int i = 0; i < kLines; ++i) {
       SaleLine l;
       l.barcode = "69" + std::to_string(100 + i);
-      l.quantity = "1";
-      l.subtotal = "4.00";
-      l.costTotal = "1.00";
-      l.goods_id = std::to_string(1 + i);
-      l.ticheng = "0.40";
-      l.giftUnits = i % 3 == 0 ? "1" : "0";
+      l.quantity = 1;
+      l.subtotal = Money::FromYuan(4);
+      l.costTotal = Money::FromYuan(1);
+      l.goods_id = 1 + i;
+      l.ticheng = Money::FromUnits(4000);
+      l.giftUnits = i % 3 == 0 ? 1 : 0;
       lines.push_back(l);
     }
     OrderInput in;

@@ -9,14 +9,9 @@
 namespace shop::till {
 namespace {
 
-Money DecimalCell(const std::string& cell) {
-  const auto v = ParseDecimal(cell);
-  return v ? Money::FromDouble(*v) : Money();
-}
-
-Money SumCells(const std::vector<SaleLine>& lines, const std::string SaleLine::*cell) {
+Money CostOf(const std::vector<SaleLine>& lines) {
   Money sum;
-  for (const auto& l : lines) sum += CellMoney(l.*cell);
+  for (const auto& l : lines) sum += l.costTotal;
   return sum;
 }
 
@@ -87,10 +82,8 @@ std::string ModeColumn(const std::string& mode) {
 }
 
 Money SignedLineCommission(const SaleLine& line) {
-  Money t = DecimalCell(line.ticheng);
-  if (t.isNegative()) t = -t;
-  const auto q = ParseDecimal(line.quantity);
-  return q && *q < 0 ? -t : t;
+  const Money t = line.ticheng.isNegative() ? -line.ticheng : line.ticheng;
+  return line.quantity < 0 ? -t : t;
 }
 
 BuiltOrder BuildOrder(const OrderInput& in) {
@@ -103,7 +96,7 @@ BuiltOrder BuildOrder(const OrderInput& in) {
   BuiltOrder o;
   OrderHeader& h = o.header;
   h.card_id = in.member ? in.member->card_id : std::string();
-  h.total_cost = SumCells(in.lines, &SaleLine::costTotal);
+  h.total_cost = CostOf(in.lines);
   h.total_money = in.due;
   h.seller = in.user;
   h.sales_id = in.salesId;
@@ -119,16 +112,13 @@ BuiltOrder BuildOrder(const OrderInput& in) {
   for (const auto& l : in.lines) {
     OrderDetailRow d;
     d.barcode = l.barcode;
-    d.amount = LineQuantity(l);
-    d.subtotal = CellMoney(l.subtotal);
-    d.goods_id = LineGoodsId(l);
+    d.amount = l.quantity;
+    d.subtotal = l.subtotal;
+    d.goods_id = l.goods_id;
     d.ticheng = SignedLineCommission(l);
     h.ticheng += d.ticheng;
     o.quantityTotal += d.amount;
-    if (in.member) {
-      const auto gift = ParseDecimal(l.giftUnits);
-      if (gift && *gift > 0) o.gifts.push_back({d.goods_id, *gift});
-    }
+    if (in.member && l.giftUnits > 0) o.gifts.push_back({d.goods_id, l.giftUnits});
     o.details.push_back(std::move(d));
   }
 

@@ -114,7 +114,7 @@ struct BuiltOrder {
 
 // The column a mode text fills; empty for no known mode.
 std::string ModeColumn(const std::string& mode);
-// A line's commission with the sign of its quantity (0 when not a number).
+// A line's commission with the sign of its quantity.
 Money SignedLineCommission(const SaleLine& line);
 
 // Throws OrderError for an other-means amount without a mode and for stored

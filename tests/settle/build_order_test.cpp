@@ -187,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReturnCommission,
                          ::testing::Values(CommissionRow{"sale", "2", "3.00", "3.00"},
                                            CommissionRow{"return_written_positive", "-2", "3.00", "-3.00"},
                                            CommissionRow{"return_written_negative", "-2", "-3.00", "-3.00"},
-                                           CommissionRow{"sale_written_negative", "2", "-3.00", "3.00"},
-                                           CommissionRow{"not_a_number", "1", "abc", "0.00"}),
+                                           CommissionRow{"sale_written_negative", "2", "-3.00", "3.00"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(BuildOrder, OrderAndSalesPersonCommissionAddSignedLines) {

@@ -19,17 +19,18 @@ struct LineSpec {
   const char* gift = "0";
 };
 
+inline Money Yuan(const char* text) { return Money::FromDouble(std::stod(text)); }
+
 inline SaleLine Line(const LineSpec& s) {
   SaleLine l;
   l.barcode = s.barcode;
   l.name = "x";
-  l.quantity = s.quantity;
-  l.subtotal = s.subtotal;
-  l.costTotal = s.costTotal;
-  l.goods_id = s.goodsId;
-  l.ticheng = s.ticheng;
-  l.giftUnits = s.gift;
-  l.lineKind = "1";
+  l.quantity = std::stod(s.quantity);
+  l.subtotal = Yuan(s.subtotal);
+  l.costTotal = Yuan(s.costTotal);
+  l.goods_id = std::stoll(s.goodsId);
+  l.ticheng = Yuan(s.ticheng);
+  l.giftUnits = std::stod(s.gift);
   return l;
 }
 
@@ -47,8 +48,6 @@ inline OrderMember Member(const char* card) {
   m.card_id = card;
   return m;
 }
-
-inline Money Yuan(const char* text) { return Money::FromDouble(std::stod(text)); }
 
 // Every table's rows in rowid order, as text: equal pictures mean nothing changed.
 inline std::string DatabasePicture(db::Connection& conn) {
