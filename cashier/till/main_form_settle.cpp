@@ -290,7 +290,7 @@ void TmainForm::ClearSale() {
   shell_.sales_name.clear();
   shell_.charge = ScanCharge{};
   parts_->salePanel->clearSalesPerson();
-  parts_->memberPanel->clearMemberBoxes();
+  parts_->memberPanel->clearForNextSale();
   parts_->salePanel->ShowSale("0");
   parts_->paymentPanel->clearPayment();
   parts_->paymentPanel->showCharge(shell_.charge);

@@ -109,8 +109,9 @@ void MemberPanel::setEnabled(bool enabled) { leftbuttomPanel->setEnabled(enabled
 
 void MemberPanel::focusCard() { cardNoEdit->setFocus(); }
 
-void MemberPanel::clearMemberBoxes() {
-  for (QLineEdit* box : {cardNoEdit, mnameEdit, cardtypeEdit, mtypeEdit, addupEdit, disRateEdit, yuEEdit}) box->clear();
+void MemberPanel::clearForNextSale() {
+  cardNoEdit->clear();
+  clearMemberBoxes();
 }
 
 void MemberPanel::windowActivated() {

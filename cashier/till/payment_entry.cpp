@@ -40,10 +40,6 @@ void PaymentPanel::setMode(const QString& mode) { Label14->setText(mode); }
 void PaymentPanel::setSettleEnabled(bool enabled) { printBtn->setEnabled(enabled); }
 void PaymentPanel::setChangeText(const QString& text) { changeMoneyEdit->setText(text); }
 
-void PaymentPanel::focusSettle() {
-  if (printBtn->isEnabled()) printBtn->setFocus();
-}
-
 void PaymentPanel::showCharge(const ScanCharge& charge) {
   const bool fixed = charge.paid();
   if (fixed) {

@@ -78,7 +78,6 @@ class PaymentPanel : public QObject {
   QWidget* buildTotals(QWidget* parent);
   void buildPayGrid(QWidget* pay, QVBoxLayout* into);
   bool eventFilter(QObject* o, QEvent* e) override;
-  void focusSettle();
   bool modeDialogOpen_ = false;
 
   TillParts& parts_;
