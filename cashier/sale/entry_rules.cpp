@@ -38,9 +38,10 @@ QuantityCheck CheckQuantityText(const std::string& text) {
   bool plain = true;
   for (char ch : t) plain = plain && (IsDigit(ch) || ch == '.');
   const auto q = plain ? ParseDecimal(t) : std::nullopt;
-  if (!q) {
+  // A line beyond the largest quantity is a slip of the keyboard, not a sale.
+  if (!q || *q > kMaxLineQuantity) {
     c.verdict = QuantityCheck::Verdict::Invalid;
-    c.message = "数量格式不对，请重新填写";
+    c.message = kQuantityFormatWrong;
     return c;
   }
   c.quantity = *q;

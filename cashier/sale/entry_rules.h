@@ -14,6 +14,9 @@
 namespace shop::till {
 
 inline constexpr const char* kDiscountTooLow = "折扣过低，系统不允许，请修改";
+inline constexpr const char* kQuantityFormatWrong = "数量格式不对，请重新填写";
+// The largest quantity one line takes.
+inline constexpr double kMaxLineQuantity = 99999;
 
 // ---- quantity dialog ----
 

@@ -26,6 +26,7 @@
 #include "cashier/dialogs/price_form.h"
 #include "cashier/dialogs/sales_form.h"
 #include "cashier/sale/db_pricing_data.h"
+#include "cashier/sale/order_upload.h"
 #include "cashier/sale/sales_person.h"
 #include "cashier/settings/muban_form.h"
 #include "cashier/settings/setting_form.h"
@@ -36,6 +37,7 @@
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_backup.h"
+#include "cashier/till/till_busy.h"
 #include "cashier/till/till_icons.h"
 #include "cashier/till/till_keys.h"
 #include "cashier/till/till_parts.h"
@@ -110,6 +112,8 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
   push_ = std::make_unique<PushClient>();
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
+  busy_ = std::make_unique<TillBusy>([this] { return shell_.CardDialogActive; });
+  uploader_ = std::make_unique<OrderUploader>(dm_.dbPath(), opts_.http);
 
   parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal_, shell_, sale_, *engine_,
                                        *display_);
@@ -310,6 +314,8 @@ void TmainForm::startOnlineCheck() {
 void TmainForm::WentOnline() {
   TillState& st = dm_.state();
   st.IsOnline = true;
+  // The start timer found the till offline: the answer came late, resend now.
+  if (!Timer3.isActive()) ResendOrders();
   ifonlinestatus->setIcon(OnlineIcon(true));
   ifonlinestatus->setText(QStringLiteral("已联网"));
   ifonlinestatus->setToolTip(QStringLiteral("已联网"));
@@ -333,7 +339,6 @@ void TmainForm::Timer1Timer() {
   }
 }
 
-void TmainForm::Timer3Timer() {}
 
 void TmainForm::WindowActivated() {
   if (isVisible()) parts_->memberPanel->windowActivated();
@@ -348,6 +353,7 @@ void TmainForm::BackupDatabaseDaily() {
 void TmainForm::RefreshLatestBackup() { till::RefreshLatestBackup(dm_.conn(), dm_.state().AppPath); }
 
 void TmainForm::setStatus1(const QString& text) { status1->setText(text); }
+void TmainForm::setStatus2(const QString& text) { status2->setText(text); }
 QString TmainForm::status1Text() const { return status1->text(); }
 QString TmainForm::status2Text() const { return status2->text(); }
 

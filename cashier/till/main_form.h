@@ -17,11 +17,14 @@
 #include "cashier/dialogs/bg_form.h"
 #include "cashier/dialogs/cardinput_form.h"
 #include "cashier/dialogs/count_form.h"
+#include "cashier/dialogs/pay_mode_form.h"
+#include "cashier/dialogs/pay_wait_form.h"
 #include "cashier/dialogs/login_form.h"
 #include "cashier/dialogs/quantity_form.h"
 #include "cashier/sale/entry_rules.h"
 #include "cashier/sale/sale_engine.h"
 #include "cashier/sale/sales_person.h"
+#include "cashier/sale/scan_pay.h"
 #include "cashier/settings/terminal_settings.h"
 #include "cashier/till/shop_settings_loader.h"
 #include "common/text/money.h"
@@ -50,6 +53,10 @@ class GlobalHotKey;
 namespace shop::till {
 
 class TDM;
+class OrderUploader;
+class SettleSteps;
+struct SettleContext;
+class TillBusy;
 class TtopForm;
 struct SmsGatewayLine;
 class TillReceipts;
@@ -87,6 +94,15 @@ struct TillWindowOptions {
   std::function<std::optional<WxCardDetail>(const std::string& code)> wxCardQuery;
   // Prints a text file of the program folder (the member sheet). Unset: nothing is printed.
   PrintFileHook printTextFile;
+  // The settle's receipt, picture, print and notice steps. Unset: none run.
+  std::shared_ptr<SettleSteps> settleSteps;
+  // The payment-mode dialog and the scan-payment wait (true: paid). Unset: the real ones.
+  std::function<PayModeAnswer(QWidget* parent, const ServiceSwitches&)> payModeDialog;
+  std::function<bool(QWidget* parent, PayWaitOptions)> payWait;
+  int scanPollIntervalMs = 10000;
+  HttpOptions http;  // scan payments and order uploads
+  // 0..3 for the backup refresh after a sale (2 refreshes). Unset: random.
+  std::function<int()> settleRandom;
 };
 
 // The window's own state beside the sale; the member state is the Sale's.
@@ -96,6 +112,7 @@ struct TillShellState {
   int sales_id = -1;  // no salesperson
   QString sales_name;
   bool CardDialogActive = false;  // the member card dialog is up
+  ScanCharge charge;              // a scan payment of this sale, until it is saved
 };
 
 // The window's style sheet with the accent colours turned by the skin's hue
@@ -186,6 +203,25 @@ class TmainForm : public QMainWindow {
   // The receipts of saved sales, the reprint and the till's other printouts.
   TillReceipts& receipts();
 
+  // ---- settling (main_form_settle.cpp) ----
+  void jiesuanBtnClick();  // settle without printing this one sale
+  // Stops the settle unless the payment is complete.
+  bool CheckCashBeforeSettle();
+  // Charges a scanned payment code when the other means asks for it; false
+  // stops the settle (the reason already shown).
+  bool ScanPay();
+  bool PayByWeChatScan();
+  bool PayByAlipayScan();
+  void FailScanPay(const QString& mode);
+  // Empties the till after a sale; the change stays on show.
+  void ClearSale();
+  // A change from outside (a push) runs now, or once no settle, scan wait or
+  // modal dialog is under way.
+  void RunWhenIdle(std::function<void()> change);
+  bool busy() const;
+  OrderUploader& uploader() { return *uploader_; }
+  void setStatus2(const QString& text);
+
   void setStatus1(const QString& text);
   QString status1Text() const;
   QString status2Text() const;
@@ -251,6 +287,13 @@ class TmainForm : public QMainWindow {
   std::unique_ptr<SaleEngine> engine_;
   // The sale, member and payment panels and the key handling.
   std::unique_ptr<TillParts> parts_;
+  std::unique_ptr<TillBusy> busy_;
+  std::unique_ptr<OrderUploader> uploader_;
+  void Settle(bool printing);
+  bool ChargeScan(const std::string& mode);
+  bool ResolvePendingCharge();
+  void RunSettleSteps(const SettleContext& ctx);
+  void ResendOrders();
 
   // The window's own components; the panels hold theirs.
   QWidget* headerPanel = nullptr;

@@ -1,12 +1,319 @@
-// Settling the sale at the till, and the cash drawer.
+// Settling the sale at the till: the payment check, the scan payment, the
+// order saved whole, its upload, the steps after the save, and the clearing.
+// Also the resend of unsent orders at start, and the cash drawer.
+#include <QFile>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <random>
+
+#include "cashier/dialogs/help_form.h"
+#include "cashier/sale/order_save.h"
+#include "cashier/sale/order_upload.h"
+#include "cashier/sale/pricing.h"
+#include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
+#include "cashier/till/member_panel.h"
+#include "cashier/till/payment_panel.h"
+#include "cashier/till/sale_panel.h"
+#include "cashier/till/settle_steps.h"
+#include "cashier/till/till_busy.h"
+#include "cashier/till/till_parts.h"
+#include "common/clock.h"
+#include "common/db/connection.h"
+#include "common/logging.h"
+#include "common/net/request_form.h"
+#include "common/settings.h"
+#include "common/ui/prompter.h"
+#include "platform/customer_display.h"
+#include "platform/memory_trim.h"
 
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/tdm.h"
 
 namespace shop::till {
+namespace {
 
-void TmainForm::printBtnClick() {}
+inline constexpr const char* kSaveFailed = "订单保存失败，请重试";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// What a busy or full disk looks like to the cashier; the details go to the log.
+QString SaveErrorText(const db::DbError& e) {
+  qCWarning(lcTill) << "order save failed:" << e.code() << e.what();
+  switch (e.code() & 0xff) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+      return QStringLiteral("数据库正忙，订单未保存，请稍后重试");
+    case 13:  // SQLITE_FULL
+      return QStringLiteral("磁盘已满，订单未保存");
+    default:
+      return QString::fromUtf8(kSaveFailed);
+  }
+}
+
+}  // namespace
+
+bool TmainForm::busy() const { return busy_->busy(); }
+
+void TmainForm::RunWhenIdle(std::function<void()> change) { busy_->RunWhenIdle(std::move(change)); }
+
+void TmainForm::printBtnClick() { Settle(true); }
+
+// "结算不打印": the print is left out of this one settle; the terminal's own
+// setting is never touched, so it is as it was however the settle ends.
+void TmainForm::jiesuanBtnClick() { Settle(false); }
+
+bool TmainForm::CheckCashBeforeSettle() {
+  PaymentPanel& pay = *parts_->paymentPanel;
+  if (pay.CheckPayment() && shell_.EntryStage == 3) return true;
+  pay.focusCash();
+  return false;
+}
+
+void TmainForm::FailScanPay(const QString& mode) {
+  PaymentPanel& pay = *parts_->paymentPanel;
+  status1->setText(mode + QString::fromUtf8(kScanFailSuffix));
+  pay.setOther(Money());
+  pay.focusCash();
+}
+
+// A charge of this sale whose outcome is open is settled before anything new
+// is charged: its trade is asked once, then the cashier.
+bool TmainForm::ResolvePendingCharge() {
+  ScanCharge& c = shell_.charge;
+  bool paid = false;
+  if (!c.tradeNo.empty()) {
+    const std::string reply = HttpPost(Setting(BuildSetting::ApiBase) + QueryPath(c.mode), PollBody(c.tradeNo), opts_.http);
+    paid = DecidePollReply(reply) == PollVerdict::Paid;
+  }
+  if (!paid) paid = ui::AskYesNo(QString::fromUtf8(kScanAskPaid));
+  if (!paid) {
+    c = ScanCharge{};
+    return false;
+  }
+  c.state = ScanCharge::State::Paid;
+  parts_->paymentPanel->showCharge(c);
+  status1->setText(Q(c.mode) + QString::fromUtf8(kScanPaidSuffix));
+  return true;
+}
+
+bool TmainForm::ChargeScan(const std::string& mode) {
+  const QString m = Q(mode);
+  PaymentPanel& pay = *parts_->paymentPanel;
+  const Money amount = pay.other();
+  const auto code = ui::InputText(m, Q(ScanPrompt(mode)));
+  const QString authCode = code ? code->trimmed() : QString();
+  if (authCode.isEmpty()) {
+    FailScanPay(m);
+    return false;
+  }
+  ScanRequest r;
+  r.mode = mode;
+  r.shopName = settings_.shopname.toStdString();
+  r.amount = amount;
+  r.authCode = authCode.toStdString();
+  r.shopId = dm_.state().ShopID.toStdString();
+  r.user = dm_.state().CurrentUser.toStdString();
+  r.cardId = sale_.ismember ? sale_.card_id : std::string();
+  const PostOutcome out = HttpPostOutcome(Setting(BuildSetting::ApiBase) + ScanPath(mode), ScanBody(r), opts_.http);
+  const ScanReply reply = DecideScanReply(out.sent, out.reply);
+  ScanCharge& c = shell_.charge;
+  switch (reply.verdict) {
+    case ScanReply::Verdict::Paid:
+      c = {ScanCharge::State::Paid, mode, amount, reply.tradeNo};
+      pay.showCharge(c);
+      status1->setText(m + QString::fromUtf8(kScanPaidSuffix));
+      return true;
+    case ScanReply::Verdict::Failed:
+      FailScanPay(m);
+      return false;
+    case ScanReply::Verdict::Unknown:
+      // The request went out: the customer may have paid. The amount stays,
+      // and the next settle asks before it charges again.
+      c = {ScanCharge::State::Pending, mode, amount, reply.tradeNo};
+      ui::ShowErrorBox(QString::fromUtf8(kScanUnknown));
+      pay.focusCash();
+      return false;
+    case ScanReply::Verdict::MustConfirm: {
+      c = {ScanCharge::State::Pending, mode, amount, reply.tradeNo};
+      PayWaitOptions w;
+      w.PayMode = mode;
+      w.TradeNo = reply.tradeNo;
+      w.pollIntervalMs = opts_.scanPollIntervalMs;
+      w.http = opts_.http;
+      const bool paid = opts_.payWait ? opts_.payWait(this, w) : RunPayWait(this, w);
+      if (!paid) {
+        // Given up: the trade stays on record and is asked first next time.
+        FailScanPay(m);
+        return false;
+      }
+      c.state = ScanCharge::State::Paid;
+      pay.showCharge(c);
+      status1->setText(m + QString::fromUtf8(kScanPaidSuffix));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TmainForm::PayByWeChatScan() { return ChargeScan(kModeWeChatPay); }
+bool TmainForm::PayByAlipayScan() { return ChargeScan(kModeAlipay); }
+
+bool TmainForm::ScanPay() {
+  ScanCharge& c = shell_.charge;
+  if (c.paid()) return true;  // charged already: this settle only saves
+  if (c.state == ScanCharge::State::Pending && ResolvePendingCharge()) {
+    // Paid after all: the payment check sees the amount again.
+    return CheckCashBeforeSettle();
+  }
+  PaymentPanel& pay = *parts_->paymentPanel;
+  if (pay.other() <= Money()) return true;
+  const std::string mode = pay.mode().toStdString();
+  if (mode == kModeWeChatPay) return PayByWeChatScan();
+  if (mode == kModeAlipay) return PayByAlipayScan();
+  return true;
+}
+
+void TmainForm::Settle(bool printing) {
+  // One settle at a time: a second one (button, PageDown, a dialog) while a
+  // settle, a scan wait or a modal dialog runs does nothing.
+  if (busy_->busy()) return;
+  TillBusy::Scope scope(*busy_);
+  PaymentPanel& pay = *parts_->paymentPanel;
+
+  if (!CheckCashBeforeSettle()) return;
+  // An other-means amount without its mode would count as nothing: ask first.
+  if (pay.other() != Money() && ModeColumn(pay.mode().toStdString()).empty()) {
+    const auto dialog = opts_.payModeDialog ? opts_.payModeDialog : RunPayModeDialog;
+    const PayModeAnswer a = dialog(this, settings_.services);
+    if (!a.confirmed || a.mode.empty()) {
+      pay.setMode(QString());
+      pay.setOther(Money());
+      (void)CheckCashBeforeSettle();
+      return;
+    }
+    pay.setMode(Q(a.mode));
+    if (!CheckCashBeforeSettle()) return;
+  }
+  if (!ScanPay()) return;
+
+  pay.setSettleEnabled(false);
+  const QDateTime now = CurrentClock().nowLocal();
+  if (sale_.ismember) ComputeSalePoints(sale_, settings_.sale, now.date());
+
+  OrderInput in;
+  in.lines = sale_.lines;
+  in.due = pay.due();
+  in.other = pay.other();
+  in.mode = pay.mode().toStdString();
+  in.stored = pay.stored();
+  if (sale_.ismember) {
+    OrderMember m;
+    m.card_id = sale_.card_id;
+    if (sale_.memberRowid > 0) m.rowid = sale_.memberRowid;
+    m.points = sale_.jf_addup;
+    m.rateText = sale_.zhekou;
+    if (sale_.cika && sale_.countUse) m.countUses = sale_.countUse->uses;
+    in.member = m;
+  }
+  in.salesId = shell_.sales_id;
+  in.user = dm_.state().CurrentUser.toStdString();
+  in.time = now;
+
+  BuiltOrder order;
+  SavedOrder saved;
+  try {
+    order = BuildOrder(in);
+    saved = SaveOrder(dm_.conn(), order, now);
+  } catch (const OrderError& e) {
+    pay.setSettleEnabled(true);
+    ui::ShowErrorBox(QString::fromUtf8(e.what()));
+    return;
+  } catch (const db::DbError& e) {
+    pay.setSettleEnabled(true);
+    ui::ShowErrorBox(SaveErrorText(e));
+    return;
+  }
+  // Saved: nothing below may stop the settle or save the sale again.
+  shell_.charge = ScanCharge{};
+  shell_.OrderNo = Q(saved.orderNo);
+  parts_->salePanel->showOrderNo(shell_.OrderNo);
+  pay.setSettleEnabled(true);
+
+  const bool online = dm_.state().IsOnline;
+  if (online) uploader_->Upload({saved.rowid, saved.orderNo, LiveUploadBody(order, saved, dm_.state().ShopID.toStdString())});
+
+  const Sale settled = sale_;
+  const SettleContext ctx{*this,   settled,        order,
+                          saved,   shell_.sales_name, pay.changeText(),
+                          online,  printing && !terminal_.dayin, now};
+  RunSettleSteps(ctx);
+
+  ClearSale();
+  status1->setText(QStringLiteral("处理完毕，等待下一位顾客"));
+  parts_->memberPanel->focusCard();
+
+  const int draw = opts_.settleRandom ? opts_.settleRandom() : static_cast<int>(QRandomGenerator::global()->bounded(4));
+  if (draw == 2) RefreshLatestBackup();
+  platform::TrimWorkingSet();
+}
+
+void TmainForm::RunSettleSteps(const SettleContext& ctx) {
+  if (!opts_.settleSteps) return;
+  SettleSteps& s = *opts_.settleSteps;
+  // Each step on its own: a failure is told and the next one still runs.
+  const auto step = [&](const char* what, void (SettleSteps::*fn)(const SettleContext&)) {
+    try {
+      (s.*fn)(ctx);
+    } catch (const std::exception& e) {
+      qCWarning(lcTill) << what << "failed:" << e.what();
+      status1->setText(QString::fromUtf8(what) + QStringLiteral("失败：") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      qCWarning(lcTill) << what << "failed";
+      status1->setText(QString::fromUtf8(what) + QStringLiteral("失败"));
+    }
+  };
+  step("小票", &SettleSteps::WriteReceipt);
+  step("小票图片", &SettleSteps::MakeReceiptPictures);
+  if (ctx.print) step("打印", &SettleSteps::PrintReceipt);
+  step("会员通知", &SettleSteps::MemberNotice);
+  step("微信订单通知", &SettleSteps::WeChatOrderNotice);
+  step("短信通知", &SettleSteps::SmsNotices);
+}
+
+void TmainForm::ClearSale() {
+  // The cashier still sees the change of the sale just settled.
+  const QString change = parts_->paymentPanel->changeText();
+  till::ClearSale(sale_);
+  shell_.EntryStage = 1;
+  shell_.sales_id = -1;
+  shell_.sales_name.clear();
+  shell_.charge = ScanCharge{};
+  parts_->salePanel->clearSalesPerson();
+  parts_->memberPanel->clearForNextSale();
+  parts_->salePanel->ShowSale("0");
+  parts_->paymentPanel->clearPayment();
+  parts_->paymentPanel->showCharge(shell_.charge);
+  parts_->paymentPanel->setChangeText(change);
+  if (terminal_.guxian) display_->ClearAfterSale();
+}
+
+void TmainForm::Timer3Timer() {
+  Timer3.stop();
+  if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) {
+    ThelpForm form(terminal_, this);
+    form.setWindowTitle(QStringLiteral("帮助"));
+    form.exec();
+  }
+  ResendOrders();
+}
+
+// Once per start: now when online, else when the start-up check answers.
+void TmainForm::ResendOrders() {
+  if (!dm_.state().IsOnline) return;
+  (void)uploader_->ResendOnce(dm_.conn(), dm_.state().ShopID.toStdString());
+}
+
 void TmainForm::OpenCashDrawer() {}
 
 TillReceipts& TmainForm::receipts() {

@@ -109,6 +109,11 @@ void MemberPanel::setEnabled(bool enabled) { leftbuttomPanel->setEnabled(enabled
 
 void MemberPanel::focusCard() { cardNoEdit->setFocus(); }
 
+void MemberPanel::clearForNextSale() {
+  cardNoEdit->clear();
+  clearMemberBoxes();
+}
+
 void MemberPanel::windowActivated() {
   if (CardBoxTakesFocusOnActivation(static_cast<int>(parts_.sale.lines.size()), parts_.shell.CardDialogActive))
     cardNoEdit->setFocus();

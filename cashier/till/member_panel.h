@@ -40,6 +40,8 @@ class MemberPanel : public QObject {
   void setPointsKeyHint(const QString& key);
   void setEnabled(bool enabled);
   void focusCard();
+  // The end of a sale: the card box and the member's boxes emptied.
+  void clearForNextSale();
   // The card box has the focus when the window becomes the active one with
   // an empty sale, unless the card dialog is up.
   void windowActivated();

@@ -79,6 +79,9 @@ QWidget* PaymentPanel::buildTotals(QWidget* parent) {
   realmoneyEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   realmoneyEdit->setMinimumWidth(100);
   realmoneyEdit->setMaximumWidth(190);
+  // No amount widens the window: the total keeps the room it has and shows
+  // the whole text in its tip.
+  totalMoneyLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   tl->addWidget(totalMoneyLbl, 1);
   tl->addWidget(dueCaption);
   tl->addWidget(realmoneyEdit);
@@ -169,6 +172,10 @@ void PaymentPanel::connectParts() {
                      [this] { parts_.salePanel->OpenDiscountDialog(true); });
   ui::ConnectGuarded(printBtn, &QPushButton::clicked, this, [this] { parts_.window.printBtnClick(); });
   ui::ConnectGuarded(printPreBtn, &QPushButton::clicked, this, [this] { parts_.window.printPreBtnClick(); });
+  ui::ConnectGuarded(jiesuanBtn, &QPushButton::clicked, this, [this] { parts_.window.jiesuanBtnClick(); });
+  ui::ConnectGuarded(changeMoneyEdit, &QLineEdit::textChanged, this,
+                     [this](const QString& text) { changeMoneyEditChange(text); });
+  for (QWidget* box : {static_cast<QWidget*>(yinlianEdit), static_cast<QWidget*>(kafuEdit)}) box->installEventFilter(this);
 }
 
 void PaymentPanel::setCurrencySymbol(const QString& sign) {
@@ -193,8 +200,11 @@ void PaymentPanel::showTotals(const Sale& sale) {
   const SaleTotals& t = sale.totals;
   totalMoneyEdit->setText(Q(t.unitTotal.text2()));
   totalMoneyLbl->setText(QStringLiteral("共:") + parts_.currencySymbol() + Q(t.listTotal.text2()));
-  Label14->clear();
+  // A recomputation forgets the mode, unless a charge of this sale stands.
+  if (!parts_.shell.charge.paid()) Label14->clear();
   realmoneyEdit->setText(Q(t.due.text2()));
+  realmoneyEdit->setToolTip(realmoneyEdit->text());
+  totalMoneyLbl->setToolTip(totalMoneyLbl->text());
   // No cash typed yet: no change to show.
   if (t.change) {
     changeMoneyEdit->setText(Q(t.change->text2()));

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "cashier/sale/sale_line.h"
+#include "cashier/sale/scan_pay.h"
 
 class QKeyEvent;
 class QLabel;
@@ -48,9 +49,36 @@ class PaymentPanel : public QObject {
   void setStoredValue(const QString& text, bool enabled);
   bool cashEmpty() const;
 
+  // ---- payment entry (payment_entry.cpp) ----
+  // The payment check on the boxes: the change written, the stage set, the
+  // focus moved. A charge that stands keeps the other-means box.
+  bool CheckPayment();
+  void receivemoneyEditKeyPress();  // Enter in the cash box
+  void yinlianEditEnter();          // the other-means box took the focus
+  void kafuEditExit();              // the stored-value box lost it
+  void changeMoneyEditChange(const QString& text);
+  // The keys of the other-means and stored-value boxes: true when taken.
+  bool ControlKeyPress(QObject* target, QKeyEvent* e);
+
+  Money due() const;
+  Money other() const;
+  Money stored() const;
+  QString mode() const;
+  QString changeText() const;
+  void setOther(Money m);
+  void setMode(const QString& mode);
+  void setSettleEnabled(bool enabled);
+  void setChangeText(const QString& text);
+  // A standing charge fixes the other-means box and its mode.
+  void showCharge(const ScanCharge& charge);
+  // The end of a sale: the pay boxes and the mode emptied, the change kept.
+  void clearPayment();
+
  private:
   QWidget* buildTotals(QWidget* parent);
   void buildPayGrid(QWidget* pay, QVBoxLayout* into);
+  bool eventFilter(QObject* o, QEvent* e) override;
+  bool modeDialogOpen_ = false;
 
   TillParts& parts_;
 

@@ -141,6 +141,9 @@ QWidget* SalePanel::buildCodeBar(QWidget* parent) {
   salesLbl->setMinimumWidth(60);
   goodscountLbl = CodeBarLabel(QStringLiteral("0"), "goodscountLbl", bar);
   goodscountLbl->setMinimumWidth(40);
+  // A long count must not widen the window: the label keeps its room and
+  // shows the whole number in its tip.
+  goodscountLbl->setMaximumWidth(120);
   liushuiLbl = CodeBarLabel(QStringLiteral("小票流水号：00000000000"), "liushuiLbl", bar);
   b->addWidget(CodeBarLabel(QStringLiteral("商品条码:"), "payCaptionLbl", bar));
   b->addWidget(barcodeinputEdit, 1);
@@ -311,6 +314,7 @@ void SalePanel::ShowSale(const std::string& quantityText, bool focusCode) {
   ListView->horizontalHeaderItem(kColPrice2)->setText(captions.price2);
   ListView->horizontalHeaderItem(kColSubtotal)->setText(captions.amount);
   goodscountLbl->setText(Q(quantityText));
+  goodscountLbl->setToolTip(goodscountLbl->text());
   parts_.paymentPanel->showTotals(sale);
   if (!focusCode) return;
   barcodeinputEdit->clear();
@@ -425,6 +429,13 @@ void SalePanel::setSalesPerson(const std::optional<SalesPerson>& p) {
   }
   parts_.salesStatus->setText(QStringLiteral("销售:") + shell.sales_name);
 }
+
+void SalePanel::clearSalesPerson() {
+  setSalesPerson(std::nullopt);
+  salesEdit->clear();
+}
+
+void SalePanel::showOrderNo(const QString& orderNo) { liushuiLbl->setText(QStringLiteral("小票流水号：") + orderNo); }
 
 void SalePanel::salesEditKeyPress() {
   const QString text = salesEdit->text().trimmed();

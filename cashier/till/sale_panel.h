@@ -49,6 +49,10 @@ class SalePanel : public QObject {
   void focusCode();
   void clearCode();
   QString codeText() const;
+  // liushuiLbl: the number of the order just stored.
+  void showOrderNo(const QString& orderNo);
+  // The end of a sale: no salesperson.
+  void clearSalesPerson();
 
   // Enter in the code box.
   void barcodeinputEditKeyPress();

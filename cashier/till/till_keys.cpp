@@ -25,7 +25,7 @@ bool TillKeys::eventFilter(QObject* watched, QEvent* e) {
       static_cast<QWidget*>(watched)->window() == &parts_.window) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (FormKeyDown(watched, key) || parts_.salePanel->ControlKeyPress(watched, key) ||
-        parts_.memberPanel->ControlKeyPress(watched, key))
+        parts_.memberPanel->ControlKeyPress(watched, key) || parts_.paymentPanel->ControlKeyPress(watched, key))
       return true;
   }
   return QObject::eventFilter(watched, e);

@@ -141,6 +141,7 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"order_detail_goods_ix", "order_detail", "goods_id"},
     {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
+    {"orderlist_send_ix", "orderlist", "send"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one

@@ -296,6 +296,11 @@ std::string HttpGet(const std::string& url, const HttpOptions& options) {
 }
 
 std::string HttpPost(const std::string& url, const std::string& body, const HttpOptions& options) {
+  return HttpPostOutcome(url, body, options).reply;
+}
+
+PostOutcome HttpPostOutcome(const std::string& url, const std::string& body, const HttpOptions& options) {
+  PostOutcome out;
   try {
     // Each path has one deadline for connecting, sending and receiving.
     const milliseconds perPath = std::max(options.postConnectTimeout, options.postReceiveTimeout);
@@ -309,28 +314,27 @@ std::string HttpPost(const std::string& url, const std::string& body, const Http
     first.idleTimeout = options.postReceiveTimeout;
     first.cap = options.maxReplyBytes;
     Result res = Perform(first);
-    if (res.ok) return ValidUtf8(res.body);
-    if (!res.nothingSent) return {};
+    out.sent = !res.nothingSent;
+    if (res.ok) out.reply = ValidUtf8(res.body);
+    if (out.sent) return out;
 
     // The first attempt never reached the server: one more try.
     const std::string gbkBody = Utf8ToGbk(body);
-    Request second;
+    Request second = first;
     second.url = url;
     second.deadline = Clock::now() + perPath;
     second.postBody = &gbkBody;
     second.agent = "Mozilla/5.0";
-    second.bareBody = true;
     second.followRedirects = true;
-    second.connectTimeout = options.postConnectTimeout;
-    second.idleTimeout = options.postReceiveTimeout;
-    second.cap = options.maxReplyBytes;
     res = Perform(second);
-    return res.ok ? ValidUtf8(res.body) : std::string();
+    out.sent = !res.nothingSent;
+    if (res.ok) out.reply = ValidUtf8(res.body);
   } catch (...) {
-    // The caller sees no reply, as for a failed transfer; the log keeps why.
+    // Thrown before or while sending: the reply is empty, `sent` as far as
+    // known; the log keeps why.
     qCWarning(lcNet) << "request failed:" << CurrentExceptionText();
-    return {};
   }
+  return out;
 }
 
 bool IsNetworkOnline() {

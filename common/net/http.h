@@ -35,6 +35,15 @@ std::string HttpGetBytes(const std::string& url, const HttpOptions& options = {}
 std::string HttpPost(const std::string& url, const std::string& body,
                      const HttpOptions& options = {});
 
+// The same POST, telling also whether the request may have reached the
+// server: `sent` is false only when no attempt got as far as sending it. A
+// charge whose reply is lost is then known to be in doubt, not refused.
+struct PostOutcome {
+  std::string reply;
+  bool sent = false;
+};
+PostOutcome HttpPostOutcome(const std::string& url, const std::string& body, const HttpOptions& options = {});
+
 // True when the reachability check of the web API answers 2xx with a "1" in it.
 bool IsNetworkOnline();
 

@@ -45,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityRow{"zero_point_zero_deletes", "0.0", V::Delete, 0},
                       QuantityRow{"two_points", "1.2.3", V::Invalid, 0},
                       QuantityRow{"letters", "abc", V::Invalid, 0}, QuantityRow{"sign", "-1", V::Invalid, 0},
-                      QuantityRow{"just_a_point", ".", V::Invalid, 0}),
+                      QuantityRow{"just_a_point", ".", V::Invalid, 0},
+                      QuantityRow{"largest", "99999", V::Set, 99999},
+                      QuantityRow{"above_largest", "99999.5", V::Invalid, 0},
+                      QuantityRow{"a_trillion", "1000000000000", V::Invalid, 0}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(QuantityDialog, KeepsAmountPerUnitCostAndCommission) {

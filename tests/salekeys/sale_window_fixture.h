@@ -44,6 +44,8 @@ class SaleWindow : public TillHarness {
       ++salesAsked;
       return next(salesAnswers);
     };
+    // The payment-mode dialog answers as closed without OK.
+    o.payModeDialog = [](QWidget*, const till::ServiceSwitches&) { return till::PayModeAnswer{}; };
     return o;
   }
 
