@@ -1,5 +1,6 @@
 #include "backoffice/pages/page_registry.h"
 
+#include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/pages/finance_page.h"
 #include "backoffice/pages/kucun_page.h"
 #include "backoffice/pages/niantongji_page.h"
@@ -59,7 +60,7 @@ const std::vector<DialogInfo>& Dialogs() {
       {"TmemberaddForm", nullptr}, {"TjifenSetForm", nullptr},  {"TFrmCardGiftSet", nullptr},
       {"TaddGoodsForm", nullptr},  {"TSvrEditForm", nullptr},   {"TFrmBarcodePrt", nullptr},
       {"TmsgForm", nullptr},       {"TFrmSms", nullptr},        {"TFrmWebChat", nullptr},
-      {"TFrmWebChatPay", nullptr}, {"TFrmAliPay", nullptr},     {"Tzengzhifrm", nullptr},
+      {"TFrmWebChatPay", nullptr}, {"TFrmAliPay", nullptr},     {"Tzengzhifrm", &CreateZengzhiForm},
   };
   return dialogs;
 }

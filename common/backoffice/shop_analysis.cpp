@@ -17,6 +17,12 @@ using db::Statement;
 
 QString Text(const Statement& st, int col) { return QString::fromStdString(st.text(col)); }
 
+Statement Prepare(db::Connection& conn, const ui::RowSource& source) {
+  Statement st = conn.prepare(source.select.toStdString());
+  for (size_t i = 0; i < source.params.size(); ++i) st.bind(static_cast<int>(i) + 1, source.params[i]);
+  return st;
+}
+
 double Value(const std::map<QString, Money>& m, const QString& key) {
   const auto it = m.find(key);
   return it == m.end() ? 0 : it->second.toDouble();
@@ -144,16 +150,31 @@ YearOnYear YearOnYearPoints(const std::map<QString, Money>& byMonth, const QDate
   return out;
 }
 
-std::vector<SlowRow> SlowMovers(db::Connection& conn, const QDate& from, const QDate& to) {
+ui::RowSource SlowMoversQuery(const QDate& from, const QDate& to) {
   const db::Period p = db::DaysPeriod(from, to);
   // Every visible goods row once per barcode, with what it sold in the period
   // (0 without a sale), so a best seller never shows as unsold.
-  Statement st = conn.prepare(
-      "SELECT g.barcode, min(g.name), total(ifnull(s.qty, 0)) AS sold, total(g.amount) FROM goods g "
-      "LEFT JOIN (SELECT d.goods_id, total(d.amount) AS qty FROM orderlist o JOIN order_detail d "
+  return ui::RowSource::Query(
+      "SELECT g.barcode AS barcode, min(g.name) AS name, total(ifnull(s.qty, 0)) AS sold, total(g.amount) AS stock "
+      "FROM goods g LEFT JOIN (SELECT d.goods_id, total(d.amount) AS qty FROM orderlist o JOIN order_detail d "
       "ON d.order_id = o.order_id WHERE o.order_date >= ?1 AND o.order_date < ?2 GROUP BY d.goods_id) s "
-      "ON s.goods_id = g.goods_id WHERE g.hide = 0 GROUP BY g.barcode ORDER BY sold, g.barcode LIMIT 100");
-  db::BindPeriod(st, 1, p);
+      "ON s.goods_id = g.goods_id WHERE g.hide = 0 GROUP BY g.barcode ORDER BY sold, g.barcode LIMIT 100",
+      {p.from, p.to});
+}
+
+const ui::PageColumns<SlowCol>& SlowColumns() {
+  static const ui::PageColumns<SlowCol> columns = {
+      {.id = SlowCol::Barcode, .caption = "商品条码", .field = "barcode",
+       .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}, .width = 180},
+      {.id = SlowCol::Name, .caption = "商品名称", .field = "name", .width = 260},
+      {SlowCol::Sold, "销售数量", "sold", ui::ColumnKind::Number, {}, {ui::FooterKind::Sum, QString()}},
+      {SlowCol::Stock, "库存数量", "stock", ui::ColumnKind::Number},
+  };
+  return columns;
+}
+
+std::vector<SlowRow> SlowMovers(db::Connection& conn, const QDate& from, const QDate& to) {
+  Statement st = Prepare(conn, SlowMoversQuery(from, to));
   std::vector<SlowRow> out;
   while (st.step()) out.push_back({Text(st, 0), Text(st, 1), st.getDouble(2), st.getDouble(3)});
   return out;
@@ -274,21 +295,48 @@ HealthFigures CheckShop(db::Connection& conn, const QString& appPath, const QDat
   return h;
 }
 
+ui::RowSource LowSoldQuery(int gType, double below) {
+  return ui::RowSource::Query(
+      "SELECT barcode, name, ifnull(sold, 0) AS sold FROM goods WHERE g_type = ? AND ifnull(sold, 0) < ? ORDER BY rowid",
+      {int64_t{gType}, below});
+}
+
+ui::RowSource LowSpendingQuery(double below) {
+  return ui::RowSource::Query(QString::fromLatin1("SELECT card_id, name, money FROM (") +
+                                  QString::fromLatin1(kMemberSpending) + ") WHERE money < ? ORDER BY card_id",
+                              {below});
+}
+
+const ui::PageColumns<LowCol>& LowSoldColumns() {
+  static const ui::PageColumns<LowCol> columns = {
+      {.id = LowCol::Code, .caption = "条码", .field = "barcode", .width = 180},
+      {.id = LowCol::Name, .caption = "名称", .field = "name", .width = 260},
+      {LowCol::Value, "销量", "sold", ui::ColumnKind::Number},
+  };
+  return columns;
+}
+
+const ui::PageColumns<LowCol>& LowSpendingColumns() {
+  static const ui::PageColumns<LowCol> columns = {
+      {.id = LowCol::Code, .caption = "会员卡号", .field = "card_id", .width = 180},
+      {.id = LowCol::Name, .caption = "会员姓名", .field = "name", .width = 260},
+      {LowCol::Value, "消费金额", "money", ui::ColumnKind::Money},
+  };
+  return columns;
+}
+
 std::vector<CodeNameValue> LowSoldItems(db::Connection& conn, int gType, double below) {
-  Statement st = conn.prepare(
-      "SELECT barcode, name, ifnull(sold, 0) FROM goods WHERE g_type = ? AND ifnull(sold, 0) < ? ORDER BY rowid");
-  st.bind(1, gType).bind(2, below);
+  Statement st = Prepare(conn, LowSoldQuery(gType, below));
   std::vector<CodeNameValue> out;
   while (st.step()) out.push_back({Text(st, 0), Text(st, 1), Text(st, 2)});
   return out;
 }
 
 std::vector<CodeNameValue> LowSpendingMembers(db::Connection& conn, double below) {
-  Statement st = conn.prepare(std::string("SELECT card_id, name, money FROM (") + kMemberSpending +
-                              ") WHERE money < ? ORDER BY card_id");
-  st.bind(1, below);
+  Statement st = Prepare(conn, LowSpendingQuery(below));
   std::vector<CodeNameValue> out;
-  while (st.step()) out.push_back({Text(st, 0), Text(st, 1), QString::fromStdString(Money::FromDouble(st.getDouble(2)).text2())});
+  while (st.step())
+    out.push_back({Text(st, 0), Text(st, 1), QString::fromStdString(Money::FromDouble(st.getDouble(2)).text2())});
   return out;
 }
 
