@@ -164,6 +164,8 @@ void TmainForm::connectShell() {
                      [this] { DayStatistics(kViewPasswordMenuCaption); });
   ui::ConnectGuarded(queryBtn, &QToolButton::clicked, this, [this] { GoodsQueryKey(); });
   ui::ConnectGuarded(tongjiBtn, &QToolButton::clicked, this, [this] { DayStatistics(kViewPasswordKeyCaption); });
+  ui::ConnectGuarded(refundBtn, &QToolButton::clicked, this, [this] { refundBtnClick(); });
+  ui::ConnectGuarded(cashboxBtn, &QToolButton::clicked, this, [this] { cashboxBtnClick(); });
 }
 
 void TmainForm::FormCreate() {

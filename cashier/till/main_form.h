@@ -197,7 +197,11 @@ class TmainForm : public QMainWindow {
   void OpenDayStatistics();    // TtongjiForm, after the view password
   void HeldOrdersKey();        // TguadanForm
   void HoldOrder();            // holds the sale, after the question
-  void OpenCashDrawer();       // one-dot print job on the receipt printer
+  bool qudan(const QString& no);  // takes a held sale back; false: nothing changed
+  // The drawer pulse as a raw job to the receipt printer; empty reason: the key.
+  void OpenCashDrawer(const QString& reason = {});
+  void refundBtnClick();   // TrefundForm
+  void cashboxBtnClick();  // TcashmgrForm
   void printBtnClick();        // settle and print
   void printPreBtnClick();     // "打印上一单"
   // The receipts of saved sales, the reprint and the till's other printouts.
