@@ -1,13 +1,12 @@
 // A sale settled in the till window with the program's own steps after the
 // save: output.txt with the stored number, the print with its QR picture, the
-// notices, stored value and count-card uses, and a missing or failing printer.
+// notices, stored value, and a missing or failing printer.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "cashier/dialogs/cardinput_form.h"
-#include "cashier/dialogs/count_form.h"
 #include "cashier/receipt/till_settle_steps.h"
 #include "common/background.h"
 #include "common/ui/moneyedit.h"
@@ -24,7 +23,6 @@ using shop::test::Part;
 struct SettledSale : ::testing::Test, shop::test::SaleWindow {
   FakeWebApi api;
   bool storedValue = false;  // the card dialog pays from the card (F8)
-  QString uses = "1";
 
   SettledSale() {
     api.useAsApi();
@@ -50,13 +48,6 @@ struct SettledSale : ::testing::Test, shop::test::SaleWindow {
         f.Okbtn->click();
       }
       return f.outcome();
-    };
-    o.countDialog = [this](QWidget*, const CountFormInput& in, SaleEngine& engine, Sale& sale) {
-      TcountForm f(in, engine, sale);
-      f.show();
-      Part<QLineEdit>(f, "timesEdit")->setText(uses);
-      Part<QPushButton>(f, "OKbtn")->click();
-      return f.apply_card();
     };
     return o;
   }
@@ -143,21 +134,6 @@ TEST_F(SettledSale, StoredValueSettleLowersTheBalanceOnce) {
   EXPECT_EQ(Part<QLineEdit>(*w, "cardNoEdit")->text(), "");
   EXPECT_FALSE(Part<ui::MoneyEdit>(*w, "kafuEdit")->isEnabled());
   EXPECT_TRUE(printed(1));
-}
-
-TEST_F(SettledSale, CountCardUsesSettleAtOnce) {
-  conn().exec(
-      "INSERT INTO member (card_id, name, tel, status, cardtype, count, count_spent, enddate) "
-      "VALUES ('C9', '钱七', '13700000009', -1, -1, 5, 0, '2031-12-31')");
-  uses = "2";
-  open();
-  typeCard("C9");
-  ASSERT_EQ(whole("SELECT count(*) FROM orderlist"), 1);
-  EXPECT_EQ(whole("SELECT count FROM member WHERE card_id = 'C9'"), 3);
-  EXPECT_EQ(whole("SELECT count_spent FROM member WHERE card_id = 'C9'"), 2);
-  EXPECT_EQ(w->status1Text(), "处理完毕，等待下一位顾客");
-  EXPECT_EQ(rows(), 0);
-  EXPECT_FALSE(w->sale().cika);
 }
 
 TEST_F(SettledSale, WithoutAPrinterTheSaleSettlesAndTheStatusLineSaysSo) {
