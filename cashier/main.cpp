@@ -1,6 +1,7 @@
 // Tallowin: the till.
 #include <QApplication>
 
+#include "cashier/receipt/till_settle_steps.h"
 #include "cashier/startup.h"
 #include "cashier/tdm.h"
 #include "cashier/till/background.h"
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
     // The window hides to the floating icon instead of closing; the program
     // ends only when the window says so.
     QApplication::setQuitOnLastWindowClosed(false);
-    auto w = std::make_unique<TmainForm>(dm);
+    TillWindowOptions options;
+    options.settleSteps = std::make_shared<TillSettleSteps>();
+    auto w = std::make_unique<TmainForm>(dm, std::move(options));
     QObject::connect(w.get(), &TmainForm::closedForGood, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     w->createTopForm();
     return w;

@@ -1,5 +1,7 @@
 #include "cashier/dialogs/cardinput_form.h"
 
+#include "common/logging.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -314,6 +316,7 @@ bool TcardinputForm::ApplyMemberCard() {
   if (!in_.BandWxCard.empty()) {
     const ui::HeadPicture pic = ctx_.headPicture(in_.AHeadUrl);
     if (!pic.ok()) {
+      qCWarning(lcMember) << "head picture not usable, binding stopped:" << pic.error;
       ui::ShowErrorBox(pic.error);
       return false;
     }

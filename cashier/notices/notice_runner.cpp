@@ -3,23 +3,34 @@
 #include "common/background.h"
 
 namespace shop::till {
+namespace {
 
-void StartSaleNotices(QObject* receiver, const SaleNoticeInput& in, const SaleNoticeTargets& targets,
-                      std::function<void(const QString&)> onFailure) {
-  const bool web = in.online && !in.shopId.isEmpty();
-  const auto report = [onFailure](const QString& text) {
-    // A task that failed (the log says why) sent nothing either.
-    return [onFailure, text](TaskResult<bool> sent) {
-      if (!(sent.ok() && *sent.value) && onFailure) onFailure(text);
-    };
+bool WebOn(const SaleNoticeInput& in) { return in.online && !in.shopId.isEmpty(); }
+
+// A task that failed (the log says why) sent nothing either.
+std::function<void(TaskResult<bool>)> Report(std::function<void(const QString&)> onFailure, const QString& text) {
+  return [onFailure = std::move(onFailure), text](TaskResult<bool> sent) {
+    if (!(sent.ok() && *sent.value) && onFailure) onFailure(text);
   };
-  if (web && in.member && in.wxMemberOn) {
-    RunTask(receiver, [body = MemberOrderNoticeBody(in)] { return SendMemberOrderNotice(body); },
-            report(kMemberNoticeFailed));
-  }
-  if (web && in.wxOrderOn) {
-    RunTask(receiver, [body = WxOrderToPush(in)] { return PushWxOrder(body); }, report(kWxOrderNoticeFailed));
-  }
+}
+
+}  // namespace
+
+void StartMemberOrderNotice(QObject* receiver, const SaleNoticeInput& in,
+                            std::function<void(const QString&)> onFailure) {
+  if (!(WebOn(in) && in.member && in.wxMemberOn)) return;
+  RunTask(receiver, [body = MemberOrderNoticeBody(in)] { return SendMemberOrderNotice(body); },
+          Report(std::move(onFailure), kMemberNoticeFailed));
+}
+
+void StartWxOrderNotice(QObject* receiver, const SaleNoticeInput& in, std::function<void(const QString&)> onFailure) {
+  if (!(WebOn(in) && in.wxOrderOn)) return;
+  RunTask(receiver, [body = WxOrderToPush(in)] { return PushWxOrder(body); },
+          Report(std::move(onFailure), kWxOrderNoticeFailed));
+}
+
+void StartSaleSms(QObject* receiver, const SaleNoticeInput& in, const SaleNoticeTargets& targets,
+                  std::function<void(const QString&)> onFailure) {
   const std::vector<SaleSms> sms = PlanSaleSms(in);
   if (sms.empty()) return;
   // The SMS of a sale go one after the other in one task.
@@ -41,6 +52,13 @@ void StartSaleNotices(QObject* receiver, const SaleNoticeInput& in, const SaleNo
         }
         for (const QString& f : *failed.value) onFailure(f);
       });
+}
+
+void StartSaleNotices(QObject* receiver, const SaleNoticeInput& in, const SaleNoticeTargets& targets,
+                      std::function<void(const QString&)> onFailure) {
+  StartMemberOrderNotice(receiver, in, onFailure);
+  StartWxOrderNotice(receiver, in, onFailure);
+  StartSaleSms(receiver, in, targets, std::move(onFailure));
 }
 
 }  // namespace shop::till

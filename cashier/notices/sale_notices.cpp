@@ -26,9 +26,13 @@ bool Posted(const char* path, const ApiJson& body) {
 }  // namespace
 
 void ReadNoticeFigures(db::Connection& conn, const QDate& today, SaleNoticeInput* in) {
-  if (in->member && !in->cardId.isEmpty()) {
-    auto st = conn.prepare("SELECT addup, balance FROM member WHERE card_id = ? LIMIT 1");
-    st.bind(1, S(in->cardId));
+  if (in->member && (in->memberRowid > 0 || !in->cardId.isEmpty())) {
+    auto st = in->memberRowid > 0 ? conn.prepare("SELECT addup, balance FROM member WHERE rowid = ?")
+                                  : conn.prepare("SELECT addup, balance FROM member WHERE card_id = ? LIMIT 1");
+    if (in->memberRowid > 0)
+      st.bind(1, in->memberRowid);
+    else
+      st.bind(1, S(in->cardId));
     if (st.step()) {
       in->addupText = Q(st.text(0));
       in->balanceText = Q(st.text(1));

@@ -6,6 +6,7 @@
 // the sends run on the task pool and never touch the database or a window.
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct SaleNoticeInput {
   QString salesName;
   bool member = false;
   QString cardId;
+  int64_t memberRowid = 0;  // the member row the sale updated; 0: the row of cardId
   QString memTel;
   // Read after the commit.
   QString addupText;    // member.addup as text

@@ -70,7 +70,9 @@ PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest&
   const QImage first = LoadReceiptPicture(request.firstPicture);
   const QImage second = request.secondImage.isNull() ? LoadReceiptPicture(request.secondPicture) : request.secondImage;
   std::string bytes;
-  if (!ReadFileBytes(request.textFile.toStdString(), &bytes)) {
+  if (request.textBytes) {
+    bytes = *request.textBytes;
+  } else if (!ReadFileBytes(request.textFile.toStdString(), &bytes)) {
     out.reason = QStringLiteral("无法读取") + QFileInfo(request.textFile).fileName();
     return out;
   }

@@ -4,6 +4,8 @@
 // ReceiptLayout and drawn on the named printer.
 #include <QImage>
 #include <QString>
+#include <optional>
+#include <string>
 
 #include "platform/receipt_printer.h"
 
@@ -12,6 +14,10 @@ namespace shop::till {
 struct PrintRequest {
   QString printerName;  // compared without regard to case
   QString textFile;
+  // The file's bytes as read when the job was asked for; when set they are
+  // printed instead of the file, so a job that waits in the queue prints
+  // what the file held then, not what a later sale wrote.
+  std::optional<std::string> textBytes;
   QString logoFile;
   QString firstPicture;
   QString firstCaption;

@@ -52,6 +52,7 @@ SaleNoticeInput NoticeInputOfSale(const Sale& sale, const SettledSaleContext& ct
   in.member = sale.ismember;
   if (sale.ismember) {
     in.cardId = Q(sale.card_id);
+    in.memberRowid = sale.memberRowid;
     in.memTel = Q(sale.mem_tel);
   }
   in.now = ctx.now;

@@ -1,6 +1,7 @@
 #include "cashier/receipt/till_receipts.h"
 
 #include "common/logging.h"
+#include "common/text/textfile.h"
 #include "common/ui/prompter.h"
 
 namespace shop::till {
@@ -21,20 +22,28 @@ void TillReceipts::report(const PrintOutcome& out) {
   ShowWarningBox(msg);
 }
 
-bool TillReceipts::afterCommit(const QString& templateText, const ReceiptInput& input, bool noPrint,
-                               const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId) {
+void TillReceipts::enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture) {
+  // The text is taken now: the next sale may rewrite the file while this job
+  // waits for its picture.
+  std::string bytes;
+  if (ReadFileBytes(r.textFile.toStdString(), &bytes)) r.textBytes = std::move(bytes);
+  queue_.enqueue(std::move(r), std::move(picture), [this](const PrintOutcome& o) { report(o); });
+}
+
+bool TillReceipts::writeReceipt(const QString& templateText, const ReceiptInput& input) {
   const QString file = receiptFile();
-  if (!WriteReceiptFile(file.toStdString(), BuildReceiptText(templateText, input))) {
-    qCWarning(lcTillPrint) << "receipt file not written:" << file;
-    const QString msg = ReceiptPrintFailedMessage(QStringLiteral("无法写入") + QLatin1String(kReceiptFileName));
-    if (status_) status_(msg);
-    ShowWarningBox(msg);
-    return false;
-  }
-  if (noPrint) return true;
+  if (WriteReceiptFile(file.toStdString(), BuildReceiptText(templateText, input))) return true;
+  qCWarning(lcTillPrint) << "receipt file not written:" << file;
+  const QString msg = ReceiptPrintFailedMessage(QStringLiteral("无法写入") + QLatin1String(kReceiptFileName));
+  if (status_) status_(msg);
+  ShowWarningBox(msg);
+  return false;
+}
+
+void TillReceipts::printReceipt(const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId) {
   PrintRequest r;
   r.printerName = printing_.printer;
-  r.textFile = file;
+  r.textFile = receiptFile();
   r.logoFile = printing_.logo;
   r.firstPicture = printing_.qrcode;
   r.firstCaption = QStringLiteral("扫一扫");
@@ -46,7 +55,13 @@ bool TillReceipts::afterCommit(const QString& templateText, const ReceiptInput& 
       return ReceiptExtraPicture{p.made() ? LoadReceiptPicture(p.path) : QImage(), p.caption};
     };
   }
-  queue_.enqueue(std::move(r), std::move(picture), [this](const PrintOutcome& o) { report(o); });
+  enqueue(std::move(r), std::move(picture));
+}
+
+bool TillReceipts::afterCommit(const QString& templateText, const ReceiptInput& input, bool noPrint,
+                               const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId) {
+  if (!writeReceipt(templateText, input)) return false;
+  if (!noPrint) printReceipt(qr, shopId, cardId);
   return true;
 }
 
@@ -57,7 +72,7 @@ void TillReceipts::printPrevious(bool dayin) {
     r.textFile = receiptFile();
     r.logoFile = printing_.logo;
     r.firstPicture = printing_.qrcode;
-    queue_.enqueue(std::move(r), {}, [this](const PrintOutcome& o) { report(o); });
+    enqueue(std::move(r), {});
   }
   ShowInfoBox(kReprintDone);
 }
@@ -70,7 +85,7 @@ void TillReceipts::printFile(const QString& path, bool withPictures) {
     r.logoFile = printing_.logo;
     r.firstPicture = printing_.qrcode;
   }
-  queue_.enqueue(std::move(r), {}, [this](const PrintOutcome& o) { report(o); });
+  enqueue(std::move(r), {});
 }
 
 }  // namespace shop::till

@@ -37,6 +37,10 @@ class TillReceipts : public QObject {
   // (the user has been told).
   bool afterCommit(const QString& templateText, const ReceiptInput& input, bool noPrint, const ReceiptQrPlan& qr,
                    const QString& shopId, const QString& cardId);
+  // The two halves of afterCommit. printReceipt prints output.txt as it is
+  // now, whenever the job gets its turn.
+  bool writeReceipt(const QString& templateText, const ReceiptInput& input);
+  void printReceipt(const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId);
   // "打印上一单": prints output.txt again unless dayin; the box comes anyway.
   void printPrevious(bool dayin);
   // Another text file of the till (the member sheet, the day summary): with
@@ -47,6 +51,7 @@ class TillReceipts : public QObject {
 
  private:
   void report(const PrintOutcome& out);
+  void enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture);
 
   QString appPath_;
   std::function<void(const QString&)> status_;

@@ -17,7 +17,7 @@ constexpr const char* kMemberColumns =
 constexpr int kStageColumn = 24;  // the matches that come first have the lowest stage
 
 // Points available in SQL, as db::AvailablePoints reckons them.
-constexpr const char* kAvailablePointsSql = "(ifnull(addup,0) - ifnull(exchange,0))";
+constexpr const char* kAvailablePointsSql = "(ifnull(addup,0) - CAST(ifnull(exchange,0) AS INTEGER))";
 
 double Number(const db::Statement& st, int col) { return ParseDecimal(st.text(col)).value_or(0); }
 int64_t Whole(const db::Statement& st, int col) {

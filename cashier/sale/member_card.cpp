@@ -1,5 +1,7 @@
 #include "cashier/sale/member_card.h"
 
+#include "common/logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
@@ -156,9 +158,11 @@ ApplyResult ApplyMemberCard(MemberData& data, SaleEngine& engine, Sale& sale, Me
         row.wxnickname = binding->nickname;
         break;
       case WxBindResult::TakenElsewhere:
+        qCInfo(lcMember) << "WeChat card already bound to another card; member row" << row.rowid;
         out.refusal = kWxCardTaken;
         return out;
       case WxBindResult::CardGone:
+        qCWarning(lcMember) << "member row gone before the WeChat binding:" << row.rowid;
         out.refusal = QStringLiteral("此会员卡已不存在");
         return out;
     }
@@ -220,6 +224,7 @@ ExchangeOutcome ExchangePoints(MemberData& data, int64_t rowid, const std::optio
   out.points = static_cast<int64_t>(whole);
   // The points shown may be stale: the write itself checks what is available.
   if (!data.AddExchange(rowid, out.points)) {
+    qCInfo(lcMember) << "points exchange refused, not enough available; member row" << rowid;
     out.kind = ExchangeOutcome::Kind::Insufficient;
     out.message = kPointsShort;
     return out;
@@ -320,7 +325,11 @@ std::optional<WxCardDetail> QueryWxCardDetail(bool online, const std::string& sh
   opts.postConnectTimeout = timeout;
   opts.postReceiveTimeout = timeout;
   const std::string reply = HttpPost(ApiUrl("/wx/card/query_card_detail"), RequestBody(body), opts);
-  if (!ReplySucceeded(reply)) return std::nullopt;
+  if (!ReplySucceeded(reply)) {
+    // Not a WeChat card, or no answer: either way the code counts as none.
+    qCInfo(lcMember) << "WeChat card query:" << (reply.empty() ? "no reply" : "not a card");
+    return std::nullopt;
+  }
   const auto json = ParseReply(reply);
   if (!json) return std::nullopt;
   return WxCardDetail{ReplyField(*json, "nickname"), ReplyField(*json, "headimgurl")};

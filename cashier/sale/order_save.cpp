@@ -1,5 +1,7 @@
 #include "cashier/sale/order_save.h"
 
+#include "common/db/db_errors.h"
+
 #include <cmath>
 
 #include "common/db/connection.h"
@@ -181,5 +183,7 @@ SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& o, const QDateTime&
   t.commit();
   return saved;
 }
+
+std::string OrderSaveErrorText(const db::DbError& e) { return "订单未保存：" + db::DbErrorMessage(e); }
 
 }  // namespace shop::till

@@ -14,6 +14,7 @@
 
 namespace shop::db {
 class Connection;
+class DbError;
 }
 
 namespace shop::till {
@@ -133,5 +134,9 @@ struct SavedOrder {
 // member row. Throws OrderError (a guard refused) or db::DbError; either way
 // nothing of the order remains.
 SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& order, const QDateTime& localTime);
+
+// What the cashier is told when the database refused the save: our own words
+// for the kind of failure (busy, disk full ...); the engine's text goes to the log.
+std::string OrderSaveErrorText(const db::DbError& e);
 
 }  // namespace shop::till

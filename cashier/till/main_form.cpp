@@ -81,6 +81,12 @@ QString LinesWithCrLf(const QString& path) {
   return out;
 }
 
+// The shop's receipt template; the built-in one while 打印模板.txt is missing.
+QString ReceiptTemplateOf(const QString& appPath) {
+  const QString file = appPath + QString::fromUtf8(kReceiptTemplateFileName);
+  return QFileInfo::exists(file) ? LinesWithCrLf(file) : BuiltInReceiptTemplate();
+}
+
 void ShowLoginDialog(TDM& dm, TloginForm::Mode mode, QWidget* parent) {
   TloginForm form(dm, mode, parent);
   form.exec();
@@ -110,6 +116,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   receipts_ = std::make_unique<TillReceipts>(*printer_, dm_.state().AppPath,
                                              [this](const QString& line) { setStatus1(line); },
                                              opts_.receiptPictureWait, this);
+  if (!opts_.printTextFile) opts_.printTextFile = [this](const QString& path) { receipts().printFile(path, true); };
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
   push_ = std::make_unique<PushClient>();
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
@@ -275,7 +282,7 @@ void TmainForm::writePlacement() {
 
 void TmainForm::loadReceiptTexts() {
   const QString app = dm_.state().AppPath;
-  templateText_ = LinesWithCrLf(app + QStringLiteral("打印模板.txt"));
+  templateText_ = ReceiptTemplateOf(app);
   fujiastr_ = LinesWithCrLf(app + QStringLiteral("小票自定义.txt"));
 }
 
@@ -486,7 +493,7 @@ void TmainForm::OpenTemplateWindow(QWidget* parent) {
   TmubanForm form({st.AppPath, st.CurrentUser, st.PrintTitle, st.WelcomeText}, parent);
   // Saving reloads the template at once; the extra text stays as read at start.
   ui::ConnectGuarded(&form, &TmubanForm::templateSaved, this,
-                     [this] { templateText_ = LinesWithCrLf(dm_.state().AppPath + QString::fromUtf8(kReceiptTemplateFileName)); });
+                     [this] { templateText_ = ReceiptTemplateOf(dm_.state().AppPath); });
   form.exec();
 }
 

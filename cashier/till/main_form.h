@@ -93,9 +93,11 @@ struct TillWindowOptions {
   std::function<bool(QWidget* parent, const CountFormInput&, SaleEngine&, Sale&)> countDialog;
   // Asks whether a card box text is a WeChat card. Unset: QueryWxCardDetail.
   std::function<std::optional<WxCardDetail>(const std::string& code)> wxCardQuery;
-  // Prints a text file of the program folder (the member sheet). Unset: nothing is printed.
+  // Prints a text file of the program folder (the member sheet). Unset: the
+  // till's receipt printer, with the logo and the shop's QR picture.
   PrintFileHook printTextFile;
-  // The settle's receipt, picture, print and notice steps. Unset: none run.
+  // The settle's receipt, picture, print and notice steps. Unset: none run
+  // (the program passes TillSettleSteps).
   std::shared_ptr<SettleSteps> settleSteps;
   // The payment-mode dialog and the scan-payment wait (true: paid). Unset: the real ones.
   std::function<PayModeAnswer(QWidget* parent, const ServiceSwitches&)> payModeDialog;
@@ -148,6 +150,7 @@ class TmainForm : public QMainWindow {
   bool SmsGatewayLoggedIn() const { return smsLoggedIn_; }
   bool smsButtonOn() const { return smsButtonOn_; }
   platform::SmsGateway& smsGateway() { return *sms_; }
+  std::shared_ptr<SmsGatewayLine> smsLine() const { return smsLine_; }
   platform::CustomerDisplay& customerDisplay() { return *display_; }
   PushClient& pushClient() { return *push_; }
   // Pushed messages for this shop go here (the actions are the sale's).

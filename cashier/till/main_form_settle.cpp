@@ -34,23 +34,7 @@
 namespace shop::till {
 namespace {
 
-inline constexpr const char* kSaveFailed = "订单保存失败，请重试";
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// What a busy or full disk looks like to the cashier; the details go to the log.
-QString SaveErrorText(const db::DbError& e) {
-  qCWarning(lcTill) << "order save failed:" << e.code() << e.what();
-  switch (e.code() & 0xff) {
-    case 5:  // SQLITE_BUSY
-    case 6:  // SQLITE_LOCKED
-      return QStringLiteral("数据库正忙，订单未保存，请稍后重试");
-    case 13:  // SQLITE_FULL
-      return QStringLiteral("磁盘已满，订单未保存");
-    default:
-      return QString::fromUtf8(kSaveFailed);
-  }
-}
 
 }  // namespace
 
@@ -232,7 +216,7 @@ void TmainForm::Settle(bool printing) {
     return;
   } catch (const db::DbError& e) {
     pay.setSettleEnabled(true);
-    ui::ShowErrorBox(SaveErrorText(e));
+    ui::ShowErrorBox(Q(OrderSaveErrorText(e)));
     return;
   }
   // Saved: nothing below may stop the settle or save the sale again.
@@ -248,11 +232,16 @@ void TmainForm::Settle(bool printing) {
   const SettleContext ctx{*this,   settled,        order,
                           saved,   shell_.sales_name, pay.changeText(),
                           online,  printing && !terminal_.dayin, now};
+  // What a step had to say (no printer, a receipt not written) stays on
+  // show beside the done message.
+  status1->clear();
   RunSettleSteps(ctx);
   if (ctx.print) OpenCashDrawer(SettleDrawerReason(shell_.OrderNo));
+  const QString note = status1->text();
 
   ClearSale();
-  status1->setText(QStringLiteral("处理完毕，等待下一位顾客"));
+  status1->setText(note.isEmpty() ? QStringLiteral("处理完毕，等待下一位顾客")
+                                  : QStringLiteral("处理完毕，等待下一位顾客；") + note);
   parts_->memberPanel->focusCard();
 
   const int draw = opts_.settleRandom ? opts_.settleRandom() : static_cast<int>(QRandomGenerator::global()->bounded(4));
@@ -292,7 +281,7 @@ void TmainForm::ClearSale() {
   shell_.sales_name.clear();
   shell_.charge = ScanCharge{};
   parts_->salePanel->clearSalesPerson();
-  parts_->memberPanel->clearForNextSale();
+  parts_->memberPanel->saleCleared();
   parts_->salePanel->ShowSale("0");
   parts_->paymentPanel->clearPayment();
   parts_->paymentPanel->showCharge(shell_.charge);

@@ -109,11 +109,6 @@ void MemberPanel::setEnabled(bool enabled) { leftbuttomPanel->setEnabled(enabled
 
 void MemberPanel::focusCard() { cardNoEdit->setFocus(); }
 
-void MemberPanel::clearForNextSale() {
-  cardNoEdit->clear();
-  clearMemberBoxes();
-}
-
 void MemberPanel::windowActivated() {
   if (CardBoxTakesFocusOnActivation(static_cast<int>(parts_.sale.lines.size()), parts_.shell.CardDialogActive))
     cardNoEdit->setFocus();
@@ -335,6 +330,7 @@ void MemberPanel::openCountCard(const MemberRow& row) {
   parts_.salePanel->ShowSale(parts_.sale.totals.quantityText);
   showMemberBoxes();
   // A count card's uses are settled at once.
+  parts_.paymentPanel->noCashForNothingDue();
   parts_.window.printBtnClick();
 }
 

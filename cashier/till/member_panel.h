@@ -40,8 +40,6 @@ class MemberPanel : public QObject {
   void setPointsKeyHint(const QString& key);
   void setEnabled(bool enabled);
   void focusCard();
-  // The end of a sale: the card box and the member's boxes emptied.
-  void clearForNextSale();
   // The card box has the focus when the window becomes the active one with
   // an empty sale, unless the card dialog is up.
   void windowActivated();
@@ -64,7 +62,8 @@ class MemberPanel : public QObject {
   // Puts a card on the sale by its number, as if it were typed again (a held
   // order coming back); false when it was refused.
   bool ApplyMemberCard(const std::string& cardId);
-  // The sale was cleared after a settle: the boxes follow.
+  // The sale was cleared (a settle, a hold): the card box and the member's
+  // boxes are emptied without taking a card off the sale again.
   void saleCleared();
 
   // The keys this panel's controls handle themselves: true when taken.

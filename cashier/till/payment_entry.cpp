@@ -36,6 +36,10 @@ Money PaymentPanel::stored() const { return ParseMoneyValue(kafuEdit->text().toS
 QString PaymentPanel::mode() const { return Label14->text(); }
 QString PaymentPanel::changeText() const { return changeMoneyEdit->text(); }
 void PaymentPanel::setOther(Money m) { SetBox(yinlianEdit, m); }
+
+void PaymentPanel::noCashForNothingDue() {
+  if (cashEmpty() && due().isZero() && other().isZero() && stored().isZero()) SetBox(receivemoneyEdit, Money());
+}
 void PaymentPanel::setMode(const QString& mode) { Label14->setText(mode); }
 void PaymentPanel::setSettleEnabled(bool enabled) { printBtn->setEnabled(enabled); }
 void PaymentPanel::setChangeText(const QString& text) { changeMoneyEdit->setText(text); }

@@ -3,7 +3,8 @@
 // pictures under it, the print, and the notices. They run after the order is
 // committed, from the number stored, each on its own: one that throws is
 // reported and the settle still clears the sale, which is never saved again.
-// The window runs no-ops until a real implementation is passed in.
+// The window runs none unless they are passed in (TillSettleSteps are the
+// program's).
 #include <QDateTime>
 #include <QString>
 
@@ -15,7 +16,7 @@ namespace shop::till {
 class TmainForm;
 
 struct SettleContext {
-  const TmainForm& window;  // settings(), terminal(), templateText(), fujiastr(), dm()
+  TmainForm& window;        // settings(), terminal(), templateText(), fujiastr(), dm(), receipts()
   const Sale& sale;         // the sale as settled, before it was cleared
   const BuiltOrder& order;  // the payment split and totals as saved
   const SavedOrder& saved;  // the number stored and the quantity total

@@ -4,7 +4,9 @@
 
 #include "common/clock.h"
 #include "common/db/connection.h"
+#include "common/db/db_errors.h"
 #include "common/db/conventions.h"
+#include "common/logging.h"
 #include "common/text/numbers.h"
 
 namespace shop::bo {
@@ -167,8 +169,10 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
     tx.commit();
     return r;
   } catch (const db::DbError& e) {
-    qWarning("card issue failed: %s", e.what());
-    return Refused(K::Failed, QStringLiteral("会员卡资料保存失败，请重试"));
+    // The engine's text goes to the database log with the mapped message.
+    qCWarning(lcMember) << "card issue rolled back, database error" << e.code();
+    return Refused(K::Failed,
+                   QStringLiteral("会员卡资料保存失败：") + QString::fromStdString(db::DbErrorMessage(e)));
   }
 }
 

@@ -60,6 +60,8 @@ DbProblem ClassifyDbError(const DbError& e) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       return DbProblem::Damaged;
+    case SQLITE_FULL:
+      return DbProblem::DiskFull;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
       return e.code() == kErrBeingReplaced ? DbProblem::BeingReplaced : DbProblem::CannotOpen;
@@ -76,6 +78,7 @@ std::string DbErrorMessage(const DbError& e) {
     case DbProblem::Damaged: return "数据库文件已损坏或不是本系统的数据库文件";
     case DbProblem::BeingReplaced: return "数据库正在恢复，请稍后再试";
     case DbProblem::CannotOpen: return "无法打开数据库文件";
+    case DbProblem::DiskFull: return "磁盘已满，未能保存";
     case DbProblem::Other: break;
   }
   return "数据库操作失败，请重试";

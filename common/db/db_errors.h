@@ -13,6 +13,7 @@ enum class DbProblem {
   Damaged,        // malformed pages, or a file that is no database at all
   BeingReplaced,  // a restore is replacing dat.db
   CannotOpen,     // missing file, no access
+  DiskFull,       // the disk has no room for the change
   Other
 };
 

@@ -217,6 +217,14 @@ TEST_F(MemberShop, PointsLoweredOnAnotherConnectionBeforeTheExchange) {
   EXPECT_EQ(Col(id, "exchange"), "60");
 }
 
+TEST_F(MemberShop, TheExchangeTakesWhatTheCardShowsAsAvailable) {
+  // A hand-edited exchange with a fraction: the shown points drop it, and so does the write's check.
+  const int64_t id = AddMember("A1", "", "", "addup = 100, exchange = 19.6");
+  EXPECT_EQ(Row(id).points(), 81);
+  EXPECT_EQ(ExchangePoints(members_, id, QStringLiteral("81")).kind, ExchangeOutcome::Kind::Done);
+  EXPECT_EQ(ExchangePoints(members_, id, QStringLiteral("1")).kind, ExchangeOutcome::Kind::Insufficient);
+}
+
 // ---- stored value ----
 
 TEST_F(MemberShop, StoredValueCoversTheDueOrPaysWhatItHas) {

@@ -125,10 +125,13 @@ TEST_F(MemberPanelWindow, CountCardFoundByPhoneTakesItsUses) {
   typeCard("13700000009");
   EXPECT_EQ(countCards, (std::vector<std::string>{"C9"}));
   EXPECT_TRUE(cardTexts.empty());
-  ASSERT_TRUE(w->sale().countUse);
-  EXPECT_EQ(w->sale().countUse->uses, 2);
-  EXPECT_EQ(box("cardtypeEdit"), QStringLiteral("次数卡"));
-  EXPECT_EQ(cell(0, 0), QStringLiteral("次卡消费"));
+  // Settled at once: the uses the sale carried are in the order and off the card.
+  EXPECT_EQ(dm->conn().scalarText("SELECT barcode || '/' || amount FROM order_detail"), "次卡消费/2.0");
+  EXPECT_EQ(dm->conn().scalarText("SELECT count || '/' || count_spent FROM member WHERE card_id = 'C9'"), "3/2");
+  EXPECT_EQ(w->status1Text(), QStringLiteral("处理完毕，等待下一位顾客"));
+  EXPECT_FALSE(w->sale().countUse);
+  EXPECT_EQ(rows(), 0);
+  EXPECT_EQ(box("cardNoEdit"), "");
 }
 
 TEST_F(MemberPanelWindow, ExpiredCountCardRefusedBeforeTheDialog) {

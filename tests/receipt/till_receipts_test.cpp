@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "common/background.h"
 #include "common/text/receipt_file.h"
+#include "tests/support/core/fake_web_api.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/fake_printer.h"
 #include "tests/support/scripted_prompter.h"
@@ -91,6 +94,34 @@ TEST_F(TillReceiptsTest, UnwritableReceiptFile) {
   EXPECT_FALSE(bad.afterCommit("x\r\n", sale("1"), false, {}, {}, {}));
   EXPECT_EQ(prompter.lastText(), "小票打印失败：无法写入output.txt，可按“打印上一单”重新打印");
   EXPECT_TRUE(printer.jobs.empty());
+}
+
+TEST(TillReceiptsQueue, AReceiptWaitingForItsPicturePrintsItsOwnSale) {
+  shop::test::TempShop shop;
+  shop::test::FakePrinter printer;
+  shop::test::ScriptedPrompter prompter;
+  FakeWebApi api;
+  api.useAsApi();
+  api.setReply("/wx/card/qrcode", FakeReply::Stall());
+  TillReceipts receipts(printer, shop.dir(), {}, std::chrono::milliseconds(200));
+  receipts.setPrinting({"POS58", {}, {}});
+  ReceiptQrPlan wxCard;
+  wxCard.wxCard = true;
+  const QString tpl = "[小票标题]\r\n单号:[dl]\r\n";
+  ReceiptInput first;
+  first.OrderNo = "24050110001";
+  first.PrintTitle = "好运来";
+  ReceiptInput second = first;
+  second.OrderNo = "24050110002";
+  ASSERT_TRUE(receipts.afterCommit(tpl, first, false, wxCard, "100", "8001"));
+  // The next sale rewrites output.txt while the first receipt still waits.
+  ASSERT_TRUE(receipts.afterCommit(tpl, second, false, {}, {}, {}));
+  EXPECT_TRUE(printer.jobs.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return printer.printedCount() == 2; }, 5000));
+  EXPECT_EQ(printer.jobs[0].texts(), QStringList({"好运来", "单号:24050110001"}));
+  EXPECT_EQ(printer.jobs[1].texts(), QStringList({"好运来", "单号:24050110002"}));
+  api.stop();
+  WaitForTasks(5000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // sale's dialogs answered by the test.
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <deque>
 #include <memory>

@@ -77,6 +77,21 @@ TEST(SaveOrder, AFailingThirdLineLeavesTheFileAsItWas) {
   EXPECT_FALSE(c.inTransaction());
 }
 
+TEST(SaveOrder, ErrorsAreToldInOurOwnWords) {
+  struct Row {
+    const char* name;
+    int code;
+    const char* engineText;
+    const char* shown;
+  } rows[] = {
+      {"busy past the wait", 5, "database is locked", "订单未保存：数据库忙，请稍后重试"},
+      {"disk full", 13, "database or disk is full", "订单未保存：磁盘已满，未能保存"},
+      {"a trigger", 19, "disk trouble", "订单未保存：数据库操作失败，请重试"},
+      {"damaged", 11, "database disk image is malformed", "订单未保存：数据库文件已损坏或不是本系统的数据库文件"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(OrderSaveErrorText(db::DbError(r.code, r.engineText)), r.shown) << r.name;
+}
+
 TEST(SaveOrder, ABalanceLoweredElsewhereRefusesTheSave) {
   TempShop shop({.sample = true});
   auto& c = shop.conn();

@@ -169,7 +169,7 @@ TEST_F(Settle, ASaveErrorKeepsTheSaleAndRunsNoStep) {
   cash("2");
   w->jiesuanBtnClick();
   EXPECT_EQ(prompter.last().kind, ui::BoxKind::Error);
-  EXPECT_EQ(prompter.lastText(), "订单保存失败，请重试");
+  EXPECT_EQ(prompter.lastText(), "订单未保存：数据库操作失败，请重试");
   EXPECT_EQ(rows(), 1);
   EXPECT_TRUE(steps->calls.empty());
   EXPECT_TRUE(Part<QPushButton>(*w, "printBtn")->isEnabled());

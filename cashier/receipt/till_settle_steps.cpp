@@ -1,0 +1,115 @@
+#include "cashier/receipt/till_settle_steps.h"
+
+#include <QPointer>
+
+#include "cashier/notices/notice_runner.h"
+#include "cashier/receipt/settled_sale.h"
+#include "cashier/receipt/till_receipts.h"
+#include "cashier/tdm.h"
+#include "cashier/till/main_form.h"
+#include "common/text/sms_log.h"
+
+namespace shop::till {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+SettledSaleContext SettledOf(const SettleContext& ctx) {
+  const TillState& st = ctx.window.dm().state();
+  const TerminalSettings& t = ctx.window.terminal();
+  SettledSaleContext c;
+  c.orderNo = Q(ctx.saved.orderNo);
+  c.now = ctx.now;
+  c.user = st.CurrentUser;
+  c.salesName = ctx.salesName;
+  c.printTitle = st.PrintTitle;
+  c.welcomeText = st.WelcomeText;
+  c.extraText = ctx.window.fujiastr();
+  c.bigtitle = t.bigtitle;
+  c.bianju = t.bianju;
+  return c;
+}
+
+std::function<void(const QString&)> StatusLine(TmainForm& w) {
+  QPointer<TmainForm> window(&w);
+  return [window](const QString& line) {
+    if (window) window->setStatus1(line);
+  };
+}
+
+}  // namespace
+
+TillSettleSteps::Settled& TillSettleSteps::of(const SettleContext& ctx) {
+  if (current_.orderRowid != ctx.saved.rowid) current_ = Settled{ctx.saved.rowid, false, {}, std::nullopt};
+  return current_;
+}
+
+void TillSettleSteps::WriteReceipt(const SettleContext& ctx) {
+  Settled& s = of(ctx);
+  ReceiptInput in = ReceiptInputOfSale(ctx.sale, SettledOf(ctx));
+  if (!ctx.changeText.isEmpty()) in.changeText = ctx.changeText;
+  s.written = ctx.window.receipts().writeReceipt(ctx.window.templateText(), in);
+}
+
+void TillSettleSteps::MakeReceiptPictures(const SettleContext& ctx) {
+  Settled& s = of(ctx);
+  // The picture is only printed: a sale that is not printed asks for none.
+  if (!ctx.print) return;
+  ReceiptQrInput in;
+  in.online = ctx.online;
+  in.printWxCardQr = ctx.window.terminal().isprtwxqr;
+  in.offerWxCard = ctx.sale.ismember && ctx.sale.OfferWxCardQr;
+  in.member = ctx.sale.ismember;
+  in.wxMemberOn = ctx.window.settings().services.wxMember;
+  s.qr = ChooseReceiptQr(in);
+}
+
+void TillSettleSteps::PrintReceipt(const SettleContext& ctx) {
+  const Settled& s = of(ctx);
+  // output.txt that could not be written holds the previous sale: the
+  // cashier was told, and "打印上一单" prints once the file is sound.
+  if (!s.written) return;
+  ctx.window.receipts().printReceipt(s.qr, ctx.window.dm().state().ShopID,
+                                     ctx.sale.ismember ? Q(ctx.sale.card_id) : QString());
+}
+
+const SaleNoticeInput& TillSettleSteps::notice(const SettleContext& ctx) {
+  Settled& s = of(ctx);
+  if (s.notice) return *s.notice;
+  SaleNoticeInput in = NoticeInputOfSale(ctx.sale, SettledOf(ctx));
+  TmainForm& w = ctx.window;
+  const TerminalSettings& t = w.terminal();
+  in.online = ctx.online;
+  in.shopId = w.dm().state().ShopID;
+  in.shopName = w.settings().shopname;
+  in.wxMemberOn = w.settings().services.wxMember;
+  in.wxOrderOn = w.settings().services.wxOrder;
+  in.smsReady = w.SmsGatewayReady();
+  in.smsLoggedIn = w.SmsGatewayLoggedIn();
+  in.dx = t.dx;
+  in.morethan = t.morethan;
+  in.mobile = t.mobile;
+  in.payRemind = t.payRemind;
+  // The stored-value part as saved, not the box as it may read now.
+  if (ctx.order.member) in.stored = ctx.order.member->stored;
+  // Read once, right after the commit; the sends take copies.
+  ReadNoticeFigures(w.dm().conn(), ctx.now.date(), &in);
+  s.notice = std::move(in);
+  return *s.notice;
+}
+
+void TillSettleSteps::MemberNotice(const SettleContext& ctx) {
+  StartMemberOrderNotice(&ctx.window, notice(ctx), StatusLine(ctx.window));
+}
+
+void TillSettleSteps::WeChatOrderNotice(const SettleContext& ctx) {
+  StartWxOrderNotice(&ctx.window, notice(ctx), StatusLine(ctx.window));
+}
+
+void TillSettleSteps::SmsNotices(const SettleContext& ctx) {
+  const SaleNoticeTargets targets{ctx.window.smsLine(),
+                                  ctx.window.dm().state().AppPath + QLatin1String(kSmsLogFileName)};
+  StartSaleSms(&ctx.window, notice(ctx), targets, StatusLine(ctx.window));
+}
+
+}  // namespace shop::till
