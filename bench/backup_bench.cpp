@@ -147,15 +147,25 @@ Bench& TheBench() {
 void BM_PlainFileCopy(benchmark::State& state) {
   Bench& b = TheBench();
   const std::string target = b.dbPath + ".plain";
-  for (auto _ : state) fs::copy_file(b.dbPath, target, fs::copy_options::overwrite_existing);
+  double worst = 0;
+  for (auto _ : state) {
+    const int64_t t0 = MonotonicNs();
+    fs::copy_file(b.dbPath, target, fs::copy_options::overwrite_existing);
+    int f = 0;
+    // The writer's waits while the plain copy runs: the disk's share, as no
+    // lock is taken.
+    const std::vector<double> waits = b.WaitsDuring(t0, MonotonicNs(), &f);
+    if (!waits.empty()) worst = std::max(worst, waits.back());
+  }
   state.counters["MB"] = static_cast<double>(fs::file_size(b.dbPath)) / (1024 * 1024);
+  state.counters["writer_worst_ms"] = worst;
 }
 
 void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) {
   Bench& b = TheBench();
   db::Connection conn(b.dbPath, db::DatabaseKey());
   const std::string target = b.dbPath + ".nBAK";
-  double worst = 0, p99 = 0, commits = 0, failed = 0, restarts = 0, lockedCopies = 0, longestLock = 0;
+  double worst = 0, p99 = 0, commits = 0, failed = 0, restarts = 0, chunkedCopies = 0, closingPasses = 0, longestLock = 0;
   for (auto _ : state) {
     db::CopyReport report;
     const int64_t t0 = MonotonicNs();
@@ -171,7 +181,8 @@ void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) {
     commits += static_cast<double>(waits.size());
     failed += f;
     restarts += report.restarts;
-    lockedCopies += report.lockedFileCopy ? 1 : 0;
+    chunkedCopies += report.chunkedFileCopy ? 1 : 0;
+    closingPasses += report.closingPasses;
     longestLock = std::max(longestLock, static_cast<double>(report.longestLockHeld.count()));
   }
   state.counters["writer_worst_ms"] = worst;
@@ -179,7 +190,8 @@ void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) {
   state.counters["commits_during"] = commits;
   state.counters["commits_failed"] = failed;
   state.counters["restarts"] = restarts;
-  state.counters["locked_file_copies"] = lockedCopies;
+  state.counters["chunked_file_copies"] = chunkedCopies;
+  state.counters["closing_passes"] = closingPasses;
   state.counters["longest_lock_ms"] = longestLock;
 }
 

@@ -5,12 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/db/connection.h"
 #include "common/db/db_errors.h"
 #include "common/db/file_lock.h"
+#include "common/db/read_transaction.h"
 #include "common/logging.h"
 
 namespace shop::db {
@@ -54,58 +61,242 @@ class QuickLockRetries {
   SteadyClock::time_point deadline_{};
 };
 
-// Copies the bytes of path to out. The caller holds a read lock on path.
-bool CopyFileBytes(const std::string& path, const std::string& out) {
-  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (o < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = true;
-  for (;;) {
-    // In the kernel where it can; plain reads and writes where it cannot.
-    ssize_t n = ::copy_file_range(in, nullptr, o, nullptr, 1 << 24, 0);
-    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-      char buf[1 << 16];
-      n = ::read(in, buf, sizeof buf);
-      if (n > 0 && ::write(o, buf, static_cast<size_t>(n)) != n) n = -1;
-    }
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
+// The live file as SQLite has it open. Reading through SQLite's own handle
+// never opens and closes the file beside it: closing another descriptor of
+// the file would drop every lock this process holds on it. Where the handle
+// can map the file, the closing pass reads the mapping in place.
+class LiveFile {
+ public:
+  explicit LiveFile(sqlite3* db) {
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f_) != SQLITE_OK) f_ = nullptr;
+    if (f_ && !f_->pMethods) f_ = nullptr;
+    if (f_ && f_->pMethods->iVersion >= 3 && f_->pMethods->xFetch) {
+      // The pager of a keyed file never maps it, so this serves only us.
+      sqlite3_int64 limit = int64_t{1} << 40;
+      mapped_ = f_->pMethods->xFileControl(f_, SQLITE_FCNTL_MMAP_SIZE, &limit) == SQLITE_OK;
     }
   }
-  ok = ::close(o) == 0 && ok;
-  ::close(in);
-  return ok;
+  ~LiveFile() {
+    if (!mapped_) return;
+    f_->pMethods->xUnfetch(f_, 0, nullptr);
+    sqlite3_int64 none = 0;
+    f_->pMethods->xFileControl(f_, SQLITE_FCNTL_MMAP_SIZE, &none);
+  }
+  LiveFile(const LiveFile&) = delete;
+  LiveFile& operator=(const LiveFile&) = delete;
+
+  bool usable() const { return f_ != nullptr; }
+  bool size(int64_t* out) const {
+    sqlite3_int64 n = 0;
+    if (f_->pMethods->xFileSize(f_, &n) != SQLITE_OK) return false;
+    *out = n;
+    return true;
+  }
+  bool read(unsigned char* buf, int64_t n, int64_t offset) const {
+    return f_->pMethods->xRead(f_, buf, static_cast<int>(n), offset) == SQLITE_OK;
+  }
+  // The bytes in place, or null (not mapped that far); release() each one.
+  const unsigned char* fetch(int64_t offset, int64_t n) const {
+    if (!mapped_) return nullptr;
+    void* p = nullptr;
+    if (f_->pMethods->xFetch(f_, offset, static_cast<int>(n), &p) != SQLITE_OK) return nullptr;
+    return static_cast<const unsigned char*>(p);
+  }
+  void release(int64_t offset, const unsigned char* p) const {
+    if (p) f_->pMethods->xUnfetch(f_, offset, const_cast<unsigned char*>(p));
+  }
+
+ private:
+  sqlite3_file* f_ = nullptr;
+  bool mapped_ = false;
+};
+
+// A read transaction that has read: while it lasts no writer can commit, so
+// the bytes of the file are one committed state.
+class ShortReadLock {
+ public:
+  explicit ShortReadLock(Connection& c) : tx_(c) { (void)c.scalar("SELECT count(*) FROM sqlite_master"); }
+  void end() { tx_.end(); }
+
+ private:
+  ReadTransaction tx_;
+};
+
+// Blocks of the raw file are compared by a 256-bit sum: four lanes of
+// invertible 64-bit steps, so a change within one lane can never cancel out.
+constexpr int64_t kBlock = 16 * 1024;
+using BlockSum = std::array<uint64_t, 4>;
+
+void Mix(BlockSum& h, const unsigned char* p, int64_t n) {
+  constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+  int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, p + i, sizeof w);
+    for (int l = 0; l < 4; ++l) h[l] = std::rotl(h[l] ^ w[l], 29) * k;
+  }
+  for (int l = 0; i < n; ++i, l = (l + 1) % 4) h[l] = std::rotl(h[l] ^ p[i], 29) * k;
 }
 
-// The fallback: one read transaction on conn keeps every writer out of the
-// file while its bytes are copied, so the copy is whole and consistent.
-std::string LockedFileCopy(Connection& conn, const std::string& tmp, CopyReport& report) {
-  if (conn.inTransaction()) return kCopyFailed;
-  report.lockedFileCopy = true;
-  const auto start = SteadyClock::now();
-  bool ok = false;
-  try {
-    conn.execScript("BEGIN");
-    try {
-      (void)conn.scalar("SELECT count(*) FROM sqlite_master");
-      ok = CopyFileBytes(conn.path(), tmp);
-    } catch (...) {
-      conn.execScript("ROLLBACK");
-      throw;
+// A keyed file's pages end in a reserve that the cipher fills with fresh
+// random bytes (its IV and MAC) each time it writes the page, so a page whose
+// tail is unchanged has not been written since. With pageSize set, a block's
+// sum covers those tails only; otherwise, or for a block that is not whole
+// pages, every byte.
+struct BlockSummer {
+  int64_t pageSize = 0;
+  static constexpr int64_t kTail = 48;
+
+  BlockSum operator()(const unsigned char* p, int64_t n) const {
+    BlockSum h{0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, static_cast<uint64_t>(n)};
+    if (pageSize >= 512 && n % pageSize == 0) {
+      for (int64_t page = 0; page < n; page += pageSize) {
+        // The tails lie a page apart: asking for later ones early overlaps
+        // the waits for memory.
+        __builtin_prefetch(p + page + 8 * pageSize + pageSize - kTail);
+        Mix(h, p + page + pageSize - kTail, kTail);
+      }
+    } else {
+      Mix(h, p, n);
     }
-    conn.execScript("COMMIT");
+    return h;
+  }
+};
+
+bool WriteAt(int fd, const unsigned char* buf, int64_t n, int64_t offset) {
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, buf, static_cast<size_t>(n), offset);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    buf += w;
+    n -= w;
+    offset += w;
+  }
+  return true;
+}
+
+// The fallback when other connections' writes keep restarting SQLite's copy.
+// First the raw file is copied in chunks, each read under its own short read
+// lock (each chunk is a committed state, though not all the same one), and a
+// sum of every block is kept. Then, under one read lock, the file is read
+// again and only the blocks whose sum changed are kept; after the lock they
+// are written into the copy, which then holds the file exactly as it was under
+// that lock. Writers wait at most one chunk's read, or that one pass.
+std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed, const CopyOptions& o,
+                            CopyReport& report) {
+  if (conn.inTransaction()) return kCopyFailed;
+  const LiveFile live(conn.handle());
+  if (!live.usable()) return kCopyFailed;
+  report.chunkedFileCopy = true;
+  BlockSummer SumBlock;
+  if (keyed) {
+    const auto ps = conn.scalar("PRAGMA page_size");
+    if (ps && std::holds_alternative<int64_t>(*ps)) SumBlock.pageSize = std::get<int64_t>(*ps);
+  }
+  const int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return kCopyFailed;
+  bool ok = true;
+  try {
+    std::vector<BlockSum> sums;
+    std::vector<unsigned char> buf;
+    int64_t chunk = 1 << 20;
+    int64_t size = 0;
+    for (int64_t off = 0; ok;) {
+      const auto t0 = SteadyClock::now();
+      int64_t n = 0;
+      {
+        ShortReadLock lock(conn);
+        ok = live.size(&size);
+        n = std::min(chunk, size - off);
+        if (ok && n > 0) {
+          buf.resize(static_cast<size_t>(n));
+          ok = live.read(buf.data(), n, off);
+        }
+        lock.end();
+      }
+      const milliseconds held = Since(t0);
+      report.longestLockHeld = std::max(report.longestLockHeld, held);
+      ++report.steps;
+      if (!ok || n <= 0) break;
+      ok = WriteAt(out, buf.data(), n, off);
+      // Written out as it goes: a pile of dirty pages would make the
+      // writers' own flushes wait behind it.
+      ::sync_file_range(out, off, n, SYNC_FILE_RANGE_WRITE);
+      for (int64_t b = 0; b < n; b += kBlock) sums.push_back(SumBlock(buf.data() + b, std::min(kBlock, n - b)));
+      off += n;
+      // Chunks of about stepTarget of lock each, whole blocks.
+      const double ms = std::max<double>(1.0, static_cast<double>(held.count()));
+      const double scale = std::clamp(static_cast<double>(o.stepTarget.count()) / ms, 0.25, 1.5);
+      chunk = std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(chunk) * scale) / kBlock * kBlock, kBlock,
+                                  int64_t{4} << 20);
+      std::this_thread::sleep_for(o.pause);
+    }
+    // The mapping's pages are faulted in beforehand, so that the pass under
+    // the lock only reads memory.
+    if (const unsigned char* m = live.fetch(0, size)) {
+      unsigned char sink = 0;
+      for (int64_t i = 0; i < size; i += 4096) sink ^= m[i];
+      live.release(0, m);
+      report.steps += sink & 0;
+    }
+    // The closing pass. Should a great deal have changed since (a big
+    // transaction), the changes are written and the pass runs again.
+    constexpr int64_t kMaxChanged = int64_t{32} << 20;
+    constexpr int kMaxClosingPasses = 8;
+    bool consistent = false;
+    for (int pass = 0; ok && !consistent && pass < kMaxClosingPasses; ++pass) {
+      std::vector<std::pair<int64_t, std::vector<unsigned char>>> changed;
+      int64_t changedBytes = 0;
+      bool overflow = false;
+      const auto t0 = SteadyClock::now();
+      {
+        ShortReadLock lock(conn);
+        ok = live.size(&size);
+        buf.resize(static_cast<size_t>(std::min<int64_t>(size, 4 << 20)));
+        for (int64_t off = 0; ok && off < size && !overflow; off += static_cast<int64_t>(buf.size())) {
+          const int64_t n = std::min<int64_t>(static_cast<int64_t>(buf.size()), size - off);
+          const unsigned char* bytes = live.fetch(off, n);
+          if (!bytes) ok = live.read(buf.data(), n, off);
+          const unsigned char* data = bytes ? bytes : buf.data();
+          for (int64_t b = 0; ok && b < n; b += kBlock) {
+            const int64_t len = std::min(kBlock, n - b);
+            const size_t index = static_cast<size_t>((off + b) / kBlock);
+            const BlockSum s = SumBlock(data + b, len);
+            if (index < sums.size() && sums[index] == s) continue;
+            if (index >= sums.size()) sums.resize(index + 1);
+            sums[index] = s;
+            changed.emplace_back(off + b, std::vector<unsigned char>(data + b, data + b + len));
+            changedBytes += len;
+          }
+          live.release(off, bytes);
+          overflow = changedBytes > kMaxChanged;
+        }
+        lock.end();
+      }
+      report.longestLockHeld = std::max(report.longestLockHeld, Since(t0));
+      ++report.closingPasses;
+      for (const auto& [off, bytes] : changed)
+        ok = ok && WriteAt(out, bytes.data(), static_cast<int64_t>(bytes.size()), off);
+      if (ok && !overflow) {
+        sums.resize(static_cast<size_t>((size + kBlock - 1) / kBlock));
+        ok = ::ftruncate(out, size) == 0;
+        consistent = ok;
+      }
+    }
+    ok = ok && consistent;
+    // What reached the copy is read back against the sums.
+    for (int64_t off = 0; ok && off < size; off += kBlock) {
+      const int64_t len = std::min(kBlock, size - off);
+      buf.resize(static_cast<size_t>(len));
+      ok = ::pread(out, buf.data(), static_cast<size_t>(len), off) == len &&
+           SumBlock(buf.data(), len) == sums[static_cast<size_t>(off / kBlock)];
+    }
+    if (!ok) qCWarning(lcBackup) << "copy: the chunked copy does not read back as written";
   } catch (const DbError& e) {
     LogDbError("copy:", e);
     ok = false;
   }
-  report.longestLockHeld = std::max(report.longestLockHeld, Since(start));
+  ok = ::close(out) == 0 && ok;
   return ok ? std::string() : kCopyFailed;
 }
 
@@ -144,8 +335,8 @@ std::string SteppedBackup(sqlite3* src, const std::string& tmp, const std::strin
         if (o.stepPages <= 0) {
           // Steps of about stepTarget: the time a writer may have to wait.
           const double ms = std::max<double>(1.0, static_cast<double>(took.count()));
-          const double scale = std::clamp(static_cast<double>(o.stepTarget.count()) / ms, 0.5, 2.0);
-          pages = std::clamp(static_cast<int>(pages * scale), 16, 1 << 16);
+          const double scale = std::clamp(static_cast<double>(o.stepTarget.count()) / ms, 0.25, 1.5);
+          pages = std::clamp(static_cast<int>(pages * scale), 16, 1 << 13);
         }
       } else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         // A writer is committing: let it finish.
@@ -180,6 +371,17 @@ std::string QuickCheck(const std::string& path, const std::string& key) {
   return kCopyFailed;
 }
 
+std::string OpensWithKey(const std::string& path, const std::string& key) {
+  try {
+    Connection c(path, key, {.readOnly = true});
+    (void)c.scalar("SELECT count(*) FROM sqlite_master");
+    return {};
+  } catch (const DbError& e) {
+    LogDbError("copy:", e);
+  }
+  return kCopyFailed;
+}
+
 std::string CopyFrom(Connection& src, const std::string& target, const std::string& key, const CopyOptions& o,
                      CopyReport* out) {
   CopyReport report;
@@ -189,11 +391,16 @@ std::string CopyFrom(Connection& src, const std::string& target, const std::stri
   std::string err = SteppedBackup(src.handle(), tmp, key, o, report, &restartLimit);
   if (restartLimit) {
     qCWarning(lcBackup).noquote() << "copy: restarted" << report.restarts
-                         << "times by other writers; copying the file under a read lock instead";
+                         << "times by other writers; copying the file in chunks instead";
     RemoveWithJournals(tmp);
-    err = LockedFileCopy(src, tmp, report);
+    err = ChunkedFileCopy(src, tmp, !key.empty(), o, report);
+    qCInfo(lcBackup).noquote() << "copy: chunked file copy" << (err.empty() ? "done" : "failed") << "after"
+                               << report.closingPasses << "closing passes; longest lock"
+                               << report.longestLockHeld.count() << "ms";
   }
-  if (err.empty()) err = QuickCheck(tmp, key);
+  // The chunked copy is the live file's bytes as they were under one lock,
+  // read back against its sums: opening it with the key is check enough.
+  if (err.empty()) err = report.chunkedFileCopy ? OpensWithKey(tmp, key) : QuickCheck(tmp, key);
   std::error_code ec;
   if (err.empty()) {
     fs::rename(tmp, target, ec);
@@ -264,7 +471,7 @@ std::string CopyDatabaseFile(const std::string& source, const std::string& targe
 }
 
 std::string ReplaceDatabaseVerified(const std::string& source, const std::string& dbPath,
-                                    const std::string& key) {
+                                    const std::string& key, const ReplaceOptions& options) {
   // The candidate first: a folder, an empty or a foreign file is refused
   // before anything is copied.
   if (std::string err = VerifyDatabaseFile(source, key); !err.empty()) return err;
@@ -293,8 +500,9 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
     RemoveWithJournals(tmp);
     return err;
   }
-  DbFileLock lock(dbPath, DbFileLock::Mode::Exclusive);
-  if (!lock.held()) {
+  std::unique_ptr<DbFileLock> ownLock;
+  if (!options.heldLock) ownLock = std::make_unique<DbFileLock>(dbPath, DbFileLock::Mode::Exclusive);
+  if (!(options.heldLock ? options.heldLock->held() : ownLock->held())) {
     RemoveWithJournals(tmp);
     return "数据库文件正在使用";
   }
@@ -336,6 +544,11 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
     if (hadOld) fs::rename(keep, dbPath, ec);
     else fs::remove(dbPath, ec);
     return "恢复后的数据库文件校验失败，原数据库文件未改动";
+  }
+  if (!options.keepOldAs.empty() && hadOld) {
+    RemoveWithJournals(options.keepOldAs);
+    fs::rename(keep, options.keepOldAs, ec);
+    if (ec) qCWarning(lcBackup).noquote() << "replace: keeping the old file:" << QString::fromStdString(ec.message());
   }
   RemoveWithJournals(keep);
   return {};

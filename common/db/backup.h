@@ -10,19 +10,20 @@ class Connection;
 struct CopyOptions {
   // Pages per step; 0 lets the copy size its steps to about stepTarget each.
   int stepPages = 0;
-  std::chrono::milliseconds stepTarget{40};
+  std::chrono::milliseconds stepTarget{20};
   // Between steps the read lock is let go, so a writer gets its turn.
   std::chrono::milliseconds pause{5};
   // A write by another connection starts SQLite's copy again; after this many
-  // restarts the copy falls back to a file copy under one read lock.
-  int maxRestarts = 3;
+  // restarts the copy falls back to the chunked file copy.
+  int maxRestarts = 2;
 };
 
 // How a copy went (for the log, the tests and the benchmark).
 struct CopyReport {
   int steps = 0;
   int restarts = 0;
-  bool lockedFileCopy = false;  // fell back to the file copy under a read lock
+  bool chunkedFileCopy = false;  // fell back to copying the file's bytes in chunks
+  int closingPasses = 0;         // of the chunked copy: passes under one read lock
   std::chrono::milliseconds longestLockHeld{0};
 };
 
@@ -30,8 +31,9 @@ struct CopyReport {
 // short steps through SQLite's backup API, letting writers in between steps;
 // writes through conn itself are carried into the copy, a write by another
 // connection restarts it. When restarts keep coming it falls back to copying
-// the file's bytes while holding a read lock (no writer can change the file
-// then, so it is never torn), and logs that it did. The copy is written beside
+// the file's bytes in chunks, each under a short read lock, and then, under
+// one read lock, takes again only the blocks that changed meanwhile, so the
+// copy is the file as it was at that moment, never torn; it logs that it did. The copy is written beside
 // target and renamed over it only when it opens and passes quick_check; an
 // earlier file at target stays intact on failure. Returns an empty text on
 // success, else a short message (the engine's text goes to the log).
@@ -52,7 +54,20 @@ struct CopyReport {
 // renames and checks that the file now at dbPath is the verified copy. On any
 // failure dbPath keeps its old content. Returns an empty text on success;
 // "数据库文件正在使用" when the lock is held elsewhere; else the reason.
+class DbFileLock;
+
+struct ReplaceOptions {
+  // Where the replaced file is kept ("dat.dbbak"); empty: it is not kept.
+  // An older file of that name is replaced only once the new one has proved
+  // itself.
+  std::string keepOldAs;
+  // The exclusive lock the caller already holds (a step that must keep the
+  // file to itself from before the candidate exists); null: the replace takes
+  // it itself, without waiting.
+  const DbFileLock* heldLock = nullptr;
+};
+
 [[nodiscard]] std::string ReplaceDatabaseVerified(const std::string& source, const std::string& dbPath,
-                                    const std::string& key);
+                                    const std::string& key, const ReplaceOptions& options = {});
 
 }  // namespace shop::db

@@ -121,6 +121,7 @@ struct Request {
   milliseconds connectTimeout{0};
   milliseconds idleTimeout{0};
   size_t cap = 0;
+  std::string caFile;
 };
 
 struct Result {
@@ -210,6 +211,7 @@ Result Perform(const Request& r) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnData);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.cap));
+  if (!r.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, r.caFile.c_str());
   if (r.agent) curl_easy_setopt(c, CURLOPT_USERAGENT, r.agent);
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   if (r.postBody) {
@@ -251,6 +253,7 @@ std::string GetBytes(const std::string& url, const HttpOptions& o, Clock::time_p
   r.connectTimeout = o.getTimeout;
   r.idleTimeout = o.getTimeout;
   r.cap = o.maxReplyBytes;
+  r.caFile = o.caFile;
   Result res = Perform(r);
   if (!res.ok) return {};
   return std::move(res.body);
@@ -284,6 +287,7 @@ std::string HttpGet(const std::string& url, const HttpOptions& options) {
       r.connectTimeout = options.getTimeout;
       r.idleTimeout = options.getTimeout;
       r.cap = options.maxReplyBytes;
+      r.caFile = options.caFile;
       Result res = Perform(r);
       if (res.ok) bytes = std::move(res.body);
     }
@@ -313,6 +317,7 @@ PostOutcome HttpPostOutcome(const std::string& url, const std::string& body, con
     first.connectTimeout = options.postConnectTimeout;
     first.idleTimeout = options.postReceiveTimeout;
     first.cap = options.maxReplyBytes;
+    first.caFile = options.caFile;
     Result res = Perform(first);
     out.sent = !res.nothingSent;
     if (res.ok) out.reply = ValidUtf8(res.body);

@@ -19,6 +19,9 @@ struct HttpOptions {
   std::chrono::milliseconds postReceiveTimeout{60000};
   // Replies longer than this are dropped whole.
   std::size_t maxReplyBytes = 8u * 1024 * 1024;
+  // Trust the certificates of this file instead of the system's (a test
+  // server's own certificate); empty: the system's.
+  std::string caFile;
 };
 
 // GET the URL; the body is read as GBK (GB18030) and returned as UTF-8. When

@@ -91,11 +91,11 @@ TEST(CopyUnderLoad, WritesThroughTheCopiedConnectionGoOnBetweenSteps) {
   EXPECT_EQ(writer.failures(), 0);
   EXPECT_GT(report.steps, 10);
   EXPECT_EQ(report.restarts, 0);
-  EXPECT_FALSE(report.lockedFileCopy);
+  EXPECT_FALSE(report.chunkedFileCopy);
   ExpectWholeCopy(target);
 }
 
-TEST(CopyUnderLoad, AnotherConnectionsWritesEndInTheLockedFileCopyNeverATornOne) {
+TEST(CopyUnderLoad, AnotherConnectionsWritesEndInTheChunkedFileCopyNeverATornOne) {
   TempShop shop;
   Fill(shop.conn());
   const std::string target = shop.dir().toStdString() + "copy.nBAK";
@@ -108,6 +108,7 @@ TEST(CopyUnderLoad, AnotherConnectionsWritesEndInTheLockedFileCopyNeverATornOne)
   EXPECT_GT(writer.commits() - before, 0) << "no write overlapped the copy";
   EXPECT_EQ(writer.failures(), 0);
   EXPECT_GT(report.restarts, kSmallSteps.maxRestarts);
-  EXPECT_TRUE(report.lockedFileCopy);
+  EXPECT_TRUE(report.chunkedFileCopy);
+  EXPECT_GE(report.closingPasses, 1);
   ExpectWholeCopy(target);
 }

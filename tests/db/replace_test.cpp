@@ -183,3 +183,28 @@ TEST(Replace, RefusedWhileAProgramOrAConnectionHoldsTheFile) {
     EXPECT_EQ(ShopName(shop.dbPath()), "从备份来") << r.name;
   }
 }
+
+TEST(Replace, KeepsTheReplacedFileAndTakesALockTheCallerHolds) {
+  TempShop shop;
+  TempShop backup;
+  shop.openConnection()->exec("UPDATE shop_info SET shop_name=?", "现在的店");
+  backup.openConnection()->exec("UPDATE shop_info SET shop_name=?", "从备份来");
+  const std::string kept = shop.dbPath() + "bak";
+  {
+    // An older kept file gives way to the one replaced now.
+    TempShop older;
+    older.openConnection()->exec("UPDATE shop_info SET shop_name=?", "更早的");
+    fs::copy_file(older.dbPath(), kept);
+  }
+  std::string dbPath = shop.dbPath();
+  DbFileLock mine(dbPath, DbFileLock::Mode::Exclusive);
+  ASSERT_TRUE(mine.held());
+  EXPECT_EQ(ReplaceDatabaseVerified(backup.dbPath(), dbPath, DatabaseKey(), {.keepOldAs = kept, .heldLock = &mine}),
+            "");
+  EXPECT_EQ(ShopName(dbPath), "从备份来");
+  EXPECT_EQ(ShopName(kept), "现在的店");
+  // Without the held lock the same call finds the file taken: by this very lock.
+  EXPECT_EQ(ReplaceDatabaseVerified(backup.dbPath(), dbPath, DatabaseKey(), {.keepOldAs = kept}),
+            "数据库文件正在使用");
+  EXPECT_EQ(ShopName(kept), "现在的店");
+}
