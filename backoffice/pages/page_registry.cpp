@@ -1,6 +1,8 @@
 #include "backoffice/pages/page_registry.h"
 
+#include "backoffice/dialogs/memberadd_form.h"
 #include "backoffice/dialogs/zengzhi_form.h"
+#include "backoffice/pages/member_page.h"
 #include "backoffice/pages/stats_pages.h"
 
 #include <QDialog>
@@ -24,7 +26,7 @@ struct PageInfo {
 const std::vector<PageInfo>& Pages() {
   static const std::vector<PageInfo> pages = {
       {"browersheet", "首页", nullptr},
-      {"memberSheet", "会员浏览", nullptr},
+      {"memberSheet", "会员浏览", &CreateMemberPage},
       {"Goodsbrwsheet", "商品浏览", nullptr},
       {"goodsquerysheet", "商品查询", nullptr},
       {"pricesheet", "时段价格", nullptr},
@@ -52,7 +54,7 @@ struct DialogInfo {
 // Dialogs opened from the ribbon; nullptr: the placeholder dialog.
 const std::vector<DialogInfo>& Dialogs() {
   static const std::vector<DialogInfo> dialogs = {
-      {"TmemberaddForm", nullptr}, {"TjifenSetForm", nullptr},  {"TFrmCardGiftSet", nullptr},
+      {"TmemberaddForm", &CreateMemberaddForm}, {"TjifenSetForm", nullptr},  {"TFrmCardGiftSet", nullptr},
       {"TaddGoodsForm", nullptr},  {"TSvrEditForm", nullptr},   {"TFrmBarcodePrt", nullptr},
       {"TmsgForm", nullptr},       {"TFrmSms", nullptr},        {"TFrmWebChat", nullptr},
       {"TFrmWebChatPay", nullptr}, {"TFrmAliPay", nullptr},     {"Tzengzhifrm", &CreateZengzhiForm},

@@ -1,6 +1,7 @@
 #include "common/backoffice/member_cards.h"
 
 #include <QtGlobal>
+#include <unordered_set>
 
 #include "common/clock.h"
 #include "common/db/connection.h"
@@ -26,6 +27,25 @@ std::optional<int> WholeBox(const QString& text, int low, int high) {
   const auto n = ParseWholeNumber(text.trimmed().toStdString());
   if (!n || *n < low || *n > high) return std::nullopt;
   return static_cast<int>(*n);
+}
+
+// SQLite's NOCASE folds ASCII letters only; so do we.
+std::string FoldAscii(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
+
+QString PaddedNumber(const QString& prefix, int64_t number, int digits) {
+  const int width = std::max(0, digits - static_cast<int>(prefix.size()));
+  return prefix + QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
+}
+
+BatchResult BatchRefused(BatchResult::Kind kind, const QString& message) {
+  BatchResult r;
+  r.kind = kind;
+  r.message = message;
+  return r;
 }
 
 }  // namespace
@@ -174,6 +194,86 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
     return Refused(K::Failed,
                    QStringLiteral("会员卡资料保存失败：") + QString::fromStdString(db::DbErrorMessage(e)));
   }
+}
+
+QStringList BatchCardNumbers(const QString& prefix, int64_t start, int64_t end, int digits) {
+  QStringList out;
+  if (start < 0 || start > end) return out;
+  out.reserve(static_cast<qsizetype>(std::min<int64_t>(end - start + 1, 1'000'000)));
+  for (int64_t n = start; n <= end; ++n) {
+    out << PaddedNumber(prefix, n, digits);
+    if (n == end) break;  // no wrap at the top of the range
+  }
+  return out;
+}
+
+QString BatchExample(const QString& prefix, int digits, int64_t number) {
+  return QStringLiteral("例:") + PaddedNumber(prefix, number, digits);
+}
+
+BatchResult IssueBatch(db::Connection& conn, const NewBatch& batch) {
+  using K = BatchResult::Kind;
+  const auto start = ParseWholeNumber(batch.startText.trimmed().toStdString());
+  const auto end = ParseWholeNumber(batch.endText.trimmed().toStdString());
+  const auto digits = ParseWholeNumber(batch.digitsText.trimmed().toStdString());
+  // A batch this size is a typing mistake, not a stack of cards.
+  constexpr int64_t kMostCards = 1'000'000;
+  if (!start || !end || !digits || *start < 0 || *start > *end || *end - *start >= kMostCards || *digits < 0 ||
+      *digits > kMaxCardNumber)
+    return BatchRefused(K::BadNumbers, kBatchBadNumbers);
+  const QString prefix = batch.prefix.trimmed();
+  const QStringList numbers = BatchCardNumbers(prefix, *start, *end, static_cast<int>(*digits));
+  if (numbers.isEmpty() || numbers.last().size() > kMaxCardNumber) return BatchRefused(K::BadNumbers, kBatchBadNumbers);
+  const std::optional<int> discount = CardDiscount(batch.discountText);
+  if (!discount) return BatchRefused(K::BadDiscount, QStringLiteral("折扣填写不正确"));
+  const int64_t uses =
+      batch.countCard ? std::max<int64_t>(0, ParseWholeNumber(batch.usesText.trimmed().toStdString()).value_or(0)) : 0;
+
+  const QDateTime now = CurrentClock().nowLocal();
+  const std::string today = now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+  const std::string enddate = EndDateText(batch.enddate);
+  QString current;
+  try {
+    db::Transaction tx(conn);
+    // One ordered read of the numbers that begin with the prefix, on the
+    // NOCASE index, instead of one look-up per card.
+    std::unordered_set<std::string> taken;
+    {
+      const std::string folded = FoldAscii(prefix.toStdString());
+      db::Statement st = conn.prepare(
+          "SELECT card_id FROM member WHERE card_id >= ? COLLATE NOCASE ORDER BY card_id COLLATE NOCASE");
+      st.bind(1, prefix.toStdString());
+      while (st.step()) {
+        std::string id = FoldAscii(st.getString(0));
+        if (id.compare(0, folded.size(), folded) != 0) break;
+        taken.insert(std::move(id));
+      }
+    }
+    for (const QString& n : numbers)
+      if (taken.count(FoldAscii(n.toStdString()))) return BatchRefused(K::NumberTaken, kBatchNumberTaken);
+
+    db::Statement ins = conn.prepare(
+        "INSERT INTO member (card_id, fromdate, enddate, discount, lunar, remark, mtype, status, cardtype, count, "
+        "mbatch) VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)");
+    const std::string remark = batch.remark.toStdString(), mtype = batch.mtype.toStdString(),
+                      mbatch = batch.mbatch.toStdString();
+    for (const QString& n : numbers) {
+      current = n;
+      ins.reset();
+      ins.bindAll(n.toStdString(), today, enddate, *discount, remark, mtype, db::FlagValue(batch.valid),
+                  db::FlagValue(batch.countCard), uses, mbatch);
+      ins.exec();
+    }
+    current.clear();
+    tx.commit();
+  } catch (const db::DbError& e) {
+    qWarning("card batch failed at %s: %s", qPrintable(current), e.what());
+    if (current.isEmpty()) return BatchRefused(K::Failed, QStringLiteral("批量录入失败，请重试"));
+    return BatchRefused(K::Failed, QStringLiteral("保存\"%1\"出错！").arg(current));
+  }
+  BatchResult r;
+  r.cards = numbers;
+  return r;
 }
 
 }  // namespace shop::bo

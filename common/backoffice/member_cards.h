@@ -100,6 +100,52 @@ QStringList SchemeGiftLines(db::Connection& conn, const QString& mbatch);
 // come from the Clock.
 IssueResult IssueCard(db::Connection& conn, const NewCard& card);
 
+// ---- batches of blank cards ----
+
+// The card numbers of a batch: prefix followed by each number from start to
+// end, padded with zeros to digits less the prefix's length (a number that
+// needs more is written in full). Empty when start is above end or negative.
+QStringList BatchCardNumbers(const QString& prefix, int64_t start, int64_t end, int digits);
+// The example beside the batch boxes: "例:" and one number padded the same way.
+QString BatchExample(const QString& prefix, int digits, int64_t number);
+
+struct NewBatch {
+  QString prefix;
+  QString startText;   // whole numbers as typed
+  QString endText;
+  QString digitsText;
+  QDateTime enddate;
+  QString mtype;
+  QString mbatch;
+  QString discountText;
+  QString remark;
+  bool valid = true;
+  bool countCard = false;
+  QString usesText;  // the uses of a count-card batch
+};
+
+struct BatchResult {
+  enum class Kind {
+    Saved,
+    BadNumbers,   // "填写不正确，请重新填写。"
+    BadDiscount,  // "折扣填写不正确"
+    NumberTaken,  // "编号重复，请重新设置"
+    Failed,       // "保存"…"出错！": nothing was written
+  };
+  Kind kind = Kind::Saved;
+  QString message;
+  QStringList cards;  // the numbers written
+  bool saved() const { return kind == Kind::Saved; }
+};
+
+// The whole batch in one transaction: every number is checked (in any letter
+// case) before the first insert, and one failed insert takes back them all.
+BatchResult IssueBatch(db::Connection& conn, const NewBatch& batch);
+
+inline const QString kBatchBadNumbers = QStringLiteral("填写不正确，请重新填写。");
+inline const QString kBatchNumberTaken = QStringLiteral("编号重复，请重新设置");
+inline const QString kBatchSaved = QStringLiteral("成功批量录入");
+
 inline const QString kCardNumberTaken = QStringLiteral("此会员卡编号已存在！");
 inline const QString kCardSaved = QStringLiteral("会员卡资料录入保存成功");
 

@@ -142,6 +142,7 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
+    {"recharge_his_card_ix", "recharge_his", "card_id"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one

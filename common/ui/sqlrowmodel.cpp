@@ -337,9 +337,12 @@ bool SqlRowModel::convertForColumn(int column, const QVariant& in, int role, QVa
         *out = static_cast<qlonglong>(in.toInt() == Qt::Checked ? -1 : 0);
       } else {
         // A 1 typed or pasted into a flag column is stored as -1.
-        *out = static_cast<qlonglong>(FlagIsSet(in) || (in.typeId() == QMetaType::QString &&
-                                                        in.toString().trimmed().compare(
-                                                            QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        bool whole = false;
+        const bool one = in.toString().trimmed().toInt(&whole) == 1 && whole;
+        *out = static_cast<qlonglong>(FlagIsSet(in) || one ||
+                                              (in.typeId() == QMetaType::QString &&
+                                               in.toString().trimmed().compare(QStringLiteral("true"),
+                                                                               Qt::CaseInsensitive) == 0)
                                           ? -1
                                           : 0);
       }

@@ -1,0 +1,663 @@
+#include "backoffice/dialogs/memberadd_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "backoffice/main_form.h"
+#include "backoffice/pages/page_registry.h"
+#include "backoffice/pages/page_widgets.h"
+#include "common/backoffice/background.h"
+#include "common/backoffice/tdm.h"
+#include "common/backoffice/wx_card_qr.h"
+#include "common/text/numbers.h"
+#include "common/ui/guard.h"
+#include "common/ui/leavecheck.h"
+#include "common/ui/moneyedit.h"
+#include "common/ui/prompter.h"
+#include "platform/receipt_printer.h"
+
+namespace shop::bo {
+
+namespace {
+
+QLineEdit* Box(QWidget* parent, const char* name, int maxLength = 0, const char* pattern = nullptr) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  if (pattern)
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), e));
+  return e;
+}
+
+// Card numbers and service codes are typed in upper case.
+QLineEdit* UpperBox(QWidget* parent, const char* name, int maxLength) {
+  QLineEdit* e = Box(parent, name, maxLength);
+  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+    const QString up = t.toUpper();
+    if (up == t) return;
+    const int pos = e->cursorPosition();
+    e->setText(up);
+    e->setCursorPosition(pos);
+  });
+  return e;
+}
+
+QComboBox* DayBox(QWidget* parent, const char* name, int last) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setCompleter(nullptr);
+  for (int i = 1; i <= last; ++i) c->addItem(QString::number(i));
+  c->lineEdit()->setMaxLength(2);
+  c->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), c));
+  c->setCurrentIndex(0);
+  return c;
+}
+
+QDateTimeEdit* EndBox(QWidget* parent, const char* name) {
+  auto* d = new QDateTimeEdit(parent);
+  d->setObjectName(name);
+  d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  d->setCalendarPopup(true);
+  return d;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, bool on) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(name);
+  c->setChecked(on);
+  return c;
+}
+
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
+  auto* h = new QHBoxLayout;
+  for (QWidget* w : widgets) h->addWidget(w);
+  return h;
+}
+
+QPushButton* SetButton(QWidget* parent, const char* name) {
+  QPushButton* b = MakeButton(name, QStringLiteral("设置"), parent);
+  b->setAutoDefault(false);
+  return b;
+}
+
+// A box left holding a number above its limit gets 1.
+void ResetAbove(QComboBox* box, int most) {
+  ui::CheckWhenLeft(box, [box, most]() -> std::optional<ui::LeaveFailure> {
+    const auto n = ParseWholeNumber(box->currentText().trimmed().toStdString());
+    if (n && *n > most) box->setCurrentText(QStringLiteral("1"));
+    return std::nullopt;
+  });
+}
+
+bool PrintQrPicture(platform::ReceiptPrinter& printer, const QImage& picture, QString* error) {
+  const QString name = printer.defaultName();
+  if (name.isEmpty()) {
+    *error = QStringLiteral("没有默认打印机，请先在系统中设置默认打印机");
+    return false;
+  }
+  std::unique_ptr<platform::PrintJob> job = printer.beginJob(name, error);
+  if (!job) return false;
+  const platform::PageMetrics page = job->metrics();
+  // One line of the printer's font above the picture, as "X" would stand.
+  const int top = platform::LineStep(platform::PrintFont{platform::kReceiptTitleFamily, 9}, page.dpi);
+  const int w = picture.width() * 4;
+  const int h = picture.height() * 4;
+  if (!job->drawImage(QRect((page.width - w) / 2, top, w, h), picture) || !job->finish()) {
+    *error = job->error();
+    job->abort();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TmemberaddForm::TmemberaddForm(TDM& dm, MemberAddOptions options, QWidget* parent)
+    : QDialog(parent), dm_(dm), options_(std::move(options)) {
+  setObjectName("TmemberaddForm");
+  setWindowTitle(QStringLiteral("办卡"));
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("memberaddTabs");
+  tabs_->addTab(buildOrdinaryTab(), QStringLiteral("录入会员卡"));
+  tabs_->addTab(buildBatchTab(), QStringLiteral("批量录入"));
+  tabs_->addTab(buildCountTab(), QStringLiteral("录入计次卡"));
+  tabs_->addTab(buildQrTab(), QStringLiteral("录入微信会员卡"));
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(tabs_);
+
+  const QDateTime end = DefaultCardEndDate(dm_.clock().nowLocal().date());
+  mEndtime->setDateTime(end);
+  pendtime->setDateTime(end);
+  // A count card sold today should not start out expired: it gets the same end as the others.
+  jcEndtime->setDateTime(end);
+  classes_ = CardClasses(dm_.conn());
+  fillClasses(mtypeCbx);
+  fillClasses(mtypeCbx2);
+  batchCbx->setEnabled(false);
+  tabs_->setCurrentIndex(0);
+  ui::ConnectGuarded(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
+    if (i == 2) fuwu_id.clear();
+  });
+  if (options_.fetchQr) FetchWxCardQrCode();
+  mNoEdit->setFocus();
+}
+
+void TmemberaddForm::fillClasses(QComboBox* box) {
+  box->clear();
+  box->addItem(QString());  // no class
+  for (const CardClass& c : classes_) box->addItem(c.mtype, QVariant::fromValue<qlonglong>(c.type_id));
+}
+
+QWidget* TmemberaddForm::buildOrdinaryTab() {
+  auto* tab = new QWidget(this);
+  mNoEdit = UpperBox(tab, "mNoEdit", 20);
+  mNameEdit = Box(tab, "mNameEdit", 30);
+  mTelEdit = Box(tab, "mTelEdit", 30);
+  yueCbx = DayBox(tab, "yueCbx", 12);
+  riCbx = DayBox(tab, "riCbx", 31);
+  lunarChk = Check(tab, "lunarChk", QStringLiteral("农历"), false);
+  mAddrEdit = Box(tab, "mAddrEdit", 50);
+  MmailEdit = Box(tab, "MmailEdit", 30);
+  mEndtime = EndBox(tab, "mEndtime");
+  mtypeCbx = new QComboBox(tab);
+  mtypeCbx->setObjectName("mtypeCbx");
+  batchCbx = new QComboBox(tab);
+  batchCbx->setObjectName("batchCbx");
+  Memo1 = new QPlainTextEdit(tab);
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setTabChangesFocus(true);
+  Memo1->setMaximumHeight(60);
+  mdiccountEdit = Box(tab, "mdiccountEdit", 3);
+  mdiccountEdit->setText(QStringLiteral("100"));
+  moneyEdt = new ui::MoneyEdit(tab);
+  moneyEdt->setObjectName("moneyEdt");
+  moneyEdt->setMoney(Money());
+  mRemarkEdit = Box(tab, "mRemarkEdit", 100);
+  mStatus = Check(tab, "mStatus", QStringLiteral("有效"), true);
+  mSaveBtn = MakeButton("mSaveBtn", QStringLiteral("录入保存"), tab);
+  mSaveBtn->setAutoDefault(false);
+  QPushButton* classSet = SetButton(tab, "mtypeSetBtn");
+  QPushButton* schemeSet = SetButton(tab, "batchSetBtn");
+
+  auto* f = new QGridLayout;
+  int row = 0;
+  auto add = [&](const char* label, QWidget* w, int col, QLayout* l = nullptr) {
+    f->addWidget(new QLabel(QString::fromUtf8(label), tab), row, col * 2, Qt::AlignRight);
+    if (l)
+      f->addLayout(l, row, col * 2 + 1);
+    else
+      f->addWidget(w, row, col * 2 + 1);
+  };
+  add("卡号：", mNoEdit, 0);
+  add("姓名：", mNameEdit, 1);
+  ++row;
+  add("电话：", mTelEdit, 0);
+  auto* birth = Row({yueCbx, new QLabel(QStringLiteral("月"), tab), riCbx,
+                     new QLabel(QStringLiteral("日"), tab), lunarChk});
+  birth->addStretch();
+  add("生日：", nullptr, 1, birth);
+  ++row;
+  add("地址：", mAddrEdit, 0);
+  add("邮箱：", MmailEdit, 1);
+  ++row;
+  add("有效日期：", mEndtime, 0);
+  add("折扣：", mdiccountEdit, 1);
+  ++row;
+  add("卡类别：", nullptr, 0, Row({mtypeCbx, classSet}));
+  add("赠送方案：", nullptr, 1, Row({batchCbx, schemeSet}));
+  ++row;
+  f->addWidget(new QLabel(QStringLiteral("办卡赠送："), tab), row, 0, Qt::AlignRight | Qt::AlignTop);
+  f->addWidget(Memo1, row, 1, 1, 3);
+  ++row;
+  add("金额：", moneyEdt, 0);
+  add("备注：", mRemarkEdit, 1);
+  ++row;
+  f->addWidget(mStatus, row, 1);
+  f->addWidget(mSaveBtn, row, 3, Qt::AlignRight);
+  auto* v = new QVBoxLayout(tab);
+  v->addLayout(f);
+  v->addStretch();
+
+  for (QWidget* w : {static_cast<QWidget*>(mNoEdit), static_cast<QWidget*>(mNameEdit),
+                     static_cast<QWidget*>(mTelEdit), static_cast<QWidget*>(mAddrEdit),
+                     static_cast<QWidget*>(MmailEdit), static_cast<QWidget*>(mdiccountEdit),
+                     static_cast<QWidget*>(moneyEdt), static_cast<QWidget*>(mRemarkEdit)})
+    w->installEventFilter(this);
+  ResetAbove(yueCbx, 12);
+  ResetAbove(riCbx, 31);
+  ui::CheckWhenLeft(mNoEdit, [this]() -> std::optional<ui::LeaveFailure> {
+    if (mNoEdit->text().trimmed().isEmpty() || !CardNumberTaken(dm_.conn(), mNoEdit->text()))
+      return std::nullopt;
+    return ui::LeaveFailure{kCardNumberTaken, ui::BoxKind::Info, true, true};
+  });
+  ui::CheckWhenLeft(mdiccountEdit, [this]() -> std::optional<ui::LeaveFailure> {
+    if (CardDiscount(mdiccountEdit->text())) return std::nullopt;
+    return ui::LeaveFailure{QStringLiteral("折扣填写不正确"), ui::BoxKind::Info, true, true};
+  });
+  ui::ConnectGuarded(mtypeCbx, &QComboBox::activated, this,
+                     [this] { classChosen(mtypeCbx, batchCbx, Memo1, mdiccountEdit, true); });
+  ui::ConnectGuarded(batchCbx, &QComboBox::activated, this, [this] { schemeChosen(batchCbx, Memo1); });
+  ui::ConnectGuarded(mSaveBtn, &QPushButton::clicked, this, [this] { mSaveBtnClick(); });
+  auto open = [this](const char* cls, const char* caption) {
+    if (!options_.openDialog) return;
+    options_.openDialog(QLatin1String(cls), QString::fromUtf8(caption));
+    // The class list may have changed meanwhile.
+    classes_ = CardClasses(dm_.conn());
+    for (QComboBox* box : {mtypeCbx, mtypeCbx2}) {
+      const QString keep = box->currentText();
+      fillClasses(box);
+      box->setCurrentIndex(std::max(0, box->findText(keep)));
+    }
+  };
+  ui::ConnectGuarded(classSet, &QPushButton::clicked, this,
+                     [open] { open("TjifenSetForm", "类别积分设置"); });
+  ui::ConnectGuarded(schemeSet, &QPushButton::clicked, this,
+                     [open] { open("TFrmCardGiftSet", "卡赠送设置"); });
+  return tab;
+}
+
+QWidget* TmemberaddForm::buildBatchTab() {
+  auto* tab = new QWidget(this);
+  preEdit = UpperBox(tab, "preEdit", 4);
+  preEdit->setText(QStringLiteral("A"));
+  startEdit = Box(tab, "startEdit", 10);
+  startEdit->setText(QStringLiteral("1"));
+  endEdit = Box(tab, "endEdit", 10);
+  endEdit->setText(QStringLiteral("90"));
+  weishuCbx = new QComboBox(tab);
+  weishuCbx->setObjectName("weishuCbx");
+  weishuCbx->addItems({QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")});
+  weishuCbx->setCurrentIndex(1);
+  exampleLbl = new QLabel(QStringLiteral("例：A0008"), tab);
+  exampleLbl->setObjectName("exampleLbl");
+  pendtime = EndBox(tab, "pendtime");
+  mtypeCbx2 = new QComboBox(tab);
+  mtypeCbx2->setObjectName("mtypeCbx2");
+  batchCbx1 = new QComboBox(tab);
+  batchCbx1->setObjectName("batchCbx1");
+  Memo2 = new QPlainTextEdit(tab);
+  Memo2->setObjectName("Memo2");
+  Memo2->setReadOnly(true);
+  Memo2->setTabChangesFocus(true);
+  Memo2->setMaximumHeight(60);
+  pdisEdit = Box(tab, "pdisEdit", 3);
+  pdisEdit->setText(QStringLiteral("100"));
+  premarkEdit = Box(tab, "premarkEdit", 100);
+  pStatus = Check(tab, "pStatus", QStringLiteral("有效"), true);
+  pcountChk = Check(tab, "pcountChk", QStringLiteral("计次卡: 是"), false);
+  pcountLbl = new QLabel(QStringLiteral("剩余次数:"), tab);
+  pcountEdit = Box(tab, "pcountEdit", 8, "[0-9]*");
+  pcountLbl->setVisible(false);
+  pcountEdit->setVisible(false);
+  batchBtn = MakeButton("batchBtn", QStringLiteral("批量增加"), tab);
+  batchBtn->setAutoDefault(false);
+  QPushButton* classSet = SetButton(tab, "mtypeSetBtn2");
+  QPushButton* schemeSet = SetButton(tab, "batchSetBtn1");
+
+  auto* f = new QGridLayout;
+  int row = 0;
+  auto add = [&](const char* label, QWidget* w, int col, QLayout* l = nullptr) {
+    f->addWidget(new QLabel(QString::fromUtf8(label), tab), row, col * 2, Qt::AlignRight);
+    if (l)
+      f->addLayout(l, row, col * 2 + 1);
+    else
+      f->addWidget(w, row, col * 2 + 1);
+  };
+  add("前缀：", preEdit, 0);
+  add("编号位数：", nullptr, 1, Row({weishuCbx, exampleLbl}));
+  ++row;
+  add("起始编号：", startEdit, 0);
+  add("结束编号：", endEdit, 1);
+  ++row;
+  add("有效日期：", pendtime, 0);
+  add("折扣：", pdisEdit, 1);
+  ++row;
+  add("卡类别：", nullptr, 0, Row({mtypeCbx2, classSet}));
+  add("赠送方案：", nullptr, 1, Row({batchCbx1, schemeSet}));
+  ++row;
+  f->addWidget(new QLabel(QStringLiteral("办卡赠送："), tab), row, 0, Qt::AlignRight | Qt::AlignTop);
+  f->addWidget(Memo2, row, 1, 1, 3);
+  ++row;
+  add("备注：", premarkEdit, 0);
+  auto* count = Row({pcountChk, pcountLbl, pcountEdit});
+  count->addStretch();
+  f->addLayout(count, row, 3);
+  ++row;
+  f->addWidget(pStatus, row, 1);
+  f->addWidget(batchBtn, row, 3, Qt::AlignRight);
+  auto* v = new QVBoxLayout(tab);
+  v->addLayout(f);
+  v->addStretch();
+
+  for (QWidget* w : {static_cast<QWidget*>(preEdit), static_cast<QWidget*>(startEdit),
+                     static_cast<QWidget*>(endEdit), static_cast<QWidget*>(pdisEdit),
+                     static_cast<QWidget*>(premarkEdit), static_cast<QWidget*>(pcountEdit)})
+    w->installEventFilter(this);
+  ui::CheckWhenLeft(pdisEdit, [this]() -> std::optional<ui::LeaveFailure> {
+    if (CardDiscount(pdisEdit->text())) return std::nullopt;
+    return ui::LeaveFailure{QStringLiteral("折扣填写不正确"), ui::BoxKind::Info, true, true};
+  });
+  connect(preEdit, &QLineEdit::textChanged, this, [this] { updateExample(); });
+  connect(weishuCbx, &QComboBox::currentTextChanged, this, [this] { updateExample(); });
+  connect(pcountChk, &QCheckBox::toggled, this, [this](bool on) {
+    pcountLbl->setVisible(on);
+    pcountEdit->setVisible(on);
+    if (on) {
+      batchCbx1->setCurrentIndex(-1);
+      Memo2->clear();
+    }
+  });
+  ui::ConnectGuarded(mtypeCbx2, &QComboBox::activated, this,
+                     [this] { classChosen(mtypeCbx2, batchCbx1, Memo2, pdisEdit, false); });
+  ui::ConnectGuarded(batchCbx1, &QComboBox::activated, this, [this] { schemeChosen(batchCbx1, Memo2); });
+  ui::ConnectGuarded(batchBtn, &QPushButton::clicked, this, [this] { batchBtnClick(); });
+  ui::ConnectGuarded(classSet, &QPushButton::clicked, this, [this] {
+    if (options_.openDialog)
+      options_.openDialog(QStringLiteral("TjifenSetForm"), QStringLiteral("类别积分设置"));
+  });
+  ui::ConnectGuarded(schemeSet, &QPushButton::clicked, this, [this] {
+    if (options_.openDialog)
+      options_.openDialog(QStringLiteral("TFrmCardGiftSet"), QStringLiteral("卡赠送设置"));
+  });
+  return tab;
+}
+
+QWidget* TmemberaddForm::buildCountTab() {
+  auto* tab = new QWidget(this);
+  jcNoEdt = UpperBox(tab, "jcNoEdt", 20);
+  fuwuEdt = UpperBox(tab, "fuwuEdt", 20);
+  jcNameEdt = Box(tab, "jcNameEdt", 30);
+  jcTelEdt = Box(tab, "jcTelEdt", 30);
+  jcEndtime = EndBox(tab, "jcEndtime");
+  jcMoneyEdt = new ui::MoneyEdit(tab);
+  jcMoneyEdt->setObjectName("jcMoneyEdt");
+  jcMoneyEdt->setMoney(Money());
+  jcRemarkEdt = Box(tab, "jcRemarkEdt", 100);
+  jcStatus = Check(tab, "jcStatus", QStringLiteral("有效"), true);
+  jcCountEdt = Box(tab, "jcCountEdt", 8, "[0-9]*");
+  jcSaveBtn = MakeButton("jcSaveBtn", QStringLiteral("录入保存"), tab);
+  jcSaveBtn->setAutoDefault(false);
+  auto* hint = new QLabel(QStringLiteral("请输入服务\n名称/代码"), tab);
+  hint->setStyleSheet(QStringLiteral("color: #6b7a90;"));
+
+  auto* f = new QGridLayout;
+  int row = 0;
+  auto add = [&](const char* label, QWidget* w, int col, QLayout* l = nullptr) {
+    f->addWidget(new QLabel(QString::fromUtf8(label), tab), row, col * 2, Qt::AlignRight);
+    if (l)
+      f->addLayout(l, row, col * 2 + 1);
+    else
+      f->addWidget(w, row, col * 2 + 1);
+  };
+  add("卡号：", jcNoEdt, 0);
+  add("服务项目：", nullptr, 1, Row({fuwuEdt, hint}));
+  ++row;
+  add("姓名：", jcNameEdt, 0);
+  add("电话：", jcTelEdt, 1);
+  ++row;
+  add("有效日期：", jcEndtime, 0);
+  add("金额：", jcMoneyEdt, 1);
+  ++row;
+  add("可用次数：", jcCountEdt, 0);
+  add("备注：", jcRemarkEdt, 1);
+  ++row;
+  f->addWidget(jcStatus, row, 1);
+  f->addWidget(jcSaveBtn, row, 3, Qt::AlignRight);
+  auto* v = new QVBoxLayout(tab);
+  v->addLayout(f);
+  v->addStretch();
+
+  for (QWidget* w :
+       {static_cast<QWidget*>(jcNoEdt), static_cast<QWidget*>(fuwuEdt), static_cast<QWidget*>(jcNameEdt),
+        static_cast<QWidget*>(jcTelEdt), static_cast<QWidget*>(jcMoneyEdt), static_cast<QWidget*>(jcCountEdt),
+        static_cast<QWidget*>(jcRemarkEdt)})
+    w->installEventFilter(this);
+  ui::CheckWhenLeft(jcNoEdt, [this]() -> std::optional<ui::LeaveFailure> {
+    if (jcNoEdt->text().trimmed().isEmpty() || !CardNumberTaken(dm_.conn(), jcNoEdt->text()))
+      return std::nullopt;
+    return ui::LeaveFailure{kCardNumberTaken, ui::BoxKind::Info, true, true};
+  });
+  ui::CheckWhenLeft(fuwuEdt, [this]() -> std::optional<ui::LeaveFailure> {
+    const QString text = fuwuEdt->text().trimmed();
+    if (text.isEmpty()) {
+      if (jcNoEdt->text().trimmed().isEmpty()) return std::nullopt;
+      return ui::LeaveFailure{QStringLiteral("计次卡服务项目不能为空!"), ui::BoxKind::Warning, false, true};
+    }
+    if (const auto id = FindCardService(dm_.conn(), text)) {
+      fuwu_id = QString::number(*id);
+      return std::nullopt;
+    }
+    fuwuEdt->selectAll();
+    return ui::LeaveFailure{QStringLiteral("未找到该服务项目!"), ui::BoxKind::Warning, false, true};
+  });
+  ui::ConnectGuarded(jcSaveBtn, &QPushButton::clicked, this, [this] { jcSaveBtnClick(); });
+  return tab;
+}
+
+QWidget* TmemberaddForm::buildQrTab() {
+  auto* tab = new QWidget(this);
+  qrLbl = new QLabel(tab);
+  qrLbl->setObjectName("qrLbl");
+  qrLbl->setFixedSize(160, 160);
+  qrLbl->setAlignment(Qt::AlignCenter);
+  qrLbl->setStyleSheet(QStringLiteral("border: 1px solid #c8d3e0; background: white;"));
+  auto* note = new QLabel(QStringLiteral("打开微信扫一扫即可获得微信会员卡哦!"), tab);
+  saveQrBtn = MakeButton("saveQrBtn", QStringLiteral("另存图像"), tab);
+  printQrBtn = MakeButton("printQrBtn", QStringLiteral("打印图像"), tab);
+  auto* v = new QVBoxLayout(tab);
+  v->addStretch();
+  v->addWidget(qrLbl, 0, Qt::AlignHCenter);
+  v->addWidget(note, 0, Qt::AlignHCenter);
+  auto* buttons = Row({saveQrBtn, printQrBtn});
+  buttons->insertStretch(0);
+  buttons->addStretch();
+  v->addLayout(buttons);
+  v->addStretch();
+  ui::ConnectGuarded(saveQrBtn, &QPushButton::clicked, this, [this] { saveQrBtnClick(); });
+  ui::ConnectGuarded(printQrBtn, &QPushButton::clicked, this, [this] { printQrBtnClick(); });
+  return tab;
+}
+
+bool TmemberaddForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+      focusNextChild();
+      return true;
+    }
+  }
+  if (watched == fuwuEdt && event->type() == QEvent::FocusIn) fuwu_id.clear();
+  return QDialog::eventFilter(watched, event);
+}
+
+void TmemberaddForm::classChosen(QComboBox* classBox, QComboBox* schemeBox, QPlainTextEdit* memo,
+                                 QLineEdit* discount, bool disableWithoutClass) {
+  const int i = classBox->currentIndex() - 1;
+  const bool chosen = i >= 0 && i < static_cast<int>(classes_.size());
+  schemeBox->clear();
+  memo->clear();
+  if (disableWithoutClass) schemeBox->setEnabled(chosen);
+  if (!chosen) return;
+  schemeBox->addItems(ClassSchemes(dm_.conn(), classes_[static_cast<size_t>(i)].type_id));
+  schemeBox->setCurrentIndex(-1);
+  discount->setText(classes_[static_cast<size_t>(i)].mrate);
+  discount->setFocus();
+}
+
+void TmemberaddForm::schemeChosen(QComboBox* schemeBox, QPlainTextEdit* memo) {
+  memo->clear();
+  if (schemeBox->currentText().isEmpty()) return;
+  memo->setPlainText(SchemeGiftLines(dm_.conn(), schemeBox->currentText()).join(u'\n'));
+}
+
+void TmemberaddForm::updateExample() {
+  const auto digits = ParseWholeNumber(weishuCbx->currentText().toStdString()).value_or(5);
+  exampleLbl->setText(
+      BatchExample(preEdit->text(), static_cast<int>(digits), QRandomGenerator::global()->bounded(1, 11)));
+}
+
+NewCard TmemberaddForm::ordinaryCard() const {
+  NewCard c;
+  c.card_id = mNoEdit->text();
+  c.name = mNameEdit->text();
+  c.tel = mTelEdit->text();
+  c.addr = mAddrEdit->text();
+  c.email = MmailEdit->text();
+  c.remark = mRemarkEdit->text();
+  c.birthMonth = yueCbx->currentText();
+  c.birthDay = riCbx->currentText();
+  c.lunar = lunarChk->isChecked();
+  c.enddate = mEndtime->dateTime();
+  c.mtype = mtypeCbx->currentText();
+  c.mbatch = batchCbx->isEnabled() ? batchCbx->currentText() : QString();
+  c.discountText = mdiccountEdit->text();
+  c.amount = moneyEdt->money();
+  c.valid = mStatus->isChecked();
+  return c;
+}
+
+NewCard TmemberaddForm::countCard() const {
+  NewCard c;
+  c.kind = NewCard::Kind::Count;
+  c.card_id = jcNoEdt->text();
+  c.service = fuwuEdt->text();
+  c.name = jcNameEdt->text();
+  c.tel = jcTelEdt->text();
+  c.enddate = jcEndtime->dateTime();
+  c.amount = jcMoneyEdt->money();
+  c.remark = jcRemarkEdt->text();
+  c.valid = jcStatus->isChecked();
+  c.usesText = jcCountEdt->text();
+  return c;
+}
+
+NewBatch TmemberaddForm::batch() const {
+  NewBatch b;
+  b.prefix = preEdit->text();
+  b.startText = startEdit->text();
+  b.endText = endEdit->text();
+  b.digitsText = weishuCbx->currentText();
+  b.enddate = pendtime->dateTime();
+  b.mtype = mtypeCbx2->currentText();
+  b.mbatch = pcountChk->isChecked() ? QString() : batchCbx1->currentText();
+  b.discountText = pdisEdit->text();
+  b.remark = premarkEdit->text();
+  b.valid = pStatus->isChecked();
+  b.countCard = pcountChk->isChecked();
+  b.usesText = pcountEdit->text();
+  return b;
+}
+
+void TmemberaddForm::issueRefused(const IssueResult& r, QLineEdit* numberBox) {
+  // The boxes keep what was typed, so the user can correct and save again.
+  if (r.kind == IssueResult::Kind::Failed)
+    ShowErrorBox(r.message);
+  else if (r.kind == IssueResult::Kind::NumberTaken)
+    ShowInfoBox(r.message);
+  else
+    ShowWarningBox(r.message);
+  if (r.kind == IssueResult::Kind::NumberTaken || r.kind == IssueResult::Kind::NumberTooLong)
+    numberBox->setFocus();
+}
+
+void TmemberaddForm::mSaveBtnClick() {
+  const IssueResult r = IssueCard(dm_.conn(), ordinaryCard());
+  if (r.kind == IssueResult::Kind::NoNumber) return;
+  if (!r.saved()) return issueRefused(r, mNoEdit);
+  ShowInfoBox(kCardSaved);
+  dm_.memberTbl.open();
+  for (QLineEdit* e : {mNoEdit, mNameEdit, mTelEdit, mAddrEdit, MmailEdit}) e->clear();
+  lunarChk->setChecked(false);
+  yueCbx->setCurrentIndex(0);
+  riCbx->setCurrentIndex(0);
+  mNoEdit->setFocus();
+}
+
+void TmemberaddForm::jcSaveBtnClick() {
+  if (jcNoEdt->text().trimmed().isEmpty()) return;
+  // The service is looked up again inside the save.
+  const IssueResult r = IssueCard(dm_.conn(), countCard());
+  if (!r.saved()) {
+    if (r.kind == IssueResult::Kind::NoService || r.kind == IssueResult::Kind::ServiceUnknown) {
+      ShowWarningBox(r.message);
+      fuwuEdt->setFocus();
+      return;
+    }
+    return issueRefused(r, jcNoEdt);
+  }
+  ShowInfoBox(kCardSaved);
+  fuwu_id.clear();
+  dm_.memberTbl.open();
+  for (QLineEdit* e : {jcNoEdt, fuwuEdt, jcNameEdt, jcTelEdt, jcRemarkEdt}) e->clear();
+  jcNoEdt->setFocus();
+}
+
+void TmemberaddForm::batchBtnClick() {
+  BatchResult r;
+  {
+    WaitCursor wait;
+    r = IssueBatch(dm_.conn(), batch());
+  }
+  if (!r.saved()) {
+    ShowInfoBox(r.message);
+    return;
+  }
+  ShowInfoBox(kBatchSaved);
+  dm_.memberTbl.open();
+}
+
+void TmemberaddForm::FetchWxCardQrCode() {
+  if (!dm_.state().IsOnline) return;
+  RunTask(
+      this, [] { return FetchWxCardQrText(); },
+      [this](TaskResult<QString> r) { setQrText(r.ok() ? *r.value : QString()); });
+}
+
+void TmemberaddForm::setQrText(const QString& text) {
+  qrPicture_ = WxCardQrPicture(text);
+  qrLbl->setPixmap(qrPicture_.isNull() ? QPixmap() : QPixmap::fromImage(qrPicture_));
+  Q_EMIT qrArrived();
+}
+
+void TmemberaddForm::saveQrBtnClick() {
+  if (qrPicture_.isNull()) return;
+  const std::optional<QString> file =
+      ui::SaveFileName(QStringLiteral("另存图像"), dm_.state().AppPath,
+                       QStringLiteral("图像文件 (*.jpg *.jpeg *.bmp *.png)"), QStringLiteral("bmp"));
+  if (!file) return;
+  if (!SaveQrPicture(qrPicture_, *file)) ShowErrorBox(QStringLiteral("图像保存失败，请检查文件名和文件夹"));
+}
+
+void TmemberaddForm::printQrBtnClick() {
+  if (qrPicture_.isNull()) return;
+  platform::CupsReceiptPrinter cups;
+  platform::ReceiptPrinter& printer = options_.printer ? *options_.printer : cups;
+  QString error;
+  if (!PrintQrPicture(printer, qrPicture_, &error))
+    ShowErrorBox(error.isEmpty() ? QStringLiteral("打印失败") : error);
+}
+
+QDialog* CreateMemberaddForm(PageContext& ctx, QWidget* parent) {
+  MemberAddOptions o;
+  TmainForm* main = &ctx.main;
+  o.openDialog = [main](const QString& cls, const QString& caption) { main->openDialog(cls, caption); };
+  return new TmemberaddForm(ctx.dm, std::move(o), parent);
+}
+
+}  // namespace shop::bo

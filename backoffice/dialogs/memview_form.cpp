@@ -1,0 +1,42 @@
+#include "backoffice/dialogs/memview_form.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backoffice/pages/page_widgets.h"
+#include "common/db/connection.h"
+#include "common/ui/datagrid.h"
+#include "common/ui/guard.h"
+
+namespace shop::bo {
+
+TmemviewForm::TmemviewForm(db::Connection& conn, int64_t rowid, const QString& cardId, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("TmemviewForm");
+  setWindowTitle(QStringLiteral("会员消费记录"));
+  resize(760, 460);
+  infoLbl = new QLabel(this);
+  infoLbl->setObjectName("infoLbl");
+  model_ = new ui::PageModel<MemviewCol>(MemviewColumns(), this);
+  model_->setConnection(&conn);
+  model_->setSource(MemberHistory(cardId));
+  memviewGrid = MakeGrid("memviewGrid", model_, this);
+  ui::ShowColumns(*memviewGrid, MemviewColumns());
+  memviewGrid->setRowNumbersVisible(true);
+  memviewGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  auto* ok = MakeButton("okBtn", QStringLiteral("确定"), this);
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(infoLbl);
+  v->addWidget(memviewGrid, 1);
+  v->addWidget(ok, 0, Qt::AlignRight);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  ui::Guarded([&] {
+    infoLbl->setText(MemberInfoLine(conn, rowid));
+    model_->refresh();
+  });
+}
+
+}  // namespace shop::bo

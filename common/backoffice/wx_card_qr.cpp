@@ -1,0 +1,38 @@
+#include "common/backoffice/wx_card_qr.h"
+
+#include <QFileInfo>
+
+#include "common/net/http.h"
+#include "common/net/request_form.h"
+#include "common/settings.h"
+#include "common/ui/qr_image.h"
+
+namespace shop::bo {
+
+QString WxCardQrText(const std::string& reply) {
+  if (reply.find(':') == std::string::npos) return {};
+  const std::optional<ApiJson> j = ParseReply(reply);
+  if (!j || !ReplySucceeded(reply)) return {};
+  return QString::fromStdString(ReplyField(*j, "qrcode"));
+}
+
+QString FetchWxCardQrText() { return WxCardQrText(HttpGet(ApiUrl(kWxCardQrPath))); }
+
+QImage WxCardQrPicture(const QString& text, int side) {
+  const QImage qr = ui::RenderQrCode(text);
+  if (qr.isNull()) return {};
+  return qr.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+bool SaveQrPicture(const QImage& picture, const QString& path) {
+  if (picture.isNull() || path.isEmpty()) return false;
+  const QString ext = QFileInfo(path).suffix().toLower();
+  const char* format = "BMP";
+  if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+    format = "JPG";
+  else if (ext == QLatin1String("png"))
+    format = "PNG";
+  return picture.save(path, format);
+}
+
+}  // namespace shop::bo
