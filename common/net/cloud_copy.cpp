@@ -114,9 +114,9 @@ CloudUploadResult RunCloudUpload(const CloudUploadInput& in) {
   const std::string upFile = in.appPath + kCloudUploadTempName;
   RemoveQuietly(upFile);  // left by an upload that never finished
   try {
-    db::Connection conn(in.dbPath, in.key, {.sharedLock = true});
     std::string shopId, fendian;
     {
+      db::Connection conn(in.dbPath, in.key, {.sharedLock = true});
       db::Statement st = conn.prepare("SELECT shopid, fendian FROM shop_info LIMIT 1");
       if (st.step()) {
         shopId = st.text(0);
@@ -125,9 +125,14 @@ CloudUploadResult RunCloudUpload(const CloudUploadInput& in) {
     }
     const auto object = CloudBackupObject(shopId, fendian);
     if (!object) return CloudUploadResult::NoShopId;
+    // No connection is held while the web API answers: a restore must not
+    // find the file in use because of a slow reply.
     const auto credentials = GetAuth(shopId, in.http);
     if (!credentials) return CloudUploadResult::NoCredentials;
-    if (!GetDatBakFile(conn, upFile, in.key)) return CloudUploadResult::CopyFailed;
+    {
+      db::Connection conn(in.dbPath, in.key, {.sharedLock = true});
+      if (!GetDatBakFile(conn, upFile, in.key)) return CloudUploadResult::CopyFailed;
+    }
     if (!UploadDat(*credentials, upFile, *object, in.store)) return CloudUploadResult::UploadFailed;
     return CloudUploadResult::Uploaded;
   } catch (const std::exception& e) {
