@@ -160,6 +160,24 @@ TEST_F(PushTill, ShownCardWaitsForAnOpenDialogAndLeavesATypedCardAlone) {
   EXPECT_EQ(cardBox(), "123");
 }
 
+TEST_F(PushTill, ShownCardWaitsForTheCardDialog) {
+  TillWindowOptions o = options();
+  QString boxWhileOpen = "<not asked>";
+  o.cardDialog = [&](QWidget*, CardDialogContext, const CardDialogInput&) {
+    const int before = arrived->count();
+    server.sendToAll(QString::fromStdString(MemberMsg("false", "W9")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived->count() > before; }, 5000));
+    QCoreApplication::processEvents();
+    boxWhileOpen = cardBox();
+    return CardDialogOutcome{};  // closed without a card
+  };
+  openOnline(std::move(o));
+  press(Qt::Key_F8);
+  EXPECT_EQ(boxWhileOpen, "");
+  EXPECT_EQ(members(), "W9/NULL");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cardBox() == "W9"; }, 5000));
+}
+
 TEST_F(PushTill, GoodsIntoTheSale) {
   conn().exec("UPDATE goods SET hide=-1 WHERE goods_id=2");
   conn().exec("UPDATE goods SET price=0 WHERE goods_id=3");
