@@ -5,7 +5,10 @@
 #include "backoffice/pages/kucun_page.h"
 #include "backoffice/pages/niantongji_page.h"
 #include "backoffice/pages/ritongji_page.h"
+#include "backoffice/pages/sales_page.h"
+#include "backoffice/pages/settings/setting_sheet.h"
 #include "backoffice/pages/ticheng_page.h"
+#include "backoffice/pages/users_page.h"
 #include "backoffice/pages/yuetongji_page.h"
 
 #include <QDialog>
@@ -42,9 +45,9 @@ const std::vector<PageInfo>& Pages() {
       {"kucunSheet", "库存统计", &CreateKucunPage},
       {"tichengsheet", "提成统计", &CreateTichengPage},
       {"financesheet", "财务支出", &CreateFinancePage},
-      {"settingSheet", "选项设置", nullptr},
-      {"sellerSheet", "用户管理", nullptr},
-      {"SalesSheet", "销售人员", nullptr},
+      {"settingSheet", "选项设置", &CreateSettingSheet},
+      {"sellerSheet", "用户管理", &CreateSellerSheet},
+      {"SalesSheet", "销售人员", &CreateSalesSheet},
   };
   return pages;
 }

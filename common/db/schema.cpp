@@ -142,6 +142,8 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
+    // A salesperson's sales of a period (the salespeople page and its record).
+    {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one
