@@ -65,6 +65,7 @@ class TmainForm : public QMainWindow {
   bool updateCheckRunning() const { return updateCheckRunning_; }
   // The lines of 小票自定义.txt read at creation, for the settings page.
   QString receiptExtraText() const { return receiptExtraText_; }
+  void setReceiptExtraText(const QString& text) { receiptExtraText_ = text; }
   QImage& memberCardQr() { return memberCardQr_; }
 
   // True for a user with all rights; otherwise "您没有权限！" and false.

@@ -3,7 +3,10 @@
 #include "backoffice/dialogs/memberadd_form.h"
 #include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/pages/member_page.h"
+#include "backoffice/pages/sales_page.h"
+#include "backoffice/pages/settings/setting_sheet.h"
 #include "backoffice/pages/stats_pages.h"
+#include "backoffice/pages/users_page.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -39,9 +42,9 @@ const std::vector<PageInfo>& Pages() {
       {"kucunSheet", "库存统计", &CreateKucunPage},
       {"tichengsheet", "提成统计", &CreateTichengPage},
       {"financesheet", "财务支出", &CreateFinancePage},
-      {"settingSheet", "选项设置", nullptr},
-      {"sellerSheet", "用户管理", nullptr},
-      {"SalesSheet", "销售人员", nullptr},
+      {"settingSheet", "选项设置", &CreateSettingSheet},
+      {"sellerSheet", "用户管理", &CreateSellerSheet},
+      {"SalesSheet", "销售人员", &CreateSalesSheet},
   };
   return pages;
 }

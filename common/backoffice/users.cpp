@@ -84,6 +84,20 @@ UserSaveResult SaveUser(db::Connection& conn, const UserEdit& edit) {
     r.message = QStringLiteral("至少需要一个拥有全部管理权限的帐户");
     return r;
   }
+  QString storedName;
+  if (edit.rowid != 0) {
+    auto st = conn.prepare("SELECT seller, admin FROM seller WHERE rowid = ?");
+    st.bind(1, edit.rowid);
+    if (st.step()) {
+      storedName = QString::fromStdString(st.getString(0));
+      // Lowering one's own rights would lock the user out of this very page.
+      if (!edit.currentUser.isEmpty() && storedName == edit.currentUser && edit.level < LevelOf(st.value(1))) {
+        r.kind = UserSaveResult::OwnLevel;
+        r.message = QStringLiteral("不能修改当前登录用户自己的权限");
+        return r;
+      }
+    }
+  }
   int64_t rowid = edit.rowid;
   if (rowid == 0) {
     if (edit.password.isEmpty()) {
@@ -111,9 +125,63 @@ UserSaveResult SaveUser(db::Connection& conn, const UserEdit& edit) {
   r.kind = UserSaveResult::Saved;
   r.rowid = rowid;
   r.message = QStringLiteral("修改保存成功。");
+  if (!edit.currentUser.isEmpty() && storedName == edit.currentUser && name != storedName)
+    r.currentUserRenamed = name;
   auto tills = conn.scalar("SELECT count(*) FROM seller WHERE admin = 0");
   if (!tills || std::get<int64_t>(*tills) == 0)
     r.warning = QStringLiteral("至少需要一个前台权限的帐户，请返回修改");
+  return r;
+}
+
+std::vector<SellerRow> AllUsers(db::Connection& conn) {
+  std::vector<SellerRow> out;
+  auto st = conn.prepare("SELECT rowid, seller, admin FROM seller ORDER BY rowid");
+  while (st.step()) {
+    SellerRow r;
+    r.rowid = st.getInt(0);
+    r.name = QString::fromStdString(st.text(1));
+    r.admin = LevelOf(st.value(2));
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+QString LevelText(int level) {
+  switch (level) {
+    case 0: return QStringLiteral("前台权限");
+    case 1: return QStringLiteral("部分后台权限");
+    case 2: return QStringLiteral("全部后台权限");
+    default: return {};
+  }
+}
+
+UserDeleteResult DeleteUser(db::Connection& conn, int64_t rowid, const QString& currentUser) {
+  UserDeleteResult r;
+  db::Transaction tx(conn);
+  auto st = conn.prepare("SELECT seller, admin FROM seller WHERE rowid = ?");
+  st.bind(1, rowid);
+  if (!st.step()) {
+    r.message = QStringLiteral("该用户已不存在，请刷新后再试");
+    return r;
+  }
+  const QString name = QString::fromStdString(st.text(0));
+  const int level = LevelOf(st.value(1));
+  st.reset();
+  if (!currentUser.isEmpty() && name == currentUser) {
+    r.message = QStringLiteral("不能删除当前登录的用户");
+    return r;
+  }
+  if (level == 2 && CountWhere(conn, "SELECT count(*) FROM seller WHERE admin = 2 AND seller <> ? AND rowid <> ?",
+                               name.toStdString(), rowid) == 0) {
+    r.message = QStringLiteral("系统只有一个管理员账户，不能删除！");
+    return r;
+  }
+  if (conn.exec("DELETE FROM seller WHERE rowid = ?", rowid) != 1) {
+    r.message = QStringLiteral("该用户已不存在，请刷新后再试");
+    return r;
+  }
+  tx.commit();
+  r.deleted = true;
   return r;
 }
 

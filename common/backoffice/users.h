@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace shop::db {
 class Connection;
@@ -38,6 +39,7 @@ struct UserEdit {
   QString password;    // empty keeps the stored password
   QString password2;   // the confirmation
   int level = 0;       // 0 till only, 1 part of the back office, 2 all of it
+  QString currentUser{};  // the logged-in user, who may not lower their own level
 };
 
 struct UserSaveResult {
@@ -47,14 +49,30 @@ struct UserSaveResult {
     NameTaken,         // another user has the name
     PasswordMismatch,  // "密码不一致，请重新输入。"
     NoFullAdminLeft,   // "至少需要一个拥有全部管理权限的帐户"
+    OwnLevel,          // "不能修改当前登录用户自己的权限"
     RowGone,
   } kind = Saved;
   QString message;
   // Shown after a save that went through: no till account is left.
   QString warning;
   int64_t rowid = 0;
+  // The logged-in user renamed their own row: the new name.
+  QString currentUserRenamed;
 };
 
 UserSaveResult SaveUser(db::Connection& conn, const UserEdit& edit);
+
+// Every user for the users page, in table order.
+std::vector<SellerRow> AllUsers(db::Connection& conn);
+// "前台权限", "部分后台权限", "全部后台权限" by level ("" for another value).
+QString LevelText(int level);
+
+struct UserDeleteResult {
+  bool deleted = false;
+  QString message;  // the refusal: own account, the last full administrator, gone
+};
+// Deletes the row unless it is the logged-in user's own or the last one with
+// all rights; the check and the delete are one transaction.
+UserDeleteResult DeleteUser(db::Connection& conn, int64_t rowid, const QString& currentUser);
 
 }  // namespace shop::bo

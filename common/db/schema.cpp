@@ -143,6 +143,8 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
     {"recharge_his_card_ix", "recharge_his", "card_id"},
+    // A salesperson's sales of a period (the salespeople page and its record).
+    {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one

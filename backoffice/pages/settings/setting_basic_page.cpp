@@ -1,0 +1,83 @@
+#include "backoffice/pages/settings/setting_basic_page.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "backoffice/main_form.h"
+#include "backoffice/pages/page_registry.h"
+#include "backoffice/pages/page_widgets.h"
+#include "common/backoffice/setting_sheet.h"
+#include "common/backoffice/tdm.h"
+#include "common/ui/guard.h"
+#include "common/ui/prompter.h"
+
+namespace shop::bo {
+
+namespace {
+
+QLineEdit* Box(const char* name, int maxLength, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  e->setMaxLength(maxLength);
+  e->setMinimumWidth(260);
+  return e;
+}
+
+}  // namespace
+
+TsettingBasicPage::TsettingBasicPage(TDM& dm, TmainForm& main, QWidget* parent)
+    : QWidget(parent), dm_(dm), main_(main) {
+  shopNameEdit = Box("shopNameEdit", kShopNameMax, this);
+  printTitleEdit = Box("printTitleEdit", kPrintTitleMax, this);
+  welcomeEdit = Box("welcomeEdit", kWelcomeMax, this);
+  telEdit = Box("telEdit", kTelMax, this);
+  usertxt = new QPlainTextEdit(this);
+  usertxt->setObjectName("usertxt");
+  usertxt->setMinimumHeight(120);
+  shopsaveBtn = MakeButton("shopsaveBtn", QStringLiteral("保存设置"), this);
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("店铺名称(*):"), shopNameEdit);
+  form->addRow(QStringLiteral("小票标题(*):"), printTitleEdit);
+  form->addRow(QStringLiteral("小票下方欢迎词:"), welcomeEdit);
+  form->addRow(QStringLiteral("店主手机(*):"), telEdit);
+  form->addRow(QStringLiteral("附加打印文本："), usertxt);
+  auto* bar = new QHBoxLayout;
+  bar->addStretch();
+  bar->addWidget(shopsaveBtn);
+  auto* v = new QVBoxLayout(this);
+  v->addLayout(form);
+  v->addLayout(bar);
+  v->addStretch();
+  ui::ConnectGuarded(shopsaveBtn, &QPushButton::clicked, this, [this] { shopsaveBtnClick(); });
+}
+
+void TsettingBasicPage::pageShown() {
+  const ShopInfoForm f = ReadShopInfoForm(dm_.conn(), dm_.state().AppPath);
+  shopNameEdit->setText(f.shopName);
+  printTitleEdit->setText(f.printTitle);
+  welcomeEdit->setText(f.welcome);
+  telEdit->setText(f.tel);
+  usertxt->setPlainText(f.extraText);
+}
+
+void TsettingBasicPage::shopsaveBtnClick() {
+  const ShopInfoForm f{shopNameEdit->text(), printTitleEdit->text(), welcomeEdit->text(), telEdit->text(),
+                       usertxt->toPlainText()};
+  const SettingSave r = SaveShopInfoForm(dm_.conn(), dm_.state().AppPath, f);
+  if (r.ok) {
+    main_.setReceiptExtraText(f.extraText);
+    dm_.readShopState();
+  }
+  ShowInfoBox(r.message);
+}
+
+QWidget* CreateSettingBasicPage(PageContext& ctx, QWidget* parent) {
+  return new TsettingBasicPage(ctx.dm, ctx.main, parent);
+}
+
+}  // namespace shop::bo

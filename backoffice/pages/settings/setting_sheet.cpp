@@ -1,0 +1,74 @@
+#include "backoffice/pages/settings/setting_sheet.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "backoffice/pages/page_registry.h"
+#include "backoffice/pages/settings/setting_advanced_page.h"
+#include "backoffice/pages/settings/setting_basic_page.h"
+#include "backoffice/pages/settings/setting_tools_page.h"
+#include "common/ui/guard.h"
+
+namespace shop::bo {
+
+namespace {
+
+QWidget* EmptyPanel(const char* caption, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setProperty("placeholder", true);
+  auto* v = new QVBoxLayout(w);
+  auto* l = new QLabel(QStringLiteral("“%1”尚在建设中").arg(QString::fromUtf8(caption)), w);
+  l->setAlignment(Qt::AlignCenter);
+  l->setStyleSheet("color: #6b7a90;");
+  v->addWidget(l);
+  return w;
+}
+
+}  // namespace
+
+const std::vector<SettingSubPage>& SettingSubPages() {
+  static const std::vector<SettingSubPage> pages = {
+      {"basicSheet", "基本设置", &CreateSettingBasicPage},
+      {"advancedSheet", "高级设置", &CreateSettingAdvancedPage},
+      {"weixinSheet", "微信设置", nullptr},
+      {"paySheet", "支付设置", nullptr},
+      {"vipMemberSheet", "专属会员", nullptr},
+      {"functionSheet", "功能选项", &CreateSettingToolsPage},
+  };
+  return pages;
+}
+
+TsettingSheet::TsettingSheet(PageContext& ctx, QWidget* parent) : QWidget(parent) {
+  setObjectName("settingSheet");
+  settingPages = new QTabWidget(this);
+  settingPages->setObjectName("settingPageControl");
+  for (const SettingSubPage& p : SettingSubPages()) {
+    QWidget* w = p.create ? p.create(ctx, settingPages) : EmptyPanel(p.caption, settingPages);
+    w->setObjectName(QLatin1String(p.objectName));
+    settingPages->addTab(w, QString::fromUtf8(p.caption));
+  }
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(4, 4, 4, 4);
+  v->addWidget(settingPages);
+}
+
+void TsettingSheet::settingSheetShow() {
+  for (int i = 0; i < settingPages->count(); ++i) {
+    QWidget* w = settingPages->widget(i);
+    ui::Guarded([w] {
+      if (w->metaObject()->indexOfMethod("pageShown()") >= 0) QMetaObject::invokeMethod(w, "pageShown");
+    });
+  }
+}
+
+QWidget* TsettingSheet::subPage(const char* objectName) const {
+  for (int i = 0; i < settingPages->count(); ++i)
+    if (settingPages->widget(i)->objectName() == QLatin1String(objectName)) return settingPages->widget(i);
+  return nullptr;
+}
+
+QWidget* CreateSettingSheet(PageContext& ctx, QWidget* parent) { return new TsettingSheet(ctx, parent); }
+
+}  // namespace shop::bo

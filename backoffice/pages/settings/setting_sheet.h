@@ -1,0 +1,49 @@
+#pragma once
+// 选项设置 (settingSheet): the shop-wide settings as sub-pages of one tab
+// widget. The sub-pages come from one table, SettingSubPages() in
+// setting_sheet.cpp, in tab order: a row names the page, its caption and the
+// factory that makes its widget; a row without a factory shows a named empty
+// panel. Adding a page, or filling an empty one, is one row or one factory
+// there. A sub-page may declare Q_INVOKABLE void pageShown(), run each time
+// the settings page comes up (settingSheetShow).
+//
+// "高级设置" takes further boxes below its own from AdvancedSettingExtras()
+// (setting_advanced_page.h), made the same way.
+#include <QWidget>
+#include <vector>
+
+class QTabWidget;
+
+namespace shop::bo {
+
+struct PageContext;
+class TDM;
+class TmainForm;
+
+struct SettingSubPage {
+  const char* objectName;
+  const char* caption;
+  // nullptr: an empty panel named objectName.
+  QWidget* (*create)(PageContext& ctx, QWidget* parent);
+};
+const std::vector<SettingSubPage>& SettingSubPages();
+
+class TsettingSheet : public QWidget {
+  Q_OBJECT
+
+ public:
+  TsettingSheet(PageContext& ctx, QWidget* parent);
+
+  // The main window brings the page up.
+  Q_INVOKABLE void pageActivated() { settingSheetShow(); }
+  void settingSheetShow();
+  QWidget* subPage(const char* objectName) const;
+  QTabWidget* tabs() const { return settingPages; }
+
+ private:
+  QTabWidget* settingPages;
+};
+
+QWidget* CreateSettingSheet(PageContext& ctx, QWidget* parent);
+
+}  // namespace shop::bo

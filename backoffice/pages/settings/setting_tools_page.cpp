@@ -1,0 +1,126 @@
+#include "backoffice/pages/settings/setting_tools_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "backoffice/main_form.h"
+#include "backoffice/maintenance/database_tools.h"
+#include "backoffice/pages/page_registry.h"
+#include "backoffice/pages/page_widgets.h"
+#include "common/backoffice/tdm.h"
+#include "common/backoffice/test_receipt.h"
+#include "common/text/textfile.h"
+#include "common/ui/guard.h"
+#include "common/ui/prompter.h"
+#include "platform/print_form.h"
+
+namespace shop::bo {
+
+TsettingToolsPage::TsettingToolsPage(TDM& dm, TmainForm& main, QWidget* parent)
+    : QWidget(parent), dm_(dm), main_(main) {
+  struct Tool {
+    const char* name;
+    const char* caption;
+    void (TsettingToolsPage::*click)();
+  };
+  const Tool tools[] = {
+      {"bsSkinSpeedButton5", "手工备份数据库", &TsettingToolsPage::bsSkinSpeedButton5Click},
+      {"bsSkinSpeedButton6", "从备份中恢复数据库", &TsettingToolsPage::bsSkinSpeedButton6Click},
+      {"bsSkinSpeedButton4", "数据初始化", &TsettingToolsPage::bsSkinSpeedButton4Click},
+      {"bsSkinSpeedButton8", "小票打印测试", &TsettingToolsPage::bsSkinSpeedButton8Click},
+      {"bsSkinSpeedButton23", "打开打印文件", &TsettingToolsPage::bsSkinSpeedButton23Click},
+  };
+  auto* bar = new QHBoxLayout;
+  for (const Tool& t : tools) {
+    QPushButton* b = MakeButton(QLatin1String(t.name), QString::fromUtf8(t.caption), this);
+    b->setMinimumHeight(40);
+    bar->addWidget(b);
+    ui::ConnectGuarded(b, &QPushButton::clicked, this, [this, click = t.click] { (this->*click)(); });
+  }
+  bar->addStretch();
+  delallbox = new QGroupBox(QStringLiteral("数据初始化"), this);
+  delallbox->setObjectName("delallbox");
+  auto* grid = new QGridLayout(delallbox);
+  for (size_t i = 0; i < boxes_.size(); ++i) {
+    const InitBox& b = InitBoxes()[i];
+    boxes_[i] = new QCheckBox(QString::fromUtf8(b.caption), delallbox);
+    boxes_[i]->setObjectName(QLatin1String(b.objectName));
+    grid->addWidget(boxes_[i], static_cast<int>(i / 4), static_cast<int>(i % 4));
+  }
+  QPushButton* start = MakeButton("bsSkinSpeedButton7", QStringLiteral("开始数据初始化"), delallbox);
+  grid->addWidget(start, 2, 3);
+  ui::ConnectGuarded(start, &QPushButton::clicked, this, [this] { bsSkinSpeedButton7Click(); });
+  delallbox->hide();
+  auto* v = new QVBoxLayout(this);
+  v->addLayout(bar);
+  v->addWidget(delallbox);
+  v->addStretch();
+}
+
+QString TsettingToolsPage::outputFile() const { return dm_.state().AppPath + QStringLiteral("output.txt"); }
+
+void TsettingToolsPage::bsSkinSpeedButton5Click() {
+  const auto target = ui::SaveFileName(QStringLiteral("数据库备份"), dm_.state().AppPath,
+                                   QStringLiteral("备份文件 (*.sBAK)"), QStringLiteral("sBAK"));
+  if (!target) return;
+  const ToolOutcome r = ManualBackup(dm_, *target);
+  if (r.ok) ShowInfoBox(r.message);
+  else ShowErrorBox(r.message);
+}
+
+void TsettingToolsPage::bsSkinSpeedButton6Click() {
+  if (!AskYesNo(QStringLiteral("进行数据恢复之前，请先确定收银台已关闭！"))) return;
+  const auto source =
+      ui::OpenFileName(QStringLiteral("打开备份文件"), dm_.state().AppPath + QString::fromUtf8(kBackupFolder),
+                   QStringLiteral("备份文件 (*.[nN][bB][aA][kK] *.[sS][bB][aA][kK]);;数据库文件 (dat.db)"));
+  if (!source) return;
+  const ToolOutcome r = RestoreDatabase(dm_, *source);
+  if (r.ok) ShowInfoBox(r.message);
+  else ShowErrorBox(r.message);
+}
+
+void TsettingToolsPage::bsSkinSpeedButton4Click() { delallbox->setVisible(!delallbox->isVisible()); }
+
+void TsettingToolsPage::bsSkinSpeedButton7Click() {
+  std::array<bool, 7> ticked{};
+  QStringList captions;
+  for (size_t i = 0; i < boxes_.size(); ++i) {
+    ticked[i] = boxes_[i]->isChecked();
+    if (ticked[i]) captions << boxes_[i]->text();
+  }
+  if (!captions.isEmpty() &&
+      !AskYesNo(QStringLiteral("确定要%1吗？清空的数据无法找回（系统会先在“数据库备份”中做一个备份）。")
+                    .arg(captions.join(QStringLiteral("、")))))
+    return;
+  const InitOutcome r = InitialiseData(dm_, ticked);
+  if (!r.ok) {
+    ShowErrorBox(r.messages.join(u'\n'));
+    return;
+  }
+  for (const QString& m : r.messages.mid(0, r.messages.size() - 1)) ShowInfoBox(m);
+  delallbox->hide();
+  for (QCheckBox* b : boxes_) b->setChecked(false);
+  ShowInfoBox(r.messages.last());
+}
+
+void TsettingToolsPage::bsSkinSpeedButton8Click() {
+  const std::string bytes = TestReceiptBytes(dm_.state().CurrentUser, dm_.clock().nowLocal());
+  if (!WriteRawFile(outputFile().toStdString(), bytes)) {
+    ShowErrorBox(QStringLiteral("无法写入打印文件：") + outputFile());
+    return;
+  }
+  platform::ShowExternalPrintForm(dm_.state().AppPath, outputFile());
+}
+
+void TsettingToolsPage::bsSkinSpeedButton23Click() { TmainForm::OpenUrl(QUrl::fromLocalFile(outputFile()).toString()); }
+
+QWidget* CreateSettingToolsPage(PageContext& ctx, QWidget* parent) {
+  return new TsettingToolsPage(ctx.dm, ctx.main, parent);
+}
+
+}  // namespace shop::bo

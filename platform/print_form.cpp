@@ -1,0 +1,84 @@
+#include "platform/print_form.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStringList>
+
+#include "common/logging.h"
+#include "common/settings.h"
+#include "common/text/textfile.h"
+
+namespace shop::platform {
+
+namespace {
+
+TextPreview& Preview() {
+  static TextPreview p;
+  return p;
+}
+
+// Our own preview: the file's lines in a fixed-width font, as the receipt
+// printer would set them (control characters left out).
+void ShowPreviewDialog(const QString& textFile) {
+  std::string text;
+  (void)ReadTextFile(textFile.toStdString(), &text);
+  QStringList lines;
+  for (const std::string& l : SplitLines(text)) {
+    QString line = QString::fromStdString(l);
+    line.removeIf([](QChar c) { return c.unicode() < 0x20 || c == QChar(0xFF); });
+    lines << line;
+  }
+  QPrinter printer;
+  QPrintPreviewDialog dialog(&printer);
+  dialog.setWindowTitle(QStringLiteral("打印预览"));
+  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&lines](QPrinter* p) {
+    QPainter painter(p);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(10);
+    painter.setFont(font);
+    const int step = painter.fontMetrics().lineSpacing();
+    int y = step;
+    for (const QString& line : lines) {
+      painter.drawText(0, y, line);
+      y += step;
+    }
+  });
+  dialog.exec();
+}
+
+using OpenPrintFormFn = void (*)(const char16_t* path);
+
+}  // namespace
+
+void SetTextPreview(TextPreview preview) { Preview() = std::move(preview); }
+
+QString PrintFormLibraryPath(const QString& appPath) {
+  QString dir = appPath;
+  if (!dir.endsWith(u'/')) dir += u'/';
+  return dir + QStringLiteral("lib") + QString::fromStdString(Setting(BuildSetting::PrintFormLib)) +
+         QStringLiteral(".so");
+}
+
+PrintFormShown ShowExternalPrintForm(const QString& appPath, const QString& textFile) {
+  const QString lib = PrintFormLibraryPath(appPath);
+  if (QFileInfo(lib).isFile()) {
+    QLibrary plugin(lib);
+    if (auto fn = reinterpret_cast<OpenPrintFormFn>(plugin.resolve("OpenPrintForm"))) {
+      const QString path = QFileInfo(textFile).absoluteFilePath();
+      fn(reinterpret_cast<const char16_t*>(path.utf16()));
+      plugin.unload();
+      return PrintFormShown::Plugin;
+    }
+    qCWarning(lcBackoffice) << "print form plug-in not usable:" << plugin.errorString();
+  }
+  if (Preview()) Preview()(textFile);
+  else ShowPreviewDialog(textFile);
+  return PrintFormShown::Preview;
+}
+
+}  // namespace shop::platform

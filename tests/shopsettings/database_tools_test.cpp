@@ -1,0 +1,208 @@
+// The owner's tools on the database file: backup, restore, data
+// initialisation and the backup folder's clean-up, on real files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "backoffice/maintenance/database_tools.h"
+#include "common/db/backup.h"
+#include "common/db/file_lock.h"
+#include "tests/backoffice/bo_fixture.h"
+#include "tests/support/core/fixed_clock.h"
+#include "tests/support/core/order_fixture.h"
+
+namespace shop::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DatabaseToolsTest : public BoTest {
+ protected:
+  std::string name(db::Connection& c) { return c.scalarText("SELECT shop_name FROM shop_info"); }
+  std::string liveName() { return name(openDm().conn()); }
+  QString backupFolder() { return shop.dir() + QString::fromUtf8(bo::kBackupFolder) + "/"; }
+  QStringList backupFiles() { return QDir(backupFolder()).entryList(QDir::Files, QDir::Name); }
+  // A copy of this shop with another name, as a backup to restore.
+  QString backupNamed(const char* shopName) {
+    const QString path = shop.file("chosen.sBAK");
+    EXPECT_EQ(db::CopyDatabase(openDm().conn(), path.toStdString()), "");
+    db::Connection c(path.toStdString(), db::DatabaseKey());
+    c.exec("UPDATE shop_info SET shop_name = ?", shopName);
+    return path;
+  }
+  std::array<bool, 7> ticked(std::initializer_list<int> boxes) {
+    std::array<bool, 7> t{};
+    for (int b : boxes) t[static_cast<size_t>(b - 1)] = true;
+    return t;
+  }
+
+  FixedClock clock{QDateTime(QDate(2026, 12, 16), QTime(9, 30))};
+};
+
+TEST_F(DatabaseToolsTest, ManualBackupIsASoundCopy) {
+  openDm().conn().exec("UPDATE shop_info SET shop_name = ?", "小店");
+  const QString target = shop.file("手工.sBAK");
+  const bo::ToolOutcome r = bo::ManualBackup(*dm, target);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.message, "数据库备份成功！");
+  EXPECT_EQ(db::VerifyDatabaseFile(target.toStdString(), db::DatabaseKey()), "");
+  const bo::ToolOutcome bad = bo::ManualBackup(*dm, shop.file("no/such/folder/x.sBAK"));
+  EXPECT_FALSE(bad.ok);
+  EXPECT_TRUE(bad.message.startsWith("复制备份数据库时发生错误")) << bad.message.toStdString();
+}
+
+TEST_F(DatabaseToolsTest, RestoreReplacesTheFileKeepsTheOldOneAndEndsConnected) {
+  openDm().conn().exec("UPDATE shop_info SET shop_name = ?", "现在的店");
+  const QString chosen = backupNamed("备份里的店");
+  const bo::ToolOutcome r = bo::RestoreDatabase(*dm, chosen);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(r.message, "数据库恢复成功！");
+  ASSERT_TRUE(dm->connected());
+  EXPECT_EQ(liveName(), "备份里的店");
+  EXPECT_EQ(dm->state().ShopName, "备份里的店");
+  db::Connection kept(shop.file("dat.dbbak").toStdString(), db::DatabaseKey());
+  EXPECT_EQ(name(kept), "现在的店");
+}
+
+TEST_F(DatabaseToolsTest, AnOldLayoutFileIsUpgradedOnRestore) {
+  TempShop old(TempShop::Options{.oldLayout = true});
+  openDm();
+  const bo::ToolOutcome r = bo::RestoreDatabase(*dm, QString::fromStdString(old.dbPath()));
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_TRUE(dm->conn().tableExists("goods_price"));
+}
+
+TEST_F(DatabaseToolsTest, ABadCandidateOrTheTillsLockChangesNothing) {
+  struct Row { const char* name; std::function<QString()> candidate; bool tillRunning; const char* reason; } rows[] = {
+      {"a text file", [&] { shop.writeFile("note.sBAK", "hello"); return shop.file("note.sBAK"); }, false,
+       "不是本系统的数据库文件"},
+      {"another key", [&] {
+         const std::string p = shop.file("other.sBAK").toStdString();
+         db::Connection c(p, "another key", {.create = true});
+         c.execScript("CREATE TABLE shop_info (shop_name)");
+         return shop.file("other.sBAK");
+       }, false, "不是本系统的数据库文件"},
+      {"the till holds the file", [&] { return backupNamed("备份里的店"); }, true, "数据库文件正在使用，请先关闭收银台"},
+  };
+  openDm().conn().exec("UPDATE shop_info SET shop_name = ?", "现在的店");
+  for (const auto& r : rows) {
+    const QString path = r.candidate();
+    std::unique_ptr<db::DbFileLock> till;
+    if (r.tillRunning) till = std::make_unique<db::DbFileLock>(shop.dbPath(), db::DbFileLock::Mode::Shared);
+    const bo::ToolOutcome out = bo::RestoreDatabase(*dm, path);
+    till.reset();
+    EXPECT_FALSE(out.ok) << r.name;
+    EXPECT_TRUE(out.message.startsWith("恢复出错，请重新尝试操作！")) << r.name;
+    EXPECT_TRUE(out.message.contains(QString::fromUtf8(r.reason))) << r.name << ": " << out.message.toStdString();
+    ASSERT_TRUE(dm->connected()) << r.name;
+    EXPECT_EQ(liveName(), "现在的店") << r.name;
+  }
+}
+
+TEST_F(DatabaseToolsTest, InitialisationMakesTheDatedSafetyCopyFirst) {
+  openDm();
+  const bo::InitOutcome none = bo::InitialiseData(*dm, ticked({}));
+  EXPECT_TRUE(none.ok);
+  EXPECT_EQ(none.messages, QStringList{"已按照要求完成数据初始化"});
+  EXPECT_EQ(backupFiles(), QStringList{"2026-12-16.sBak"});
+  // A second one on the same day leaves one copy, the later one.
+  dm->conn().exec("UPDATE shop_info SET shop_name = ?", "后来的");
+  ASSERT_TRUE(bo::InitialiseData(*dm, ticked({7})).ok);
+  EXPECT_EQ(backupFiles(), QStringList{"2026-12-16.sBak"});
+  db::Connection copy((backupFolder() + "2026-12-16.sBak").toStdString(), db::DatabaseKey());
+  EXPECT_EQ(name(copy), "后来的");
+}
+
+TEST_F(DatabaseToolsTest, ClearingGoodsKeepsTheBuiltInRowsAndCardFeesStillBook) {
+  db::Connection& c = openDm().conn();
+  AddGoods(c, {.barcode = "690001", .name = "绿茶", .price = 3});
+  const bo::InitOutcome r = bo::InitialiseData(*dm, ticked({1, 2}));
+  ASSERT_TRUE(r.ok) << r.messages.join("|").toStdString();
+  EXPECT_EQ(r.messages, (QStringList{"所有销售数据已清空", "所有商品数据已清空", "已按照要求完成数据初始化"}));
+  EXPECT_EQ(c.scalarText("SELECT group_concat(goods_id) FROM (SELECT goods_id FROM goods ORDER BY goods_id)"), "-3,-2");
+  AddCardFee(c, "2001", "2026-12-16 10:00:00", 10);
+  EXPECT_EQ(c.scalarText("SELECT count(*) FROM order_detail WHERE goods_id = -2"), "1");
+}
+
+TEST_F(DatabaseToolsTest, ClearingTheShopDetailsBringsBackTheWizard) {
+  openDm().conn().exec("UPDATE shop_info SET shop_name = ?, print_title = ?", "小店", "标题");
+  ASSERT_TRUE(bo::InitialiseData(*dm, ticked({5})).ok);
+  EXPECT_EQ(dm->conn().scalarText("SELECT shop_name || print_title || welcome_str FROM shop_info"), "");
+  EXPECT_EQ(dm->state().ShopName, "");
+}
+
+TEST_F(DatabaseToolsTest, AFailingBoxRollsBackTheEarlierOnes) {
+  db::Connection& c = openDm().conn();
+  AddGoods(c, {.barcode = "690001", .name = "绿茶", .price = 3});
+  AddOrder(c, {"1001", "2026-12-01 10:00:00", "收银员", "", 0, 0, 0, 0, {{0, "x", 1, 5}}});
+  c.execScript("CREATE TRIGGER keep_classes BEFORE DELETE ON g_class BEGIN SELECT RAISE(ABORT, 'no'); END;"
+               "INSERT INTO g_class (class_name) VALUES ('饮料')");
+  const bo::InitOutcome r = bo::InitialiseData(*dm, ticked({1, 2, 3}));
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.messages.size(), 1);
+  EXPECT_TRUE(r.messages[0].startsWith("数据初始化失败")) << r.messages[0].toStdString();
+  EXPECT_EQ(c.scalarText("SELECT count(*) FROM orderlist"), "1");
+  EXPECT_EQ(c.scalarText("SELECT count(*) FROM goods WHERE barcode = '690001'"), "1");
+}
+
+TEST_F(DatabaseToolsTest, AFailedSafetyCopyDeletesNothing) {
+  db::Connection& c = openDm().conn();
+  AddOrder(c, {"1001", "2026-12-01 10:00:00", "收银员", "", 0, 0, 0, 0, {{0, "x", 1, 5}}});
+  // A folder where the copy should go: it cannot be written.
+  QDir().mkpath(backupFolder() + "2026-12-16.sBak");
+  const bo::InitOutcome r = bo::InitialiseData(*dm, ticked({1}));
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.messages.value(0).contains("没有删除任何数据")) << r.messages.join("|").toStdString();
+  EXPECT_EQ(c.scalarText("SELECT count(*) FROM orderlist"), "1");
+}
+
+TEST_F(DatabaseToolsTest, OptimisingLeavesOneSoundDatedCopyAndTheLatestBeside) {
+  openDm();
+  QDir().mkpath(backupFolder());
+  for (const char* f : {"2026-12-01.nBAK", "2026-12-02.nBAK", "手工.sBAK"}) shop.writeFile(QString::fromUtf8(bo::kBackupFolder) + "/" + f, "old");
+  const bo::ToolOutcome r = bo::OptimiseBackups(*dm);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(r.message, "优化完成!");
+  EXPECT_EQ(backupFiles(), (QStringList{"2026-12-16.nBAK", "最新备份.nBAK"}));
+  for (const QString& f : backupFiles())
+    EXPECT_EQ(db::VerifyDatabaseFile((backupFolder() + f).toStdString(), db::DatabaseKey()), "") << f.toStdString();
+}
+
+TEST_F(DatabaseToolsTest, ABlockedCopyDeletesNothing) {
+  openDm();
+  QDir().mkpath(backupFolder());
+  shop.writeFile(QString::fromUtf8(bo::kBackupFolder) + "/2026-12-01.nBAK", "old");
+  // The temporary copy's place is taken by a folder.
+  QDir().mkpath(backupFolder() + "optimise.tmp/x");
+  const bo::ToolOutcome r = bo::OptimiseBackups(*dm);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(QFile::exists(backupFolder() + "2026-12-01.nBAK"));
+}
+
+TEST_F(DatabaseToolsTest, ACopyTakenWhileAnotherConnectionWritesIsSound) {
+  openDm();
+  QDir().mkpath(backupFolder());
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    auto w = shop.openConnection();
+    for (int i = 0; !stop; ++i) {
+      try {
+        w->exec("INSERT INTO goodschange (remark) VALUES (?)", std::string(300, 'x'));
+      } catch (const db::DbError&) {
+      }
+    }
+  });
+  const bo::ToolOutcome r = bo::OptimiseBackups(*dm);
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  db::Connection copy((backupFolder() + "2026-12-16.nBAK").toStdString(), db::DatabaseKey());
+  EXPECT_EQ(copy.scalarText("PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace
+}  // namespace shop::test
