@@ -142,6 +142,8 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
+    // Whether a gift scheme is in use before it is deleted.
+    {"member_mbatch_ix", "member", "mbatch"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one
