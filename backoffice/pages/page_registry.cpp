@@ -1,11 +1,16 @@
 #include "backoffice/pages/page_registry.h"
 
+#include "backoffice/dialogs/cardgiftset_form.h"
+#include "backoffice/dialogs/jifenset_form.h"
 #include "backoffice/dialogs/memberadd_form.h"
 #include "backoffice/dialogs/zengzhi_form.h"
+#include "backoffice/pages/cuxiao_page.h"
 #include "backoffice/pages/member_page.h"
+#include "backoffice/pages/price_page.h"
 #include "backoffice/pages/sales_page.h"
 #include "backoffice/pages/settings/setting_sheet.h"
 #include "backoffice/pages/stats_pages.h"
+#include "backoffice/pages/tejia_page.h"
 #include "backoffice/pages/users_page.h"
 
 #include <QDialog>
@@ -32,9 +37,9 @@ const std::vector<PageInfo>& Pages() {
       {"memberSheet", "会员浏览", &CreateMemberPage},
       {"Goodsbrwsheet", "商品浏览", nullptr},
       {"goodsquerysheet", "商品查询", nullptr},
-      {"pricesheet", "时段价格", nullptr},
-      {"tejiasheet", "特价", nullptr},
-      {"cuxiaosheet", "促销设置", nullptr},
+      {"pricesheet", "时段价格", &CreatePricePage},
+      {"tejiasheet", "特价", &CreateTejiaPage},
+      {"cuxiaosheet", "促销设置", &CreateCuxiaoPage},
       {"yidongsheet", "库存异动", nullptr},
       {"ritongjisheet", "日统计", &CreateRitongjiPage},
       {"yuetongjiSheet", "月统计", &CreateYuetongjiPage},
@@ -54,10 +59,13 @@ struct DialogInfo {
   DialogFactory factory;
 };
 
-// Dialogs opened from the ribbon; nullptr: the placeholder dialog.
+// Dialogs opened from the ribbon; nullptr: the placeholder dialog. The
+// first entry of a name counts.
 const std::vector<DialogInfo>& Dialogs() {
   static const std::vector<DialogInfo> dialogs = {
-      {"TmemberaddForm", &CreateMemberaddForm}, {"TjifenSetForm", nullptr},  {"TFrmCardGiftSet", nullptr},
+      {"TmemberaddForm", &CreateMemberaddForm},
+      {"TjifenSetForm", &CreateJifenSetForm},
+      {"TFrmCardGiftSet", &CreateCardGiftSetForm},
       {"TaddGoodsForm", nullptr},  {"TSvrEditForm", nullptr},   {"TFrmBarcodePrt", nullptr},
       {"TmsgForm", nullptr},       {"TFrmSms", nullptr},        {"TFrmWebChat", nullptr},
       {"TFrmWebChatPay", nullptr}, {"TFrmAliPay", nullptr},     {"Tzengzhifrm", &CreateZengzhiForm},

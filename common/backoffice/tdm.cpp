@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cmath>
 
+#include "common/backoffice/card_classes.h"
 #include "common/db/conventions.h"
 #include "common/db/period.h"
 #include "common/db/upgrade.h"
@@ -83,6 +84,7 @@ void TDM::setUpDatasets() {
   goods2Tbl.setTable("goods");
   goods2Tbl.setFilter("g_type = ? AND hide = ?", {int64_t{2}, int64_t{0}});
   mtypeTbl.setTable("mtype");
+  mtypeTbl.showColumns(CardClassColumns());
 }
 
 void TDM::disconnect() {

@@ -145,6 +145,8 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"recharge_his_card_ix", "recharge_his", "card_id"},
     // A salesperson's sales of a period (the salespeople page and its record).
     {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date"},
+    // Whether a gift scheme is in use before it is deleted.
+    {"member_mbatch_ix", "member", "mbatch"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one

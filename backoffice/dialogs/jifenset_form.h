@@ -1,0 +1,68 @@
+#pragma once
+// 类别积分设置: the card classes (edited in place in the data module's
+// mtypeTbl), the points discount levels and the points settings of the
+// setting row. The settings are a copy read when the dialog is shown; only
+// "确定" saves them, and only their own columns.
+#include <QDialog>
+#include <array>
+
+#include "common/backoffice/card_classes.h"
+
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace shop::ui {
+class DataGrid;
+class DataNavigator;
+}
+
+namespace shop::bo {
+
+struct PageContext;
+class TDM;
+class TmainForm;
+
+class TjifenSetForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  TjifenSetForm(TDM& dm, QWidget* parent = nullptr);
+  ~TjifenSetForm() override;
+
+  void saveLevelsBtnClick();  // 保存设置
+  void okBtnClick();          // 确定
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void readSettings();
+  void readLevels();
+  PointsSettings settingsShown() const;
+  DiscountLevelBoxes levelsShown() const;
+  void showLevelGroup(bool on);
+
+  TDM& dm_;
+  ui::DataGrid* mtypeGrid;
+  ui::DataNavigator* mtypeNav;
+  QCheckBox* policyCheck;
+  QGroupBox* levelGroup;
+  std::array<QLineEdit*, kDiscountLevels> pointsEdit{};
+  std::array<QLineEdit*, kDiscountLevels> rateEdit{};
+  QPushButton* saveLevelsBtn;
+  QCheckBox* holidayCheck;
+  QDateEdit* holidayFromEdit;
+  QDateEdit* holidayToEdit;
+  QCheckBox* birthCheck;
+  QPushButton* okBtn;
+};
+
+QDialog* CreateJifenSetForm(PageContext& ctx, QWidget* parent);
+// The "设置" beside a class box (the card dialogs): shows the dialog modally
+// the main window's way and frees it. mtypeTbl holds the changes at once.
+void OpenJifenSetForm(TDM& dm, TmainForm& main, QWidget* parent);
+
+}  // namespace shop::bo
