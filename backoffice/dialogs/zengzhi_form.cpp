@@ -8,26 +8,12 @@
 
 #include "backoffice/dialogs/zengzhi_analysis_page.h"
 #include "backoffice/dialogs/zengzhi_health_page.h"
+#include "backoffice/dialogs/zengzhi_services_page.h"
+#include "backoffice/maintenance/zengzhi_tools.h"
 #include "backoffice/pages/page_registry.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {
-
-namespace {
-
-// The services page: its switches come with the online services.
-QWidget* CreateServicesPage(ZengzhiContext&, QWidget* parent) {
-  auto* page = new QWidget(parent);
-  page->setProperty("placeholder", true);
-  auto* v = new QVBoxLayout(page);
-  auto* l = new QLabel(QStringLiteral("增值服务尚在建设中"), page);
-  l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet("color: #6b7a90;");
-  v->addWidget(l);
-  return page;
-}
-
-}  // namespace
 
 const std::vector<ZengzhiPage>& ZengzhiPages() {
   static const std::vector<ZengzhiPage> pages = {
@@ -85,6 +71,8 @@ void Tzengzhifrm::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) showPage(startPageWidget());
 }
 
-QDialog* CreateZengzhiForm(PageContext& ctx, QWidget* parent) { return new Tzengzhifrm(ctx.dm, {}, parent); }
+QDialog* CreateZengzhiForm(PageContext& ctx, QWidget* parent) {
+  return new Tzengzhifrm(ctx.dm, ZengzhiToolOptions(ctx.dm), parent);
+}
 
 }  // namespace shop::bo

@@ -28,6 +28,8 @@ struct ZengzhiOptions {
   // "一键优化": the clean-up of the backup folder, offered by a health check
   // that finds the folder above 100 MB. Without one the button stays off.
   std::function<void(QWidget& window)> optimise;
+  // "从云备份恢复数据库" on the services page; without one the button stays off.
+  std::function<void(QWidget& window)> cloudRestore;
 };
 
 struct ZengzhiContext {

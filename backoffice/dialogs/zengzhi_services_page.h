@@ -1,0 +1,35 @@
+#pragma once
+// The services page of Tzengzhifrm (VIP服务): the cloud backup switch, written
+// at each click, and the restore of the database from the cloud copy.
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+
+namespace shop::bo {
+
+class TDM;
+struct ZengzhiContext;
+struct ZengzhiOptions;
+
+class TzengzhiServicesPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TzengzhiServicesPage(TDM& dm, const ZengzhiOptions& options, QWidget* window, QWidget* parent);
+
+  Q_INVOKABLE void pageShown();
+  void cloudBackupChkClick();  // 开通云备份功能
+  void cloudRestoreBtnClick();  // 从云备份恢复数据库
+
+ private:
+  TDM& dm_;
+  const ZengzhiOptions& options_;
+  QWidget* window_;
+  QCheckBox* cloudBackupChk;
+  QPushButton* cloudRestoreBtn;
+};
+
+QWidget* CreateServicesPage(ZengzhiContext& ctx, QWidget* parent);
+
+}  // namespace shop::bo
