@@ -31,7 +31,7 @@ std::optional<int64_t> WholeOf(const QString& text) { return ParseWholeNumber(te
 
 const ui::PageColumns<CardClassCol>& CardClassColumns() {
   static const ui::PageColumns<CardClassCol> columns = {
-      {.id = CardClassCol::Name, .caption = "卡级别", .field = "mtype", .width = 160},
+      {.id = CardClassCol::Name, .caption = "卡级别", .field = "mtype", .width = 120},
       {.id = CardClassCol::Rate,
        .caption = "优惠折扣%",
        .field = "mrate",

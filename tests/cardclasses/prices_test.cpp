@@ -122,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlot{"overlap", true, "8", "7", 11, 13, "时间段重复!请检查!", SlotBox::StartHour, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TimeSlotSaveTest, TheBuiltInRowsAreNeverFoundNorPriced) {
+  EXPECT_TRUE(bo::GoodsWithBarcode(c(), QStringLiteral("bk")).empty());
+  EXPECT_TRUE(bo::GoodsWithBarcode(c(), QStringLiteral("cz")).empty());
+  TimeSlotInput in = input(8, 9);
+  in.goodsId = -3;
+  const bo::SlotSaveResult r = bo::SaveTimeSlot(c(), in);
+  EXPECT_EQ(r.message, "未找到此商品,请重新输入!");
+  EXPECT_EQ(count("SELECT count(*) FROM goods_price"), 0);
+}
+
 TEST_F(TimeSlotSaveTest, DeleteGoesByItsKey) {
   const int64_t a = addSlot(water, "10:00:00", "12:00:00");
   addSlot(tea, "10:00:00", "12:00:00");
