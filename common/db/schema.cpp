@@ -142,6 +142,8 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
+    {"order_detail_return_of_ix", "order_detail", "return_of"},
+    {"member_birthday_lunar_ix", "member", "birthday, lunar"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one
