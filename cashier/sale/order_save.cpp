@@ -72,6 +72,27 @@ void UpdateMember(db::Connection& conn, const MemberUpdate& m) {
   if (st.exec() != 1) MemberRefused(conn, rowid, m);
 }
 
+// The returns of this order with what was already taken back must not come
+// to more than the receipt sold of each goods (another till may have taken
+// some back since the lines were made).
+void CheckReturns(db::Connection& conn, const std::string& orderNo) {
+  auto st = conn.prepare(
+      "SELECT r.return_of, r.goods_id, total(r.amount), "
+      "(SELECT total(s.amount) FROM order_detail s WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id "
+      "AND s.amount > 0), "
+      "(SELECT total(b.amount) FROM order_detail b WHERE b.return_of = r.return_of AND b.goods_id = r.goods_id "
+      "AND b.order_id <> r.order_id) "
+      "FROM order_detail r WHERE r.order_id = ? AND r.return_of IS NOT NULL GROUP BY r.return_of, r.goods_id");
+  st.bind(1, orderNo);
+  while (st.step()) {
+    const double now = st.getDouble(2);
+    const double sold = st.getDouble(3);
+    const double before = st.getDouble(4);
+    // Quantities carry a few decimals at most: compare in ten-thousandths.
+    if (std::llround((sold + before + now) * 10000) < 0) throw OrderError(kReturnAboveSold);
+  }
+}
+
 }  // namespace
 
 std::string ModeColumn(const std::string& mode) {
@@ -118,6 +139,7 @@ BuiltOrder BuildOrder(const OrderInput& in) {
     d.subtotal = l.subtotal;
     d.goods_id = l.goods_id;
     d.ticheng = SignedLineCommission(l);
+    if (l.isReturnOfOrder()) d.return_of = l.returnOf;
     h.ticheng += d.ticheng;
     o.quantityTotal += d.amount;
     if (in.member && l.giftUnits > 0) o.gifts.push_back({d.goods_id, l.giftUnits});
@@ -156,13 +178,18 @@ SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& o, const QDateTime&
   saved.rowid = conn.lastInsertRowid();
 
   auto detail = conn.prepare(
-      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) "
-      "VALUES (?, ?, ?, ?, ?, ?)");
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng, return_of) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  bool returns = false;
   for (const auto& d : o.details) {
     detail.bindAll(saved.orderNo, d.barcode, d.amount, d.subtotal.toDouble(), d.goods_id, d.ticheng.toDouble());
+    if (d.return_of.empty()) detail.bindNull(7);
+    else detail.bind(7, d.return_of);
+    returns = returns || !d.return_of.empty();
     detail.exec();
     detail.reset();
   }
+  if (returns) CheckReturns(conn, saved.orderNo);
   if (o.member && !o.gifts.empty()) {
     auto gift = conn.prepare(
         "INSERT INTO member_detail (card_id, goods_id, soldtime, seller, sold) VALUES (?, ?, ?, ?, ?)");

@@ -32,6 +32,7 @@ inline constexpr const char* kNoModeChosen = "请先选择支付方式";
 inline constexpr const char* kMemberNotFound = "找不到该会员资料，请重新读卡";
 inline constexpr const char* kMemberNotUnique = "该卡号有多条会员资料，请重新读卡";
 inline constexpr const char* kSalesPersonGone = "找不到该销售人员，请重新选择";
+inline constexpr const char* kReturnAboveSold = "退货数量不能大于已售数量";
 
 // A sale the order cannot be saved from, or a guard that refused it inside the
 // transaction. The text is for the cashier; nothing has been written.
@@ -81,6 +82,7 @@ struct OrderDetailRow {
   Money subtotal;
   int64_t goods_id = 0;
   Money ticheng;  // signed like the quantity
+  std::string return_of;  // a return line's receipt number; "" writes NULL
 };
 
 struct MemberDetailRow {
@@ -131,7 +133,7 @@ struct SavedOrder {
 
 // One transaction: the number taken inside it (moving on one second while it
 // is taken), every row and update, the guards on balance, uses and the one
-// member row. Throws OrderError (a guard refused) or db::DbError; either way
+// member row, and for return lines that no more comes back than was sold. Throws OrderError (a guard refused) or db::DbError; either way
 // nothing of the order remains.
 SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& order, const QDateTime& localTime);
 

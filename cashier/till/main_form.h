@@ -21,6 +21,7 @@
 #include "cashier/dialogs/pay_wait_form.h"
 #include "cashier/dialogs/login_form.h"
 #include "cashier/dialogs/quantity_form.h"
+#include "cashier/dialogs/refund_form.h"
 #include "cashier/sale/entry_rules.h"
 #include "cashier/sale/sale_engine.h"
 #include "cashier/sale/sales_person.h"
@@ -103,6 +104,8 @@ struct TillWindowOptions {
   std::function<PayModeAnswer(QWidget* parent, const ServiceSwitches&)> payModeDialog;
   std::function<bool(QWidget* parent, PayWaitOptions)> payWait;
   int scanPollIntervalMs = 10000;
+  // The return window; none: closed without "退货". Unset: TrefundForm.
+  std::function<std::optional<RefundResult>(QWidget* parent, db::Connection&, const Sale&)> refundDialog;
   HttpOptions http;  // scan payments and order uploads
   // 0..3 for the backup refresh after a sale (2 refreshes). Unset: random.
   std::function<int()> settleRandom;
@@ -204,6 +207,9 @@ class TmainForm : public QMainWindow {
   bool qudan(const QString& no);  // takes a held sale back; false: nothing changed
   // The drawer pulse as a raw job to the receipt printer; empty reason: the key.
   void OpenCashDrawer(const QString& reason = {});
+  // Puts a card on the sale again by its number (a held or returned sale);
+  // one that no longer passes is told and the sale goes on without member.
+  void ApplyCardAgain(const QString& cardId);
   void refundBtnClick();   // TrefundForm
   void cashboxBtnClick();  // TcashmgrForm
   void printBtnClick();        // settle and print

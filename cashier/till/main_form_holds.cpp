@@ -94,21 +94,51 @@ bool TmainForm::qudan(const QString& no) {
   if (!h.sales_no.trimmed().isEmpty()) sp = FindSalesPerson(dm_.conn(), h.sales_no.trimmed().toStdString());
   parts_->salePanel->applySalesPerson(sp);
   parts_->salePanel->ShowSale(engine_->Recount(sale_, now));
-  if (h.ismember && !h.card_id.isEmpty()) {
-    // The card as it is now: class, rates, special prices and balance may
-    // have changed while the sale was held.
-    DbMemberData members(dm_.conn());
-    const std::vector<MemberRow> rows = members.Members(MemberMatch::Card, h.card_id.toStdString());
-    std::optional<QString> refusal;
-    if (rows.empty()) refusal = QString::fromUtf8(kMemberNotFound);
-    else refusal = CardRefusal(rows.front(), now.date());
-    if (refusal) ui::ShowWarningBox(*refusal + QStringLiteral("，挂单已按非会员取回"));
-    else (void)parts_->memberPanel->ApplyMemberCard(h.card_id.toStdString());
-  }
+  if (h.ismember && !h.card_id.isEmpty()) ApplyCardAgain(h.card_id);
   RemoveHeldLines(folder, no);
   parts_->paymentPanel->setSettleEnabled(true);
   parts_->salePanel->focusCode();
   return true;
+}
+
+void TmainForm::ApplyCardAgain(const QString& cardId) {
+  // The card as it is now: class, rates, special prices and balance may
+  // have changed since the sale was held or the receipt was made.
+  DbMemberData members(dm_.conn());
+  const std::vector<MemberRow> rows = members.Members(MemberMatch::Card, cardId.toStdString());
+  std::optional<QString> refusal;
+  if (rows.empty()) refusal = QString::fromUtf8(kMemberNotFound);
+  else refusal = CardRefusal(rows.front(), CurrentClock().nowLocal().date());
+  if (refusal) {
+    ui::ShowWarningBox(*refusal + QStringLiteral("，本单按非会员处理"));
+    return;
+  }
+  (void)parts_->memberPanel->ApplyMemberCard(cardId.toStdString());
+}
+
+void TmainForm::refundBtnClick() {
+  std::optional<RefundResult> r;
+  {
+    TillBusy::Scope scope(*busy_);
+    r = opts_.refundDialog ? opts_.refundDialog(this, dm_.conn(), sale_) : RunRefundDialog(this, dm_.conn(), sale_);
+  }
+  if (!r || r->lines.empty()) return;
+  const QDateTime now = CurrentClock().nowLocal();
+  for (SaleLine& l : r->lines) sale_.lines.push_back(std::move(l));
+  if (r->sales_id > 0 || !r->sales_no.isEmpty()) {
+    SalesPerson p;
+    p.sales_id = r->sales_id;
+    p.sales_No = r->sales_no.toStdString();
+    p.sales_name = dm_.conn().scalarText("SELECT sales_name FROM sales WHERE sales_id = ?", r->sales_id);
+    parts_->salePanel->applySalesPerson(p);
+  }
+  parts_->salePanel->ShowSale(engine_->Recount(sale_, now));
+  const bool sameCard = sale_.ismember && QString::fromStdString(sale_.card_id) == r->card_id;
+  if (!r->card_id.isEmpty() && !sameCard) ApplyCardAgain(r->card_id);
+  if (r->kafu > Money() && sale_.ismember)
+    parts_->paymentPanel->setStoredValue(QString::fromStdString(sale_.pay.stored), true);
+  parts_->paymentPanel->setSettleEnabled(true);
+  parts_->salePanel->focusCode();
 }
 
 void TmainForm::HeldOrdersKey() {

@@ -147,6 +147,8 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date"},
     // Whether a gift scheme is in use before it is deleted.
     {"member_mbatch_ix", "member", "mbatch"},
+    {"order_detail_return_of_ix", "order_detail", "return_of"},
+    {"member_birthday_lunar_ix", "member", "birthday, lunar"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one

@@ -70,6 +70,7 @@ bool PerStartChecksPass(Connection& conn) {
   return CheckField(conn, "shop_info", "checkdate") && ReadMarker(conn) == kSchemaMarker &&
          CheckField(conn, "member", "wxcardid") && CheckField(conn, "member", "wxnickname") &&
          CheckField(conn, "member", "wxheadpic") && CheckField(conn, "member", "openid") &&
+         CheckField(conn, "order_detail", "return_of") &&
          LookupIndexesPresent(conn);
 }
 
@@ -133,6 +134,8 @@ bool PrepareShopDatabase(Connection& conn) {
   CheckField(conn, "member", "wxnickname", AddColumnSql("member", "wxnickname", "varchar(20)"));
   CheckField(conn, "member", "wxheadpic", AddColumnSql("member", "wxheadpic", "blob"));
   CheckField(conn, "member", "openid", AddColumnSql("member", "openid", "varchar(40)"));
+  // A return line names the receipt it takes goods back from.
+  CheckField(conn, "order_detail", "return_of", AddColumnSql("order_detail", "return_of", "text"));
   // Older files lack the indexes the till's look-ups need.
   CreateLookupIndexes(conn);
   t.commit();
