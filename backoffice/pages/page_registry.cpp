@@ -2,6 +2,9 @@
 
 #include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/pages/finance_page.h"
+#include "backoffice/pages/goods_page.h"
+#include "backoffice/pages/goods_query_page.h"
+#include "backoffice/pages/yidong_page.h"
 #include "backoffice/pages/kucun_page.h"
 #include "backoffice/pages/niantongji_page.h"
 #include "backoffice/pages/ritongji_page.h"
@@ -30,12 +33,12 @@ const std::vector<PageInfo>& Pages() {
   static const std::vector<PageInfo> pages = {
       {"browersheet", "首页", nullptr},
       {"memberSheet", "会员浏览", nullptr},
-      {"Goodsbrwsheet", "商品浏览", nullptr},
-      {"goodsquerysheet", "商品查询", nullptr},
+      {"Goodsbrwsheet", "商品浏览", &CreateGoodsPage},
+      {"goodsquerysheet", "商品查询", &CreateGoodsQueryPage},
       {"pricesheet", "时段价格", nullptr},
       {"tejiasheet", "特价", nullptr},
       {"cuxiaosheet", "促销设置", nullptr},
-      {"yidongsheet", "库存异动", nullptr},
+      {"yidongsheet", "库存异动", &CreateYidongPage},
       {"ritongjisheet", "日统计", &CreateRitongjiPage},
       {"yuetongjiSheet", "月统计", &CreateYuetongjiPage},
       {"niantongjiSheet", "年统计", &CreateNiantongjiPage},
@@ -57,6 +60,10 @@ struct DialogInfo {
 // Dialogs opened from the ribbon; nullptr: the placeholder dialog.
 const std::vector<DialogInfo>& Dialogs() {
   static const std::vector<DialogInfo> dialogs = {
+      // The catalogue's dialogs (found before their placeholders below).
+      {"TaddGoodsForm", &CreateAddGoodsDialog},
+      {"TSvrEditForm", &CreateSvrEditDialog},
+      {"TFrmBarcodePrt", &CreateBarcodePrtDialog},
       {"TmemberaddForm", nullptr}, {"TjifenSetForm", nullptr},  {"TFrmCardGiftSet", nullptr},
       {"TaddGoodsForm", nullptr},  {"TSvrEditForm", nullptr},   {"TFrmBarcodePrt", nullptr},
       {"TmsgForm", nullptr},       {"TFrmSms", nullptr},        {"TFrmWebChat", nullptr},
