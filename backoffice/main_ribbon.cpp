@@ -31,10 +31,11 @@ std::function<void(TmainForm&)> OnlineDialog(const char* className, const char* 
 }
 
 void AddGoods(TmainForm& w) {
-  // The goods page says whether it shows a service class.
-  QWidget* goods = w.page(QStringLiteral("Goodsbrwsheet"));
-  if (goods && goods->property("showsServiceClass").toBool())
-    w.openDialog(QStringLiteral("TSvrEditForm"), QStringLiteral("服务项目"));
+  // While the goods page shows, its tree node decides the dialog and its class.
+  QWidget* goods = w.currentPageName() == QLatin1String("Goodsbrwsheet") ? w.page(QStringLiteral("Goodsbrwsheet"))
+                                                                          : nullptr;
+  if (goods && goods->metaObject()->indexOfMethod("addGoodsBtnClick()") >= 0)
+    QMetaObject::invokeMethod(goods, "addGoodsBtnClick", Qt::DirectConnection);
   else
     w.openDialog(QStringLiteral("TaddGoodsForm"), QStringLiteral("商品录入"));
 }

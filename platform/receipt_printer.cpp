@@ -149,6 +149,11 @@ QStringList CupsReceiptPrinter::installedNames() { return QPrinterInfo::availabl
 QString CupsReceiptPrinter::defaultName() { return QPrinterInfo::defaultPrinterName(); }
 
 std::unique_ptr<PrintJob> CupsReceiptPrinter::beginJob(const QString& printerName, QString* error) {
+  return beginSizedJob(printerName, QSizeF(), error);
+}
+
+std::unique_ptr<PrintJob> CupsReceiptPrinter::beginSizedJob(const QString& printerName, const QSizeF& pageMm,
+                                                            QString* error) {
   const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
   if (info.isNull()) {
     *error = QStringLiteral("未找到打印机") + printerName;
@@ -156,7 +161,11 @@ std::unique_ptr<PrintJob> CupsReceiptPrinter::beginJob(const QString& printerNam
   }
   auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
   printer->setFullPage(true);
-  printer->setDocName(QStringLiteral("小票"));
+  printer->setDocName(pageMm.isEmpty() ? QStringLiteral("小票") : QStringLiteral("标签"));
+  if (!pageMm.isEmpty()) {
+    printer->setPageSize(QPageSize(pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  }
   QPrinter& ref = *printer;
   auto job = std::make_unique<PrinterJob>(std::move(printer), ref);
   if (!job->begin(error)) return nullptr;

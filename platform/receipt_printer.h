@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -66,6 +67,12 @@ class ReceiptPrinter {
   virtual QString defaultName() = 0;
   // Null with *error set when the job cannot begin.
   virtual std::unique_ptr<PrintJob> beginJob(const QString& printerName, QString* error) = 0;
+  // A job whose pages are pageMm in size, without margins (labels). A target
+  // that cannot size its pages prints on its own paper.
+  virtual std::unique_ptr<PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm, QString* error) {
+    (void)pageMm;
+    return beginJob(printerName, error);
+  }
   // One job of raw bytes (document format application/vnd.cups-raw).
   [[nodiscard]] virtual bool printRaw(const QString& printerName, const QByteArray& bytes, QString* error) = 0;
 };
@@ -80,6 +87,7 @@ class CupsReceiptPrinter : public ReceiptPrinter {
   QStringList installedNames() override;
   QString defaultName() override;
   std::unique_ptr<PrintJob> beginJob(const QString& printerName, QString* error) override;
+  std::unique_ptr<PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm, QString* error) override;
   bool printRaw(const QString& printerName, const QByteArray& bytes, QString* error) override;
 };
 

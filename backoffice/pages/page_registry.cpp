@@ -5,6 +5,8 @@
 #include "backoffice/dialogs/memberadd_form.h"
 #include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/pages/cuxiao_page.h"
+#include "backoffice/pages/goods_page.h"
+#include "backoffice/pages/goods_query_page.h"
 #include "backoffice/pages/member_page.h"
 #include "backoffice/pages/price_page.h"
 #include "backoffice/pages/sales_page.h"
@@ -12,6 +14,7 @@
 #include "backoffice/pages/stats_pages.h"
 #include "backoffice/pages/tejia_page.h"
 #include "backoffice/pages/users_page.h"
+#include "backoffice/pages/yidong_page.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -35,12 +38,12 @@ const std::vector<PageInfo>& Pages() {
   static const std::vector<PageInfo> pages = {
       {"browersheet", "首页", nullptr},
       {"memberSheet", "会员浏览", &CreateMemberPage},
-      {"Goodsbrwsheet", "商品浏览", nullptr},
-      {"goodsquerysheet", "商品查询", nullptr},
+      {"Goodsbrwsheet", "商品浏览", &CreateGoodsPage},
+      {"goodsquerysheet", "商品查询", &CreateGoodsQueryPage},
       {"pricesheet", "时段价格", &CreatePricePage},
       {"tejiasheet", "特价", &CreateTejiaPage},
       {"cuxiaosheet", "促销设置", &CreateCuxiaoPage},
-      {"yidongsheet", "库存异动", nullptr},
+      {"yidongsheet", "库存异动", &CreateYidongPage},
       {"ritongjisheet", "日统计", &CreateRitongjiPage},
       {"yuetongjiSheet", "月统计", &CreateYuetongjiPage},
       {"niantongjiSheet", "年统计", &CreateNiantongjiPage},
@@ -66,6 +69,9 @@ const std::vector<DialogInfo>& Dialogs() {
       {"TmemberaddForm", &CreateMemberaddForm},
       {"TjifenSetForm", &CreateJifenSetForm},
       {"TFrmCardGiftSet", &CreateCardGiftSetForm},
+      {"TaddGoodsForm", &CreateAddGoodsDialog},
+      {"TSvrEditForm", &CreateSvrEditDialog},
+      {"TFrmBarcodePrt", &CreateBarcodePrtDialog},
       {"TaddGoodsForm", nullptr},  {"TSvrEditForm", nullptr},   {"TFrmBarcodePrt", nullptr},
       {"TmsgForm", nullptr},       {"TFrmSms", nullptr},        {"TFrmWebChat", nullptr},
       {"TFrmWebChatPay", nullptr}, {"TFrmAliPay", nullptr},     {"Tzengzhifrm", &CreateZengzhiForm},

@@ -33,3 +33,36 @@ QImage RenderQrCode(const QString& text, int moduleSize) {
 }
 
 }  // namespace shop::ui
+
+namespace shop::ui {
+
+bool FitsCode128B(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (QChar c : text)
+    if (c.unicode() < 32 || c.unicode() > 126) return false;
+  return true;
+}
+
+QImage RenderCode128B(const QString& text) {
+  if (!FitsCode128B(text)) return {};
+  const QByteArray data = text.toLatin1();
+  zint_symbol* symbol = ZBarcode_Create();
+  if (!symbol) return {};
+  symbol->symbology = BARCODE_CODE128B;
+  symbol->input_mode = DATA_MODE;
+  QImage out;
+  const int rc = ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()),
+                                 static_cast<int>(data.size()));
+  if (rc < ZINT_ERROR && symbol->width > 0 && symbol->rows > 0) {
+    out = QImage(symbol->width, 1, QImage::Format_RGB32);
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(0));
+    for (int x = 0; x < symbol->width; ++x) {
+      const bool bar = (symbol->encoded_data[0][x >> 3] >> (x & 7)) & 1;
+      line[x] = bar ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+  }
+  ZBarcode_Delete(symbol);
+  return out;
+}
+
+}  // namespace shop::ui

@@ -5,13 +5,13 @@ namespace {
 
 class Job : public platform::PrintJob {
  public:
-  Job(FakePrinter& p, size_t index) : p_(p), index_(index) {}
+  Job(FakePrinter& p, size_t index, platform::PageMetrics metrics) : p_(p), index_(index), metrics_(metrics) {}
   ~Job() override {
     FakeJob& j = job();
     if (!j.finished) j.aborted = true;
   }
 
-  platform::PageMetrics metrics() const override { return p_.page; }
+  platform::PageMetrics metrics() const override { return metrics_; }
   int textWidth(const QString& text, const platform::PrintFont& font) override {
     return platform::ModelTextWidth(text, font, p_.page.dpi);
   }
@@ -63,6 +63,7 @@ class Job : public platform::PrintJob {
 
   FakePrinter& p_;
   size_t index_;
+  platform::PageMetrics metrics_;
   int calls_ = 0;
   QString error_;
 };
@@ -105,7 +106,21 @@ std::unique_ptr<platform::PrintJob> FakePrinter::beginJob(const QString& printer
   FakeJob j;
   j.printer = printerName;
   jobs.push_back(std::move(j));
-  return std::make_unique<Job>(*this, jobs.size() - 1);
+  return std::make_unique<Job>(*this, jobs.size() - 1, page);
+}
+
+std::unique_ptr<platform::PrintJob> FakePrinter::beginSizedJob(const QString& printerName, const QSizeF& pageMm,
+                                                               QString* error) {
+  std::unique_ptr<platform::PrintJob> plain = beginJob(printerName, error);
+  if (!plain) return nullptr;
+  plain.reset();
+  FakeJob& j = jobs.back();
+  j.aborted = false;
+  j.pageMm = pageMm;
+  platform::PageMetrics m = page;
+  m.width = static_cast<int>(pageMm.width() * m.dpi / 25.4);
+  m.height = static_cast<int>(pageMm.height() * m.dpi / 25.4);
+  return std::make_unique<Job>(*this, jobs.size() - 1, m);
 }
 
 bool FakePrinter::printRaw(const QString& printerName, const QByteArray& bytes, QString* error) {

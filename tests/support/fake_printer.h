@@ -31,6 +31,7 @@ struct FakeJob {
   QString printer;
   std::vector<FakeDrawOp> ops;
   int pages = 1;
+  QSizeF pageMm;  // a sized job's page; empty for the printer's own paper
   bool finished = false;  // ended by finish()
   bool aborted = false;
   QStringList texts() const;  // the text of every text operation, in order
@@ -61,6 +62,9 @@ class FakePrinter : public platform::ReceiptPrinter {
   QStringList installedNames() override { return names; }
   QString defaultName() override { return defaultPrinter; }
   std::unique_ptr<platform::PrintJob> beginJob(const QString& printerName, QString* error) override;
+  // Records the page size; the job's page is that size at the printer's dpi.
+  std::unique_ptr<platform::PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm,
+                                                    QString* error) override;
   bool printRaw(const QString& printerName, const QByteArray& bytes, QString* error) override;
 
   // Jobs that were finished (printed).

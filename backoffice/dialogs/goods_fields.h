@@ -1,0 +1,59 @@
+#pragma once
+// The boxes the goods editor, the service dialog, the stock-in dialog and
+// the class dialog share: number boxes that take only digits and ".", Enter
+// moving on, the class drop-down filled anew on each opening, and the two
+// commission controls with their notes.
+#include <QComboBox>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "common/backoffice/goods_catalog.h"
+
+class QDialog;
+class QGridLayout;
+class QLineEdit;
+class QWidget;
+
+namespace shop::db {
+class Connection;
+}
+
+namespace shop::bo {
+
+// Typed characters other than digits and "." are dropped.
+void AcceptNumberKeysOnly(QLineEdit* box);
+// Enter in any of the boxes moves the focus to the next control of the dialog.
+void EnterMovesOn(QDialog* dialog, const std::vector<QWidget*>& boxes);
+
+// A class drop-down: the classes of one kind, read again on every opening.
+// Choosing one copies its default points rate into rateBox and moves there.
+class ClassComboBox : public QComboBox {
+ public:
+  ClassComboBox(db::Connection& conn, int cType, QWidget* parent);
+  void refill();
+  void copyRateTo(QLineEdit* rateBox);
+  void showPopup() override;
+
+ private:
+  db::Connection& conn_;
+  int cType_;
+};
+
+struct CommissionBoxes {
+  QComboBox* tichengcbx = nullptr;
+  QLineEdit* tichengEdt = nullptr;
+  QWidget* notes = nullptr;  // the two notes under the boxes
+};
+// fixedCaption: "现金提成" in the goods editor, "固定提成" elsewhere. Leaving
+// the number box with a text that is no number warns "提成数值格式不对!".
+CommissionBoxes MakeCommissionBoxes(QWidget* parent, const QString& fixedCaption);
+void ShowCommission(const CommissionBoxes& b, const QString& stored);
+CommissionControls ReadCommission(const CommissionBoxes& b);
+void ClearCommission(const CommissionBoxes& b);
+
+// A refusal of a save: its message (when any), then the named box gets the
+// focus with its text selected.
+void ShowRefusal(QWidget* dialog, const QString& message, const QString& field, bool warning = false);
+
+}  // namespace shop::bo

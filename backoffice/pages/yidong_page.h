@@ -1,0 +1,38 @@
+#pragma once
+// 库存异动 (yidongsheet): the stock movements with their total, a new
+// movement, deleting one (the stock stays), and the export to Excel.
+#include <QWidget>
+
+namespace shop::ui {
+class DataGrid;
+template <typename Col>
+class PageModel;
+}  // namespace shop::ui
+
+namespace shop::bo {
+
+struct PageContext;
+class TDM;
+class TmainForm;
+enum class MovementCol;
+
+class TYidongPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TYidongPage(TDM& dm, TmainForm& main, QWidget* parent);
+  Q_INVOKABLE void pageActivated();  // yidongsheetShow
+  void addYidongBtnClick();
+  void delYidongBtnClick();
+  void exportYidongBtnClick();
+
+ private:
+  TDM& dm_;
+  TmainForm& main_;
+  ui::PageModel<MovementCol>* yidongTbl;
+  ui::DataGrid* yidongGrid;
+};
+
+QWidget* CreateYidongPage(PageContext& ctx, QWidget* parent);
+
+}  // namespace shop::bo

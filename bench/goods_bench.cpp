@@ -1,0 +1,172 @@
+// The goods page over 100,000 goods in 50 classes: opening the goods list,
+// a class click, the low-stock toggle and a title sort, beside the floor (a
+// raw SQLCipher loop over the same rows). Then 1,000 labels to a PDF printer
+// beside libzint encoding the 1,000 codes alone.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "backoffice/dialogs/label_print.h"
+#include "common/backoffice/dataset.h"
+#include "common/backoffice/goods_catalog.h"
+#include "common/db/connection.h"
+#include "common/ui/qr_image.h"
+#include "platform/receipt_printer.h"
+#include "tests/support/core/temp_shop.h"
+
+namespace {
+
+using namespace shop;
+
+constexpr int kGoods = 100000;
+constexpr int kClasses = 50;
+constexpr int kLabels = 1000;
+
+struct Shop {
+  test::TempShop temp;
+  db::Connection& conn;
+  Shop() : conn(temp.conn()) {
+    db::Transaction t(conn);
+    for (int c = 0; c < kClasses; ++c)
+      conn.exec("INSERT INTO g_class (class_name, add_rate, c_type) VALUES (?, 10, 0)", "类" + std::to_string(c));
+    auto st = conn.prepare(
+        "INSERT INTO goods (barcode, goods_no, name, guige, class_name, costprice, price, price2, amount, sold, "
+        "addup_rate, ifdis, hide, g_type, in_date, remark) "
+        "VALUES (?, ?, ?, '500ml', ?, 1.5, ?, ?, ?, 0, 10, 0, 0, 1, '2026-01-05 09:00:00', '')");
+    for (int i = 0; i < kGoods; ++i) {
+      st.reset();
+      st.bindAll("69" + std::to_string(10000000 + i), "N" + std::to_string(i), "商品" + std::to_string(i),
+                 "类" + std::to_string(i % kClasses), 2.0 + (i % 100) / 10.0, 1.5 + (i % 100) / 10.0,
+                 static_cast<double>(i % 20));
+      st.exec();
+    }
+    t.commit();
+  }
+};
+
+Shop& TheShop() {
+  static Shop shop;
+  return shop;
+}
+
+bo::Dataset& List() {
+  static bo::Dataset list("goods1tbl");
+  static bool ready = false;
+  if (!ready) {
+    list.setTable("goods");
+    list.setConnection(&TheShop().conn);
+    list.showColumns(bo::GoodsColumns());
+    ready = true;
+  }
+  return list;
+}
+
+void BM_RawGoodsLoop(benchmark::State& state) {
+  sqlite3* h = TheShop().conn.handle();
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT rowid,* FROM goods WHERE g_type=1 AND hide=0", -1, &st, nullptr);
+    int64_t n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_value(st, c));
+      ++n;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_RawGoodsLoop)->Unit(benchmark::kMillisecond);
+
+void BM_OpenGoodsList(benchmark::State& state) {
+  bo::Dataset& list = List();
+  for (auto _ : state) {
+    list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
+    list.refresh();
+    benchmark::DoNotOptimize(list.rowCount());
+  }
+}
+BENCHMARK(BM_OpenGoodsList)->Unit(benchmark::kMillisecond);
+
+void BM_ClassClick(benchmark::State& state) {
+  bo::Dataset& list = List();
+  for (auto _ : state) {
+    list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::GoodsClass, QStringLiteral("类7")}));
+    list.refresh();
+    benchmark::DoNotOptimize(list.rowCount());
+  }
+}
+BENCHMARK(BM_ClassClick)->Unit(benchmark::kMillisecond);
+
+void BM_LowStockToggle(benchmark::State& state) {
+  bo::Dataset& list = List();
+  const double threshold = bo::LowStockThreshold(TheShop().conn);
+  for (auto _ : state) {
+    list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}, threshold));
+    list.refresh();
+    benchmark::DoNotOptimize(list.rowCount());
+  }
+}
+BENCHMARK(BM_LowStockToggle)->Unit(benchmark::kMillisecond);
+
+void BM_TitleSort(benchmark::State& state) {
+  bo::Dataset& list = List();
+  list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
+  list.refresh();
+  bool up = true;
+  for (auto _ : state) {
+    list.sort(static_cast<int>(bo::GoodsCol::Price), up ? Qt::AscendingOrder : Qt::DescendingOrder);
+    up = !up;
+  }
+}
+BENCHMARK(BM_TitleSort)->Unit(benchmark::kMillisecond);
+
+std::vector<bo::LabelRow> Labels() {
+  std::vector<bo::LabelRow> rows;
+  for (int i = 0; i < kLabels; ++i)
+    rows.push_back({i + 1, QString::number(6900000000000LL + i), QStringLiteral("商品%1").arg(i), 2.5});
+  return rows;
+}
+
+void BM_EncodeCodesAlone(benchmark::State& state) {
+  const std::vector<bo::LabelRow> rows = Labels();
+  for (auto _ : state)
+    for (const bo::LabelRow& r : rows) benchmark::DoNotOptimize(ui::RenderCode128B(r.code));
+}
+BENCHMARK(BM_EncodeCodesAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LabelsToPdf(benchmark::State& state) {
+  const std::vector<bo::LabelRow> rows = Labels();
+  QTemporaryDir dir;
+  for (auto _ : state) {
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(dir.filePath("labels.pdf"));
+    pdf.setPageSize(QPageSize(QSizeF(40, 30), QPageSize::Millimeter, {}, QPageSize::ExactMatch));
+    pdf.setFullPage(true);
+    QString error;
+    std::unique_ptr<platform::PrintJob> job = platform::BeginPrinterJob(pdf, &error);
+    if (!job) {
+      state.SkipWithError("pdf job did not begin");
+      break;
+    }
+    benchmark::DoNotOptimize(bo::PrintLabelsOn(*job, rows).ok);
+  }
+}
+BENCHMARK(BM_LabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  TheShop();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
