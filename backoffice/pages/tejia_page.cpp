@@ -55,13 +55,11 @@ TtejiaPage::TtejiaPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   v->addLayout(bar);
   v->addWidget(tejiaGrid, 1);
 
+  // Leaving the box only tells at once that nothing was found; "新增特价"
+  // looks the goods up again.
   ui::CheckWhenLeft(goodsEdit, [this]() -> std::optional<ui::LeaveFailure> {
-    goodsId_.reset();
-    if (goodsEdit->text().trimmed().isEmpty()) return std::nullopt;
-    if (const auto g = FindSpecialPriceGoods(dm_.conn(), goodsEdit->text())) {
-      goodsId_ = g->goodsId;
+    if (goodsEdit->text().trimmed().isEmpty() || FindSpecialPriceGoods(dm_.conn(), goodsEdit->text()))
       return std::nullopt;
-    }
     return ui::LeaveFailure{QStringLiteral("未找到此商品!"), ui::BoxKind::Warning, true, true};
   });
   ui::ConnectGuarded(addBtn, &QPushButton::clicked, this, [this] { addBtnClick(); });
@@ -90,8 +88,6 @@ void TtejiaPage::addBtnClick() {
   const int c = classBox->currentIndex();
   if (c >= 0 && c < static_cast<int>(classes_.size())) in.classId = classes_[static_cast<size_t>(c)].second;
   in.price = tpriceEdit->text();
-  // The goods are looked up again by the service: the box may have changed
-  // since it was left.
   const SaveResult r = AddSpecialPrice(dm_.conn(), in);
   if (!r.ok) {
     ui::ShowWarningBox(r.message);

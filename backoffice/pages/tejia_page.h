@@ -37,7 +37,6 @@ class TtejiaPage : public QWidget {
  private:
   TDM& dm_;
   std::vector<std::pair<QString, int64_t>> classes_;
-  std::optional<int64_t> goodsId_;  // the goods box's last find
   QLineEdit* goodsEdit;
   QComboBox* classBox;
   QLineEdit* tpriceEdit;
