@@ -85,7 +85,12 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, bool
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
   auto* h = new QHBoxLayout;
-  for (QWidget* w : widgets) h->addWidget(w);
+  for (QWidget* w : widgets) {
+    // Drop-downs take the room their row leaves.
+    if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
+      c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    h->addWidget(w);
+  }
   return h;
 }
 

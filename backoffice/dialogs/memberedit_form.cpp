@@ -163,6 +163,7 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
 
   fill(card);
   opened_ = values();
+  storedMbatch_ = card.values.mbatch;
 
   for (QWidget* w :
        {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(telEdit), static_cast<QWidget*>(mailEdit),
@@ -189,7 +190,10 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   connect(endDate, &QDateEdit::dateChanged, this, [this] { endTouched_ = true; });
   connect(cardtypeCBX, &QCheckBox::toggled, this, [this](bool on) { showCount(on); });
   ui::ConnectGuarded(mtypeCbx, &QComboBox::activated, this, [this] { classChosen(); });
-  ui::ConnectGuarded(batchCbx, &QComboBox::activated, this, [this] { schemeChosen(); });
+  ui::ConnectGuarded(batchCbx, &QComboBox::activated, this, [this] {
+    schemeTouched_ = true;
+    schemeChosen();
+  });
   ui::ConnectGuarded(saveBtn, &QPushButton::clicked, this, [this] { saveBtnClick(); });
   connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   nameEdit->setFocus();
@@ -290,6 +294,7 @@ void TmemberEditfrm::listSchemes(const QString& mtype) {
 }
 
 void TmemberEditfrm::classChosen() {
+  schemeTouched_ = true;
   const QString mtype = mtypeCbx->currentText();
   listSchemes(mtype);
   if (mtype.isEmpty()) return;
@@ -318,7 +323,11 @@ void TmemberEditfrm::updateAvailable() {
 
 void TmemberEditfrm::saveBtnClick() {
   const MemberEditValues now = values();
-  const MemberEditResult r = SaveMemberEdit(dm_.conn(), rowid_, opened_, now);
+  MemberEditValues before = opened_;
+  // Once the user picks a class or a scheme, the scheme box counts against
+  // what the card had, even when the box showed nothing at first.
+  if (schemeTouched_) before.mbatch = storedMbatch_;
+  const MemberEditResult r = SaveMemberEdit(dm_.conn(), rowid_, before, now);
   if (!r.ok) {
     // The edits stay in the boxes for another try.
     ShowInfoBox(r.message);
