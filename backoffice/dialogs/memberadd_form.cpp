@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "backoffice/dialogs/member_boxes.h"
 #include "backoffice/main_form.h"
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/page_widgets.h"
@@ -32,28 +33,6 @@
 namespace shop::bo {
 
 namespace {
-
-QLineEdit* Box(QWidget* parent, const char* name, int maxLength = 0, const char* pattern = nullptr) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  if (maxLength > 0) e->setMaxLength(maxLength);
-  if (pattern)
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), e));
-  return e;
-}
-
-// Card numbers and service codes are typed in upper case.
-QLineEdit* UpperBox(QWidget* parent, const char* name, int maxLength) {
-  QLineEdit* e = Box(parent, name, maxLength);
-  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-    const QString up = t.toUpper();
-    if (up == t) return;
-    const int pos = e->cursorPosition();
-    e->setText(up);
-    e->setCursorPosition(pos);
-  });
-  return e;
-}
 
 QComboBox* DayBox(QWidget* parent, const char* name, int last) {
   auto* c = new QComboBox(parent);
@@ -85,7 +64,12 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, bool
 
 QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
   auto* h = new QHBoxLayout;
-  for (QWidget* w : widgets) h->addWidget(w);
+  for (QWidget* w : widgets) {
+    // Drop-downs take the room their row leaves.
+    if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable())
+      c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    h->addWidget(w);
+  }
   return h;
 }
 
@@ -165,14 +149,14 @@ void TmemberaddForm::fillClasses(QComboBox* box) {
 
 QWidget* TmemberaddForm::buildOrdinaryTab() {
   auto* tab = new QWidget(this);
-  mNoEdit = UpperBox(tab, "mNoEdit", 20);
-  mNameEdit = Box(tab, "mNameEdit", 30);
-  mTelEdit = Box(tab, "mTelEdit", 30);
+  mNoEdit = MakeUpperBox(tab, "mNoEdit", 20);
+  mNameEdit = MakeBox(tab, "mNameEdit", 30);
+  mTelEdit = MakeBox(tab, "mTelEdit", 30);
   yueCbx = DayBox(tab, "yueCbx", 12);
   riCbx = DayBox(tab, "riCbx", 31);
   lunarChk = Check(tab, "lunarChk", QStringLiteral("农历"), false);
-  mAddrEdit = Box(tab, "mAddrEdit", 50);
-  MmailEdit = Box(tab, "MmailEdit", 30);
+  mAddrEdit = MakeBox(tab, "mAddrEdit", 50);
+  MmailEdit = MakeBox(tab, "MmailEdit", 30);
   mEndtime = EndBox(tab, "mEndtime");
   mtypeCbx = new QComboBox(tab);
   mtypeCbx->setObjectName("mtypeCbx");
@@ -183,55 +167,46 @@ QWidget* TmemberaddForm::buildOrdinaryTab() {
   Memo1->setReadOnly(true);
   Memo1->setTabChangesFocus(true);
   Memo1->setMaximumHeight(60);
-  mdiccountEdit = Box(tab, "mdiccountEdit", 3);
+  mdiccountEdit = MakeBox(tab, "mdiccountEdit", 3);
   mdiccountEdit->setText(QStringLiteral("100"));
   moneyEdt = new ui::MoneyEdit(tab);
   moneyEdt->setObjectName("moneyEdt");
   moneyEdt->setMoney(Money());
-  mRemarkEdit = Box(tab, "mRemarkEdit", 100);
+  mRemarkEdit = MakeBox(tab, "mRemarkEdit", 100);
   mStatus = Check(tab, "mStatus", QStringLiteral("有效"), true);
   mSaveBtn = MakeButton("mSaveBtn", QStringLiteral("录入保存"), tab);
   mSaveBtn->setAutoDefault(false);
   QPushButton* classSet = SetButton(tab, "mtypeSetBtn");
   QPushButton* schemeSet = SetButton(tab, "batchSetBtn");
 
-  auto* f = new QGridLayout;
-  int row = 0;
-  auto add = [&](const char* label, QWidget* w, int col, QLayout* l = nullptr) {
-    f->addWidget(new QLabel(QString::fromUtf8(label), tab), row, col * 2, Qt::AlignRight);
-    if (l)
-      f->addLayout(l, row, col * 2 + 1);
-    else
-      f->addWidget(w, row, col * 2 + 1);
-  };
-  add("卡号：", mNoEdit, 0);
-  add("姓名：", mNameEdit, 1);
-  ++row;
-  add("电话：", mTelEdit, 0);
+  FormGrid f(tab);
+  f.add("卡号：", mNoEdit, 0);
+  f.add("姓名：", mNameEdit, 1);
+  f.next();
+  f.add("电话：", mTelEdit, 0);
   auto* birth = Row({yueCbx, new QLabel(QStringLiteral("月"), tab), riCbx,
                      new QLabel(QStringLiteral("日"), tab), lunarChk});
   birth->addStretch();
-  add("生日：", nullptr, 1, birth);
-  ++row;
-  add("地址：", mAddrEdit, 0);
-  add("邮箱：", MmailEdit, 1);
-  ++row;
-  add("有效日期：", mEndtime, 0);
-  add("折扣：", mdiccountEdit, 1);
-  ++row;
-  add("卡类别：", nullptr, 0, Row({mtypeCbx, classSet}));
-  add("赠送方案：", nullptr, 1, Row({batchCbx, schemeSet}));
-  ++row;
-  f->addWidget(new QLabel(QStringLiteral("办卡赠送："), tab), row, 0, Qt::AlignRight | Qt::AlignTop);
-  f->addWidget(Memo1, row, 1, 1, 3);
-  ++row;
-  add("金额：", moneyEdt, 0);
-  add("备注：", mRemarkEdit, 1);
-  ++row;
-  f->addWidget(mStatus, row, 1);
-  f->addWidget(mSaveBtn, row, 3, Qt::AlignRight);
+  f.add("生日：", birth, 1);
+  f.next();
+  f.add("地址：", mAddrEdit, 0);
+  f.add("邮箱：", MmailEdit, 1);
+  f.next();
+  f.add("有效日期：", mEndtime, 0);
+  f.add("折扣：", mdiccountEdit, 1);
+  f.next();
+  f.add("卡类别：", Row({mtypeCbx, classSet}), 0);
+  f.add("赠送方案：", Row({batchCbx, schemeSet}), 1);
+  f.next();
+  f.wide("办卡赠送：", Memo1);
+  f.next();
+  f.add("金额：", moneyEdt, 0);
+  f.add("备注：", mRemarkEdit, 1);
+  f.next();
+  f.place(mStatus, 0);
+  f.place(mSaveBtn, 1, Qt::AlignRight);
   auto* v = new QVBoxLayout(tab);
-  v->addLayout(f);
+  v->addLayout(f.layout());
   v->addStretch();
 
   for (QWidget* w : {static_cast<QWidget*>(mNoEdit), static_cast<QWidget*>(mNameEdit),
@@ -254,31 +229,20 @@ QWidget* TmemberaddForm::buildOrdinaryTab() {
                      [this] { classChosen(mtypeCbx, batchCbx, Memo1, mdiccountEdit, true); });
   ui::ConnectGuarded(batchCbx, &QComboBox::activated, this, [this] { schemeChosen(batchCbx, Memo1); });
   ui::ConnectGuarded(mSaveBtn, &QPushButton::clicked, this, [this] { mSaveBtnClick(); });
-  auto open = [this](const char* cls, const char* caption) {
-    if (!options_.openDialog) return;
-    options_.openDialog(QLatin1String(cls), QString::fromUtf8(caption));
-    // The class list may have changed meanwhile.
-    classes_ = CardClasses(dm_.conn());
-    for (QComboBox* box : {mtypeCbx, mtypeCbx2}) {
-      const QString keep = box->currentText();
-      fillClasses(box);
-      box->setCurrentIndex(std::max(0, box->findText(keep)));
-    }
-  };
   ui::ConnectGuarded(classSet, &QPushButton::clicked, this,
-                     [open] { open("TjifenSetForm", "类别积分设置"); });
+                     [this] { openSetDialog("TjifenSetForm", "类别积分设置"); });
   ui::ConnectGuarded(schemeSet, &QPushButton::clicked, this,
-                     [open] { open("TFrmCardGiftSet", "卡赠送设置"); });
+                     [this] { openSetDialog("TFrmCardGiftSet", "卡赠送设置"); });
   return tab;
 }
 
 QWidget* TmemberaddForm::buildBatchTab() {
   auto* tab = new QWidget(this);
-  preEdit = UpperBox(tab, "preEdit", 4);
+  preEdit = MakeUpperBox(tab, "preEdit", 4);
   preEdit->setText(QStringLiteral("A"));
-  startEdit = Box(tab, "startEdit", 10);
+  startEdit = MakeBox(tab, "startEdit", 10);
   startEdit->setText(QStringLiteral("1"));
-  endEdit = Box(tab, "endEdit", 10);
+  endEdit = MakeBox(tab, "endEdit", 10);
   endEdit->setText(QStringLiteral("90"));
   weishuCbx = new QComboBox(tab);
   weishuCbx->setObjectName("weishuCbx");
@@ -296,13 +260,13 @@ QWidget* TmemberaddForm::buildBatchTab() {
   Memo2->setReadOnly(true);
   Memo2->setTabChangesFocus(true);
   Memo2->setMaximumHeight(60);
-  pdisEdit = Box(tab, "pdisEdit", 3);
+  pdisEdit = MakeBox(tab, "pdisEdit", 3);
   pdisEdit->setText(QStringLiteral("100"));
-  premarkEdit = Box(tab, "premarkEdit", 100);
+  premarkEdit = MakeBox(tab, "premarkEdit", 100);
   pStatus = Check(tab, "pStatus", QStringLiteral("有效"), true);
   pcountChk = Check(tab, "pcountChk", QStringLiteral("计次卡: 是"), false);
   pcountLbl = new QLabel(QStringLiteral("剩余次数:"), tab);
-  pcountEdit = Box(tab, "pcountEdit", 8, "[0-9]*");
+  pcountEdit = MakeBox(tab, "pcountEdit", 8, "[0-9]*");
   pcountLbl->setVisible(false);
   pcountEdit->setVisible(false);
   batchBtn = MakeButton("batchBtn", QStringLiteral("批量增加"), tab);
@@ -310,39 +274,30 @@ QWidget* TmemberaddForm::buildBatchTab() {
   QPushButton* classSet = SetButton(tab, "mtypeSetBtn2");
   QPushButton* schemeSet = SetButton(tab, "batchSetBtn1");
 
-  auto* f = new QGridLayout;
-  int row = 0;
-  auto add = [&](const char* label, QWidget* w, int col, QLayout* l = nullptr) {
-    f->addWidget(new QLabel(QString::fromUtf8(label), tab), row, col * 2, Qt::AlignRight);
-    if (l)
-      f->addLayout(l, row, col * 2 + 1);
-    else
-      f->addWidget(w, row, col * 2 + 1);
-  };
-  add("前缀：", preEdit, 0);
-  add("编号位数：", nullptr, 1, Row({weishuCbx, exampleLbl}));
-  ++row;
-  add("起始编号：", startEdit, 0);
-  add("结束编号：", endEdit, 1);
-  ++row;
-  add("有效日期：", pendtime, 0);
-  add("折扣：", pdisEdit, 1);
-  ++row;
-  add("卡类别：", nullptr, 0, Row({mtypeCbx2, classSet}));
-  add("赠送方案：", nullptr, 1, Row({batchCbx1, schemeSet}));
-  ++row;
-  f->addWidget(new QLabel(QStringLiteral("办卡赠送："), tab), row, 0, Qt::AlignRight | Qt::AlignTop);
-  f->addWidget(Memo2, row, 1, 1, 3);
-  ++row;
-  add("备注：", premarkEdit, 0);
+  FormGrid f(tab);
+  f.add("前缀：", preEdit, 0);
+  f.add("编号位数：", Row({weishuCbx, exampleLbl}), 1);
+  f.next();
+  f.add("起始编号：", startEdit, 0);
+  f.add("结束编号：", endEdit, 1);
+  f.next();
+  f.add("有效日期：", pendtime, 0);
+  f.add("折扣：", pdisEdit, 1);
+  f.next();
+  f.add("卡类别：", Row({mtypeCbx2, classSet}), 0);
+  f.add("赠送方案：", Row({batchCbx1, schemeSet}), 1);
+  f.next();
+  f.wide("办卡赠送：", Memo2);
+  f.next();
+  f.add("备注：", premarkEdit, 0);
   auto* count = Row({pcountChk, pcountLbl, pcountEdit});
   count->addStretch();
-  f->addLayout(count, row, 3);
-  ++row;
-  f->addWidget(pStatus, row, 1);
-  f->addWidget(batchBtn, row, 3, Qt::AlignRight);
+  f.add("", count, 1);
+  f.next();
+  f.place(pStatus, 0);
+  f.place(batchBtn, 1, Qt::AlignRight);
   auto* v = new QVBoxLayout(tab);
-  v->addLayout(f);
+  v->addLayout(f.layout());
   v->addStretch();
 
   for (QWidget* w : {static_cast<QWidget*>(preEdit), static_cast<QWidget*>(startEdit),
@@ -367,60 +322,48 @@ QWidget* TmemberaddForm::buildBatchTab() {
                      [this] { classChosen(mtypeCbx2, batchCbx1, Memo2, pdisEdit, false); });
   ui::ConnectGuarded(batchCbx1, &QComboBox::activated, this, [this] { schemeChosen(batchCbx1, Memo2); });
   ui::ConnectGuarded(batchBtn, &QPushButton::clicked, this, [this] { batchBtnClick(); });
-  ui::ConnectGuarded(classSet, &QPushButton::clicked, this, [this] {
-    if (options_.openDialog)
-      options_.openDialog(QStringLiteral("TjifenSetForm"), QStringLiteral("类别积分设置"));
-  });
-  ui::ConnectGuarded(schemeSet, &QPushButton::clicked, this, [this] {
-    if (options_.openDialog)
-      options_.openDialog(QStringLiteral("TFrmCardGiftSet"), QStringLiteral("卡赠送设置"));
-  });
+  ui::ConnectGuarded(classSet, &QPushButton::clicked, this,
+                     [this] { openSetDialog("TjifenSetForm", "类别积分设置"); });
+  ui::ConnectGuarded(schemeSet, &QPushButton::clicked, this,
+                     [this] { openSetDialog("TFrmCardGiftSet", "卡赠送设置"); });
   return tab;
 }
 
 QWidget* TmemberaddForm::buildCountTab() {
   auto* tab = new QWidget(this);
-  jcNoEdt = UpperBox(tab, "jcNoEdt", 20);
-  fuwuEdt = UpperBox(tab, "fuwuEdt", 20);
-  jcNameEdt = Box(tab, "jcNameEdt", 30);
-  jcTelEdt = Box(tab, "jcTelEdt", 30);
+  jcNoEdt = MakeUpperBox(tab, "jcNoEdt", 20);
+  fuwuEdt = MakeUpperBox(tab, "fuwuEdt", 20);
+  jcNameEdt = MakeBox(tab, "jcNameEdt", 30);
+  jcTelEdt = MakeBox(tab, "jcTelEdt", 30);
   jcEndtime = EndBox(tab, "jcEndtime");
   jcMoneyEdt = new ui::MoneyEdit(tab);
   jcMoneyEdt->setObjectName("jcMoneyEdt");
   jcMoneyEdt->setMoney(Money());
-  jcRemarkEdt = Box(tab, "jcRemarkEdt", 100);
+  jcRemarkEdt = MakeBox(tab, "jcRemarkEdt", 100);
   jcStatus = Check(tab, "jcStatus", QStringLiteral("有效"), true);
-  jcCountEdt = Box(tab, "jcCountEdt", 8, "[0-9]*");
+  jcCountEdt = MakeBox(tab, "jcCountEdt", 8, "[0-9]*");
   jcSaveBtn = MakeButton("jcSaveBtn", QStringLiteral("录入保存"), tab);
   jcSaveBtn->setAutoDefault(false);
   auto* hint = new QLabel(QStringLiteral("请输入服务\n名称/代码"), tab);
   hint->setStyleSheet(QStringLiteral("color: #6b7a90;"));
 
-  auto* f = new QGridLayout;
-  int row = 0;
-  auto add = [&](const char* label, QWidget* w, int col, QLayout* l = nullptr) {
-    f->addWidget(new QLabel(QString::fromUtf8(label), tab), row, col * 2, Qt::AlignRight);
-    if (l)
-      f->addLayout(l, row, col * 2 + 1);
-    else
-      f->addWidget(w, row, col * 2 + 1);
-  };
-  add("卡号：", jcNoEdt, 0);
-  add("服务项目：", nullptr, 1, Row({fuwuEdt, hint}));
-  ++row;
-  add("姓名：", jcNameEdt, 0);
-  add("电话：", jcTelEdt, 1);
-  ++row;
-  add("有效日期：", jcEndtime, 0);
-  add("金额：", jcMoneyEdt, 1);
-  ++row;
-  add("可用次数：", jcCountEdt, 0);
-  add("备注：", jcRemarkEdt, 1);
-  ++row;
-  f->addWidget(jcStatus, row, 1);
-  f->addWidget(jcSaveBtn, row, 3, Qt::AlignRight);
+  FormGrid f(tab);
+  f.add("卡号：", jcNoEdt, 0);
+  f.add("服务项目：", Row({fuwuEdt, hint}), 1);
+  f.next();
+  f.add("姓名：", jcNameEdt, 0);
+  f.add("电话：", jcTelEdt, 1);
+  f.next();
+  f.add("有效日期：", jcEndtime, 0);
+  f.add("金额：", jcMoneyEdt, 1);
+  f.next();
+  f.add("可用次数：", jcCountEdt, 0);
+  f.add("备注：", jcRemarkEdt, 1);
+  f.next();
+  f.place(jcStatus, 0);
+  f.place(jcSaveBtn, 1, Qt::AlignRight);
   auto* v = new QVBoxLayout(tab);
-  v->addLayout(f);
+  v->addLayout(f.layout());
   v->addStretch();
 
   for (QWidget* w :
@@ -474,13 +417,22 @@ QWidget* TmemberaddForm::buildQrTab() {
   return tab;
 }
 
+void TmemberaddForm::openSetDialog(const char* className, const char* caption) {
+  if (!options_.openDialog) return;
+  options_.openDialog(QLatin1String(className), QString::fromUtf8(caption));
+  // The class list may have changed meanwhile.
+  classes_ = CardClasses(dm_.conn());
+  for (QComboBox* box : {mtypeCbx, mtypeCbx2}) {
+    const QString keep = box->currentText();
+    fillClasses(box);
+    box->setCurrentIndex(std::max(0, box->findText(keep)));
+  }
+}
+
 bool TmemberaddForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(event);
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-      focusNextChild();
-      return true;
-    }
+  if (IsEnterKey(event)) {
+    focusNextChild();
+    return true;
   }
   if (watched == fuwuEdt && event->type() == QEvent::FocusIn) fuwu_id.clear();
   return QDialog::eventFilter(watched, event);

@@ -76,6 +76,8 @@ class TmemberaddForm : public QDialog {
   QWidget* buildCountTab();
   QWidget* buildQrTab();
   void fillClasses(QComboBox* box);
+  // "设置": the class or scheme dialog, then the classes read again.
+  void openSetDialog(const char* className, const char* caption);
   void classChosen(QComboBox* classBox, QComboBox* schemeBox, QPlainTextEdit* memo, QLineEdit* discount,
                    bool disableWithoutClass);
   void schemeChosen(QComboBox* schemeBox, QPlainTextEdit* memo);

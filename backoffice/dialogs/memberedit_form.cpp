@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "backoffice/dialogs/member_boxes.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/tdm.h"
 #include "common/text/numbers.h"
@@ -23,15 +24,6 @@
 namespace shop::bo {
 
 namespace {
-
-QLineEdit* Box(QWidget* parent, const char* name, int maxLength = 0, const char* pattern = nullptr) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  if (maxLength > 0) e->setMaxLength(maxLength);
-  if (pattern)
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), e));
-  return e;
-}
 
 QComboBox* Numbers(QWidget* parent, const char* name, int last) {
   auto* c = new QComboBox(parent);
@@ -56,12 +48,12 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
     : QDialog(parent), dm_(dm), rowid_(card.rowid) {
   setObjectName("TmemberEditfrm");
   setWindowTitle(QStringLiteral("会员编辑"));
-  cardIDEdit = Box(this, "cardIDEdit");
+  cardIDEdit = MakeBox(this, "cardIDEdit");
   cardIDEdit->setEnabled(false);
-  nameEdit = Box(this, "nameEdit", 30);
-  telEdit = Box(this, "telEdit", 30);
-  mailEdit = Box(this, "mailEdit", 30);
-  addrEdit = Box(this, "addrEdit", 50);
+  nameEdit = MakeBox(this, "nameEdit", 30);
+  telEdit = MakeBox(this, "telEdit", 30);
+  mailEdit = MakeBox(this, "mailEdit", 30);
+  addrEdit = MakeBox(this, "addrEdit", 50);
   yueCbx = Numbers(this, "yueCbx", 12);
   riCbx = Numbers(this, "riCbx", 31);
   lunarChk = new QCheckBox(QStringLiteral("农历"), this);
@@ -75,47 +67,38 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   Memo1->setReadOnly(true);
   Memo1->setTabChangesFocus(true);
   Memo1->setMaximumHeight(64);
-  zhekouEdit = Box(this, "zhekouEdit", 3, "[0-9]*");
-  cishuEdit = Box(this, "cishuEdit", 8, "[0-9]*");
-  leijiEdit = Box(this, "leijiEdit", 8, "[0-9.]*");
-  yiduiEdit = Box(this, "yiduiEdit", 8, "[0-9]*");
-  keyongEdit = Box(this, "keyongEdit");
+  zhekouEdit = MakeBox(this, "zhekouEdit", 3, "[0-9]*");
+  cishuEdit = MakeBox(this, "cishuEdit", 8, "[0-9]*");
+  leijiEdit = MakeBox(this, "leijiEdit", 8, "[0-9.]*");
+  yiduiEdit = MakeBox(this, "yiduiEdit", 8, "[0-9]*");
+  keyongEdit = MakeBox(this, "keyongEdit");
   keyongEdit->setReadOnly(true);
-  chongzhiEdit = Box(this, "chongzhiEdit");
+  chongzhiEdit = MakeBox(this, "chongzhiEdit");
   chongzhiEdit->setReadOnly(true);
-  yuEdit = Box(this, "yuEdit");
+  yuEdit = MakeBox(this, "yuEdit");
   yuEdit->setReadOnly(true);
   startdate = MakeDateBox("startdate", this);
   endDate = MakeDateBox("endDate", this);
-  remarkEdit = Box(this, "remarkEdit", 100);
+  remarkEdit = MakeBox(this, "remarkEdit", 100);
   statusCbx = new QCheckBox(QStringLiteral("有效"), this);
   statusCbx->setObjectName("statusCbx");
   cardtypeCBX = new QCheckBox(QStringLiteral("是"), this);
   cardtypeCBX->setObjectName("cardtypeCBX");
   countLbl = new QLabel(QStringLiteral("剩余次数:"), this);
-  countEdit = Box(this, "countEdit", 8, "[0-9]*");
+  countEdit = MakeBox(this, "countEdit", 8, "[0-9]*");
   saveBtn = MakeButton("saveBtn", QStringLiteral("保存"), this);
   cancelBtn = MakeButton("cancelBtn", QStringLiteral("取消"), this);
   saveBtn->setAutoDefault(false);
   cancelBtn->setAutoDefault(false);
 
-  auto* grid = new QGridLayout;
-  int row = 0;
-  auto add = [&](const char* label, QWidget* w, int col) {
-    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, col * 2, Qt::AlignRight);
-    grid->addWidget(w, row, col * 2 + 1);
-  };
-  auto addLayout = [&](const char* label, QLayout* l, int col) {
-    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, col * 2, Qt::AlignRight);
-    grid->addLayout(l, row, col * 2 + 1);
-  };
-  add("会员卡号：", cardIDEdit, 0);
-  add("姓名：", nameEdit, 1);
-  ++row;
-  add("电话：", telEdit, 0);
-  add("邮箱：", mailEdit, 1);
-  ++row;
-  add("地址：", addrEdit, 0);
+  FormGrid grid(this);
+  grid.add("会员卡号：", cardIDEdit, 0);
+  grid.add("姓名：", nameEdit, 1);
+  grid.next();
+  grid.add("电话：", telEdit, 0);
+  grid.add("邮箱：", mailEdit, 1);
+  grid.next();
+  grid.add("地址：", addrEdit, 0);
   auto* birth = new QHBoxLayout;
   birth->addWidget(yueCbx);
   birth->addWidget(new QLabel(QStringLiteral("月"), this));
@@ -123,46 +106,46 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   birth->addWidget(new QLabel(QStringLiteral("日"), this));
   birth->addWidget(lunarChk);
   birth->addStretch();
-  addLayout("生日：", birth, 1);
-  ++row;
-  add("卡类型：", mtypeCbx, 0);
-  add("赠送方案：", batchCbx, 1);
-  ++row;
-  grid->addWidget(new QLabel(QStringLiteral("办卡赠送："), this), row, 0, Qt::AlignRight | Qt::AlignTop);
-  grid->addWidget(Memo1, row, 1, 1, 3);
-  ++row;
-  add("折扣：", zhekouEdit, 0);
-  add("消费次数：", cishuEdit, 1);
-  ++row;
-  add("累计积分：", leijiEdit, 0);
-  add("已兑积分：", yiduiEdit, 1);
-  ++row;
-  add("可用积分：", keyongEdit, 0);
-  add("累计充值：", chongzhiEdit, 1);
-  ++row;
-  add("卡余额：", yuEdit, 0);
-  add("办卡日期：", startdate, 1);
-  ++row;
-  add("到期日期：", endDate, 0);
-  add("备注：", remarkEdit, 1);
-  ++row;
-  add("状态：", statusCbx, 0);
+  grid.add("生日：", birth, 1);
+  grid.next();
+  grid.add("卡类型：", mtypeCbx, 0);
+  grid.add("赠送方案：", batchCbx, 1);
+  grid.next();
+  grid.wide("办卡赠送：", Memo1);
+  grid.next();
+  grid.add("折扣：", zhekouEdit, 0);
+  grid.add("消费次数：", cishuEdit, 1);
+  grid.next();
+  grid.add("累计积分：", leijiEdit, 0);
+  grid.add("已兑积分：", yiduiEdit, 1);
+  grid.next();
+  grid.add("可用积分：", keyongEdit, 0);
+  grid.add("累计充值：", chongzhiEdit, 1);
+  grid.next();
+  grid.add("卡余额：", yuEdit, 0);
+  grid.add("办卡日期：", startdate, 1);
+  grid.next();
+  grid.add("到期日期：", endDate, 0);
+  grid.add("备注：", remarkEdit, 1);
+  grid.next();
+  grid.add("状态：", statusCbx, 0);
   auto* count = new QHBoxLayout;
   count->addWidget(cardtypeCBX);
   count->addWidget(countLbl);
   count->addWidget(countEdit);
   count->addStretch();
-  addLayout("计次卡:", count, 1);
+  grid.add("计次卡:", count, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(saveBtn);
   buttons->addWidget(cancelBtn);
   auto* v = new QVBoxLayout(this);
-  v->addLayout(grid);
+  v->addLayout(grid.layout());
   v->addLayout(buttons);
 
   fill(card);
   opened_ = values();
+  storedMbatch_ = card.values.mbatch;
 
   for (QWidget* w :
        {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(telEdit), static_cast<QWidget*>(mailEdit),
@@ -189,7 +172,10 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   connect(endDate, &QDateEdit::dateChanged, this, [this] { endTouched_ = true; });
   connect(cardtypeCBX, &QCheckBox::toggled, this, [this](bool on) { showCount(on); });
   ui::ConnectGuarded(mtypeCbx, &QComboBox::activated, this, [this] { classChosen(); });
-  ui::ConnectGuarded(batchCbx, &QComboBox::activated, this, [this] { schemeChosen(); });
+  ui::ConnectGuarded(batchCbx, &QComboBox::activated, this, [this] {
+    schemeTouched_ = true;
+    schemeChosen();
+  });
   ui::ConnectGuarded(saveBtn, &QPushButton::clicked, this, [this] { saveBtnClick(); });
   connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   nameEdit->setFocus();
@@ -263,12 +249,9 @@ MemberEditValues TmemberEditfrm::values() const {
 }
 
 bool TmemberEditfrm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      focusNextChild();
-      return true;
-    }
+  if (IsEnterKey(event)) {
+    focusNextChild();
+    return true;
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -290,6 +273,7 @@ void TmemberEditfrm::listSchemes(const QString& mtype) {
 }
 
 void TmemberEditfrm::classChosen() {
+  schemeTouched_ = true;
   const QString mtype = mtypeCbx->currentText();
   listSchemes(mtype);
   if (mtype.isEmpty()) return;
@@ -318,7 +302,11 @@ void TmemberEditfrm::updateAvailable() {
 
 void TmemberEditfrm::saveBtnClick() {
   const MemberEditValues now = values();
-  const MemberEditResult r = SaveMemberEdit(dm_.conn(), rowid_, opened_, now);
+  MemberEditValues before = opened_;
+  // Once the user picks a class or a scheme, the scheme box counts against
+  // what the card had, even when the box showed nothing at first.
+  if (schemeTouched_) before.mbatch = storedMbatch_;
+  const MemberEditResult r = SaveMemberEdit(dm_.conn(), rowid_, before, now);
   if (!r.ok) {
     // The edits stay in the boxes for another try.
     ShowInfoBox(r.message);

@@ -51,6 +51,8 @@ class TmemberEditfrm : public QDialog {
   MemberEditValues opened_;
   std::optional<MemberEditValues> saved_;
   std::vector<CardClass> classes_;
+  QString storedMbatch_;
+  bool schemeTouched_ = false;
   bool fromTouched_ = false;
   bool endTouched_ = false;
   bool fromSet_ = false;

@@ -61,8 +61,14 @@ void LayColumns(ui::DataGrid& grid, const std::vector<MemberCol>& shown,
   for (MemberCol c : sortable) sorts << Index(c);
   grid.setSortableColumns(sorts);
   grid.setRowNumbersVisible(true);
-  h->setSectionResizeMode(QHeaderView::Stretch);
-  h->setMinimumSectionSize(40);
+  h->setSectionResizeMode(QHeaderView::Interactive);
+  h->setStretchLastSection(true);
+  // A reopened dataset resets the header's sizes; the column table's widths come back.
+  auto widths = [&grid] {
+    for (const auto& col : MemberColumns())
+      if (col.width > 0) grid.setColumnWidth(Index(col.id), col.width);
+  };
+  QObject::connect(grid.model(), &QAbstractItemModel::modelReset, &grid, widths);
 }
 
 }  // namespace

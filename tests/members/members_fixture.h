@@ -28,6 +28,12 @@ class MembersTest : public BoTest {
     return conn().lastInsertRowid();
   }
 
+  // The two card classes the installed sample shop has.
+  void AddClasses() {
+    conn().exec("INSERT INTO mtype (mtype, mrate) VALUES ('金卡', 90)");
+    conn().exec("INSERT INTO mtype (mtype, mrate) VALUES ('银卡', 95)");
+  }
+
   FixedClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 0, 0))};
 };
 
