@@ -121,6 +121,16 @@ TEST_F(NewBatchTest, StartsAMonthAheadWithEveryClassAndATenCharacterName) {
   EXPECT_EQ(name->maxLength(), 10);
 }
 
+TEST_F(NewBatchTest, EnterMovesOnFromBoxToBox) {
+  name->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_TRUE(Find<QComboBox>(*form, "classBox")->hasFocus());
+  remark->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(remark, Qt::Key_Return);
+  EXPECT_FALSE(remark->hasFocus());
+  EXPECT_EQ(prompter.count(), 0);
+}
+
 TEST_F(NewBatchTest, ATakenNameIsClearedWithItsMessage) {
   addScheme("开业礼", 1, "690001");
   TypeAndLeave(name, QStringLiteral("开业礼"), remark);
