@@ -184,7 +184,7 @@ void TSvrEditForm::cxButton1Click() {
   if (onSaved_) onSaved_();
   if (in_.editing) {
     // The dialog stays on its row; a second save changes it again.
-    rowId_ = r.goodsId;
+    rowId_ = r.id;
     return;
   }
   rowId_ = 0;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/backoffice/save_result.h"
 #include "common/text/money.h"
 #include "common/ui/page_model.h"
 
@@ -135,16 +136,6 @@ std::optional<GoodsRecord> FindByBarcode(db::Connection& conn, const QString& ba
 QStringList ClassNames(db::Connection& conn, int cType);
 // A class's default points rate; nullopt when there is no such class.
 std::optional<double> ClassRate(db::Connection& conn, const QString& className);
-
-struct SaveResult {
-  bool ok = false;
-  QString message;    // success: the closing message; refused: why
-  QString field;      // the box the refusal is about (objectName), when one is
-  int64_t goodsId = 0;
-
-  static SaveResult Done(int64_t id, QString msg = {}) { return {true, std::move(msg), {}, id}; }
-  static SaveResult Refused(QString msg, QString field = {}) { return {false, std::move(msg), std::move(field), 0}; }
-};
 
 // ---- the goods editor ----
 

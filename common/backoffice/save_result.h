@@ -9,11 +9,14 @@ namespace shop::bo {
 
 struct [[nodiscard]] SaveResult {
   bool ok = false;
-  QString message;  // why it was refused
+  QString message;  // refused: why; done: a closing message, where one is shown
   int64_t id = 0;   // the row written, where the service names one
+  QString field;    // the box a refusal is about (objectName), where one is
 
-  static SaveResult Done(int64_t id = 0) { return {true, {}, id}; }
-  static SaveResult Refused(QString message) { return {false, std::move(message), 0}; }
+  static SaveResult Done(int64_t id = 0, QString message = {}) { return {true, std::move(message), id, {}}; }
+  static SaveResult Refused(QString message, QString field = {}) {
+    return {false, std::move(message), 0, std::move(field)};
+  }
 };
 
 }  // namespace shop::bo
