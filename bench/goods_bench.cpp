@@ -1,6 +1,6 @@
 // The goods page over 100,000 goods in 50 classes: opening the goods list,
 // a class click, the low-stock toggle and a title sort, beside the floor (a
-// raw SQLCipher loop over the same rows). Then 1,000 labels to a PDF printer
+// raw SQLCipher loop over the same rows; one item in a hundred is low). Then 1,000 labels to a PDF printer
 // beside libzint encoding the 1,000 codes alone.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -42,7 +42,8 @@ struct Shop {
       st.reset();
       st.bindAll("69" + std::to_string(10000000 + i), "N" + std::to_string(i), "商品" + std::to_string(i),
                  "类" + std::to_string(i % kClasses), 2.0 + (i % 100) / 10.0, 1.5 + (i % 100) / 10.0,
-                 static_cast<double>(i % 20));
+                 // One item in a hundred is low on stock.
+                 i % 100 == 0 ? 1.0 : static_cast<double>(10 + i % 40));
       st.exec();
     }
     t.commit();

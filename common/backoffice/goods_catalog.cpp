@@ -192,16 +192,21 @@ ui::RowSource GoodsListSource(const CatalogNode& node, std::optional<double> low
   std::vector<db::Value> params{int64_t{kGoodsType}, int64_t{0}};
   QString where = QStringLiteral("g_type = ? AND hide = ?") + ClassCondition(node, params);
   if (lowStockAtMost) {
-    where += QStringLiteral(" AND ifnull(amount, 0) <= ?");
+    // Written so the amount index serves it; no stock counts as none.
+    where += *lowStockAtMost >= 0 ? QStringLiteral(" AND (amount <= ? OR amount IS NULL)")
+                                  : QStringLiteral(" AND amount <= ?");
     params.emplace_back(*lowStockAtMost);
   }
-  return ui::RowSource::Table("goods", where, std::move(params));
+  // Table order; with a class or the low stock "+" keeps the planner on their
+  // index (a scan in rowid order would read every goods row).
+  const bool indexed = lowStockAtMost || node.kind == CatalogNode::Kind::GoodsClass;
+  return ui::RowSource::Table("goods", where, std::move(params), indexed ? QStringLiteral("+rowid") : QStringLiteral("rowid"));
 }
 
 ui::RowSource ServiceListSource(const CatalogNode& node) {
   std::vector<db::Value> params{int64_t{kServiceType}, int64_t{0}};
   QString where = QStringLiteral("g_type = ? AND hide = ?") + ClassCondition(node, params);
-  return ui::RowSource::Table("goods", where, std::move(params));
+  return ui::RowSource::Table("goods", where, std::move(params), QStringLiteral("rowid"));
 }
 
 ui::RowSource GoodsQuerySource(db::Connection& conn, const QString& text, bool fuzzy) {

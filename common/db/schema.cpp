@@ -126,6 +126,9 @@ struct LookupIndex {
 constexpr LookupIndex kLookupIndexes[] = {
     {"goods_barcode_ix", "goods", "barcode"},
     {"goods_no_ix", "goods", "goods_no"},
+    // The goods page: a class click and the low-stock list.
+    {"goods_class_name_ix", "goods", "class_name"},
+    {"goods_amount_ix", "goods", "amount"},
     {"goods_price_goods_ix", "goods_price", "goods_id"},
     {"member_card_ix", "member", "card_id COLLATE NOCASE"},
     {"member_wxcardid_ix", "member", "wxcardid COLLATE NOCASE"},

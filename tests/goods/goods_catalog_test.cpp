@@ -330,5 +330,19 @@ TEST_F(CatalogTest, ClassSavesCheckNamesOfNewClassesOnly) {
   EXPECT_EQ(c().scalarText("SELECT class_name FROM goods WHERE barcode = '1'"), "饮料");
 }
 
+TEST_F(CatalogTest, ClassAndLowStockListsUseTheGoodsIndexes) {
+  const ui::RowSource sources[] = {bo::GoodsListSource({K::GoodsClass, "饮料"}),
+                                   bo::GoodsListSource({K::AllGoods, {}}, 3.0)};
+  const char* indexes[] = {"goods_class_name_ix", "goods_amount_ix"};
+  for (int i = 0; i < 2; ++i) {
+    db::Statement st = c().prepare("EXPLAIN QUERY PLAN SELECT rowid, * FROM goods WHERE " +
+                                   sources[i].where.toStdString() + " ORDER BY " + sources[i].orderBy.toStdString());
+    for (size_t p = 0; p < sources[i].params.size(); ++p) st.bind(static_cast<int>(p + 1), sources[i].params[p]);
+    std::string plan;
+    while (st.step()) plan += st.text(3) + "\n";
+    EXPECT_NE(plan.find(indexes[i]), std::string::npos) << plan;
+  }
+}
+
 }  // namespace
 }  // namespace shop::test

@@ -19,6 +19,7 @@
 #include "backoffice/dialogs/add_goods_form.h"
 #include "backoffice/dialogs/add_yidong_form.h"
 #include "backoffice/dialogs/barcode_prt_form.h"
+#include "backoffice/dialogs/goods_edit_form.h"
 #include "backoffice/dialogs/svr_edit_form.h"
 #include "backoffice/main_form.h"
 #include "common/backoffice/label_queue.h"
@@ -353,6 +354,51 @@ TEST_F(GoodsWindowsTest, LabelWindowPreviewsQueuesAndPrints) {
   find<QPushButton>(&dlg, "cxButton3")->click();
   EXPECT_EQ(prompter.last().kind, ui::BoxKind::Error);
   EXPECT_EQ(shop.conn().scalarText("SELECT count(*) FROM barcode"), "2");
+}
+
+TEST_F(GoodsWindowsTest, RibbonAddOpensTheDialogOfTheSelectedNodeWithItsClass) {
+  TmainForm& main = window();
+  QWidget* page = main.showPage("Goodsbrwsheet");
+  auto* tree = find<QTreeWidget>(page, "classTreeView");
+  QStringList presets;
+  onDialog = [&](QDialog& d) {
+    auto* c = d.findChild<QComboBox*>("classCbx");
+    presets << (c ? c->currentText() : QString());
+  };
+  clickTree(tree, "美发");
+  main.button("goodsAddBtn")->click();
+  clickTree(tree, "零食");
+  main.button("goodsAddBtn")->click();
+  clickTree(tree, "所有商品");
+  main.button("goodsAddBtn")->click();
+  main.showPage("yidongsheet");
+  main.button("goodsAddBtn")->click();
+  EXPECT_EQ(dialogs, (QStringList{"TSvrEditForm", "TaddGoodsForm", "TaddGoodsForm", "TaddGoodsForm"}));
+  EXPECT_EQ(presets, (QStringList{"美发", "零食", "", ""}));
+}
+
+TEST_F(GoodsWindowsTest, GoodsEditorKeepsItsContentsWhenTheSaveIsRefused) {
+  bo::TDM& d = openDm();
+  bo::TgoodsEditForm dlg(d.conn(), chips, true, QDate(2026, 3, 1), {});
+  find<QLineEdit>(&dlg, "nameEdit")->setText("新薯片");
+  find<QLineEdit>(&dlg, "soldEdit")->setText("1..2");
+  find<QPushButton>(&dlg, "okBtn")->click();
+  EXPECT_EQ(prompter.lastText(), "已卖出输入不正确，请返回修改");
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(find<QLineEdit>(&dlg, "nameEdit")->text(), "新薯片");
+  EXPECT_EQ(shop.conn().scalarText("SELECT name FROM goods WHERE goods_id = ?", chips), "薯片");
+}
+
+TEST_F(GoodsWindowsTest, GoodsEditorForAUserWithoutFullRightsNeverShowsOrBlanksTheCost) {
+  bo::TDM& d = openDm();
+  int saved = 0;
+  bo::TgoodsEditForm dlg(d.conn(), chips, false, QDate(2026, 3, 1), [&] { ++saved; });
+  EXPECT_TRUE(find<QLineEdit>(&dlg, "costpriceEdit")->text().isEmpty());
+  EXPECT_TRUE(find<QLineEdit>(&dlg, "costpriceEdit")->isHidden());
+  find<QPushButton>(&dlg, "okBtn")->click();
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(shop.conn().scalarText("SELECT costprice FROM goods WHERE goods_id = ?", chips), "3");
 }
 
 }  // namespace
