@@ -83,8 +83,8 @@ struct Shop {
     conn.execScript("INSERT INTO discount VALUES (0, 100); INSERT INTO discount VALUES (500, 95);");
     t.commit();
     conn.execScript("ANALYZE");
-    RequireIndex("SELECT rowid FROM member WHERE card_id = 'x' COLLATE NOCASE OR wxcardid = 'x' COLLATE NOCASE "
-                 "OR name = 'x' OR tel = 'x'");
+    for (const char* column : {"card_id = 'x' COLLATE NOCASE", "wxcardid = 'x' COLLATE NOCASE", "name = 'x'", "tel = 'x'"})
+      RequireIndex(std::string("SELECT rowid FROM member WHERE ") + column);
   }
 
   void RequireIndex(const std::string& sql) {

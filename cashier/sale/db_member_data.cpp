@@ -56,8 +56,9 @@ MemberRow ReadMember(const db::Statement& st) {
 }
 
 // The rest of the statement after the member columns: the stage column, then
-// the rows. Several matches in one statement are one pass over the indexes
-// (or the table) instead of one per match.
+// the rows. The exact matches gather their rows through one indexed select
+// per column: an OR over the columns lets the planner scan the whole table
+// once the statistics say a column is mostly empty (wxcardid).
 const char* RestOf(MemberMatch how) {
   switch (how) {
     case MemberMatch::Card:
@@ -65,11 +66,15 @@ const char* RestOf(MemberMatch how) {
     case MemberMatch::TillExact:
       return ", CASE WHEN card_id = ?1 COLLATE NOCASE OR wxcardid = ?1 COLLATE NOCASE THEN 0 "
              "WHEN name = ?1 THEN 1 ELSE 2 END FROM member "
-             "WHERE card_id = ?1 COLLATE NOCASE OR wxcardid = ?1 COLLATE NOCASE OR name = ?1 OR tel = ?1 "
+             "WHERE rowid IN (SELECT rowid FROM member WHERE card_id = ?1 COLLATE NOCASE "
+             "UNION SELECT rowid FROM member WHERE wxcardid = ?1 COLLATE NOCASE "
+             "UNION SELECT rowid FROM member WHERE name = ?1 UNION SELECT rowid FROM member WHERE tel = ?1) "
              "ORDER BY rowid";
     case MemberMatch::DialogExact:
       return ", CASE WHEN card_id = ?1 COLLATE NOCASE THEN 0 WHEN name = ?1 THEN 1 ELSE 2 END FROM member "
-             "WHERE card_id = ?1 COLLATE NOCASE OR name = ?1 OR tel = ?1 ORDER BY rowid";
+             "WHERE rowid IN (SELECT rowid FROM member WHERE card_id = ?1 COLLATE NOCASE "
+             "UNION SELECT rowid FROM member WHERE name = ?1 UNION SELECT rowid FROM member WHERE tel = ?1) "
+             "ORDER BY rowid";
     case MemberMatch::Contains:
       return ", CASE WHEN name LIKE ?1 ESCAPE '\\' THEN 0 ELSE 1 END FROM member "
              "WHERE name LIKE ?1 ESCAPE '\\' OR tel LIKE ?1 ESCAPE '\\' ORDER BY rowid";

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 
 #include "cashier/dialogs/memberadd_form.h"
 #include "cashier/sale/db_member_data.h"
@@ -300,11 +301,17 @@ void MemberPanel::afterCardDialog(const CardDialogOutcome& out) {
   showMemberBoxes();
   if (out.paidFromStoredValue) {
     if (!out.status.isEmpty()) parts_.window.setStatus1(out.status);
-    if (out.storedCoversDue) {
-      parts_.paymentPanel->focusSettle();
-    } else {
-      parts_.paymentPanel->focusCash();
-    }
+    if (out.storedCoversDue) parts_.paymentPanel->zeroCashWhenCovered();
+    // After the move that opened the dialog (leaving the card box for the code
+    // box) has ended, or the focus would land there instead.
+    const bool covers = out.storedCoversDue;
+    QTimer::singleShot(0, this, [this, covers] {
+      if (covers) {
+        parts_.paymentPanel->focusSettle();
+      } else {
+        parts_.paymentPanel->focusCash();
+      }
+    });
   }
 }
 
@@ -330,7 +337,7 @@ void MemberPanel::openCountCard(const MemberRow& row) {
   parts_.salePanel->ShowSale(parts_.sale.totals.quantityText);
   showMemberBoxes();
   // A count card's uses are settled at once.
-  parts_.paymentPanel->noCashForNothingDue();
+  parts_.paymentPanel->zeroCashWhenCovered();
   parts_.window.printBtnClick();
 }
 

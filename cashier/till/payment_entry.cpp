@@ -37,8 +37,8 @@ QString PaymentPanel::mode() const { return Label14->text(); }
 QString PaymentPanel::changeText() const { return changeMoneyEdit->text(); }
 void PaymentPanel::setOther(Money m) { SetBox(yinlianEdit, m); }
 
-void PaymentPanel::noCashForNothingDue() {
-  if (cashEmpty() && due().isZero() && other().isZero() && stored().isZero()) SetBox(receivemoneyEdit, Money());
+void PaymentPanel::zeroCashWhenCovered() {
+  if (cashEmpty() && other() + stored() >= due()) SetBox(receivemoneyEdit, Money());
 }
 void PaymentPanel::setMode(const QString& mode) { Label14->setText(mode); }
 void PaymentPanel::setSettleEnabled(bool enabled) { printBtn->setEnabled(enabled); }

@@ -145,6 +145,8 @@ QWidget* PaymentPanel::buildSettleButtons(QWidget* parent) {
   printPreBtn->setObjectName("printPreBtn");
   for (QPushButton* b : {printBtn, jiesuanBtn, printPreBtn}) {
     b->setFocusPolicy(Qt::TabFocus);
+    // The payment check hands the focus to the settle button: Enter there settles.
+    b->setAutoDefault(true);
     sl->addWidget(b);
   }
   sl->addStretch();

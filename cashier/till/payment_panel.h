@@ -48,9 +48,10 @@ class PaymentPanel : public QObject {
   // The stored-value box: what is paid from the card, and whether it may be typed.
   void setStoredValue(const QString& text, bool enabled);
   bool cashEmpty() const;
-  // A sale with nothing left to pay (a count card's uses) settles on a cash
-  // box of 0: an empty box would stop the settle's payment check.
-  void noCashForNothingDue();
+  // A sale the other boxes already cover (a count card's uses, the card's
+  // stored value) settles on a cash box of 0: an empty box would stop the
+  // settle's payment check.
+  void zeroCashWhenCovered();
 
   // ---- payment entry (payment_entry.cpp) ----
   // The payment check on the boxes: the change written, the stage set, the

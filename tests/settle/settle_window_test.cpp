@@ -107,6 +107,17 @@ TEST_F(Settle, CashSaleSavesShowsTheNumberAndClears) {
   EXPECT_EQ(steps->orderNo, no.toStdString());
 }
 
+TEST_F(Settle, EnterOnTheSettleButtonSettles) {
+  open();
+  scan(kTea);
+  cash("5");
+  auto* button = Part<QPushButton>(*w, "printBtn");
+  ASSERT_TRUE(button->hasFocus());
+  QTest::keyClick(button, Qt::Key_Return);
+  EXPECT_EQ(orders(), "3.5/3.5/0.0/0.0/0.0/0.0/0.0");
+  EXPECT_EQ(w->status1Text(), "处理完毕，等待下一位顾客");
+}
+
 TEST_F(Settle, BankCardPartGoesToItsColumn) {
   open();
   scan(kWater);

@@ -121,8 +121,12 @@ TEST_F(SettledSale, StoredValueSettleLowersTheBalanceOnce) {
   ASSERT_TRUE(w->sale().ismember);
   const QString stored = Part<ui::MoneyEdit>(*w, "kafuEdit")->text();
   ASSERT_FALSE(stored.isEmpty());
-  cash("0");
-  w->printBtnClick();
+  // The card covers the sale: the settle button has the focus and settles at once.
+  auto* button = Part<QPushButton>(*w, "printBtn");
+  // The test's dialog was a window of its own: the till becomes the active one again.
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }, 1000));
+  QTest::keyClick(button, Qt::Key_Return);
 
   ASSERT_EQ(whole("SELECT count(*) FROM orderlist"), 1);
   const double due = number("SELECT total_money FROM orderlist");
