@@ -340,6 +340,10 @@ void TmainForm::smsBtnClick() {
     openDialog(QStringLiteral("TFrmSms"), QStringLiteral("短信业务"));
 }
 
+std::unique_ptr<platform::SmsGateway> TmainForm::newSmsGateway() const {
+  return options_.smsGateway ? options_.smsGateway() : platform::LoadSmsGateway();
+}
+
 QTimer* TmainForm::timer(int n) const {
   switch (n) {
     case 1: return Timer1;

@@ -93,6 +93,8 @@ class TmainForm : public QMainWindow {
   void upgradeBtnClick();
   void aboutBtnClick();
   void smsBtnClick();
+  // A gateway for a window that sends SMS (the test's fake when one is set).
+  std::unique_ptr<platform::SmsGateway> newSmsGateway() const;
 
   // Opens a web address or file with the desktop's program; nothing is reported.
   static void OpenUrl(const QString& address);

@@ -1,5 +1,9 @@
 #include "backoffice/pages/page_registry.h"
 
+#include "backoffice/dialogs/payment_records_form.h"
+#include "backoffice/dialogs/sms_bulk_form.h"
+#include "backoffice/dialogs/sms_msg_form.h"
+#include "backoffice/dialogs/wechat_msg_form.h"
 #include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/pages/stats_pages.h"
 
@@ -54,8 +58,8 @@ const std::vector<DialogInfo>& Dialogs() {
   static const std::vector<DialogInfo> dialogs = {
       {"TmemberaddForm", nullptr}, {"TjifenSetForm", nullptr},  {"TFrmCardGiftSet", nullptr},
       {"TaddGoodsForm", nullptr},  {"TSvrEditForm", nullptr},   {"TFrmBarcodePrt", nullptr},
-      {"TmsgForm", nullptr},       {"TFrmSms", nullptr},        {"TFrmWebChat", nullptr},
-      {"TFrmWebChatPay", nullptr}, {"TFrmAliPay", nullptr},     {"Tzengzhifrm", &CreateZengzhiForm},
+      {"TmsgForm", &CreateMsgForm},       {"TFrmSms", &CreateSmsForm},        {"TFrmWebChat", &CreateWebChatForm},
+      {"TFrmWebChatPay", &CreateWebChatPayForm}, {"TFrmAliPay", &CreateAliPayForm},     {"Tzengzhifrm", &CreateZengzhiForm},
   };
   return dialogs;
 }
