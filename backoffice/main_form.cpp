@@ -17,6 +17,7 @@
 #include "backoffice/dialogs/about_form.h"
 #include "backoffice/main_ribbon.h"
 #include "backoffice/pages/page_registry.h"
+#include "common/backoffice/push_actions.h"
 #include "backoffice/update_check.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/shop_settings.h"
@@ -218,9 +219,11 @@ void TmainForm::startPushChannel() {
 }
 
 void TmainForm::WSClientMessage(const PushMessage& message) {
+  PushHandling h;
   // While the till runs, the till handles the pushes.
-  if (IsProcessRunning("Tallowin")) return;
-  (void)message;
+  h.tillRunning = options_.tillRunning ? options_.tillRunning : [] { return IsProcessRunning("Tallowin"); };
+  h.applied = options_.pushApplied;
+  HandlePush(dm_, this, message, h);
 }
 
 void TmainForm::loadStartPage() {
@@ -338,6 +341,10 @@ void TmainForm::smsBtnClick() {
     openDialog(QStringLiteral("TmsgForm"), QStringLiteral("短信群发"));
   else if (s.onlineWithShop())
     openDialog(QStringLiteral("TFrmSms"), QStringLiteral("短信业务"));
+}
+
+std::unique_ptr<platform::SmsGateway> TmainForm::newSmsGateway() const {
+  return options_.smsGateway ? options_.smsGateway() : platform::LoadSmsGateway();
 }
 
 QTimer* TmainForm::timer(int n) const {

@@ -40,6 +40,11 @@ struct MainFormOptions {
   std::function<void(QDialog&)> runDialog;
   // The program's "major.minor"; the build's version when empty.
   QString versionText;
+  // Whether the till runs on this PC (it then handles the pushes); a process
+  // look-up by default.
+  std::function<bool()> tillRunning;
+  // After a pushed message's rows were written.
+  std::function<void()> pushApplied;
 };
 
 // Where a Tzengzhifrm window opens: top 160, centred left of the middle of
@@ -94,6 +99,8 @@ class TmainForm : public QMainWindow {
   void upgradeBtnClick();
   void aboutBtnClick();
   void smsBtnClick();
+  // A gateway for a window that sends SMS (the test's fake when one is set).
+  std::unique_ptr<platform::SmsGateway> newSmsGateway() const;
 
   // Opens a web address or file with the desktop's program; nothing is reported.
   static void OpenUrl(const QString& address);

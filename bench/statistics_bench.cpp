@@ -232,9 +232,8 @@ void Measure(benchmark::State& state, const db::Period& floorPeriod, const std::
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
     ++n;
   }
-  state.PauseTiming();
+  // After the loop the timer has stopped: the floor is measured outside it.
   const double floor = Seconds([&] { benchmark::DoNotOptimize(Floor(floorPeriod)); }, 5);
-  state.ResumeTiming();
   const double mean = n ? total / static_cast<double>(n) : 0;
   state.counters["ms"] = mean * 1000;
   state.counters["floor_ms"] = floor * 1000;

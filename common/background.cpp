@@ -29,4 +29,18 @@ void RunDetachedTask(std::function<void()> work) {
   });
 }
 
+TaskProgress::TaskProgress(QObject* receiver, std::function<void(int, int)> onStep)
+    : receiver_(receiver), onStep_(std::move(onStep)) {}
+
+void TaskProgress::step(int done, int total) const {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !onStep_) return;
+  QMetaObject::invokeMethod(
+      app,
+      [guard = receiver_, onStep = onStep_, done, total] {
+        if (guard) onStep(done, total);
+      },
+      Qt::QueuedConnection);
+}
+
 }  // namespace shop

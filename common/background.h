@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,5 +66,22 @@ void RunTask(QObject* receiver, Work work, Done done) {
 
 // Fire and forget: work runs on the pool; nothing comes back (a failure is logged).
 void RunDetachedTask(std::function<void()> work);
+
+// A long task's cancel flag and its progress hand-back: the task asks
+// cancelled() between steps and calls step(); each step reaches onStep on the
+// UI thread while the receiver still exists. Shared by the window and the task.
+class TaskProgress {
+ public:
+  TaskProgress(QObject* receiver, std::function<void(int done, int total)> onStep);
+  void cancel() { cancelled_.store(true); }
+  bool cancelled() const { return cancelled_.load(); }
+  // From the task.
+  void step(int done, int total) const;
+
+ private:
+  QPointer<QObject> receiver_;
+  std::function<void(int, int)> onStep_;
+  std::atomic<bool> cancelled_{false};
+};
 
 }  // namespace shop

@@ -27,6 +27,8 @@ Entry EntryOf(BuildSetting which) {
     case BuildSetting::PrintFormLib: return {"SHOP_PRINTFORM_LIB", build::kPrintFormLib};
     case BuildSetting::CloudPasswordValue:
       return {"SHOP_CLOUD_PASSWORD_VALUE", build::kCloudPasswordValue};
+    case BuildSetting::CloudPasswordPath:
+      return {"SHOP_CLOUD_PASSWORD_PATH", build::kCloudPasswordPath};
   }
   return {"", ""};
 }

@@ -18,7 +18,8 @@ enum class BuildSetting {
   ScrambleByte,       // SHOP_SCRAMBLE_BYTE
   InitialPassword,    // SHOP_INITIAL_PASSWORD
   PrintFormLib,       // SHOP_PRINTFORM_LIB
-  CloudPasswordValue  // SHOP_CLOUD_PASSWORD_VALUE
+  CloudPasswordValue,  // SHOP_CLOUD_PASSWORD_VALUE
+  CloudPasswordPath    // SHOP_CLOUD_PASSWORD_PATH
 };
 
 std::string Setting(BuildSetting which);

@@ -65,14 +65,7 @@ TFrmFinanceEdt::TFrmFinanceEdt(db::Connection& conn, std::optional<int64_t> id, 
 }
 
 bool TFrmFinanceEdt::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      focusNextChild();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+  return EnterMovesOn(this, event) || QDialog::eventFilter(watched, event);
 }
 
 ExpenseInput TFrmFinanceEdt::input() const {

@@ -36,7 +36,7 @@ TzengzhiServicesPage::TzengzhiServicesPage(TDM& dm, const ZengzhiOptions& option
 }
 
 void TzengzhiServicesPage::pageShown() {
-  cloudBackupChk->setChecked(ServiceSwitchOn(dm_.conn(), QString::fromUtf8(kCloudBackupService)));
+  cloudBackupChk->setChecked(ReadServiceSwitch(dm_.conn(), QString::fromUtf8(kCloudBackupService)));
 }
 
 void TzengzhiServicesPage::cloudBackupChkClick() {

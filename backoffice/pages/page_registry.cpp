@@ -3,6 +3,10 @@
 #include "backoffice/dialogs/cardgiftset_form.h"
 #include "backoffice/dialogs/jifenset_form.h"
 #include "backoffice/dialogs/memberadd_form.h"
+#include "backoffice/dialogs/payment_records_form.h"
+#include "backoffice/dialogs/sms_bulk_form.h"
+#include "backoffice/dialogs/sms_msg_form.h"
+#include "backoffice/dialogs/wechat_msg_form.h"
 #include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/pages/cuxiao_page.h"
 #include "backoffice/pages/goods_page.h"
@@ -72,9 +76,8 @@ const std::vector<DialogInfo>& Dialogs() {
       {"TaddGoodsForm", &CreateAddGoodsDialog},
       {"TSvrEditForm", &CreateSvrEditDialog},
       {"TFrmBarcodePrt", &CreateBarcodePrtDialog},
-      {"TaddGoodsForm", nullptr},  {"TSvrEditForm", nullptr},   {"TFrmBarcodePrt", nullptr},
-      {"TmsgForm", nullptr},       {"TFrmSms", nullptr},        {"TFrmWebChat", nullptr},
-      {"TFrmWebChatPay", nullptr}, {"TFrmAliPay", nullptr},     {"Tzengzhifrm", &CreateZengzhiForm},
+      {"TmsgForm", &CreateMsgForm},       {"TFrmSms", &CreateSmsForm},        {"TFrmWebChat", &CreateWebChatForm},
+      {"TFrmWebChatPay", &CreateWebChatPayForm}, {"TFrmAliPay", &CreateAliPayForm},     {"Tzengzhifrm", &CreateZengzhiForm},
   };
   return dialogs;
 }

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -81,6 +82,16 @@ Money ColumnMoneySum(const QAbstractItemModel& model, int column) {
 
 void SetYuanFooter(ui::DataGrid& grid, int column) {
   grid.setFooterText(column, grid.model() ? YuanText(ColumnMoneySum(*grid.model(), column)) : YuanText(Money()));
+}
+
+bool EnterMovesOn(QWidget* form, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  // As Tab would: the form's own focus chain decides what comes next.
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(form, &tab);
+  return true;
 }
 
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

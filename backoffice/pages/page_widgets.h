@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QEvent;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -55,6 +56,10 @@ void SetYuanFooter(ui::DataGrid& grid, Col column) {
 }
 // The Money sum of a column's stored values.
 Money ColumnMoneySum(const QAbstractItemModel& model, int column);
+
+// Enter in a box of the form moves to the next box and is swallowed, as in
+// every form of the shop; true when the event was that key.
+bool EnterMovesOn(QWidget* form, QEvent* event);
 
 // The hourglass while a report is gathered; restored on every exit.
 class WaitCursor {

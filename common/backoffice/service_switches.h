@@ -1,7 +1,8 @@
 #pragma once
-// The shop's switches of the online services (table services, one row per
-// sername): isuse -1 on, 0 off; a missing row or value counts as off.
+// The switches of the online services (table services, one row per service
+// found by sername; isuse -1 on, 0 off) that both programs read.
 #include <QString>
+#include <vector>
 
 namespace shop::db {
 class Connection;
@@ -9,13 +10,25 @@ class Connection;
 
 namespace shop::bo {
 
+// The cloud copy's switch (the shop-analysis window's services page).
 inline constexpr const char* kCloudBackupService = "云备份";
-// The maker's binding information page, stored with a row made here.
-inline constexpr const char* kBindPagePath = "/info/wx_bind.html";
 
-bool ServiceSwitchOn(db::Connection& conn, const QString& sername);
-// One transaction: every row of the sername gets the state, or one row is
-// inserted with it and the binding page's address.
+struct ServiceSwitch {
+  const char* objectName;  // the check box
+  const char* caption;
+  const char* sername;
+};
+// The seven of the settings page: the four payment switches, then the three
+// WeChat notices.
+const std::vector<ServiceSwitch>& PaymentSwitches();
+const std::vector<ServiceSwitch>& NoticeSwitches();
+
+// The first row of that service is on (the till reads the first).
+bool ReadServiceSwitch(db::Connection& conn, const QString& sername);
+// One transaction: every row of that service takes the state; without one,
+// a row is added with the binding page's address.
 void SetServiceSwitch(db::Connection& conn, const QString& sername, bool on);
+// The maker's binding information page, written with every new row.
+QString BindingPageUrl();
 
 }  // namespace shop::bo

@@ -122,6 +122,8 @@ struct LookupIndex {
   const char* name;
   const char* table;
   const char* columns;
+  // A partial index: the rows it holds ("weixin > 0"; its first word a column).
+  const char* where = nullptr;
 };
 constexpr LookupIndex kLookupIndexes[] = {
     {"goods_barcode_ix", "goods", "barcode"},
@@ -152,12 +154,16 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"member_mbatch_ix", "member", "mbatch"},
     {"order_detail_return_of_ix", "order_detail", "return_of"},
     {"member_birthday_lunar_ix", "member", "birthday, lunar"},
+    // The payment records list the few orders paid by WeChat or Alipay, newest first.
+    {"orderlist_date_weixin_ix", "orderlist", "order_date", "weixin > 0"},
+    {"orderlist_date_zhifb_ix", "orderlist", "order_date", "zhifb > 0"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one
 // of its columns goes without it rather than failing the open.
 bool ColumnsPresent(Connection& conn, const LookupIndex& ix) {
-  const QStringList parts = QString::fromLatin1(ix.columns).split(',');
+  QStringList parts = QString::fromLatin1(ix.columns).split(',');
+  if (ix.where) parts << QString::fromLatin1(ix.where);
   for (const QString& part : parts) {
     const std::string column = part.trimmed().section(' ', 0, 0).toStdString();
     if (!CheckField(conn, ix.table, column)) return false;
@@ -171,7 +177,7 @@ void CreateLookupIndexes(Connection& conn) {
   for (const LookupIndex& ix : kLookupIndexes) {
     if (!ColumnsPresent(conn, ix)) continue;
     conn.execScript(std::string("CREATE INDEX IF NOT EXISTS ") + ix.name + " ON " + ix.table + "(" + ix.columns +
-                    ")");
+                    ")" + (ix.where ? std::string(" WHERE ") + ix.where : std::string()));
   }
 }
 

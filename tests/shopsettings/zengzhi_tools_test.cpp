@@ -46,7 +46,7 @@ TEST_F(ZengzhiToolsTest, TheCloudSwitchWritesAtEachClick) {
   shop.conn().exec("INSERT INTO services (sername, isuse) VALUES ('云备份', -1)");
   chk->click();
   EXPECT_EQ(rows(), "0 https://shop.example/info/wx_bind.html|0 ");
-  EXPECT_FALSE(bo::ServiceSwitchOn(shop.conn(), "云备份"));
+  EXPECT_FALSE(bo::ReadServiceSwitch(shop.conn(), "云备份"));
 }
 
 TEST_F(ZengzhiToolsTest, OneClickOptimisingRunsTheCleanUp) {

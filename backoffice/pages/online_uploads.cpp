@@ -1,0 +1,26 @@
+#include "backoffice/pages/online_uploads.h"
+
+#include "common/backoffice/background.h"
+#include "common/backoffice/cloud_upload.h"
+#include "common/backoffice/tdm.h"
+#include "common/ui/prompter.h"
+
+namespace shop::bo {
+
+void RunStockUpload(TDM& dm, QObject* receiver) {
+  const BackOfficeState& s = dm.state();
+  if (!s.onlineWithShop()) return;
+  std::shared_ptr<db::Connection> conn = dm.openTaskConnection();
+  const QString shopId = s.ShopID;
+  const QDate today = dm.clock().nowLocal().date();
+  RunTask(
+      receiver, [conn, shopId, today] { return UploadStock(UploadStockBody(*conn, shopId, today)); },
+      [](TaskResult<UploadResult> r) {
+        if (r.ok() && r.value->ok)
+          ui::ShowInfoBox(r.value->message);
+        else
+          ui::ShowWarningBox(r.ok() ? r.value->message : QStringLiteral("上报失败，请检查网络后重试"));
+      });
+}
+
+}  // namespace shop::bo

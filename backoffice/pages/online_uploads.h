@@ -1,0 +1,13 @@
+#pragma once
+// "上报库存" for the goods page: the body is read and posted on the task pool
+// over a connection of its own; the result is shown when it comes back.
+class QObject;
+
+namespace shop::bo {
+
+class TDM;
+
+// Nothing happens offline or without a shop id.
+void RunStockUpload(TDM& dm, QObject* receiver);
+
+}  // namespace shop::bo

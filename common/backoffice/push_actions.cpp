@@ -1,0 +1,88 @@
+#include "common/backoffice/push_actions.h"
+
+#include "common/backoffice/background.h"
+#include "common/backoffice/tdm.h"
+#include "common/db/push_rows.h"
+#include "common/logging.h"
+#include "common/net/http.h"
+#include "common/net/push_messages.h"
+#include "common/settings.h"
+#include "common/ui/head_picture.h"
+
+namespace shop::bo {
+
+namespace {
+
+inline constexpr const char* kAddOneGoodsPath = "/common/goods/add_one_goods";
+
+void Applied(const PushHandling& h) {
+  if (h.applied) h.applied();
+}
+
+void AddWeChatMember(TDM& dm, QObject* receiver, const WeChatMemberPush& push, const PushHandling& handling) {
+  const std::string url = push.headimgurl;
+  RunTask(
+      receiver,
+      [url] {
+        // A picture that cannot be had costs the picture, not the member.
+        const ui::HeadPicture pic = ui::DownloadHeadPicture(url);
+        if (!pic.ok()) qCInfo(lcBackoffice) << "head picture not taken:" << pic.error;
+        return pic.ok() ? pic.bmp : std::optional<QByteArray>();
+      },
+      [&dm, push, handling](TaskResult<std::optional<QByteArray>> picture) {
+        db::WeChatMemberRow row;
+        row.cardId = push.cardId;
+        row.openid = push.openid;
+        row.nickname = push.nickname;
+        if (picture.ok() && *picture.value)
+          row.headPicture = db::Blob((*picture.value)->begin(), (*picture.value)->end());
+        try {
+          // A card that exists, in any letter case, never gets a second row.
+          (void)db::InsertWeChatMember(dm.conn(), row);
+        } catch (const std::exception& e) {
+          qCWarning(lcBackoffice) << "pushed member not stored:" << e.what();
+        }
+        Applied(handling);
+      });
+}
+
+void AddAppGoods(TDM& dm, const AppGoodsAddPush& push, const PushHandling& handling) {
+  std::optional<int64_t> id;
+  try {
+    id = db::InsertAppGoods(dm.conn(), push, -1);
+  } catch (const std::exception& e) {
+    qCWarning(lcBackoffice) << "pushed goods not stored:" << e.what();
+  }
+  Applied(handling);
+  const BackOfficeState& s = dm.state();
+  if (!id || !s.onlineWithShop()) return;
+  const std::optional<GoodsRowTexts> row = db::ReadGoodsRowTexts(dm.conn(), *id);
+  if (!row) return;
+  const std::string body = AddOneGoodsBody(s.ShopID.toStdString(), *row, row->text("ifaddup"));
+  const std::string url = ApiUrl(kAddOneGoodsPath);
+  // Best effort: the reply is not read.
+  RunDetachedTask([url, body] { (void)HttpPost(url, body); });
+}
+
+}  // namespace
+
+void HandlePush(TDM& dm, QObject* receiver, const PushMessage& message, const PushHandling& handling) {
+  if (handling.tillRunning && handling.tillRunning()) return;
+  const std::optional<PushAction> action = ReadPushAction(message);
+  if (!action) return;
+  if (const auto* m = std::get_if<WeChatMemberPush>(&*action)) {
+    AddWeChatMember(dm, receiver, *m, handling);
+  } else if (const auto* g = std::get_if<AppGoodsAddPush>(&*action)) {
+    AddAppGoods(dm, *g, handling);
+  } else if (const auto* c = std::get_if<StockCountPush>(&*action)) {
+    try {
+      (void)db::UpdateStockFromApp(dm.conn(), *c);
+    } catch (const std::exception& e) {
+      qCWarning(lcBackoffice) << "pushed stock count not stored:" << e.what();
+    }
+    Applied(handling);
+  }
+  // "app_goods" is for the till's sale.
+}
+
+}  // namespace shop::bo
