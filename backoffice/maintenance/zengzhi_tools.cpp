@@ -1,5 +1,6 @@
 #include "backoffice/maintenance/zengzhi_tools.h"
 
+#include "backoffice/maintenance/cloud_restore.h"
 #include "backoffice/maintenance/database_tools.h"
 #include "common/ui/prompter.h"
 
@@ -12,6 +13,7 @@ ZengzhiOptions ZengzhiToolOptions(TDM& dm) {
     if (!r.ok) ShowErrorBox(r.message);
     else if (!r.message.isEmpty()) ShowInfoBox(r.message);
   };
+  o.cloudRestore = [&dm](QWidget& window) { (void)CloudRestore(dm, &window); };
   return o;
 }
 

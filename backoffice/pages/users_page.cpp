@@ -1,6 +1,7 @@
 #include "backoffice/pages/users_page.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +11,6 @@
 
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/page_widgets.h"
-#include "backoffice/pages/stats_table_model.h"
 #include "common/backoffice/tdm.h"
 #include "common/backoffice/users.h"
 #include "common/ui/datagrid.h"
@@ -36,8 +36,10 @@ QLineEdit* PasswordBox(const char* name, QWidget* parent) {
 
 TsellerSheet::TsellerSheet(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   setObjectName("sellerSheet");
-  model_ = new StatsTableModel({{QStringLiteral("用户名")}, {QStringLiteral("用户权限")}}, this);
-  DBGridEh3 = MakeGrid("DBGridEh3", model_, this);
+  model_ = new ui::PageModel<UserCol>(UserColumns(), this);
+  model_->setConnectionSource(dm_.connectionSource());
+  model_->setSource(UserListQuery());
+  DBGridEh3 = MakeGrid("DBGridEh3", model_, UserColumns(), this);
   DBGridEh3->setMinimumWidth(320);
   sellerinputLbl = new QLabel(QStringLiteral("用户名："), this);
   sellerinputLbl->setObjectName("sellerinputLbl");
@@ -77,32 +79,22 @@ TsellerSheet::TsellerSheet(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) 
 void TsellerSheet::pageActivated() { reload(editing_); }
 
 void TsellerSheet::reload(int64_t selectRowid) {
-  std::vector<std::vector<StatsTableModel::Cell>> rows;
-  int select = 0;
-  for (const SellerRow& u : AllUsers(dm_.conn())) {
-    if (u.rowid == selectRowid) select = static_cast<int>(rows.size());
-    std::vector<StatsTableModel::Cell> row{StatsTableModel::TextCell(u.name), StatsTableModel::TextCell(LevelText(u.admin))};
-    // The rowid rides on the first column's raw value, the level on the second's.
-    row[Name].raw = QVariant::fromValue<qlonglong>(u.rowid);
-    row[Level].raw = u.admin;
-    rows.push_back(std::move(row));
-  }
-  model_->setRows(std::move(rows));
-  if (model_->rowCount() > 0) {
-    DBGridEh3->selectRowAt(select);
-    DBGridEh3CellClick(select);
-  }
+  model_->refresh();
+  if (model_->rowCount() == 0) return;
+  const int select = std::max(0, model_->rowOfRowid(selectRowid));
+  DBGridEh3->selectRowAt(select);
+  DBGridEh3CellClick(select);
 }
 
-int64_t TsellerSheet::rowidAt(int row) const { return model_->raw(row, Name).toLongLong(); }
+int64_t TsellerSheet::rowidAt(int row) const { return model_->rowid(row); }
 
 void TsellerSheet::DBGridEh3CellClick(int row) {
   if (row < 0 || row >= model_->rowCount()) return;
   editing_ = rowidAt(row);
   sellerEdit->setEnabled(false);
-  sellerEdit->setText(model_->text(row, Name));
+  sellerEdit->setText(model_->raw(row, UserCol::Name).toString());
   sellerinputLbl->setText(QStringLiteral("用户名："));
-  adminCbx->setCurrentIndex(std::clamp(model_->raw(row, Level).toInt(), 0, 2));
+  adminCbx->setCurrentIndex(std::clamp(model_->raw(row, UserCol::Level).toInt(), 0, 2));
   passEdit->clear();
   pass2Edit->clear();
 }
@@ -146,7 +138,7 @@ void TsellerSheet::cxButton5Click() {
   const int row = DBGridEh3->currentRow();
   if (row < 0 || row >= model_->rowCount() || editing_ == 0) return;
   // The question names the row that goes, whatever the name box holds.
-  if (!AskYesNo(QStringLiteral("是否确认删除收银员：") + model_->text(row, Name))) return;
+  if (!AskYesNo(QStringLiteral("是否确认删除收银员：") + model_->raw(row, UserCol::Name).toString())) return;
   const UserDeleteResult r = DeleteUser(dm_.conn(), rowidAt(row), dm_.state().CurrentUser);
   if (!r.deleted) ShowInfoBox(r.message);
   editing_ = 0;

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "common/backoffice/users.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -15,7 +17,6 @@ class DataGrid;
 namespace shop::bo {
 
 struct PageContext;
-class StatsTableModel;
 class TDM;
 
 class TsellerSheet : public QWidget {
@@ -31,12 +32,11 @@ class TsellerSheet : public QWidget {
   void cxButton5Click();     // 删除
 
  private:
-  enum Col { Name, Level };
   void reload(int64_t selectRowid);
   int64_t rowidAt(int row) const;
 
   TDM& dm_;
-  StatsTableModel* model_;
+  ui::PageModel<UserCol>* model_;
   ui::DataGrid* DBGridEh3;
   QLabel* sellerinputLbl;
   QLineEdit* sellerEdit;

@@ -40,6 +40,9 @@ TEST_F(ZengzhiToolsTest, TheCloudSwitchWritesAtEachClick) {
   auto* chk = w->findChild<QCheckBox*>("cloudBackupChk");
   ASSERT_TRUE(chk);
   EXPECT_FALSE(chk->isChecked());
+  auto* restore = w->findChild<QPushButton*>("cloudRestoreBtn");
+  ASSERT_TRUE(restore);
+  EXPECT_TRUE(restore->isEnabled());
   chk->click();
   EXPECT_EQ(rows(), "-1 https://shop.example/info/wx_bind.html");
   // Every row of the service follows the switch.
