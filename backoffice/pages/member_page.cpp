@@ -20,6 +20,7 @@
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/members.h"
 #include "common/backoffice/tdm.h"
+#include "common/db/read_transaction.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/navigator.h"
@@ -177,12 +178,15 @@ std::optional<int> TmemberPage::currentRow() const {
 }
 
 void TmemberPage::memqryBtnClick() {
+  // The look-ups and the list in one read: the file is checked once.
+  db::ReadTransaction read(dm_.conn());
   const std::optional<MemberFilter> f = SearchFilter(dm_.conn(), memqryEdit->text());
   if (f)
     dm_.memberTbl.setFilter(f->where, f->params);
   else
     dm_.memberTbl.setFilter(QString());
   dm_.memberTbl.refresh();
+  read.end();
 }
 
 void TmemberPage::memrefreshBtnClick() { dm_.memberTbl.refresh(); }

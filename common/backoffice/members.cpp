@@ -28,10 +28,6 @@ ui::PageColumn<MemberCol> Col(MemberCol id, const char* caption, const char* fie
   return c;
 }
 
-bool Exists(db::Connection& conn, const char* sql, const std::string& value) {
-  return conn.scalar(sql, value).has_value();
-}
-
 }  // namespace
 
 const ui::PageColumns<MemberCol>& MemberColumns() {
@@ -109,12 +105,17 @@ MemberFilter TabFilter(MemberTab tab) {
 std::optional<MemberFilter> SearchFilter(db::Connection& conn, const QString& text) {
   if (text.isEmpty()) return std::nullopt;
   const std::string t = text.toStdString();
-  // The NOCASE index finds the candidates; the second test keeps the match exact.
-  const QString byCard = QStringLiteral("card_id = ?1 COLLATE NOCASE AND card_id = ?1");
-  if (Exists(conn, "SELECT 1 FROM member WHERE card_id = ?1 COLLATE NOCASE AND card_id = ?1 LIMIT 1", t))
-    return MemberFilter{byCard, {t}};
-  if (Exists(conn, "SELECT 1 FROM member WHERE tel = ? LIMIT 1", t))
-    return MemberFilter{QStringLiteral("tel = ?"), {t}};
+  // One statement asks both questions; the NOCASE index finds the card
+  // candidates and the second test keeps the match exact.
+  db::Statement st = conn.prepare(
+      "SELECT EXISTS (SELECT 1 FROM member WHERE card_id = ?1 COLLATE NOCASE AND card_id = ?1), "
+      "EXISTS (SELECT 1 FROM member WHERE tel = ?1)");
+  st.bind(1, t);
+  const bool card = st.step() && st.getInt(0) != 0;
+  const bool tel = !card && st.getInt(1) != 0;
+  st.reset();
+  if (card) return MemberFilter{QStringLiteral("card_id = ?1 COLLATE NOCASE AND card_id = ?1"), {t}};
+  if (tel) return MemberFilter{QStringLiteral("tel = ?"), {t}};
   return MemberFilter{QStringLiteral("name = ?"), {t}};
 }
 

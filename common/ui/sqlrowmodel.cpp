@@ -1,8 +1,10 @@
 #include "common/ui/sqlrowmodel.h"
 
+#include <QCollator>
 #include <QModelIndexList>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 #include "common/ui/display.h"
@@ -339,12 +341,12 @@ bool SqlRowModel::convertForColumn(int column, const QVariant& in, int role, QVa
         // A 1 typed or pasted into a flag column is stored as -1.
         bool whole = false;
         const bool one = in.toString().trimmed().toInt(&whole) == 1 && whole;
-        *out = static_cast<qlonglong>(FlagIsSet(in) || one ||
-                                              (in.typeId() == QMetaType::QString &&
-                                               in.toString().trimmed().compare(QStringLiteral("true"),
-                                                                               Qt::CaseInsensitive) == 0)
-                                          ? -1
-                                          : 0);
+        *out = static_cast<qlonglong>(
+            FlagIsSet(in) || one ||
+                    (in.typeId() == QMetaType::QString &&
+                     in.toString().trimmed().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+                ? -1
+                : 0);
       }
       return true;
     case ColumnKind::Money:
@@ -520,10 +522,63 @@ std::vector<int> SqlRowModel::sortedOrder() const {
   std::iota(order.begin(), order.end(), 0);
   const int c = sortColumn_;
   const bool desc = sortOrder_ == Qt::DescendingOrder;
-  std::vector<QVariant> keys(rows_.size());
-  for (size_t i = 0; i < rows_.size(); ++i) keys[i] = rawOf(static_cast<int>(i), c);
+  // Keys made once per row: numbers as numbers, texts as collation keys
+  // (comparing the strings in the locale's order converts them at every
+  // comparison, far too slow for a list of members); the order is
+  // CompareRaw's: NULL first, then numbers, then texts.
+  struct Key {
+    int kind = 3;  // 0 NULL, 1 number, 2 text, 3 anything else
+    bool whole = false;
+    qlonglong i = 0;
+    double d = 0;
+    std::optional<QCollatorSortKey> text;
+  };
+  const QCollator collator;
+  std::vector<Key> keys(rows_.size());
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    Key& k = keys[r];
+    const QVariant raw = rawOf(static_cast<int>(r), c);
+    switch (raw.typeId()) {
+      case QMetaType::UnknownType:
+        k.kind = 0;
+        break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+        k.kind = 1;
+        k.whole = true;
+        k.i = raw.toLongLong();
+        k.d = static_cast<double>(k.i);
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        k.kind = 1;
+        k.d = raw.toDouble();
+        break;
+      case QMetaType::QString:
+        k.kind = 2;
+        k.text.emplace(collator.sortKey(raw.toString()));
+        break;
+      default:
+        break;
+    }
+    if (raw.isNull()) k.kind = 0;
+  }
+  auto compare = [&](int a, int b) -> int {
+    const Key& x = keys[static_cast<size_t>(a)];
+    const Key& y = keys[static_cast<size_t>(b)];
+    if (x.kind == 3 || y.kind == 3) return CompareRaw(rawOf(a, c), rawOf(b, c));
+    if (x.kind != y.kind) return x.kind < y.kind ? -1 : 1;
+    if (x.kind == 1) {
+      if (x.whole && y.whole) return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+      return x.d < y.d ? -1 : (x.d > y.d ? 1 : 0);
+    }
+    if (x.kind == 2) return x.text->compare(*y.text);
+    return 0;
+  };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const int cmp = CompareRaw(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
+    const int cmp = compare(a, b);
     return desc ? cmp > 0 : cmp < 0;
   });
   return order;
