@@ -10,7 +10,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "backoffice/dialogs/enter_moves_on.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/prices.h"
 #include "common/backoffice/tdm.h"
@@ -89,7 +88,7 @@ TFrmAddPrice::TFrmAddPrice(TDM& dm, const AddPriceSlot& slot, QWidget* parent)
 
   barcodeEdit->installEventFilter(this);
   pickGrid->installEventFilter(this);
-  new EnterMovesOn(this, {priceEdit, price2Edit, startHourBox, endHourBox});
+  EnterMovesOn(this, {priceEdit, price2Edit, startHourBox, endHourBox});
   // A barcode typed anew belongs to no item until it is looked up.
   connect(barcodeEdit, &QLineEdit::textEdited, this, [this] {
     slot_.GdsID.clear();

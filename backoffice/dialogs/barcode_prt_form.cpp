@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/dialogs/goods_fields.h"
+#include "backoffice/pages/page_widgets.h"
 #include "backoffice/dialogs/label_print.h"
 #include "common/backoffice/label_queue.h"
 #include "common/db/db_errors.h"

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/dialogs/goods_fields.h"
+#include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/goods_catalog.h"
 #include "common/logging.h"
 #include "common/ui/guard.h"

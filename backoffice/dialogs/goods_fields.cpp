@@ -30,37 +30,11 @@ class NumberKeys : public QObject {
   }
 };
 
-class EnterKeys : public QObject {
- public:
-  explicit EnterKeys(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (auto* w = qobject_cast<QWidget*>(watched)) {
-          QWidget* n = w->nextInFocusChain();
-          while (n && n != w && !((n->focusPolicy() & Qt::TabFocus) && n->isVisibleTo(dialog_) && n->isEnabled()))
-            n = n->nextInFocusChain();
-          if (n && n != w) n->setFocus(Qt::TabFocusReason);
-        }
-        return true;
-      }
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QDialog* dialog_;
-};
 
 }  // namespace
 
 void AcceptNumberKeysOnly(QLineEdit* box) { box->installEventFilter(new NumberKeys(box)); }
 
-void EnterMovesOn(QDialog* dialog, const std::vector<QWidget*>& boxes) {
-  auto* keys = new EnterKeys(dialog);
-  for (QWidget* w : boxes) w->installEventFilter(keys);
-}
 
 ClassComboBox::ClassComboBox(db::Connection& conn, int cType, QWidget* parent)
     : QComboBox(parent), conn_(conn), cType_(cType) {

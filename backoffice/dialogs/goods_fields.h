@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "backoffice/pages/page_widgets.h"  // EnterMovesOn
 #include "common/backoffice/goods_catalog.h"
 
 class QDialog;
@@ -23,8 +24,6 @@ namespace shop::bo {
 
 // Typed characters other than digits and "." are dropped.
 void AcceptNumberKeysOnly(QLineEdit* box);
-// Enter in any of the boxes moves the focus to the next control of the dialog.
-void EnterMovesOn(QDialog* dialog, const std::vector<QWidget*>& boxes);
 
 // A class drop-down: the classes of one kind, read again on every opening.
 // Choosing one copies its default points rate into rateBox and moves there.

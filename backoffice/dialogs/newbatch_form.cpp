@@ -11,7 +11,6 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "backoffice/dialogs/enter_moves_on.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/tdm.h"
 #include "common/db/connection.h"
@@ -127,7 +126,7 @@ TFrmNewBatch::TFrmNewBatch(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
     if (found_) return std::nullopt;
     return ui::LeaveFailure{QStringLiteral("未找到此商品或者服务!"), ui::BoxKind::Warning, true, true};
   });
-  new EnterMovesOn(this, {nameEdit, goodsEdit, classBox, remarkEdit});
+  EnterMovesOn(this, {nameEdit, goodsEdit, classBox, remarkEdit});
   ui::ConnectGuarded(addGiftBtn, &QPushButton::clicked, this, [this] { addGiftBtnClick(); });
   ui::ConnectGuarded(saveBtn, &QPushButton::clicked, this, [this] { saveBtnClick(); });
   nameEdit->setFocus();

@@ -94,6 +94,24 @@ bool EnterMovesOn(QWidget* form, QEvent* event) {
   return true;
 }
 
+namespace {
+class EnterKeys : public QObject {
+ public:
+  explicit EnterKeys(QWidget* form) : QObject(form), form_(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return EnterMovesOn(form_, event) || QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* form_;
+};
+}  // namespace
+
+void EnterMovesOn(QWidget* form, const std::vector<QWidget*>& boxes) {
+  auto* keys = new EnterKeys(form);
+  for (QWidget* w : boxes) w->installEventFilter(keys);
+}
+
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 

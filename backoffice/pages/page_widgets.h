@@ -60,6 +60,9 @@ Money ColumnMoneySum(const QAbstractItemModel& model, int column);
 // Enter in a box of the form moves to the next box and is swallowed, as in
 // every form of the shop; true when the event was that key.
 bool EnterMovesOn(QWidget* form, QEvent* event);
+// The same for a form without an event filter of its own: Enter in any of
+// the boxes moves on.
+void EnterMovesOn(QWidget* form, const std::vector<QWidget*>& boxes);
 
 // The hourglass while a report is gathered; restored on every exit.
 class WaitCursor {

@@ -265,7 +265,7 @@ TEST_F(CatalogTest, ServiceSavesInsertUpdateAndRefuseTakenCodes) {
   EXPECT_EQ(first.message, QStringLiteral("名称为\"剪发\"的服务项目已保存。"));
   EXPECT_EQ(c().scalarText("SELECT g_type || '|' || amount || '|' || ticheng || '|' || ifnull(costprice, 'null') "
                            "FROM goods WHERE goods_id = ?",
-                           first.goodsId),
+                           first.id),
             "2|999999.0|10%|null");
   struct Row {
     const char* name;
@@ -288,7 +288,7 @@ TEST_F(CatalogTest, ServiceSavesInsertUpdateAndRefuseTakenCodes) {
     EXPECT_EQ(s.message, QString::fromUtf8(r.message)) << r.name;
   }
   // The loaded service is updated, never doubled.
-  e.goodsId = first.goodsId;
+  e.goodsId = first.id;
   e.priceText = "35";
   ASSERT_TRUE(bo::SaveService(c(), e, QDate(2026, 3, 2)).ok);
   EXPECT_EQ(count("SELECT count(*) FROM goods WHERE barcode = 'S1'"), 1);
