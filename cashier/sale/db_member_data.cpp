@@ -76,8 +76,11 @@ const char* RestOf(MemberMatch how) {
              "UNION SELECT rowid FROM member WHERE name = ?1 UNION SELECT rowid FROM member WHERE tel = ?1) "
              "ORDER BY rowid";
     case MemberMatch::Contains:
+      // Each LIKE scans its column's index, far fewer pages to read (and
+      // decrypt) than the whole table; only the rows found are read in full.
       return ", CASE WHEN name LIKE ?1 ESCAPE '\\' THEN 0 ELSE 1 END FROM member "
-             "WHERE name LIKE ?1 ESCAPE '\\' OR tel LIKE ?1 ESCAPE '\\' ORDER BY rowid";
+             "WHERE rowid IN (SELECT rowid FROM member WHERE name LIKE ?1 ESCAPE '\\' "
+             "UNION SELECT rowid FROM member WHERE tel LIKE ?1 ESCAPE '\\') ORDER BY rowid";
   }
   return ", 0 FROM member WHERE 0";
 }
