@@ -88,11 +88,11 @@ std::unique_ptr<TaddGoodsForm> MakeAddGoodsForm(TDM& dm, TmainForm& main, const 
     }, &main);
     main.runModal(d);
   };
-  return std::make_unique<TaddGoodsForm>(dm.conn(), in, Today(), [&dm] { dm.goods1tbl.refresh(); }, addClass, &main);
+  return std::make_unique<TaddGoodsForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refresh(); }, addClass, &main);
 }
 
 std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, TmainForm& main, const SvrEditInput& in) {
-  return std::make_unique<TSvrEditForm>(dm.conn(), in, Today(), [&dm] { dm.goods2Tbl.refresh(); }, &main);
+  return std::make_unique<TSvrEditForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refresh(); }, &main);
 }
 
 }  // namespace
@@ -344,7 +344,7 @@ void TGoodsPage::goods1editClick() {
   const int row = goods1dbGrid->currentRow();
   if (row < 0) return;
   const int64_t id = dm_.goods1tbl.fieldValue(row, "goods_id").toLongLong();
-  TgoodsEditForm d(dm_.conn(), id, true, Today(), [this] { RefreshGoodsViews(dm_, main_); }, &main_);
+  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, &main_);
   main_.runModal(d);
 }
 

@@ -91,7 +91,7 @@ void TGoodsQueryPage::goodsqeyGridDblClick() {
   const int row = goodsqeyGrid->currentRow();
   if (row < 0) return;
   const int64_t id = goodsQuery->fieldValue(row, "goods_id").toLongLong();
-  TgoodsEditForm d(dm_.conn(), id, true, Today(), [this] { RefreshGoodsViews(dm_, main_); }, &main_);
+  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, &main_);
   main_.runModal(d);
 }
 

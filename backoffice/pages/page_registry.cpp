@@ -1,15 +1,10 @@
 #include "backoffice/pages/page_registry.h"
 
 #include "backoffice/dialogs/zengzhi_form.h"
-#include "backoffice/pages/finance_page.h"
 #include "backoffice/pages/goods_page.h"
 #include "backoffice/pages/goods_query_page.h"
+#include "backoffice/pages/stats_pages.h"
 #include "backoffice/pages/yidong_page.h"
-#include "backoffice/pages/kucun_page.h"
-#include "backoffice/pages/niantongji_page.h"
-#include "backoffice/pages/ritongji_page.h"
-#include "backoffice/pages/ticheng_page.h"
-#include "backoffice/pages/yuetongji_page.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

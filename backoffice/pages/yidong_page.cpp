@@ -49,7 +49,7 @@ void TYidongPage::pageActivated() {
 
 void TYidongPage::addYidongBtnClick() {
   if (!main_.CheckPermission()) return;
-  TaddyidongForm d(dm_.conn(), Today(), &main_);
+  TaddyidongForm d(dm_.conn(), dm_.clock().nowLocal().date(), &main_);
   main_.runModal(d);
   if (d.savedId()) {
     yidongTbl->refresh();
