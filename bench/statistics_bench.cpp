@@ -196,7 +196,12 @@ std::string ShopFolder() {
 
 db::Connection& Conn() {
   static std::unique_ptr<db::Connection> conn;
-  if (!conn) conn = std::make_unique<db::Connection>(ShopFolder() + "/dat.db", db::DatabaseKey());
+  if (!conn) {
+    conn = std::make_unique<db::Connection>(ShopFolder() + "/dat.db", db::DatabaseKey());
+    // SHOP_BENCH_CACHE_KB: a page cache of that size, to see what the figures owe to it.
+    if (const char* kb = std::getenv("SHOP_BENCH_CACHE_KB"))
+      conn->execScript("PRAGMA cache_size = -" + std::to_string(std::max(1, std::atoi(kb))));
+  }
   return *conn;
 }
 

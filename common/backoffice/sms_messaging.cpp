@@ -15,6 +15,8 @@ namespace shop::bo::sms {
 namespace {
 
 QString Text(const db::Statement& st, int col) { return QString::fromStdString(st.text(col)); }
+// A text column as stored (one copy fewer; the lists read many rows).
+QString Raw(const db::Statement& st, int col) { return QString::fromStdString(st.getString(col)); }
 
 // The columns both lists read, in PickMember order; the last is chosen by the list.
 const char* const kPickColumns =
@@ -22,21 +24,21 @@ const char* const kPickColumns =
 
 PickMember ReadPick(const db::Statement& st, bool availablePoints) {
   PickMember m;
-  m.cardId = Text(st, 0);
-  m.name = Text(st, 1);
-  m.tel = Text(st, 2);
+  m.cardId = Raw(st, 0);
+  m.name = Raw(st, 1);
+  m.tel = Raw(st, 2);
   const double addup = st.isNull(3) ? 0 : st.getDouble(3);
   const double exchange = st.isNull(4) ? 0 : st.getDouble(4);
   // "######0": the available points rounded to a whole number.
   m.points = availablePoints ? QString::number(static_cast<qlonglong>(std::llround(db::AvailablePoints(addup, exchange))))
                              : Text(st, 3);
   m.balance = st.isNull(5) ? Money() : Money::FromDouble(st.getDouble(5));
-  m.birthday = Text(st, 6);
-  m.mtype = Text(st, 7);
+  m.birthday = Raw(st, 6);
+  m.mtype = Raw(st, 7);
   m.discount = Text(st, 8);
   m.buyTimes = Text(st, 9);
-  m.last = Text(st, 10);
-  m.openid = Text(st, 11);
+  m.last = Raw(st, 10);
+  m.openid = Raw(st, 11);
   return m;
 }
 
