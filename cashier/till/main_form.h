@@ -40,6 +40,7 @@ class QPushButton;
 class QSystemTrayIcon;
 class QToolButton;
 class QAction;
+class QDialog;
 class QWidget;
 
 namespace shop {
@@ -104,6 +105,9 @@ struct TillWindowOptions {
   std::function<PayModeAnswer(QWidget* parent, const ServiceSwitches&)> payModeDialog;
   std::function<bool(QWidget* parent, PayWaitOptions)> payWait;
   int scanPollIntervalMs = 10000;
+  // Shows a modal window of the till (held orders, cash box, day figures,
+  // day brief, goods query) and returns its result. Unset: exec().
+  std::function<int(QDialog& dialog)> runDialog;
   // The return window; none: closed without "退货". Unset: TrefundForm.
   std::function<std::optional<RefundResult>(QWidget* parent, db::Connection&, const Sale&)> refundDialog;
   HttpOptions http;  // scan payments and order uploads

@@ -11,6 +11,7 @@
 #include "cashier/sale/order_save.h"
 #include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
+#include "cashier/till/main_form_holds_modal.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
@@ -144,7 +145,7 @@ void TmainForm::refundBtnClick() {
 void TmainForm::HeldOrdersKey() {
   TillBusy::Scope scope(*busy_);
   TguadanForm form(dm_.state().AppPath, [this](const QString& no) { return qudan(no); }, this);
-  form.exec();
+  (void)RunTillDialog(opts_, form);
 }
 
 }  // namespace shop::till

@@ -5,6 +5,7 @@
 #include "cashier/receipt/cash_drawer.h"
 #include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
+#include "cashier/till/main_form_holds_modal.h"
 #include "cashier/till/till_busy.h"
 
 namespace shop::till {
@@ -19,7 +20,7 @@ void TmainForm::OpenCashDrawer(const QString& reason) {
 void TmainForm::cashboxBtnClick() {
   TillBusy::Scope scope(*busy_);
   TcashmgrForm form(dm_.conn(), this);
-  form.exec();
+  (void)RunTillDialog(opts_, form);
 }
 
 }  // namespace shop::till

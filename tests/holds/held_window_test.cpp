@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "cashier/dialogs/guadan_form.h"
@@ -150,4 +151,13 @@ TEST(HeldOrders, ABrokenLinesFileLeavesTheSaleAndTheEntry) {
   EXPECT_EQ(t.rows(), 0);
   EXPECT_EQ(t.prompter.count(ui::BoxKind::Error), 1);
   EXPECT_EQ(ReadHeldIndex(t.shop.dir()).items.size(), 1u);
+}
+
+TEST(HeldOrders, KeysAndButtonsOpenTheTillsWindows) {
+  HeldWindow t;
+  TmainForm& w = t.open();
+  t.press(Qt::Key_F12);
+  Part<QToolButton>(w, "cashboxBtn")->click();
+  t.press(Qt::Key_F4);
+  EXPECT_EQ(t.dialogsShown, (std::vector<QString>{"TguadanForm", "TcashmgrForm", "TtongjiForm"}));
 }

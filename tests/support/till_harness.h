@@ -1,11 +1,13 @@
 #pragma once
 // A till window over a fresh shop, with the devices and the network check
 // replaced and no desktop integration.
+#include <QDialog>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
@@ -56,6 +58,8 @@ class TillHarness {
     auto fakePrinter = std::make_unique<FakePrinter>();
     printer = fakePrinter.get();
     o.printer = std::move(fakePrinter);
+    // The till's own windows are recorded, not shown.
+    o.runDialog = [this](QDialog& d) { dialogsShown.push_back(d.objectName()); return 0; };
     return o;
   }
 
@@ -69,6 +73,7 @@ class TillHarness {
   FakeSmsGateway* sms = nullptr;      // owned by the window made last
   FakeSerialPort* display = nullptr;  // owned by the window made last
   FakePrinter* printer = nullptr;     // owned by the window made last
+  std::vector<QString> dialogsShown;  // objectName of each window the till opened
 };
 
 }  // namespace shop::test

@@ -1,0 +1,152 @@
+// The day's figures: which orders a day takes, exact sums, the summary file,
+// the SMS texts and the push.
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QPushButton>
+
+#include "cashier/dialogs/tongji_form.h"
+#include "cashier/stats/day_stats.h"
+#include "common/db/connection.h"
+#include "common/text/numbers.h"
+#include "common/text/textfile.h"
+#include "tests/support/core/fixed_clock.h"
+#include "tests/support/core/order_fixture.h"
+#include "tests/support/core/temp_shop.h"
+#include "tests/support/fake_printer.h"
+#include "tests/support/scripted_prompter.h"
+#include "tests/support/till_harness.h"
+
+using namespace shop;
+using namespace shop::till;
+using shop::test::Part;
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+namespace {
+
+const QDate kDay(2026, 3, 2);
+Money M(double v) { return Money::FromDouble(v); }
+
+class DayStatsTest : public ::testing::Test {
+ protected:
+  db::Connection& conn() { return shop.conn(); }
+  void order(const char* id, const char* date, double total, const char* seller = "收银员", double quantity = 1) {
+    test::AddOrder(conn(), {.orderId = id, .date = date, .seller = seller,
+                            .lines = {{.barcode = "x", .amount = quantity, .subtotal = total}}});
+  }
+  test::TempShop shop;
+};
+
+}  // namespace
+
+TEST_F(DayStatsTest, ADayTakesItsOwnOrdersWithAndWithoutTime) {
+  struct Row {
+    const char* date;
+    bool counted;
+  };
+  const Row rows[] = {{"2026-03-01 23:59:59", false}, {"2026-03-02 00:00:00", true}, {"2026-03-02", true},
+                      {"2026-03-02 23:59:59", true},  {"2026-03-03 00:00:00", false}};
+  int n = 0;
+  for (const Row& r : rows) order(std::to_string(++n).c_str(), r.date, 1);
+  const DayStats s = QueryDayStats(conn(), {kDay, {}});
+  EXPECT_EQ(s.figures.orders, 3);
+  ASSERT_EQ(s.orders.size(), 3u);
+  EXPECT_EQ(s.orders[0].order_id, "2");
+  EXPECT_EQ(s.figures.total_money, M(3));
+}
+
+TEST_F(DayStatsTest, SumsAreExactAndFollowTheCashierFilter) {
+  order("1", "2026-03-02 09:00:00", 0.1, "甲", 0.1);
+  order("2", "2026-03-02 09:10:00", 0.1, "甲", 0.1);
+  order("3", "2026-03-02 09:20:00", 0.1, "甲", 0.1);
+  order("4", "2026-03-02 10:00:00", -5, "乙", -1);  // a return
+  test::AddRecharge(conn(), "5", "2026-03-02 11:00:00", "8001", 50, 0, "乙");
+  conn().exec("UPDATE orderlist SET cash = NULL, yinlian = NULL WHERE order_id = '1'");
+  const DayStats all = QueryDayStats(conn(), {kDay, {}});
+  EXPECT_EQ(all.figures.orders, 5);
+  EXPECT_EQ(all.figures.total_money, M(45.3));
+  EXPECT_EQ(all.figures.kafu, M(0.1));  // order 1 paid by nothing else
+  EXPECT_DOUBLE_EQ(all.figures.quantity, -0.7 + 1);  // the recharge line counts one
+  const DayStats one = QueryDayStats(conn(), {kDay, "甲"});
+  EXPECT_EQ(one.figures.orders, 3);
+  EXPECT_EQ(one.figures.total_money, M(0.3));
+  EXPECT_EQ(Q(NumberText(one.figures.quantity)), "0.3");
+  EXPECT_EQ(DayReturnCount(conn(), kDay), 1);
+}
+
+TEST_F(DayStatsTest, TheDayQueriesUseTheDateIndex) {
+  auto st = conn().prepare("EXPLAIN QUERY PLAN SELECT count(*) FROM orderlist o WHERE o.order_date >= ?1 AND "
+                           "o.order_date < ?2 AND o.seller = ?3");
+  std::string plan;
+  while (st.step()) plan += st.text(3) + "\n";
+  EXPECT_NE(plan.find("orderlist_date_ix"), std::string::npos) << plan;
+}
+
+TEST(DaySummary, TheFileIsGbkWithTheInitialiseCommandFirst) {
+  DayFigures f;
+  f.orders = 2;
+  f.quantity = 3;
+  f.total_money = M(12.5);
+  f.cash = M(10);
+  f.yinlian = M(2.5);
+  const std::string bytes = DaySummaryBytes(f, kDay, QStringLiteral("所有收银员"), QDateTime(kDay, QTime(18, 5, 9)));
+  const std::string text = GbkToUtf8(bytes);
+  const std::string expected =
+      "\x1B@\r\n            日小结\r\n--------------------------------\r\n打印日期:2026-03-02\r\n"
+      "打印时间:18:05:09\r\n收银员:所有收银员\r\n--------------------------------\r\n本日销售单数：2\r\n"
+      "销售商品数量：3\r\n  本日销售额：￥12.50\r\n    收来现金：￥10.00\r\n    银联支付：￥2.50\r\n"
+      "  充值卡支付：￥0.00\r\n\r\n\r\n签字：\r\n\r\n\r\n\r\n\r\n\r\n";
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(DaySmsText(f, kDay, QDateTime(kDay, QTime(18, 5))),
+            QStringLiteral("日统计通知:累计销售单数:2,卖出商品数量:3销售额:￥12.50(03月02日18:05)"));
+  EXPECT_EQ(DaySmsParams(f, kDay, QDateTime(kDay, QTime(18, 5))), QStringLiteral("2|&|3|&|￥12.50|&|(03月02日18:05)"));
+}
+
+TEST(DayPush, OnlyASuccessTrueReplyCounts) {
+  struct Row {
+    const char* reply;
+    bool accepted;
+  };
+  const Row rows[] = {{R"({"success":"true"})", true}, {R"({"success":true})", true},
+                      {R"({"success":"false"})", false}, {"", false}, {"true", false}, {"<html>", false}};
+  for (const Row& r : rows) EXPECT_EQ(DayPushAccepted(r.reply), r.accepted) << r.reply;
+  DayFigures f;
+  f.orders = 1;
+  f.total_money = M(0.3);
+  const ApiJson body = DayPushBody("S1", "店", f, "收银员", 2);
+  EXPECT_EQ(body.dump(), R"({"shopid":"S1","shopname":"店","sale":"0.3","number":"1","amount":"0","cash":"0",)"
+                         R"("bank":"0","card":"0","seller":"收银员","back":"2"})");
+}
+
+TEST_F(DayStatsTest, TheWindowPrintsTheSummaryAndRefusesToPushAnotherDay) {
+  test::FixedClock clock(QDateTime(kDay, QTime(18, 0)));
+  test::ScriptedPrompter prompter;
+  test::FakePrinter printer;
+  order("1", "2026-03-02 09:00:00", 8);
+  DayStatsContext ctx;
+  ctx.conn = &conn();
+  ctx.appPath = shop.dir();
+  ctx.printer = &printer;
+  ctx.printerName = "POS58";
+  ctx.online = true;
+  ctx.shopId = "S1";
+  TtongjiForm f(ctx);
+  EXPECT_EQ(f.stats().figures.orders, 1);
+  Part<QPushButton>(f, "sBitBtn1")->click();
+  EXPECT_EQ(printer.printedCount(), 1);
+  EXPECT_TRUE(QFile::exists(shop.file(kDaySummaryFile)));
+
+  Part<QDateEdit>(f, "ritongjidate")->setDate(kDay.addDays(-1));
+  f.queryBtnClick();
+  EXPECT_EQ(f.stats().figures.orders, 0);
+  Part<QPushButton>(f, "sBitBtn3")->click();
+  EXPECT_EQ(prompter.lastText(), kPushTodayOnly);
+
+  printer.names.clear();  // no printer of that name
+  Part<QPushButton>(f, "sBitBtn1")->click();
+  EXPECT_EQ(printer.printedCount(), 1);
+  EXPECT_FALSE(f.statusText().isEmpty());
+}
