@@ -27,6 +27,7 @@
 #include "platform/customer_display.h"
 #include "platform/memory_trim.h"
 
+#include "cashier/receipt/cash_drawer.h"
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/tdm.h"
 
@@ -248,6 +249,7 @@ void TmainForm::Settle(bool printing) {
                           saved,   shell_.sales_name, pay.changeText(),
                           online,  printing && !terminal_.dayin, now};
   RunSettleSteps(ctx);
+  if (ctx.print) OpenCashDrawer(SettleDrawerReason(shell_.OrderNo));
 
   ClearSale();
   status1->setText(QStringLiteral("处理完毕，等待下一位顾客"));
@@ -313,8 +315,6 @@ void TmainForm::ResendOrders() {
   if (!dm_.state().IsOnline) return;
   (void)uploader_->ResendOnce(dm_.conn(), dm_.state().ShopID.toStdString());
 }
-
-void TmainForm::OpenCashDrawer() {}
 
 TillReceipts& TmainForm::receipts() {
   const TillState& st = dm_.state();
