@@ -210,7 +210,7 @@ void TmemberEditfrm::fill(const MemberEditCard& card) {
   updateAvailable();
   chongzhiEdit->setText(EditorMoneyText(card.totalrecharge));
   yuEdit->setText(EditorMoneyText(card.balance));
-  const QDate today = Today();
+  const QDate today = dm_.clock().nowLocal().date();
   fromSet_ = v.fromdate.has_value();
   endSet_ = v.enddate.has_value();
   startdate->setDate(v.fromdate.value_or(today));
