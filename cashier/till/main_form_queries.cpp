@@ -28,7 +28,5 @@ void TmainForm::DayStatistics(const QString& passwordCaption) {
 }
 
 void TmainForm::OpenDayStatistics() {}
-void TmainForm::GoodsQueryKey() {}
-void TmainForm::BirthdayReminderKey() {}
 
 }  // namespace shop::till
