@@ -136,6 +136,7 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"member_wxcardid_ix", "member", "wxcardid COLLATE NOCASE"},
     {"member_name_ix", "member", "name"},
     {"member_tel_ix", "member", "tel"},
+    {"member_birthday_lunar_ix", "member", "birthday, lunar"},  // the till's birthday lists
     {"orderlist_order_ix", "orderlist", "order_id"},
     {"orderlist_date_ix", "orderlist", "order_date"},
     {"order_detail_order_ix", "order_detail", "order_id"},

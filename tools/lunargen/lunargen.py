@@ -34,9 +34,8 @@ TZ_HOURS = 8.0
 # Before 1929 the calendars of China were reckoned in Beijing's local mean
 # time (116 deg 25 min E, UTC+7:45:40); China Standard Time from 1929 on.
 # --utc8-throughout reckons the early years in UTC+8 as well: that moves the
-# months that begin 1906-04-23, 1914-11-17, 1916-02-03 (a new year) and
-# 1920-11-10 one day later, and all but the first of these then disagree
-# with the calendars of the time.
+# months that begin 1914-11-17, 1916-02-03 (a new year) and 1920-11-10 one
+# day later, which then disagree with the calendars of the time.
 BEIJING_MEAN_HOURS = (116 + 25 / 60) / 15
 CST_FROM_JD = astro.civil_to_jd(1929, 1, 1) - TZ_HOURS / 24.0
 beijing_mean_before_1929 = True
@@ -49,6 +48,12 @@ def zone_hours(jd_ut):
 
 
 SERIAL_EPOCH_JD = astro.civil_to_jd(1899, 12, 30)  # day 0 of the day serials
+
+# New moons that fall within minutes of midnight, where the calendars in use
+# (Debian's `lunar` among them) begin the month on the next day: the month
+# starts there, so the table agrees with them. Everything else stays as the
+# astronomy gives it.
+MONTH_START_FIXES = {(1906, 4, 23): (1906, 4, 24)}
 NEAR_MIDNIGHT_MINUTES = 5.0
 
 
@@ -94,10 +99,14 @@ class Events:
         while True:
             jde = astro.new_moon(k)
             serial, _ = local_day(jde)
+            fixed = MONTH_START_FIXES.get(serial_to_civil(serial))
+            if fixed:
+                serial = civil_to_serial(*fixed)
             if serial > last_serial:
                 return out
             if serial >= first_serial:
-                out.append(self.note("new moon", jde))
+                self.note("new moon", jde)
+                out.append(serial)
             k += 1
 
     def term(self, year, longitude_deg):

@@ -1,0 +1,115 @@
+// The day brief of the till over an installed dat.db (SQLCipher): the
+// takings of yesterday, today and this month over 1,000,000 orders (1,000 a
+// day), and today's birthday list among 100,000 members, solar and lunar.
+// The floors in the same run: the raw day count and total over the same
+// range, and the raw count of one birthday text.
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <cstdio>
+#include <string>
+
+#include "cashier/brief/day_brief.h"
+#include "common/db/connection.h"
+#include "common/db/period.h"
+#include "common/ui/sqlrowmodel.h"
+#include "tests/support/core/temp_shop.h"
+
+namespace {
+
+using namespace shop;
+using namespace shop::till;
+
+constexpr int kOrders = 1000000;
+constexpr int kPerDay = 1000;
+constexpr int kMembers = 100000;
+const QDate kFirstDay(2024, 1, 1);
+const QDate kToday = kFirstDay.addDays(kOrders / kPerDay - 1);
+
+struct Shop {
+  shop::test::TempShop temp;
+  db::Connection& conn;
+
+  Shop() : conn(temp.conn()) {
+    db::Transaction t(conn);
+    // Orders spread evenly over the days, one every 86 seconds.
+    conn.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+        "INSERT INTO orderlist (order_id, total_money, seller, order_date) "
+        "SELECT printf('%011d', i), (i % 997) / 10.0, '收银员', "
+        "datetime(?, '+' || (i / ?) || ' days', '+' || ((i % ?) * 86) || ' seconds') FROM n",
+        static_cast<int64_t>(kOrders), kFirstDay.toString(Qt::ISODate).toStdString(), static_cast<int64_t>(kPerDay),
+        static_cast<int64_t>(kPerDay));
+    // Birthdays over every day of the year, a third of them lunar.
+    conn.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+        "INSERT INTO member (card_id, name, tel, birthday, lunar, addup, exchange, buy_times) "
+        "SELECT printf('VIP%07d', i), '会员' || i, printf('13%09d', i), "
+        "(i % 12 + 1) || '月' || (i / 12 % 28 + 1) || '日', CASE WHEN i % 3 = 0 THEN -1 ELSE 0 END, 0, 0, 0 FROM n",
+        static_cast<int64_t>(kMembers));
+    t.commit();
+    conn.execScript("ANALYZE");
+  }
+};
+
+Shop& TheShop() {
+  static Shop shop;
+  return shop;
+}
+
+void BM_FloorDayCountAndTotal(benchmark::State& state) {
+  Shop& s = TheShop();
+  auto st = s.conn.prepare("SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ? AND order_date < ?");
+  for (auto _ : state) {
+    st.reset();
+    db::BindPeriod(st, 1, db::DayPeriod(kToday));
+    st.step();
+    benchmark::DoNotOptimize(st.getDouble(1));
+  }
+}
+BENCHMARK(BM_FloorDayCountAndTotal)->Unit(benchmark::kMicrosecond);
+
+// Three ranges: yesterday, today and the month (up to 30,000 orders).
+void BM_DayBriefTakings(benchmark::State& state) {
+  Shop& s = TheShop();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadDayTakings(s.conn, kToday).month);
+}
+BENCHMARK(BM_DayBriefTakings)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorBirthdayCount(benchmark::State& state) {
+  Shop& s = TheShop();
+  auto st = s.conn.prepare("SELECT count(*) FROM member WHERE birthday = ?");
+  for (auto _ : state) {
+    st.reset();
+    st.bind(1, "3月15日");
+    st.step();
+    benchmark::DoNotOptimize(st.getInt(0));
+  }
+}
+BENCHMARK(BM_FloorBirthdayCount)->Unit(benchmark::kMicrosecond);
+
+void BM_BirthdayCount(benchmark::State& state) {
+  Shop& s = TheShop();
+  const BirthdayDay day = BirthdayDayOf(QDate(2026, 3, 15));
+  for (auto _ : state) benchmark::DoNotOptimize(BirthdayMemberCount(s.conn, day));
+}
+BENCHMARK(BM_BirthdayCount)->Unit(benchmark::kMicrosecond);
+
+// The whole list as the window loads it, every column read.
+void BM_BirthdayList(benchmark::State& state) {
+  Shop& s = TheShop();
+  const BirthdayDay day = BirthdayDayOf(QDate(2026, 3, 15));
+  ui::SqlRowModel model(&s.conn);
+  model.setColumns(BirthdayMemberColumns());
+  model.setSource(BirthdayMembersSource(day));
+  for (auto _ : state) {
+    model.refresh();
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+  state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_BirthdayList)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
