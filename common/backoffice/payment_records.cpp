@@ -43,8 +43,10 @@ const ui::PageColumns<PayRecordCol>& PayRecordColumns(PayMode mode) {
 
 ui::RowSource PayRecordsQuery(PayMode mode) {
   const PayModeInfo& m = ModeInfo(mode);
+  // The columns the grid shows: a year of paid orders is many rows.
   return ui::RowSource::Query(QString::fromStdString(
-      "SELECT o.*, s.sales_No AS sales_No FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id WHERE " +
+      std::string("SELECT o.order_id, o.card_id, o.order_date, o.total_money, o.") + m.column +
+      ", o.seller, s.sales_No AS sales_No FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id WHERE " +
       PaidCondition(m) + " ORDER BY o.order_date DESC"));
 }
 

@@ -32,7 +32,7 @@ const PayModeInfo& ModeInfo(PayMode mode);
 
 enum class PayRecordCol { OrderId, CardId, OrderDate, TotalMoney, Payment, Seller, SalesNo };
 const ui::PageColumns<PayRecordCol>& PayRecordColumns(PayMode mode);
-// Every column of the paid orders and the salesperson's number, newest first.
+// The shown columns of the paid orders and the salesperson's number, newest first.
 ui::RowSource PayRecordsQuery(PayMode mode);
 
 struct PayTotals {
