@@ -154,7 +154,6 @@ constexpr LookupIndex kLookupIndexes[] = {
     // Whether a gift scheme is in use before it is deleted.
     {"member_mbatch_ix", "member", "mbatch"},
     {"order_detail_return_of_ix", "order_detail", "return_of"},
-    {"member_birthday_lunar_ix", "member", "birthday, lunar"},
     // The payment records list the few orders paid by WeChat or Alipay, newest first.
     {"orderlist_date_weixin_ix", "orderlist", "order_date", "weixin > 0"},
     {"orderlist_date_zhifb_ix", "orderlist", "order_date", "zhifb > 0"},
