@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -229,7 +230,9 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
       const double scale = std::clamp(static_cast<double>(o.stepTarget.count()) / ms, 0.25, 1.5);
       chunk = std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(chunk) * scale) / kBlock * kBlock, kBlock,
                                   int64_t{4} << 20);
-      std::this_thread::sleep_for(o.pause);
+      // A writer that is waiting holds its pending lock, which keeps our next
+      // read lock out until it has committed: a short pause is enough.
+      std::this_thread::sleep_for(std::min(o.pause, milliseconds(1)));
     }
     // The mapping's pages are faulted in beforehand, so that the pass under
     // the lock only reads memory.
@@ -243,17 +246,60 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
     // transaction), the changes are written and the pass runs again.
     constexpr int64_t kMaxChanged = int64_t{32} << 20;
     constexpr int kMaxClosingPasses = 8;
+    // A pass that runs past its budget (the machine busy, pages to fetch from
+    // disk) lets the writers in and starts again; only the last passes may
+    // take as long as they need, so that a copy still comes out.
+    constexpr int kBoundedPasses = 6;
+    const milliseconds budget = std::max(milliseconds(150), o.stepTarget * 4);
     bool consistent = false;
     for (int pass = 0; ok && !consistent && pass < kMaxClosingPasses; ++pass) {
       std::vector<std::pair<int64_t, std::vector<unsigned char>>> changed;
       int64_t changedBytes = 0;
       bool overflow = false;
       const auto t0 = SteadyClock::now();
+      const auto deadline = pass < kBoundedPasses ? t0 + budget : SteadyClock::time_point::max();
+      std::atomic<bool> late{false};
       {
         ShortReadLock lock(conn);
         ok = live.size(&size);
+        const unsigned char* whole = ok && size > 0 ? live.fetch(0, size) : nullptr;
+        if (whole) {
+          // The whole file in place: a few threads share the blocks, since
+          // this pass is the one time writers wait for the whole file.
+          const size_t blocks = static_cast<size_t>((size + kBlock - 1) / kBlock);
+          const size_t known = sums.size();
+          const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+          std::vector<std::vector<size_t>> found(threads);
+          std::vector<std::thread> workers;
+          for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+              for (size_t i = blocks * t / threads; i < blocks * (t + 1) / threads; ++i) {
+                if (i % 64 == 0 && (late || SteadyClock::now() > deadline)) {
+                  late = true;
+                  return;
+                }
+                const int64_t off = static_cast<int64_t>(i) * kBlock;
+                if (i < known && sums[i] == SumBlock(whole + off, std::min(kBlock, size - off))) continue;
+                found[t].push_back(i);
+              }
+            });
+          }
+          for (std::thread& w : workers) w.join();
+          if (sums.size() < blocks) sums.resize(blocks);
+          for (const auto& list : found) {
+            for (size_t i : list) {
+              const int64_t off = static_cast<int64_t>(i) * kBlock;
+              const int64_t len = std::min(kBlock, size - off);
+              sums[i] = SumBlock(whole + off, len);
+              changed.emplace_back(off, std::vector<unsigned char>(whole + off, whole + off + len));
+              changedBytes += len;
+            }
+          }
+          live.release(0, whole);
+          overflow = late || changedBytes > kMaxChanged;
+        }
         buf.resize(static_cast<size_t>(std::min<int64_t>(size, 4 << 20)));
-        for (int64_t off = 0; ok && off < size && !overflow; off += static_cast<int64_t>(buf.size())) {
+        for (int64_t off = 0; !whole && ok && off < size && !overflow; off += static_cast<int64_t>(buf.size())) {
           const int64_t n = std::min<int64_t>(static_cast<int64_t>(buf.size()), size - off);
           const unsigned char* bytes = live.fetch(off, n);
           if (!bytes) ok = live.read(buf.data(), n, off);
@@ -269,7 +315,7 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
             changedBytes += len;
           }
           live.release(off, bytes);
-          overflow = changedBytes > kMaxChanged;
+          overflow = changedBytes > kMaxChanged || SteadyClock::now() > deadline;
         }
         lock.end();
       }
