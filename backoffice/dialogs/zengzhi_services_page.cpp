@@ -20,7 +20,7 @@ TzengzhiServicesPage::TzengzhiServicesPage(TDM& dm, const ZengzhiOptions& option
   box->setObjectName("cloudBox");
   cloudBackupChk = new QCheckBox(QStringLiteral("开通云备份功能"), box);
   cloudBackupChk->setObjectName("cloudBackupChk");
-  auto* note = new QLabel(QStringLiteral("开通后，收银台每次启动会把数据库备份到云端。"), box);
+  auto* note = new QLabel(QStringLiteral("开通后，收银台会把数据库备份到云端，需要时可从云端恢复。"), box);
   note->setStyleSheet("color: #6b7a90;");
   cloudRestoreBtn = MakeButton("cloudRestoreBtn", QStringLiteral("从云备份恢复数据库"), box);
   cloudRestoreBtn->setEnabled(static_cast<bool>(options_.cloudRestore));

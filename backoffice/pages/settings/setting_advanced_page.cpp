@@ -35,6 +35,7 @@ TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, QWidget* parent) : 
   mindisEdit->setObjectName("mindisEdit");
   mindisEdit->setRange(0, 100);
   mindisEdit->setSuffix(QStringLiteral("折"));
+  mindisEdit->setMaximumWidth(100);
   zeromsgChk = new QCheckBox(QStringLiteral("收银时如果负库存弹出提示"), this);
   zeromsgChk->setObjectName("zeromsgChk");
   runchk = new QCheckBox(QStringLiteral("收银台随Windows启动"), this);
@@ -65,18 +66,23 @@ TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, QWidget* parent) : 
   auto* bar = new QHBoxLayout;
   bar->addStretch();
   bar->addWidget(setSaveBtn);
-  auto* v = new QVBoxLayout(this);
+  auto* body = new QWidget(this);
+  body->setMaximumWidth(640);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(body);
+  outer->addStretch();
+  auto* v = new QVBoxLayout(body);
+  v->setContentsMargins(0, 0, 0, 0);
   v->addLayout(form);
   v->addWidget(zeromsgChk);
   v->addWidget(runchk);
   v->addLayout(view);
   for (const AdvancedSettingExtra& x : AdvancedSettingExtras()) {
-    QWidget* w = x.create(ctx, this);
+    QWidget* w = x.create(ctx, body);
     w->setObjectName(QLatin1String(x.objectName));
     v->addWidget(w);
   }
   v->addLayout(bar);
-  v->addStretch();
   ui::ConnectGuarded(setSaveBtn, &QPushButton::clicked, this, [this] { setSaveBtnClick(); });
   ui::ConnectGuarded(viewneedpswChk, &QCheckBox::clicked, this, [this] { viewneedpswChkClick(); });
   // clicked, not toggled: filling the box from the row must not touch the entry.

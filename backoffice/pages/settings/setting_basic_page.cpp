@@ -49,9 +49,15 @@ TsettingBasicPage::TsettingBasicPage(TDM& dm, TmainForm& main, QWidget* parent)
   auto* bar = new QHBoxLayout;
   bar->addStretch();
   bar->addWidget(shopsaveBtn);
+  // The boxes keep a readable width on a wide window.
+  auto* body = new QWidget(this);
+  body->setMaximumWidth(640);
+  auto* inner = new QVBoxLayout(body);
+  inner->setContentsMargins(0, 0, 0, 0);
+  inner->addLayout(form);
+  inner->addLayout(bar);
   auto* v = new QVBoxLayout(this);
-  v->addLayout(form);
-  v->addLayout(bar);
+  v->addWidget(body);
   v->addStretch();
   ui::ConnectGuarded(shopsaveBtn, &QPushButton::clicked, this, [this] { shopsaveBtnClick(); });
 }
