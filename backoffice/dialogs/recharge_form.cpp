@@ -47,7 +47,10 @@ TrechargeForm::TrechargeForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   auto* g = new QFormLayout(rechargeGroup);
   g->addRow(QStringLiteral("本次充值："), chongzhiEdit);
   g->addRow(QStringLiteral("备注："), remarkEdit);
-  g->addRow(QString(), rechargeBtn);
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addStretch();
+  buttonRow->addWidget(rechargeBtn);
+  g->addRow(QString(), buttonRow);
   rechargeGroup->setEnabled(false);
 
   history_ = new ui::PageModel<RechargeHisCol>(RechargeHisColumns(), this);

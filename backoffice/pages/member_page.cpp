@@ -46,9 +46,10 @@ class CountCardCaptions : public QIdentityProxyModel {
   }
 };
 
-// Shows only the columns given, in their order.
+// Shows only the columns given, in their order. fit: the columns share the
+// grid's width (few of them), else they keep their widths.
 void LayColumns(ui::DataGrid& grid, const std::vector<MemberCol>& shown,
-                const std::vector<MemberCol>& sortable) {
+                const std::vector<MemberCol>& sortable, bool fit) {
   ui::ShowColumns(grid, MemberColumns());
   const int n = static_cast<int>(MemberColumns().size());
   for (int c = 0; c < n; ++c) grid.setColumnHidden(c, true);
@@ -62,6 +63,10 @@ void LayColumns(ui::DataGrid& grid, const std::vector<MemberCol>& shown,
   for (MemberCol c : sortable) sorts << Index(c);
   grid.setSortableColumns(sorts);
   grid.setRowNumbersVisible(true);
+  if (fit) {
+    h->setSectionResizeMode(QHeaderView::Stretch);
+    return;
+  }
   h->setSectionResizeMode(QHeaderView::Interactive);
   h->setStretchLastSection(true);
   // A reopened dataset resets the header's sizes; the column table's widths come back.
@@ -69,7 +74,7 @@ void LayColumns(ui::DataGrid& grid, const std::vector<MemberCol>& shown,
     for (const auto& col : MemberColumns())
       if (col.width > 0) grid.setColumnWidth(Index(col.id), col.width);
   };
-  QObject::connect(grid.model(), &QAbstractItemModel::modelReset, &grid, widths);
+  QObject::connect(grid.model(), &QAbstractItemModel::modelReset, &grid, widths, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -81,11 +86,11 @@ TmemberPage::TmemberPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(pa
   dm_.memberTbl.setFilter(TabFilter(MemberTab::Ordinary).where);
 
   memberGrid = MakeGrid("memberGrid", &dm_.memberTbl, this);
-  LayColumns(*memberGrid, MemberGridColumns(), MemberGridSortable());
+  LayColumns(*memberGrid, MemberGridColumns(), MemberGridSortable(), false);
   auto* proxy = new CountCardCaptions(this);
   proxy->setSourceModel(&dm_.memberTbl);
   DBGridEh2 = MakeGrid("DBGridEh2", proxy, this);
-  LayColumns(*DBGridEh2, CountGridColumns(), CountGridSortable());
+  LayColumns(*DBGridEh2, CountGridColumns(), CountGridSortable(), true);
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("memberTabs");

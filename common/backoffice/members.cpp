@@ -58,9 +58,16 @@ const ui::PageColumns<MemberCol>& MemberColumns() {
     c.push_back(Col(MemberCol::Status, "有效", "status", ColumnKind::Flag));
     c.push_back(Col(MemberCol::Wxnickname, "微信昵称", "wxnickname"));
     c.push_back(Col(MemberCol::Count, "剩余次数", "count", ColumnKind::Number));
-    for (auto& col : c)
+    const int widths[] = {100, 80, 110, 70,  80, 50, 70,  60, 70, 90,
+                          90,  70, 120, 140, 90, 90, 120, 45, 90, 70};
+    for (auto& col : c) {
       if (col.kind == ColumnKind::Number || col.kind == ColumnKind::Money)
         col.alignment = Qt::AlignRight | Qt::AlignVCenter;
+      col.width = widths[static_cast<int>(col.id)];
+    }
+    // The dates are shown as days; an end date may carry the time of day it ends.
+    for (MemberCol d : {MemberCol::Fromdate, MemberCol::Enddate})
+      c[static_cast<size_t>(d)].format = [](const QVariant& raw) { return raw.toString().left(10); };
     return c;
   }();
   return columns;

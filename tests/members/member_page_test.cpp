@@ -94,6 +94,9 @@ TEST_F(MemberPageTest, ColumnsTitlesAndFooters) {
   EXPECT_EQ(g->footerText(static_cast<int>(MemberCol::Name)), QStringLiteral("会员数:3"));
   EXPECT_TRUE(g->isColumnHidden(static_cast<int>(MemberCol::Count)));
   EXPECT_FALSE(g->isColumnSortable(static_cast<int>(MemberCol::Tel)));
+  p->findChild<QPushButton*>("memrefreshBtn")->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(g->columnWidth(static_cast<int>(MemberCol::Name)), 80);  // kept across the reopen
   ui::DataGrid* c = grid(p, "DBGridEh2");
   EXPECT_EQ(title(c, MemberCol::Balance), QStringLiteral("金额"));
   EXPECT_TRUE(c->isColumnHidden(static_cast<int>(MemberCol::Mtype)));
