@@ -2,6 +2,7 @@
 // tab), the editor and the recharge.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
 
 #include "backoffice/dialogs/memberadd_form.h"
 #include "backoffice/dialogs/memberedit_form.h"
@@ -139,6 +142,57 @@ TEST_F(MemberAddTest, TheSetButtonsOpenTheClassAndSchemeDialogs) {
   Click(f.get(), "batchSetBtn");
   EXPECT_EQ(opened, (QStringList{"TjifenSetForm", "TFrmCardGiftSet"}));
 }
+
+struct LeaveRow {
+  const char* name;
+  const char* box;
+  const char* typed;
+  const char* next;     // the box the focus moves to
+  const char* message;  // "" for none
+  const char* left;     // what the box holds afterwards
+};
+
+class MemberAddLeaveTable : public MemberAddTest, public ::testing::WithParamInterface<LeaveRow> {};
+
+TEST_P(MemberAddLeaveTable, LeavingABox) {
+  const LeaveRow& r = GetParam();
+  AddMember("a0001");
+  conn().exec("INSERT INTO goods (barcode, name, g_type, hide) VALUES ('XC', '洗车', 2, 0)");
+  auto f = form();
+  f->show();
+  QApplication::setActiveWindow(f.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+  auto* tabs = Find<QTabWidget>(f.get(), "memberaddTabs");
+  QWidget* box = f->findChild<QWidget*>(QLatin1String(r.box));
+  ASSERT_TRUE(box);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i)->isAncestorOf(box)) tabs->setCurrentIndex(i);
+  box->setFocus(Qt::OtherFocusReason);
+  if (auto* c = qobject_cast<QComboBox*>(box))
+    c->setCurrentText(QString::fromUtf8(r.typed));
+  else
+    static_cast<QLineEdit*>(box)->setText(QString::fromUtf8(r.typed));
+  Find<QWidget>(f.get(), r.next)->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(prompter.lastText(), QString::fromUtf8(r.message));
+  const QString left = qobject_cast<QComboBox*>(box) ? static_cast<QComboBox*>(box)->currentText()
+                                                     : static_cast<QLineEdit*>(box)->text();
+  EXPECT_EQ(left, QString::fromUtf8(r.left));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemberAddLeaveTable,
+    ::testing::Values(
+        LeaveRow{"month_13_becomes_1", "yueCbx", "13", "mAddrEdit", "", "1"},
+        LeaveRow{"day_31_of_february_kept", "riCbx", "31", "mAddrEdit", "", "31"},
+        LeaveRow{"a_number_taken_in_another_case", "mNoEdit", "A0001", "mNameEdit", "此会员卡编号已存在！",
+                 ""},
+        LeaveRow{"a_new_number", "mNoEdit", "A0002", "mNameEdit", "", "A0002"},
+        LeaveRow{"discount_101_cleared", "mdiccountEdit", "101", "mRemarkEdit", "折扣填写不正确", ""},
+        LeaveRow{"count_card_number_taken", "jcNoEdt", "A0001", "jcNameEdt", "此会员卡编号已存在！", ""},
+        LeaveRow{"unknown_service", "fuwuEdt", "没有", "jcNameEdt", "未找到该服务项目!", "没有"},
+        LeaveRow{"known_service", "fuwuEdt", "XC", "jcNameEdt", "", "XC"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemberAddTest, EndDatesStartFiveYearsAhead) {
   auto f = form();
