@@ -81,6 +81,8 @@ struct SaleLine {
   // special price in its place while one applies, and takes this back when it
   // no longer does.
   std::optional<Money> memberPrice;
+  // The receipt number a return line takes goods back from ("" for none).
+  std::string returnOf;
 
   bool isReturnOfOrder() const { return kind == LineKind::ReturnOrder; }
   bool isReturn() const { return kind != LineKind::Sold; }

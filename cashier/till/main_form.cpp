@@ -38,6 +38,7 @@
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_busy.h"
+#include "cashier/till/main_form_push.h"
 #include "cashier/till/till_icons.h"
 #include "cashier/till/till_keys.h"
 #include "cashier/till/till_parts.h"
@@ -128,6 +129,9 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   parts_->salesStatus = status3;
   parts_->connectParts();
   connectShell();
+  pushActions_ = std::make_unique<TillPushActions>(*parts_, *busy_);
+  pushActions_->watchLine(*push_);
+  pushHandler_ = [this](const PushMessage& m) { pushActions_->WSClientMessage(m); };
 
   Timer1.setObjectName("Timer1");
   Timer1.setInterval(opts_.clockInterval);
@@ -143,6 +147,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
 TmainForm::~TmainForm() {
   // FormDestroy. The parts go first: nothing may report to the sale while
   // the components are taken down.
+  pushActions_.reset();
   parts_.reset();
   hotKey_->Unregister();
   if (push_->isActive()) push_->stop();
@@ -171,6 +176,8 @@ void TmainForm::connectShell() {
                      [this] { DayStatistics(kViewPasswordMenuCaption); });
   ui::ConnectGuarded(queryBtn, &QToolButton::clicked, this, [this] { GoodsQueryKey(); });
   ui::ConnectGuarded(tongjiBtn, &QToolButton::clicked, this, [this] { DayStatistics(kViewPasswordKeyCaption); });
+  ui::ConnectGuarded(refundBtn, &QToolButton::clicked, this, [this] { refundBtnClick(); });
+  ui::ConnectGuarded(cashboxBtn, &QToolButton::clicked, this, [this] { cashboxBtnClick(); });
 }
 
 void TmainForm::FormCreate() {

@@ -57,6 +57,7 @@ class OrderUploader;
 class SettleSteps;
 struct SettleContext;
 class TillBusy;
+class TillPushActions;
 class TtopForm;
 struct SmsGatewayLine;
 class TillReceipts;
@@ -200,7 +201,11 @@ class TmainForm : public QMainWindow {
   void OpenDayStatistics();    // TtongjiForm, after the view password
   void HeldOrdersKey();        // TguadanForm
   void HoldOrder();            // holds the sale, after the question
-  void OpenCashDrawer();       // one-dot print job on the receipt printer
+  bool qudan(const QString& no);  // takes a held sale back; false: nothing changed
+  // The drawer pulse as a raw job to the receipt printer; empty reason: the key.
+  void OpenCashDrawer(const QString& reason = {});
+  void refundBtnClick();   // TrefundForm
+  void cashboxBtnClick();  // TcashmgrForm
   void printBtnClick();        // settle and print
   void printPreBtnClick();     // "打印上一单"
   // The receipts of saved sales, the reprint and the till's other printouts.
@@ -225,6 +230,11 @@ class TmainForm : public QMainWindow {
   OrderUploader& uploader() { return *uploader_; }
   void setStatus2(const QString& text);
 
+  // Each showing of the window: the cloud upload when the service is on
+  // (main_form_push_cloud.cpp).
+  void FormShow();
+  bool cloudUploadRunning() const { return cloudUploading_; }
+
   void setStatus1(const QString& text);
   QString status1Text() const;
   QString status2Text() const;
@@ -240,6 +250,7 @@ class TmainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void buildWindow();
@@ -291,6 +302,8 @@ class TmainForm : public QMainWindow {
   // The sale, member and payment panels and the key handling.
   std::unique_ptr<TillParts> parts_;
   std::unique_ptr<TillBusy> busy_;
+  std::unique_ptr<TillPushActions> pushActions_;  // main_form_push.cpp
+  bool cloudUploading_ = false;                    // one cloud upload at a time
   std::unique_ptr<OrderUploader> uploader_;
   void Settle(bool printing);
   bool ChargeScan(const std::string& mode);

@@ -27,6 +27,7 @@
 #include "platform/customer_display.h"
 #include "platform/memory_trim.h"
 
+#include "cashier/receipt/cash_drawer.h"
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/tdm.h"
 
@@ -235,7 +236,13 @@ void TmainForm::Settle(bool printing) {
   // show beside the done message.
   status1->clear();
   RunSettleSteps(ctx);
-  const QString note = status1->text();
+  QString note = status1->text();
+  // No receipt printer, no drawer to kick: the receipt's step has said so.
+  if (ctx.print && !terminal_.printer.trimmed().isEmpty()) {
+    status1->clear();
+    OpenCashDrawer(SettleDrawerReason(shell_.OrderNo));
+    if (note.isEmpty()) note = status1->text();
+  }
 
   ClearSale();
   status1->setText(note.isEmpty() ? QStringLiteral("处理完毕，等待下一位顾客")
@@ -302,8 +309,6 @@ void TmainForm::ResendOrders() {
   if (!dm_.state().IsOnline) return;
   (void)uploader_->ResendOnce(dm_.conn(), dm_.state().ShopID.toStdString());
 }
-
-void TmainForm::OpenCashDrawer() {}
 
 TillReceipts& TmainForm::receipts() {
   const TillState& st = dm_.state();

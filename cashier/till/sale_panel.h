@@ -53,6 +53,8 @@ class SalePanel : public QObject {
   void showOrderNo(const QString& orderNo);
   // The end of a sale: no salesperson.
   void clearSalesPerson();
+  // The salesperson and the code box set as if the code were entered (a held or returned sale).
+  void applySalesPerson(const std::optional<SalesPerson>& p);
 
   // Enter in the code box.
   void barcodeinputEditKeyPress();

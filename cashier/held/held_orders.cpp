@@ -1,0 +1,291 @@
+#include "cashier/held/held_orders.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <nlohmann/json.hpp>
+
+#include "common/logging.h"
+#include "common/text/textfile.h"
+
+namespace shop::till {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* kLinesFormat = "tallowin-held-lines";
+constexpr int kLinesVersion = 1;
+
+std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+QString IndexPath(const QString& folder) { return folder + kHeldIndexName; }
+
+bool Save(const HeldSaver& save, const QString& path, std::string_view bytes) {
+  return save ? save(path, bytes) : SaveFileAtomically(FsPath(path), bytes);
+}
+
+bool SaveIndex(const QString& folder, const HeldIndex& index, const HeldSaver& save) {
+  return Save(save, IndexPath(folder), HeldIndexBytes(index).toStdString());
+}
+
+// The newest entry with the number, or -1.
+int NewestEntry(const HeldIndex& index, const QString& no) {
+  for (int i = static_cast<int>(index.items.size()) - 1; i >= 0; --i)
+    if (index.items[i].no == no) return i;
+  return -1;
+}
+
+}  // namespace
+
+bool IsHeldNumber(const QString& no) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{11}$"));
+  return digits.match(no).hasMatch();
+}
+
+QString HeldLinesPath(const QString& folder, const QString& no) { return folder + no + QStringLiteral(".txt"); }
+
+HeldIndex ReadHeldIndex(const QString& folder) {
+  HeldIndex index;
+  QFile f(IndexPath(folder));
+  if (!f.exists()) return index;
+  if (!f.open(QIODevice::ReadOnly)) {
+    index.state = HeldIndex::State::Broken;
+    index.error = f.errorString();
+    return index;
+  }
+  QXmlStreamReader xml(&f);
+  int depth = 0;
+  while (!xml.atEnd()) {
+    const auto token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      ++depth;
+      if (depth == 1) {
+        index.rootName = xml.name().toString();
+      } else if (depth == 2 && xml.name() == QLatin1String("item")) {
+        const QXmlStreamAttributes a = xml.attributes();
+        HeldHeader h;
+        h.no = a.value("no").toString();
+        h.date = a.value("date").toString();
+        h.sum = a.value("sum").toString();
+        h.by = a.value("by").toString();
+        h.card_id = a.value("card_id").toString();
+        h.jifen = a.value("jifen").toString();
+        h.zhekou = a.value("zhekou").toString();
+        h.ismember = a.value("ismember").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        bool ok = false;
+        const qlonglong id = a.value("sales_id").toLongLong(&ok);
+        h.sales_id = ok ? id : -1;
+        h.sales_no = a.value("sales_no").toString();
+        index.items.push_back(std::move(h));
+      }
+    } else if (token == QXmlStreamReader::EndElement) {
+      --depth;
+    }
+  }
+  if (xml.hasError() || index.rootName.isEmpty()) {
+    index.state = HeldIndex::State::Broken;
+    index.error = xml.hasError() ? xml.errorString() : QStringLiteral("没有根元素");
+    index.items.clear();
+    return index;
+  }
+  index.state = HeldIndex::State::Ok;
+  return index;
+}
+
+QByteArray HeldIndexBytes(const HeldIndex& index) {
+  QByteArray bytes;
+  QXmlStreamWriter xml(&bytes);
+  xml.setAutoFormatting(true);
+  xml.writeStartDocument();
+  xml.writeStartElement(index.rootName.isEmpty() ? QStringLiteral("hlist") : index.rootName);
+  for (const HeldHeader& h : index.items) {
+    xml.writeStartElement(QStringLiteral("item"));
+    xml.writeAttribute(QStringLiteral("no"), h.no);
+    xml.writeAttribute(QStringLiteral("date"), h.date);
+    xml.writeAttribute(QStringLiteral("sum"), h.sum);
+    xml.writeAttribute(QStringLiteral("by"), h.by);
+    xml.writeAttribute(QStringLiteral("card_id"), h.card_id);
+    xml.writeAttribute(QStringLiteral("jifen"), h.jifen);
+    xml.writeAttribute(QStringLiteral("zhekou"), h.zhekou);
+    xml.writeAttribute(QStringLiteral("ismember"), h.ismember ? QStringLiteral("true") : QStringLiteral("false"));
+    xml.writeAttribute(QStringLiteral("sales_id"), QString::number(h.sales_id));
+    xml.writeAttribute(QStringLiteral("sales_no"), h.sales_no);
+    xml.writeEndElement();
+  }
+  xml.writeEndElement();
+  xml.writeEndDocument();
+  return bytes;
+}
+
+std::string HeldLinesBytes(const std::vector<SaleLine>& lines, const std::vector<QString>& columns) {
+  json doc;
+  doc["format"] = kLinesFormat;
+  doc["version"] = kLinesVersion;
+  json cols = json::array();
+  for (const QString& c : columns) cols.push_back(c.toStdString());
+  doc["columns"] = cols;
+  json rows = json::array();
+  for (const SaleLine& l : lines) {
+    json row;
+    const SaleLineCellList cells = SaleLineCells(l);
+    row["cells"] = json(std::vector<std::string>(cells.begin(), cells.end()));
+    row["lineMark"] = l.lineMark;
+    row["rate"] = l.rate;
+    row["memberPrice"] = MemberPriceText(l.memberPrice);
+    row["returnOf"] = l.returnOf;
+    rows.push_back(std::move(row));
+  }
+  doc["lines"] = rows;
+  return doc.dump(1);
+}
+
+std::optional<std::vector<SaleLine>> ParseHeldLines(const std::string& bytes, QString* error) {
+  const auto fail = [&](const QString& why) -> std::optional<std::vector<SaleLine>> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  const json doc = json::parse(bytes, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return fail(QStringLiteral("不是挂单文件"));
+  if (doc.value("format", std::string()) != kLinesFormat) return fail(QStringLiteral("不是挂单文件"));
+  if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<int>() != kLinesVersion)
+    return fail(QStringLiteral("挂单文件的版本不支持"));
+  if (!doc.contains("lines") || !doc["lines"].is_array()) return fail(QStringLiteral("缺少商品行"));
+  std::vector<SaleLine> lines;
+  int n = 0;
+  for (const json& row : doc["lines"]) {
+    ++n;
+    const QString where = QStringLiteral("第%1行").arg(n);
+    if (!row.is_object() || !row.contains("cells") || !row["cells"].is_array() ||
+        row["cells"].size() != static_cast<size_t>(kSaleLineCells))
+      return fail(where + QStringLiteral("不完整"));
+    SaleLineCellList cells;
+    for (int i = 0; i < kSaleLineCells; ++i) {
+      if (!row["cells"][i].is_string()) return fail(where + QStringLiteral("不完整"));
+      cells[i] = row["cells"][i].get<std::string>();
+    }
+    const json mark = row.value("lineMark", json());
+    if (!mark.is_number_integer() || mark.get<int>() < kMarkPlain || mark.get<int>() > kMarkSpecial)
+      return fail(where + QStringLiteral("的标记无效"));
+    const json rate = row.value("rate", json());
+    if (!rate.is_number()) return fail(where + QStringLiteral("的折扣率无效"));
+    const json memberPrice = row.value("memberPrice", json());
+    const json returnOf = row.value("returnOf", json());
+    if (!memberPrice.is_string() || !returnOf.is_string()) return fail(where + QStringLiteral("不完整"));
+    try {
+      SaleLine l = SaleLineFromCells(cells, mark.get<int>(), rate.get<double>(), memberPrice.get<std::string>());
+      l.returnOf = returnOf.get<std::string>();
+      lines.push_back(std::move(l));
+    } catch (const SaleError& e) {
+      return fail(where + QString::fromUtf8(e.what()));
+    }
+  }
+  return lines;
+}
+
+QString FreeHeldNumber(const QString& folder, const HeldIndex& index, const QDateTime& now) {
+  QDateTime t = now;
+  // A day of seconds is far more than a till can hold; past it the number is
+  // taken as it is and the hold refuses to overwrite below.
+  for (int i = 0; i < 86400; ++i, t = t.addSecs(1)) {
+    const QString no = t.toString(QStringLiteral("yyMMddhhmmss")).right(11);
+    if (NewestEntry(index, no) < 0 && !QFile::exists(HeldLinesPath(folder, no))) return no;
+  }
+  return t.toString(QStringLiteral("yyMMddhhmmss")).right(11);
+}
+
+HoldResult HoldSale(const QString& folder, HeldHeader header, const std::vector<SaleLine>& lines,
+                    const std::vector<QString>& columns, const QDateTime& now, const HeldSaver& save) {
+  HoldResult r;
+  HeldIndex index = ReadHeldIndex(folder);
+  if (index.state == HeldIndex::State::Broken) {
+    qCWarning(lcTill) << "held index unreadable:" << index.error;
+    r.message = kHeldIndexBroken + index.error;
+    return r;
+  }
+  header.no = FreeHeldNumber(folder, index, now);
+  header.date = now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+  const QString linesPath = HeldLinesPath(folder, header.no);
+  if (QFile::exists(linesPath) || !Save(save, linesPath, HeldLinesBytes(lines, columns))) {
+    qCWarning(lcTill) << "held lines not saved:" << linesPath;
+    r.message = kHeldLinesNotSaved;
+    return r;
+  }
+  index.items.push_back(header);
+  if (!SaveIndex(folder, index, save)) {
+    qCWarning(lcTill) << "held index not saved";
+    QFile::remove(linesPath);
+    r.message = kHeldIndexNotSaved;
+    return r;
+  }
+  r.ok = true;
+  r.no = header.no;
+  return r;
+}
+
+TakeResult TakeHeldSale(const QString& folder, const QString& no, const HeldSaver& save) {
+  TakeResult r;
+  HeldIndex index = ReadHeldIndex(folder);
+  if (index.state == HeldIndex::State::Broken) {
+    r.message = kHeldIndexUnreadable;
+    return r;
+  }
+  const int at = NewestEntry(index, no);
+  if (at < 0) {
+    r.message = kHeldNotFound;
+    return r;
+  }
+  // A number that is not ours never becomes a path.
+  if (!IsHeldNumber(no)) {
+    r.message = kHeldLinesMissing;
+    return r;
+  }
+  std::string bytes;
+  if (!ReadFileBytes(FsPath(HeldLinesPath(folder, no)), &bytes)) {
+    r.message = kHeldLinesMissing;
+    return r;
+  }
+  QString why;
+  std::optional<std::vector<SaleLine>> lines = ParseHeldLines(bytes, &why);
+  if (!lines) {
+    qCWarning(lcTill) << "held lines unreadable:" << no << why;
+    r.message = kHeldLinesBroken + why;
+    return r;
+  }
+  r.header = index.items[at];
+  index.items.erase(index.items.begin() + at);
+  if (!SaveIndex(folder, index, save)) {
+    qCWarning(lcTill) << "held index not saved on recall";
+    r.message = kHeldRecallNotSaved;
+    return r;
+  }
+  r.lines = std::move(*lines);
+  r.ok = true;
+  return r;
+}
+
+void RemoveHeldLines(const QString& folder, const QString& no) {
+  if (!IsHeldNumber(no)) return;
+  const QString path = HeldLinesPath(folder, no);
+  if (QFile::exists(path) && !QFile::remove(path)) qCWarning(lcTill) << "held lines not removed:" << path;
+}
+
+bool DeleteHeldSale(const QString& folder, const QString& no, QString* message, const HeldSaver& save) {
+  HeldIndex index = ReadHeldIndex(folder);
+  if (index.state == HeldIndex::State::Broken) {
+    if (message) *message = kHeldIndexUnreadable;
+    return false;
+  }
+  const int at = NewestEntry(index, no);
+  if (at < 0) return true;  // gone already
+  index.items.erase(index.items.begin() + at);
+  if (!SaveIndex(folder, index, save)) {
+    qCWarning(lcTill) << "held index not saved on delete";
+    if (message) *message = kHeldDeleteNotSaved;
+    return false;
+  }
+  RemoveHeldLines(folder, no);
+  return true;
+}
+
+}  // namespace shop::till

@@ -1,0 +1,120 @@
+// Holding the sale on the till (F11) and taking a held one back (F12).
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "cashier/dialogs/guadan_form.h"
+#include "cashier/held/held_orders.h"
+#include "cashier/sale/db_member_data.h"
+#include "cashier/sale/member_card.h"
+#include "cashier/sale/order_save.h"
+#include "cashier/tdm.h"
+#include "cashier/till/main_form.h"
+#include "cashier/till/member_panel.h"
+#include "cashier/till/payment_panel.h"
+#include "cashier/till/sale_panel.h"
+#include "cashier/till/till_busy.h"
+#include "cashier/till/till_parts.h"
+#include "common/clock.h"
+#include "common/db/connection.h"
+#include "common/ui/prompter.h"
+
+namespace shop::till {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::vector<QString> ListColumns(const QTableWidget* list) {
+  std::vector<QString> columns;
+  for (int i = 0; i < list->columnCount(); ++i) {
+    const QTableWidgetItem* h = list->horizontalHeaderItem(i);
+    columns.push_back(h ? h->text() : QString());
+  }
+  return columns;
+}
+
+QString SalesCodeOf(db::Connection& conn, int64_t salesId) {
+  if (salesId <= 0) return {};
+  return Q(conn.scalarText("SELECT sales_No FROM sales WHERE sales_id = ?", salesId));
+}
+
+}  // namespace
+
+void SalePanel::applySalesPerson(const std::optional<SalesPerson>& p) {
+  setSalesPerson(p);
+  salesEdit->setText(p ? Q(p->sales_No) : QString());
+}
+
+void TmainForm::HoldOrder() {
+  if (sale_.lines.empty()) return;
+  HeldHeader h;
+  h.sum = parts_->paymentPanel->due().text2().c_str();
+  h.by = dm_.state().CurrentUser;
+  h.ismember = sale_.ismember;
+  h.card_id = sale_.ismember ? Q(sale_.card_id) : QString();
+  h.jifen = sale_.ismember ? QString::number(sale_.jifen) : QString();
+  h.zhekou = Q(sale_.zhekou);
+  h.sales_id = shell_.sales_id;
+  h.sales_no = SalesCodeOf(dm_.conn(), shell_.sales_id);
+  const HoldResult r = HoldSale(dm_.state().AppPath, h, sale_.lines, ListColumns(parts_->salePanel->list()),
+                                CurrentClock().nowLocal());
+  if (!r.ok) {
+    // The sale stays on the till as it was.
+    ui::ShowErrorBox(r.message);
+    return;
+  }
+  ClearSale();
+  parts_->paymentPanel->clearChange();
+  parts_->salePanel->showOrderNo(r.no);
+  status1->clear();
+  parts_->salePanel->focusCode();
+}
+
+bool TmainForm::qudan(const QString& no) {
+  if (!sale_.lines.empty()) {
+    // The sale on the till would be lost: hold it first, or keep it.
+    if (!ui::AskYesNoWithCaption(QStringLiteral("是否进行挂单操作？"), ui::kInfoCaption)) return false;
+    HoldOrder();
+    if (!sale_.lines.empty()) return false;
+  }
+  const QString folder = dm_.state().AppPath;
+  TakeResult taken = TakeHeldSale(folder, no);
+  if (!taken.ok) {
+    ui::ShowErrorBox(taken.message);
+    return false;
+  }
+  ClearSale();
+  parts_->paymentPanel->clearChange();
+  const QDateTime now = CurrentClock().nowLocal();
+  sale_.lines = std::move(taken.lines);
+  const HeldHeader& h = taken.header;
+  // The salesperson by code, as if it were typed again; one since removed leaves none.
+  std::optional<SalesPerson> sp;
+  if (!h.sales_no.trimmed().isEmpty()) sp = FindSalesPerson(dm_.conn(), h.sales_no.trimmed().toStdString());
+  parts_->salePanel->applySalesPerson(sp);
+  parts_->salePanel->ShowSale(engine_->Recount(sale_, now));
+  if (h.ismember && !h.card_id.isEmpty()) {
+    // The card as it is now: class, rates, special prices and balance may
+    // have changed while the sale was held.
+    DbMemberData members(dm_.conn());
+    const std::vector<MemberRow> rows = members.Members(MemberMatch::Card, h.card_id.toStdString());
+    std::optional<QString> refusal;
+    if (rows.empty()) refusal = QString::fromUtf8(kMemberNotFound);
+    else refusal = CardRefusal(rows.front(), now.date());
+    if (refusal) ui::ShowWarningBox(*refusal + QStringLiteral("，挂单已按非会员取回"));
+    else (void)parts_->memberPanel->ApplyMemberCard(h.card_id.toStdString());
+  }
+  RemoveHeldLines(folder, no);
+  parts_->paymentPanel->setSettleEnabled(true);
+  parts_->salePanel->focusCode();
+  return true;
+}
+
+void TmainForm::HeldOrdersKey() {
+  TillBusy::Scope scope(*busy_);
+  TguadanForm form(dm_.state().AppPath, [this](const QString& no) { return qudan(no); }, this);
+  form.exec();
+}
+
+}  // namespace shop::till

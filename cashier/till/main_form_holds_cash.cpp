@@ -1,0 +1,25 @@
+// The cash drawer (Insert, and after a printed receipt) and the cash box window.
+#include <QLabel>
+
+#include "cashier/dialogs/cashmgr_form.h"
+#include "cashier/receipt/cash_drawer.h"
+#include "cashier/tdm.h"
+#include "cashier/till/main_form.h"
+#include "cashier/till/till_busy.h"
+
+namespace shop::till {
+
+void TmainForm::OpenCashDrawer(const QString& reason) {
+  QString why;
+  if (!PulseCashDrawer(*printer_, terminal_.printer, reason.isEmpty() ? kDrawerKeyReason : reason,
+                       dm_.state().CurrentUser, &why))
+    status1->setText(QStringLiteral("钱箱未打开：") + why);
+}
+
+void TmainForm::cashboxBtnClick() {
+  TillBusy::Scope scope(*busy_);
+  TcashmgrForm form(dm_.conn(), this);
+  form.exec();
+}
+
+}  // namespace shop::till
