@@ -15,9 +15,12 @@ bool PulseCashDrawer(platform::ReceiptPrinter& printer, const QString& printerNa
   QString why;
   if (printerName.trimmed().isEmpty()) {
     why = QStringLiteral("未设置小票打印机");
+  } else if (const QString installed = platform::FindPrinterName(printer, printerName); installed.isEmpty()) {
+    // The same name the receipts print to, found without regard to case.
+    why = QStringLiteral("未找到打印机“") + printerName + QStringLiteral("”");
   } else {
     const QByteArray pulse(kReceiptDrawerBytes.data(), static_cast<qsizetype>(kReceiptDrawerBytes.size()));
-    if (printer.printRaw(printerName, pulse, &why)) {
+    if (printer.printRaw(installed, pulse, &why)) {
       qCInfo(lcTillDrawer).noquote() << "drawer opened:" << reason << "user:" << user << "printer:" << printerName;
       return true;
     }

@@ -20,7 +20,6 @@
 #include "cashier/till/till_parts.h"
 #include "common/clock.h"
 #include "common/db/connection.h"
-#include "common/db/db_errors.h"
 #include "common/logging.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
@@ -237,8 +236,13 @@ void TmainForm::Settle(bool printing) {
   // show beside the done message.
   status1->clear();
   RunSettleSteps(ctx);
-  if (ctx.print) OpenCashDrawer(SettleDrawerReason(shell_.OrderNo));
-  const QString note = status1->text();
+  QString note = status1->text();
+  // No receipt printer, no drawer to kick: the receipt's step has said so.
+  if (ctx.print && !terminal_.printer.trimmed().isEmpty()) {
+    status1->clear();
+    OpenCashDrawer(SettleDrawerReason(shell_.OrderNo));
+    if (note.isEmpty()) note = status1->text();
+  }
 
   ClearSale();
   status1->setText(note.isEmpty() ? QStringLiteral("处理完毕，等待下一位顾客")
@@ -259,8 +263,7 @@ void TmainForm::RunSettleSteps(const SettleContext& ctx) {
       (s.*fn)(ctx);
     } catch (const std::exception& e) {
       qCWarning(lcTill) << what << "failed:" << e.what();
-      // The status line shows our own words, never the engine's.
-      status1->setText(QString::fromUtf8(what) + QStringLiteral("失败：") + QString::fromStdString(db::ErrorMessage(e)));
+      status1->setText(QString::fromUtf8(what) + QStringLiteral("失败：") + QString::fromUtf8(e.what()));
     } catch (...) {
       qCWarning(lcTill) << what << "failed";
       status1->setText(QString::fromUtf8(what) + QStringLiteral("失败"));

@@ -97,6 +97,9 @@ TEST_F(SettledSale, CashSaleWritesPrintsAndSendsItsNotices) {
   EXPECT_EQ(w->status1Text(), "处理完毕，等待下一位顾客");
   EXPECT_EQ(rows(), 0);
   EXPECT_TRUE(shop.readFile("output.txt").contains(no.c_str()));
+  // The drawer is kicked on the printer the receipts use, its name found without regard to case.
+  ASSERT_EQ(printer->rawJobs.size(), 1u);
+  EXPECT_EQ(printer->rawJobs[0].printer, "POS58");
 
   // The receipt waits for the WeChat-card picture made on the task pool.
   ASSERT_TRUE(printed(1));
