@@ -1,8 +1,8 @@
 // The day brief of the till over an installed dat.db (SQLCipher): the
 // takings of yesterday, today and this month over 1,000,000 orders (1,000 a
 // day), and today's birthday list among 100,000 members, solar and lunar.
-// The floors in the same run: the raw day count and total over the same
-// range, and the raw count of one birthday text.
+// The floors in the same run: the raw count and total over one day and over
+// the takings' three ranges, and the raw count of one birthday text.
 #include <benchmark/benchmark.h>
 
 #include <QDate>
@@ -40,12 +40,12 @@ struct Shop {
         "datetime(?, '+' || (i / ?) || ' days', '+' || ((i % ?) * 86) || ' seconds') FROM n",
         static_cast<int64_t>(kOrders), kFirstDay.toString(Qt::ISODate).toStdString(), static_cast<int64_t>(kPerDay),
         static_cast<int64_t>(kPerDay));
-    // Birthdays over every day of the year, a third of them lunar.
+    // Birthdays over the days of the year; every third round of them lunar.
     conn.exec(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
         "INSERT INTO member (card_id, name, tel, birthday, lunar, addup, exchange, buy_times) "
         "SELECT printf('VIP%07d', i), '会员' || i, printf('13%09d', i), "
-        "(i % 12 + 1) || '月' || (i / 12 % 28 + 1) || '日', CASE WHEN i % 3 = 0 THEN -1 ELSE 0 END, 0, 0, 0 FROM n",
+        "(i % 12 + 1) || '月' || (i / 12 % 28 + 1) || '日', CASE WHEN i / 336 % 3 = 0 THEN -1 ELSE 0 END, 0, 0, 0 FROM n",
         static_cast<int64_t>(kMembers));
     t.commit();
     conn.execScript("ANALYZE");
@@ -69,7 +69,22 @@ void BM_FloorDayCountAndTotal(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorDayCountAndTotal)->Unit(benchmark::kMicrosecond);
 
-// Three ranges: yesterday, today and the month (up to 30,000 orders).
+// The floor of the takings: the same three ranges, raw.
+void BM_FloorTakingsRanges(benchmark::State& state) {
+  Shop& s = TheShop();
+  auto st = s.conn.prepare("SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ? AND order_date < ?");
+  for (auto _ : state) {
+    for (const db::Period& p : {db::DayPeriod(kToday.addDays(-1)), db::DayPeriod(kToday), db::MonthPeriod(kToday)}) {
+      st.reset();
+      db::BindPeriod(st, 1, p);
+      st.step();
+      benchmark::DoNotOptimize(st.getDouble(1));
+    }
+  }
+}
+BENCHMARK(BM_FloorTakingsRanges)->Unit(benchmark::kMicrosecond);
+
+// Three ranges: yesterday, today and the month (up to 31,000 orders).
 void BM_DayBriefTakings(benchmark::State& state) {
   Shop& s = TheShop();
   for (auto _ : state) benchmark::DoNotOptimize(ReadDayTakings(s.conn, kToday).month);
@@ -85,15 +100,33 @@ void BM_FloorBirthdayCount(benchmark::State& state) {
     st.step();
     benchmark::DoNotOptimize(st.getInt(0));
   }
+  state.counters["rows"] = static_cast<double>(st.getInt(0));
 }
 BENCHMARK(BM_FloorBirthdayCount)->Unit(benchmark::kMicrosecond);
 
 void BM_BirthdayCount(benchmark::State& state) {
   Shop& s = TheShop();
   const BirthdayDay day = BirthdayDayOf(QDate(2026, 3, 15));
-  for (auto _ : state) benchmark::DoNotOptimize(BirthdayMemberCount(s.conn, day));
+  int count = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(count = BirthdayMemberCount(s.conn, day));
+  state.counters["rows"] = count;
 }
 BENCHMARK(BM_BirthdayCount)->Unit(benchmark::kMicrosecond);
+
+// The same count on a statement prepared once, as the floor's is.
+void BM_BirthdayCountPrepared(benchmark::State& state) {
+  Shop& s = TheShop();
+  const BirthdayDay day = BirthdayDayOf(QDate(2026, 3, 15));
+  auto st = s.conn.prepare(BirthdayCountSql());
+  for (auto _ : state) {
+    st.reset();
+    BindBirthdayDay(st, day);
+    st.step();
+    benchmark::DoNotOptimize(st.getInt(0));
+  }
+  state.counters["rows"] = static_cast<double>(st.getInt(0));
+}
+BENCHMARK(BM_BirthdayCountPrepared)->Unit(benchmark::kMicrosecond);
 
 // The whole list as the window loads it, every column read.
 void BM_BirthdayList(benchmark::State& state) {

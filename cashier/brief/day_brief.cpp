@@ -12,28 +12,37 @@ constexpr const char* kMemberColumns =
     "SELECT card_id, name, tel, ifnull(addup,0) - ifnull(exchange,0) AS jifen, buy_times, birthday, lunar, "
     "fromdate, enddate FROM member ";
 
-// The texts of the day as bound values: the solar ones, then the lunar ones,
-// each list padded to a fixed size with its first text so one statement serves every day.
+// The texts of the day as bound values: two solar, then two lunar; a day
+// with one text of a kind binds NULL for the other, which matches nothing.
 constexpr int kTexts = 2;
 
 std::vector<db::Value> BirthdayParams(const BirthdayDay& day) {
   std::vector<db::Value> params;
   for (const QStringList* list : {&day.solar, &day.lunar}) {
     for (int i = 0; i < kTexts; ++i) {
-      if (list->isEmpty()) {
-        params.emplace_back(db::Null{});  // matches nothing
+      if (i < list->size()) {
+        params.emplace_back(list->at(i).toStdString());
       } else {
-        params.emplace_back(list->value(i, list->front()).toStdString());
+        params.emplace_back(db::Null{});
       }
     }
   }
   return params;
 }
 
-// The leading birthday IN (...) lets member(birthday, lunar) serve the lookup.
-constexpr const char* kBirthdayWhere =
-    "WHERE birthday IN (?1, ?2, ?3, ?4) AND ((ifnull(lunar,0) <> -1 AND birthday IN (?1, ?2)) OR "
-    "(lunar = -1 AND birthday IN (?3, ?4)))";
+// One branch per text, each a seek on member(birthday, lunar): a lunar
+// member's text is only ever compared with the lunar texts and a solar one's
+// with the solar texts, so no member is found twice.
+std::string BirthdayBranch(const std::string& select, int param) {
+  return select + "WHERE birthday = ?" + std::to_string(param) +
+         (param <= kTexts ? " AND ifnull(lunar,0) <> -1" : " AND lunar = -1");
+}
+
+std::string BirthdayUnion(const std::string& select) {
+  std::string sql;
+  for (int p = 1; p <= 2 * kTexts; ++p) sql += (p > 1 ? " UNION ALL " : "") + BirthdayBranch(select, p);
+  return sql;
+}
 
 constexpr const char* kLowStockFrom =
     "FROM goods g LEFT JOIN goodsIn i ON i.goods_id = g.goods_id LEFT JOIN supplier s ON s.sup_id = i.pifa_id "
@@ -63,14 +72,25 @@ bool HasBirthdayOn(const BirthdayDay& day, const QString& birthday, int lunarFla
 }
 
 ui::RowSource BirthdayMembersSource(const BirthdayDay& day) {
-  return ui::RowSource::Query(QString::fromLatin1(kMemberColumns) + kBirthdayWhere + " ORDER BY birthday, rowid",
+  return ui::RowSource::Query(QString::fromStdString(BirthdayUnion(kMemberColumns)) + " ORDER BY birthday, card_id",
                               BirthdayParams(day));
 }
 
-int BirthdayMemberCount(db::Connection& conn, const BirthdayDay& day) {
-  auto st = conn.prepare(std::string("SELECT count(*) FROM member ") + kBirthdayWhere);
+std::string BirthdayCountSql() {
+  std::string sql = "SELECT ";
+  for (int p = 1; p <= 2 * kTexts; ++p)
+    sql += (p > 1 ? " + " : "") + std::string("(") + BirthdayBranch("SELECT count(*) FROM member ", p) + ")";
+  return sql;
+}
+
+void BindBirthdayDay(db::Statement& st, const BirthdayDay& day) {
   const std::vector<db::Value> params = BirthdayParams(day);
   for (size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i) + 1, params[i]);
+}
+
+int BirthdayMemberCount(db::Connection& conn, const BirthdayDay& day) {
+  auto st = conn.prepare(BirthdayCountSql());
+  BindBirthdayDay(st, day);
   return st.step() ? static_cast<int>(st.getInt(0)) : 0;
 }
 
@@ -93,8 +113,12 @@ QString BirthdayStatusText(int count) {
   return QStringLiteral("今明日") + QString::number(count) + QStringLiteral("位会员过生日");
 }
 
+std::string TakingsSql() {
+  return "SELECT " + db::ExactSum("total_money") + " FROM orderlist WHERE " + db::PeriodCondition();
+}
+
 DayTakings ReadDayTakings(db::Connection& conn, const QDate& today) {
-  auto st = conn.prepare("SELECT " + db::ExactSum("total_money") + " FROM orderlist WHERE " + db::PeriodCondition());
+  auto st = conn.prepare(TakingsSql());
   const auto sum = [&st](const db::Period& p) {
     st.reset();
     db::BindPeriod(st, 1, p);

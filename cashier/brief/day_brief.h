@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 #include "cashier/notices/sale_notices.h"
@@ -15,7 +16,8 @@
 
 namespace shop::db {
 class Connection;
-}
+class Statement;
+}  // namespace shop::db
 
 namespace shop::till {
 
@@ -41,6 +43,9 @@ bool HasBirthdayOn(const BirthdayDay& day, const QString& birthday, int lunarFla
 // tel, jifen (addup - exchange), buy_times, birthday, lunar, fromdate, enddate.
 ui::RowSource BirthdayMembersSource(const BirthdayDay& day);
 int BirthdayMemberCount(db::Connection& conn, const BirthdayDay& day);
+// The count's statement and the binding of the day's texts to it.
+std::string BirthdayCountSql();
+void BindBirthdayDay(db::Statement& st, const BirthdayDay& day);
 std::vector<ui::ColumnSpec> BirthdayMemberColumns();
 enum BirthdayMemberColumn { kBmCard = 0, kBmName, kBmTel, kBmJifen, kBmBuyTimes, kBmBirthday, kBmLunar, kBmFromDate, kBmEndDate };
 
@@ -55,6 +60,8 @@ struct DayTakings {
   Money month;  // this calendar month
 };
 DayTakings ReadDayTakings(db::Connection& conn, const QDate& today);
+// The statement of one range's takings (the range bound at 1 and 2).
+std::string TakingsSql();
 
 // setting.low_warning; 3 when it is empty or not a number.
 double LowStockThreshold(db::Connection& conn);

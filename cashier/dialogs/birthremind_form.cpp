@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "cashier/notices/sms_send.h"
@@ -83,7 +84,7 @@ TbirthRemindForm::TbirthRemindForm(db::Connection& conn, Input input, QWidget* p
   setWindowTitle(QStringLiteral("日简报"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
   setModal(true);
-  resize(820, 480);
+  resize(900, 500);
   if (parent) move(parent->geometry().center() - rect().center());
 
   const QDate day = CurrentClock().nowLocal().date();
@@ -159,9 +160,8 @@ QWidget* TbirthRemindForm::buildLowStock() {
   sTabSheet4->setObjectName("sTabSheet4");
   DBGridEh2 = Grid("DBGridEh2", sTabSheet4);
   DBGridEh2->setModel(lowQuery);
-  DBGridEh2->setColumnWidth(0, 120);
-  DBGridEh2->setColumnWidth(2, 140);
-  DBGridEh2->setColumnWidth(3, 120);
+  for (const auto& [column, width] : {std::pair{0, 120}, {1, 90}, {2, 160}, {3, 150}, {4, 90}, {5, 100}})
+    DBGridEh2->setColumnWidth(column, width);
   backBtn = Button("backBtn", QStringLiteral("返回"), sTabSheet4);
   auto* v = new QVBoxLayout(sTabSheet4);
   v->addWidget(DBGridEh2, 1);
@@ -207,11 +207,11 @@ QWidget* TbirthRemindForm::buildBirthdays() {
   auto* tomorrow = new QVBoxLayout(sTabSheet2);
   tomorrow->addWidget(DBGridEh1);
 
+  // Every column in view; the end date (often with its time) takes the rest.
   for (ui::DataGrid* g : {memberGrid, DBGridEh1}) {
-    g->setColumnWidth(kBmCard, 100);
-    g->setColumnWidth(kBmTel, 110);
-    g->setColumnWidth(kBmLunar, 50);
-    g->setColumnWidth(kBmFromDate, 100);
+    for (const auto& [column, width] : {std::pair{kBmCard, 90}, {kBmName, 80}, {kBmTel, 100}, {kBmJifen, 60},
+                                        {kBmBuyTimes, 70}, {kBmBirthday, 70}, {kBmLunar, 45}, {kBmFromDate, 90}})
+      g->setColumnWidth(column, width);
   }
   sPageControl2->addTab(sTabSheet1, QStringLiteral("今天过生日的会员"));
   sPageControl2->addTab(sTabSheet2, QStringLiteral("明天过生日的会员"));
@@ -254,6 +254,7 @@ void TbirthRemindForm::FormCreate() {
   }
   std::string text;
   if (ReadTextFile(smsFilePath().toStdString(), &text)) sMemo1->setPlainText(QString::fromStdString(text));
+  sMemo1->document()->setModified(false);
 }
 
 void TbirthRemindForm::OkbtnClick() { accept(); }
@@ -296,8 +297,19 @@ bool TbirthRemindForm::qrybirthMember() {
 }
 
 void TbirthRemindForm::sMemo1Exit() {
-  if (!WriteTextFile(smsFilePath().toStdString(), sMemo1->toPlainText().toStdString()))
+  // An untouched memo leaves the file (or its absence) as it is.
+  if (!sMemo1->document()->isModified()) return;
+  if (!WriteTextFile(smsFilePath().toStdString(), sMemo1->toPlainText().toStdString())) {
     ShowWarningBox(QStringLiteral("生日短信保存失败，请检查程序目录是否可写。"));
+    return;
+  }
+  sMemo1->document()->setModified(false);
+}
+
+void TbirthRemindForm::done(int r) {
+  // Closing with the focus still in the memo keeps what was typed as well.
+  ui::Guarded([this] { sMemo1Exit(); });
+  QDialog::done(r);
 }
 
 void TbirthRemindForm::sButton2Click() {

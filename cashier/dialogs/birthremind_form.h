@@ -84,6 +84,7 @@ class TbirthRemindForm : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  void done(int r) override;
 
  private:
   QWidget* buildOverview();

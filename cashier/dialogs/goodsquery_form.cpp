@@ -63,8 +63,9 @@ TgoodsqueryForm::TgoodsqueryForm(db::Connection& conn, QWidget* parent) : QDialo
     h->setSectionResizeMode(column, QHeaderView::Interactive);
     goodsqeyGrid->setColumnWidth(column, width);
   }
-  // A 13-digit barcode and a date with its time do not fit their nominal widths.
+  // A 13-digit barcode, the points title and a date with its time do not fit their nominal widths.
   goodsqeyGrid->setColumnWidth(kGqBarcode, 110);
+  goodsqeyGrid->setColumnWidth(kGqIfaddup, 60);
   goodsqeyGrid->setColumnWidth(kGqInDate, 140);
 
   auto* top = new QHBoxLayout;

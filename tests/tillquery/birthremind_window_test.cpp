@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -114,9 +115,24 @@ TEST_F(BriefWindow, TheGreetingIsSavedInGbkWhenTheMemoLosesTheFocus) {
   auto* memo = Part<QPlainTextEdit>(form, "sMemo1");
   EXPECT_EQ(memo->toPlainText(), QStringLiteral("旧的[会员名]"));
   memo->setFocus();
-  memo->setPlainText(QStringLiteral("[会员名]生日快乐，[店名]"));
+  memo->selectAll();
+  memo->insertPlainText(QStringLiteral("[会员名]生日快乐，[店名]"));
   Part<QPushButton>(form, "sButton2")->setFocus();
   EXPECT_EQ(shop.readFile("生日短信.txt"), QByteArray::fromStdString(Utf8ToGbk("[会员名]生日快乐，[店名]")));
+
+  // Closed with Esc while still typing: kept as well.
+  memo->setFocus();
+  memo->insertPlainText(QStringLiteral("！"));
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_EQ(shop.readFile("生日短信.txt"), QByteArray::fromStdString(Utf8ToGbk("[会员名]生日快乐，[店名]！")));
+}
+
+TEST_F(BriefWindow, AnUntouchedMemoWritesNoFile) {
+  TbirthRemindForm form(shop.conn(), input(false, false));
+  form.Label7Click();
+  form.sMemo1Exit();
+  form.reject();
+  EXPECT_FALSE(QFile::exists(shop.file("生日短信.txt")));
 }
 
 TEST_F(BriefWindow, SendingCountsOnlyAcceptedMessagesAndSkipsShortPhones) {

@@ -113,6 +113,17 @@ TEST_F(BriefShop, TakingsAreExactSumsOverWholeDays) {
   EXPECT_EQ(ReadDayTakings(c(), QDate(2026, 4, 1)).today.text2(), "0.00");
 }
 
+TEST_F(BriefShop, TheDayAndBirthdayLookupsUseTheirIndexes) {
+  const auto plan = [this](const std::string& sql) {
+    auto st = c().prepare("EXPLAIN QUERY PLAN " + sql);
+    std::string text;
+    while (st.step()) text += st.text(3) + "; ";
+    return text;
+  };
+  EXPECT_NE(plan(TakingsSql()).find("orderlist_date_ix"), std::string::npos) << plan(TakingsSql());
+  EXPECT_NE(plan(BirthdayCountSql()).find("member_birthday_lunar_ix"), std::string::npos) << plan(BirthdayCountSql());
+}
+
 TEST_F(BriefShop, LowStockCountsWhatTheListShows) {
   c().exec("INSERT INTO goods (goods_id, barcode, name, amount, hide, g_type) VALUES "
            "(1, 'A', '少', 2, 0, 1), (2, 'B', '够', 9, 0, 1), (3, 'C', '藏', 1, -1, 1), (4, 'D', '服务', 0, 0, 2), "
