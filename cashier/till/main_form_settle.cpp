@@ -20,6 +20,7 @@
 #include "cashier/till/till_parts.h"
 #include "common/clock.h"
 #include "common/db/connection.h"
+#include "common/db/db_errors.h"
 #include "common/logging.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
@@ -263,7 +264,8 @@ void TmainForm::RunSettleSteps(const SettleContext& ctx) {
       (s.*fn)(ctx);
     } catch (const std::exception& e) {
       qCWarning(lcTill) << what << "failed:" << e.what();
-      status1->setText(QString::fromUtf8(what) + QStringLiteral("失败：") + QString::fromUtf8(e.what()));
+      // The status line shows our own words, never the engine's.
+      status1->setText(QString::fromUtf8(what) + QStringLiteral("失败：") + QString::fromStdString(db::ErrorMessage(e)));
     } catch (...) {
       qCWarning(lcTill) << what << "failed";
       status1->setText(QString::fromUtf8(what) + QStringLiteral("失败"));
