@@ -1,4 +1,5 @@
 // The day statistics and goods query windows over the till.
+#include "cashier/dialogs/birthremind_form.h"
 #include "cashier/dialogs/goodsquery_form.h"
 #include "cashier/dialogs/tongji_form.h"
 #include "cashier/sale/pricing_data.h"
@@ -31,6 +32,22 @@ void TmainForm::OpenDayStatistics() {
   ctx.printer = printer_.get();
   ctx.smsLine = smsLine_;
   TtongjiForm form(std::move(ctx), this);
+  (void)RunTillDialog(opts_, form);
+}
+
+void TmainForm::BirthdayReminderKey() {
+  TillBusy::Scope scope(*busy_);
+  const TillState& st = dm_.state();
+  DayBriefContext ctx;
+  ctx.conn = &dm_.conn();
+  ctx.appPath = st.AppPath;
+  ctx.shopName = settings_.shopname;
+  ctx.shopId = st.ShopID.toStdString();
+  ctx.online = st.IsOnline;
+  ctx.smsReady = smsReady_;
+  ctx.smsLine = smsLine_;
+  ctx.setStatus = [this](const QString& text) { setStatus1(text); };
+  TbirthRemindForm form(std::move(ctx), this);
   (void)RunTillDialog(opts_, form);
 }
 

@@ -27,6 +27,5 @@ void TmainForm::DayStatistics(const QString& passwordCaption) {
   if (ViewPasswordPassed(passwordCaption)) OpenDayStatistics();
 }
 
-void TmainForm::BirthdayReminderKey() {}
 
 }  // namespace shop::till
