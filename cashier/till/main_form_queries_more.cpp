@@ -4,6 +4,7 @@
 #include "cashier/sale/sale_engine.h"
 #include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
+#include "cashier/till/main_form_holds_modal.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_busy.h"
 #include "cashier/till/till_parts.h"
@@ -16,7 +17,7 @@ void TmainForm::GoodsQueryKey() {
   {
     TillBusy::Scope scope(*busy_);
     TgoodsqueryForm form(dm_.conn(), this);
-    form.exec();
+    if (RunTillDialog(opts_, form) != QDialog::Accepted) return;
     chosen = form.chosenGoodsId();
   }
   if (!chosen) return;
@@ -40,7 +41,7 @@ void TmainForm::BirthdayReminderKey() {
   in.smsLogPath = st.AppPath + QLatin1String(kSmsLogFileName);
   in.setStatus = [this](const QString& text) { setStatus1(text); };
   TbirthRemindForm form(dm_.conn(), std::move(in), this);
-  form.exec();
+  (void)RunTillDialog(opts_, form);
 }
 
 }  // namespace shop::till
