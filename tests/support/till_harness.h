@@ -58,8 +58,12 @@ class TillHarness {
     auto fakePrinter = std::make_unique<FakePrinter>();
     printer = fakePrinter.get();
     o.printer = std::move(fakePrinter);
-    // The till's own windows are recorded, not shown.
-    o.runDialog = [this](QDialog& d) { dialogsShown.push_back(d.objectName()); return 0; };
+    // The till's own windows are recorded, not shown, unless a test answers
+    // them itself.
+    o.runDialog = [this](QDialog& d) {
+      dialogsShown.push_back(d.objectName());
+      return runTillDialogs ? d.exec() : 0;
+    };
     return o;
   }
 
@@ -74,6 +78,7 @@ class TillHarness {
   FakeSerialPort* display = nullptr;  // owned by the window made last
   FakePrinter* printer = nullptr;     // owned by the window made last
   std::vector<QString> dialogsShown;  // objectName of each window the till opened
+  bool runTillDialogs = false;        // show them modally (the test closes them from a timer)
 };
 
 }  // namespace shop::test

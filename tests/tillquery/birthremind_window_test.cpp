@@ -174,6 +174,7 @@ TEST_F(BriefWindow, AGatewayNotLoggedInAsksForTheLoginFirst) {
 
 TEST(BriefKey, F2OpensTheDayBriefOverTheTill) {
   test::SaleWindow t;
+  t.runTillDialogs = true;
   t.open();
   QString title;
   QTimer::singleShot(0, [&] {

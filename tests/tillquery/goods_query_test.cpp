@@ -109,6 +109,7 @@ TEST_F(GoodsQueryShop, TheWindowCountsAndSortsOnTheRawValue) {
 
 class GoodsQueryTill : public test::SaleWindow {
  public:
+  GoodsQueryTill() { runTillDialogs = true; }
   // Runs the F3 window; `act` works in it once it is up.
   void withQueryWindow(const std::function<void(TgoodsqueryForm&)>& act) {
     bool ran = false;
