@@ -13,6 +13,7 @@
 #include "cashier/brief/goods_query.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 #include "common/ui/sqlrowmodel.h"
 
 namespace shop::till {
@@ -119,9 +120,32 @@ void TgoodsqueryForm::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
+void TgoodsqueryForm::findInGrid() {
+  const std::optional<QString> typed = ui::InputText(QStringLiteral("查找"), QStringLiteral("查找内容："), findText_);
+  if (!typed || typed->trimmed().isEmpty()) return;
+  findText_ = typed->trimmed();
+  const int rows = model_->rowCount();
+  const int start = goodsqeyGrid->currentRow();
+  // From the row after the current one, round to it again.
+  for (int step = 1; step <= rows; ++step) {
+    const int row = (start + step) % rows;
+    for (int c = 0; c < kGqColumnCount; ++c) {
+      if (!model_->index(row, c).data().toString().contains(findText_, Qt::CaseInsensitive)) continue;
+      goodsqeyGrid->selectRowAt(row);
+      return;
+    }
+  }
+  ShowInfoBox(QStringLiteral("未找到“") + findText_ + QStringLiteral("”。"));
+}
+
 bool TgoodsqueryForm::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(e)->key();
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (o == goodsqeyGrid && k->matches(QKeySequence::Find)) {
+      ui::Guarded([this] { findInGrid(); });
+      return true;
+    }
+    const int key = k->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       if (o == queryEdit) {
         ui::Guarded([this] { queryBtnClick(); });

@@ -4,6 +4,7 @@
 // hands the goods the cashier takes (double click or Enter in the grid) back
 // to the till by its id. The search itself is cashier/brief/goods_query.
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +33,8 @@ class TgoodsqueryForm : public QDialog {
   void queryBtnClick();
   // Takes the goods of the grid's current row and closes; nothing without a row.
   void goodsqeyGridDblClick();
+  // Ctrl+F in the grid: the next row with the text in any column.
+  void findInGrid();
   // The goods taken, once the window closed by taking one.
   std::optional<int64_t> chosenGoodsId() const { return chosen_; }
 
@@ -42,6 +45,7 @@ class TgoodsqueryForm : public QDialog {
  private:
   db::Connection& conn_;
   std::optional<int64_t> chosen_;
+  QString findText_;
   ui::SqlRowModel* model_ = nullptr;
   QLineEdit* queryEdit = nullptr;
   QPushButton* queryBtn = nullptr;

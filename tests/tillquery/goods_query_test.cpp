@@ -107,6 +107,21 @@ TEST_F(GoodsQueryShop, TheWindowCountsAndSortsOnTheRawValue) {
   EXPECT_EQ(grid->model()->rowCount(), 0);
 }
 
+TEST_F(GoodsQueryShop, CtrlFFindsTheNextRowWithTheText) {
+  test::ScriptedPrompter prompter;
+  TgoodsqueryForm form(shop.conn());
+  auto* edit = Part<QLineEdit>(form, "queryEdit");
+  auto* grid = Part<ui::DataGrid>(form, "goodsqeyGrid");
+  edit->setText("笔");
+  QTest::keyClick(edit, Qt::Key_Return);
+  prompter.answerInput(QStringLiteral("红"));
+  QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(grid->model()->index(grid->currentRow(), kGqName).data().toString(), QStringLiteral("红笔"));
+  prompter.answerInput(QStringLiteral("没有"));
+  QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(prompter.lastText(), QStringLiteral("未找到“没有”。"));
+}
+
 class GoodsQueryTill : public test::SaleWindow {
  public:
   GoodsQueryTill() { runTillDialogs = true; }
