@@ -105,6 +105,31 @@ TEST_F(BriefWindow, TodaysListSetsTheStatusLineAndTomorrowsIsHighlighted) {
             15780518);
 }
 
+TEST_F(BriefWindow, TomorrowCrossesTheYearAndTheLunarNewYear) {
+  shop.conn().exec("INSERT INTO member (card_id, name, tel, birthday, lunar) VALUES "
+                   "('N1', '元旦', '13800000011', '1月1日', 0), ('N2', '春节', '13800000012', '1月1日', -1)");
+  struct Row {
+    const char* name;
+    QDate today;
+    QStringList tomorrowCards;
+  };
+  const Row rows[] = {
+      {"new year's eve of the solar year", QDate(2026, 12, 31), {"N1"}},
+      {"the last day of the lunar year", QDate(2025, 1, 28), {"N2"}},
+      {"an ordinary day", QDate(2026, 7, 7), {}},
+  };
+  for (const Row& r : rows) {
+    clock.set(QDateTime(r.today, QTime(9, 0)));
+    TbirthRemindForm form(shop.conn(), input(false, false));
+    form.Label7Click();
+    Part<QTabWidget>(form, "sPageControl2")->setCurrentIndex(1);
+    QAbstractItemModel* m = Part<ui::DataGrid>(form, "DBGridEh1")->model();
+    QStringList cards;
+    for (int row = 0; row < m->rowCount(); ++row) cards << m->index(row, kBmCard).data().toString();
+    EXPECT_EQ(cards, r.tomorrowCards) << r.name;
+  }
+}
+
 TEST_F(BriefWindow, TheGreetingIsSavedInGbkWhenTheMemoLosesTheFocus) {
   shop.writeFile("生日短信.txt", Utf8ToGbk("旧的[会员名]").c_str());
   TbirthRemindForm form(shop.conn(), input(false, false));
