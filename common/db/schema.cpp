@@ -142,8 +142,9 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
-    // A salesperson's sales of a period (the salespeople page and its record).
-    {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date"},
+    // A salesperson's sales of a period (the salespeople page and its
+    // record); with the amount the sums read the index alone.
+    {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date, total_money"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one
