@@ -149,8 +149,9 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
     {"recharge_his_card_ix", "recharge_his", "card_id"},
-    // A salesperson's sales of a period (the salespeople page and its record).
-    {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date"},
+    // A salesperson's sales of a period (the salespeople page and its
+    // record); with the amount the sums read the index alone.
+    {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date, total_money"},
     // Whether a gift scheme is in use before it is deleted.
     {"member_mbatch_ix", "member", "mbatch"},
     {"order_detail_return_of_ix", "order_detail", "return_of"},
