@@ -131,7 +131,6 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"member_wxcardid_ix", "member", "wxcardid COLLATE NOCASE"},
     {"member_name_ix", "member", "name"},
     {"member_tel_ix", "member", "tel"},
-    {"member_birthday_lunar_ix", "member", "birthday, lunar"},  // the till's birthday lists
     {"orderlist_order_ix", "orderlist", "order_id"},
     {"orderlist_date_ix", "orderlist", "order_date"},
     {"order_detail_order_ix", "order_detail", "order_id"},
@@ -143,6 +142,7 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
+    {"member_birthday_lunar_ix", "member", "birthday, lunar"},
 };
 
 // An index is a help, not part of the layout: a damaged table that lacks one
