@@ -6,6 +6,7 @@
 #include "cashier/till/background.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/top_form.h"
+#include "common/net/object_store.h"
 
 int main(int argc, char** argv) {
   using namespace shop::till;
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     return w;
   });
   // Background checks still under way must not outlive the program's data.
+  shop::AbortObjectStoreTransfers();  // a cloud upload gives up rather than hold the exit
   WaitForTillTasks(5000);
   return rc;
 }

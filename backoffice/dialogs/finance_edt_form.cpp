@@ -15,8 +15,8 @@
 namespace shop::bo {
 
 TFrmFinanceEdt::TFrmFinanceEdt(db::Connection& conn, std::optional<int64_t> id, const QString& currentUser,
-                               QWidget* parent)
-    : QDialog(parent), conn_(conn), Finance_Id(id) {
+                               const QDate& today, QWidget* parent)
+    : QDialog(parent), conn_(conn), Finance_Id(id), today_(today) {
   setObjectName("TFrmFinanceEdt");
   setWindowTitle(QStringLiteral("记账功能"));
   nameEdt = new QLineEdit(this);
@@ -85,7 +85,7 @@ void TFrmFinanceEdt::financeAddBtnClick() {
     ui::ShowWarningBox(*bad);
     return;
   }
-  saved_ = SaveExpense(conn_, Finance_Id, in, Today());
+  saved_ = SaveExpense(conn_, Finance_Id, in, today_);
   ui::ShowInfoBox(QStringLiteral("保存成功!"));
   accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // 记账功能: adds or edits one expense. The checks and the write are the
 // expenses service's; the dialog shows them.
+#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <optional>
@@ -24,10 +25,10 @@ class TFrmFinanceEdt : public QDialog {
   Q_OBJECT
 
  public:
-  // Finance_Id: empty for a new expense (recorded by currentUser), else the
-  // expense shown for editing.
+  // Finance_Id: empty for a new expense (recorded by currentUser and dated
+  // today), else the expense shown for editing.
   TFrmFinanceEdt(db::Connection& conn, std::optional<int64_t> Finance_Id, const QString& currentUser,
-                 QWidget* parent = nullptr);
+                 const QDate& today, QWidget* parent = nullptr);
 
   void financeAddBtnClick();  // 保存
   // The eid saved, once saved.
@@ -41,6 +42,7 @@ class TFrmFinanceEdt : public QDialog {
 
   db::Connection& conn_;
   std::optional<int64_t> Finance_Id;
+  QDate today_;
   std::optional<int64_t> saved_;
   QLineEdit* nameEdt;
   ui::MoneyEdit* moneyEdt;

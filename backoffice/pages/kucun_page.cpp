@@ -1,5 +1,3 @@
-#include "backoffice/pages/kucun_page.h"
-
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -7,34 +5,23 @@
 #include "backoffice/main_form.h"
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/page_widgets.h"
-#include "backoffice/pages/stats_table_model.h"
+#include "backoffice/pages/stats_pages.h"
 #include "backoffice/reports/statistics_reports.h"
-#include "common/backoffice/statistics.h"
 #include "common/backoffice/tdm.h"
 #include "common/db/read_transaction.h"
-#include "common/text/numbers.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {
 
-using Cell = StatsTableModel::Cell;
+using stats::StockCol;
 
-QString RateText(double rate) { return QString::fromStdString(MoneyText(rate)) + QStringLiteral("%"); }
-
-TkucunPage::TkucunPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
-  setObjectName("kucunSheet");
-  const Qt::Alignment right = Qt::AlignRight;
-  model_ = new StatsTableModel({{QStringLiteral("商品类别")},
-                                {QStringLiteral("库存数量"), right},
-                                {QStringLiteral("进货价值"), right},
-                                {QStringLiteral("预计销售"), right},
-                                {QStringLiteral("预计毛利额"), right},
-                                {QStringLiteral("平均毛利率"), right}},
-                               this);
+TkucunPage::TkucunPage(TDM& dm, TmainForm& main, QWidget* parent) : StatsPage(dm, main, "kucunSheet", parent) {
+  model_ = makeModel(stats::StockColumns());
   auto* count = MakeButton("bsSkinButton4", QStringLiteral("统计库存"), this);
   auto* low = MakeButton("bsSkinButton8", QStringLiteral("低库存报表"), this);
-  kucunGrid = MakeGrid("kucunGrid", model_, this);
+  kucunGrid = MakeGrid("kucunGrid", model_, stats::StockColumns(), this);
+  model_->setSource(stats::StockByClassQuery());
   auto* bar = new QHBoxLayout;
   bar->addWidget(count);
   bar->addWidget(low);
@@ -51,20 +38,13 @@ void TkucunPage::pageActivated() {
 }
 
 void TkucunPage::bsSkinButton4Click() {
-  const stats::StockList s = stats::StockByClass(dm_.conn());
-  std::vector<std::vector<Cell>> rows;
-  for (const stats::StockClassRow& r : s.rows)
-    rows.push_back({StatsTableModel::TextCell(r.className),
-                    StatsTableModel::NumberCell(r.amount, QString::fromStdString(NumberText(r.amount))),
-                    StatsTableModel::MoneyCell(r.cost), StatsTableModel::MoneyCell(r.sale),
-                    StatsTableModel::MoneyCell(r.gain), StatsTableModel::NumberCell(r.rate, RateText(r.rate))});
-  model_->setRows(std::move(rows));
-  kucunGrid->setFooterText(ClassName, QStringLiteral("合计:"));
-  kucunGrid->setFooterText(Amount, stats::QuantityText(s.totalAmount));
-  kucunGrid->setFooterText(Cost, YuanText(s.totalCost));
-  kucunGrid->setFooterText(Sale, YuanText(s.totalSale));
-  kucunGrid->setFooterText(Gain, YuanText(s.totalGain));
-  kucunGrid->setFooterText(Rate, RateText(s.totalRate));
+  model_->refresh();
+  SetYuanFooter(*kucunGrid, StockCol::Cost);
+  SetYuanFooter(*kucunGrid, StockCol::Sale);
+  SetYuanFooter(*kucunGrid, StockCol::Gain);
+  const Money sale = ColumnMoneySum(*model_, static_cast<int>(StockCol::Sale));
+  const Money gain = ColumnMoneySum(*model_, static_cast<int>(StockCol::Gain));
+  kucunGrid->setFooterText(static_cast<int>(StockCol::Maolilv), stats::RateText(stats::MarginRate(gain, sale)));
 }
 
 void TkucunPage::bsSkinButton8Click() {

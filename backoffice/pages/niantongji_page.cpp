@@ -1,5 +1,3 @@
-#include "backoffice/pages/niantongji_page.h"
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,9 +8,8 @@
 #include "backoffice/main_form.h"
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/page_widgets.h"
-#include "backoffice/pages/stats_table_model.h"
+#include "backoffice/pages/stats_pages.h"
 #include "backoffice/reports/statistics_reports.h"
-#include "common/backoffice/statistics.h"
 #include "common/backoffice/tdm.h"
 #include "common/db/read_transaction.h"
 #include "common/ui/guard.h"
@@ -24,8 +21,8 @@ namespace {
 QString Fixed2(Money m) { return QString::fromStdString(m.text2()); }
 }  // namespace
 
-TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
-  setObjectName("niantongjiSheet");
+TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
+    : StatsPage(dm, main, "niantongjiSheet", parent) {
   yearCbx = new QComboBox(this);
   yearCbx->setObjectName("yearCbx");
   yearCbx->setEditable(true);
@@ -74,7 +71,7 @@ void TniantongjiPage::pageActivated() {
 }
 
 std::optional<int> TniantongjiPage::chosenYear() {
-  const std::optional<int> year = stats::ParseYearText(yearCbx->currentText(), Today().year());
+  const std::optional<int> year = stats::ParseYearText(yearCbx->currentText(), today().year());
   if (!year) ui::ShowInfoBox(QStringLiteral("年份必须为4位数字"));
   return year;
 }

@@ -1,12 +1,7 @@
 #include "backoffice/pages/page_registry.h"
 
 #include "backoffice/dialogs/zengzhi_form.h"
-#include "backoffice/pages/finance_page.h"
-#include "backoffice/pages/kucun_page.h"
-#include "backoffice/pages/niantongji_page.h"
-#include "backoffice/pages/ritongji_page.h"
-#include "backoffice/pages/ticheng_page.h"
-#include "backoffice/pages/yuetongji_page.h"
+#include "backoffice/pages/stats_pages.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,22 +1,26 @@
 #include "backoffice/pages/page_widgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 
 #include "backoffice/main_form.h"
+#include "common/backoffice/statistics.h"
 #include "common/backoffice/tdm.h"
-#include "common/clock.h"
 #include "common/report/report_print.h"
 #include "common/ui/datagrid.h"
+#include "common/ui/roles.h"
 
 namespace shop::bo {
 
 QDateEdit* MakeDateBox(const QString& objectName, QWidget* parent) {
   auto* d = new QDateEdit(parent);
   d->setObjectName(objectName);
-  d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  d->setDisplayFormat(QString::fromLatin1(kDateFormat));
   d->setCalendarPopup(true);
   d->setMinimumWidth(120);
   return d;
@@ -38,6 +42,47 @@ ui::DataGrid* MakeGrid(const QString& objectName, QAbstractItemModel* model, QWi
   return g;
 }
 
+QHBoxLayout* MakePeriodBar(QDateEdit* from, QDateEdit* to, QWidget* parent) {
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(new QLabel(QStringLiteral("从："), parent));
+  bar->addWidget(from);
+  bar->addWidget(new QLabel(QStringLiteral("至："), parent));
+  bar->addWidget(to);
+  return bar;
+}
+
+QComboBox* MakeSellerBox(const QString& objectName, QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(objectName);
+  box->setMinimumWidth(140);
+  return box;
+}
+
+void FillSellers(QComboBox* box, db::Connection& conn) {
+  box->clear();
+  box->addItems(stats::SellerChoices(conn));
+  box->setCurrentIndex(0);
+}
+
+QString YuanText(Money m) {
+  const std::string t = m.text2();
+  if (!t.empty() && t[0] == '-') return QStringLiteral("-￥") + QString::fromStdString(t.substr(1));
+  return QStringLiteral("￥") + QString::fromStdString(t);
+}
+
+Money ColumnMoneySum(const QAbstractItemModel& model, int column) {
+  Money sum;
+  for (int r = 0; r < model.rowCount(); ++r) {
+    const QVariant v = model.index(r, column).data(ui::RawRole);
+    if (v.isValid() && !v.isNull()) sum += Money::FromDouble(v.toDouble());
+  }
+  return sum;
+}
+
+void SetYuanFooter(ui::DataGrid& grid, int column) {
+  grid.setFooterText(column, grid.model() ? YuanText(ColumnMoneySum(*grid.model(), column)) : YuanText(Money()));
+}
+
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
@@ -45,7 +90,5 @@ void ShowReport(TDM& dm, TmainForm& main, const char* stem, const report::Report
   report::RunReport(dm.state().AppPath, QString::fromLatin1(stem), data, &main,
                     [&main](QDialog& d) { main.runModal(d); });
 }
-
-QDate Today() { return CurrentClock().nowLocal().date(); }
 
 }  // namespace shop::bo

@@ -1,16 +1,22 @@
 #pragma once
-// Small builders the statistics pages share: a date box in the shop's date
-// form, a named button, a read-only grid over a page-owned model.
+// Small builders the statistics pages and the analysis window share: a date
+// box in the shop's date form, a named button, a read-only grid over a
+// page-owned model, the period bar and the user box.
 #include <QDate>
 #include <QString>
 
+#include "common/text/money.h"
+#include "common/ui/page_model.h"
+
+class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 class QAbstractItemModel;
 
-namespace shop::ui {
-class DataGrid;
+namespace shop::db {
+class Connection;
 }
 namespace shop::report {
 class ReportData;
@@ -24,6 +30,32 @@ class TmainForm;
 QDateEdit* MakeDateBox(const QString& objectName, QWidget* parent);
 QPushButton* MakeButton(const QString& objectName, const QString& caption, QWidget* parent);
 ui::DataGrid* MakeGrid(const QString& objectName, QAbstractItemModel* model, QWidget* parent);
+// The grid with the footers and widths of its model's column table.
+template <typename Col>
+ui::DataGrid* MakeGrid(const QString& objectName, ui::PageModel<Col>* model, const ui::PageColumns<Col>& columns,
+                       QWidget* parent) {
+  ui::DataGrid* g = MakeGrid(objectName, static_cast<QAbstractItemModel*>(model), parent);
+  ui::ShowColumns(*g, columns);
+  return g;
+}
+
+// "从：" from "至：" to, in a row that the caller adds its buttons to.
+QHBoxLayout* MakePeriodBar(QDateEdit* from, QDateEdit* to, QWidget* parent);
+// The user box: "所有收银员" and every user, the first chosen.
+QComboBox* MakeSellerBox(const QString& objectName, QWidget* parent);
+void FillSellers(QComboBox* box, db::Connection& conn);
+
+// "￥12.30", "-￥0.50".
+QString YuanText(Money m);
+// The footer of a money column: the Money sum of the listed rows as "￥0.00".
+void SetYuanFooter(ui::DataGrid& grid, int column);
+template <typename Col>
+void SetYuanFooter(ui::DataGrid& grid, Col column) {
+  SetYuanFooter(grid, static_cast<int>(column));
+}
+// The Money sum of a column's stored values.
+Money ColumnMoneySum(const QAbstractItemModel& model, int column);
+
 // The hourglass while a report is gathered; restored on every exit.
 class WaitCursor {
  public:
@@ -36,8 +68,5 @@ class WaitCursor {
 // Reads the stem's template from the program folder and previews the report
 // the way the main window shows its dialogs; a bad template shows its error.
 void ShowReport(TDM& dm, TmainForm& main, const char* stem, const report::ReportData& data);
-
-// Today by the program's clock.
-QDate Today();
 
 }  // namespace shop::bo

@@ -1,5 +1,3 @@
-#include "backoffice/pages/yuetongji_page.h"
-
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -12,9 +10,8 @@
 #include "backoffice/main_form.h"
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/page_widgets.h"
-#include "backoffice/pages/stats_table_model.h"
+#include "backoffice/pages/stats_pages.h"
 #include "backoffice/reports/statistics_reports.h"
-#include "common/backoffice/statistics.h"
 #include "common/backoffice/tdm.h"
 #include "common/db/read_transaction.h"
 #include "common/ui/datagrid.h"
@@ -22,32 +19,21 @@
 
 namespace shop::bo {
 
-using Cell = StatsTableModel::Cell;
+using stats::ClassCol;
+using stats::MonthDayCol;
 
-TyuetongjiPage::TyuetongjiPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
-  setObjectName("yuetongjiSheet");
-  const Qt::Alignment right = Qt::AlignRight;
-  dayModel_ = new StatsTableModel({{QStringLiteral("日期")},
-                                   {QStringLiteral("销售额"), right},
-                                   {QStringLiteral("毛利润"), right},
-                                   {QStringLiteral("提成"), right}},
-                                  this);
-  classModel_ = new StatsTableModel(
-      {{QStringLiteral("类别")}, {QStringLiteral("销售数量"), right}, {QStringLiteral("销售额"), right}}, this);
+TyuetongjiPage::TyuetongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
+    : StatsPage(dm, main, "yuetongjiSheet", parent) {
+  dayModel_ = makeModel(stats::MonthDayColumns());
+  classModel_ = makeModel(stats::ClassColumns());
   yue_from = MakeDateBox("yue_from", this);
   yue_to = MakeDateBox("yue_to", this);
-  ysellerCbx = new QComboBox(this);
-  ysellerCbx->setObjectName("ysellerCbx");
-  ysellerCbx->setMinimumWidth(140);
+  ysellerCbx = MakeSellerBox("ysellerCbx", this);
   auto* query = MakeButton("yuetongjiBtn", QStringLiteral("开始统计"), this);
   auto* monthReport = MakeButton("bsSkinButton6", QStringLiteral("详细月报表"), this);
   auto* topReport = MakeButton("bsSkinButton7", QStringLiteral("月销售排行报表"), this);
 
-  auto* bar = new QHBoxLayout;
-  bar->addWidget(new QLabel(QStringLiteral("从："), this));
-  bar->addWidget(yue_from);
-  bar->addWidget(new QLabel(QStringLiteral("至："), this));
-  bar->addWidget(yue_to);
+  QHBoxLayout* bar = MakePeriodBar(yue_from, yue_to, this);
   bar->addWidget(new QLabel(QStringLiteral("收银员："), this));
   bar->addWidget(ysellerCbx);
   bar->addWidget(query);
@@ -57,15 +43,15 @@ TyuetongjiPage::TyuetongjiPage(TDM& dm, TmainForm& main, QWidget* parent) : QWid
 
   dayGroup_ = new QGroupBox(QStringLiteral("按日期统计"), this);
   dayGroup_->setObjectName("dayGroup");
-  classGroup_ = new QGroupBox(QStringLiteral("按类别统计"), this);
-  classGroup_->setObjectName("classGroup");
-  yuetongjigrid = MakeGrid("yuetongjigrid", dayModel_, dayGroup_);
-  leibiegrid = MakeGrid("leibiegrid", classModel_, classGroup_);
+  auto* classGroup = new QGroupBox(QStringLiteral("按类别统计"), this);
+  classGroup->setObjectName("classGroup");
+  yuetongjigrid = MakeGrid("yuetongjigrid", dayModel_, stats::MonthDayColumns(), dayGroup_);
+  leibiegrid = MakeGrid("leibiegrid", classModel_, stats::ClassColumns(), classGroup);
   (new QVBoxLayout(dayGroup_))->addWidget(yuetongjigrid);
-  (new QVBoxLayout(classGroup_))->addWidget(leibiegrid);
+  (new QVBoxLayout(classGroup))->addWidget(leibiegrid);
   auto* groups = new QHBoxLayout;
   groups->addWidget(dayGroup_);
-  groups->addWidget(classGroup_, 1);
+  groups->addWidget(classGroup, 1);
 
   auto* v = new QVBoxLayout(this);
   v->addLayout(bar);
@@ -84,12 +70,10 @@ void TyuetongjiPage::resizeEvent(QResizeEvent* e) {
 
 void TyuetongjiPage::pageActivated() {
   ui::Guarded([&] {
-    const QDate today = Today();
-    yue_from->setDate(QDate(today.year(), today.month(), 1));
-    yue_to->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
-    ysellerCbx->clear();
-    ysellerCbx->addItems(stats::SellerChoices(dm_.conn()));
-    ysellerCbx->setCurrentIndex(0);
+    const QDate t = today();
+    yue_from->setDate(QDate(t.year(), t.month(), 1));
+    yue_to->setDate(QDate(t.year(), t.month(), t.daysInMonth()));
+    FillSellers(ysellerCbx, dm_.conn());
     yuetongjiBtnClick();
   });
 }
@@ -97,32 +81,17 @@ void TyuetongjiPage::pageActivated() {
 void TyuetongjiPage::yuetongjiBtnClick() {
   const QDate from = yue_from->date(), to = yue_to->date();
   const QString seller = ysellerCbx->currentText();
-  stats::MonthDays days;
-  stats::ClassList classes;
+  dayModel_->setSource(stats::MonthByDayQuery(from, to, seller));
+  classModel_->setSource(stats::MonthByClassQuery(from, to, seller));
   {
     // Both lists from one state of the file.
     db::ReadTransaction read(dm_.conn());
-    days = stats::MonthByDay(dm_.conn(), from, to, seller);
-    classes = stats::MonthByClass(dm_.conn(), from, to, seller);
+    dayModel_->refresh();
+    classModel_->refresh();
   }
-  std::vector<std::vector<Cell>> rows;
-  for (const stats::MonthDayRow& r : days.rows)
-    rows.push_back({StatsTableModel::TextCell(r.day), StatsTableModel::MoneyCell(r.totalMoney),
-                    StatsTableModel::MoneyCell(r.profit), StatsTableModel::MoneyCell(r.ticheng)});
-  dayModel_->setRows(std::move(rows));
-  yuetongjigrid->setFooterText(Riqi, QStringLiteral("合计:"));
-  yuetongjigrid->setFooterText(DayMoney, YuanText(days.totalMoney));
-  yuetongjigrid->setFooterText(DayProfit, YuanText(days.totalProfit));
-
-  rows.clear();
-  for (const stats::ClassRow& r : classes.rows)
-    rows.push_back({StatsTableModel::TextCell(r.className),
-                    StatsTableModel::NumberCell(r.amount, stats::QuantityText(r.amount)),
-                    StatsTableModel::MoneyCell(r.subtotal)});
-  classModel_->setRows(std::move(rows));
-  leibiegrid->setFooterText(ClassName, QStringLiteral("合计:"));
-  leibiegrid->setFooterText(ClassAmount, stats::QuantityText(classes.totalAmount));
-  leibiegrid->setFooterText(ClassMoney, YuanText(classes.totalSubtotal));
+  SetYuanFooter(*yuetongjigrid, MonthDayCol::TotalMoney);
+  SetYuanFooter(*yuetongjigrid, MonthDayCol::Maolirun);
+  SetYuanFooter(*leibiegrid, ClassCol::Subtotal);
 }
 
 void TyuetongjiPage::bsSkinButton6Click() {

@@ -38,6 +38,7 @@
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_busy.h"
+#include "cashier/till/main_form_push.h"
 #include "cashier/till/till_icons.h"
 #include "cashier/till/till_keys.h"
 #include "cashier/till/till_parts.h"
@@ -121,6 +122,9 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   parts_->salesStatus = status3;
   parts_->connectParts();
   connectShell();
+  pushActions_ = std::make_unique<TillPushActions>(*parts_, *busy_);
+  pushActions_->watchLine(*push_);
+  pushHandler_ = [this](const PushMessage& m) { pushActions_->WSClientMessage(m); };
 
   Timer1.setObjectName("Timer1");
   Timer1.setInterval(opts_.clockInterval);
@@ -136,6 +140,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
 TmainForm::~TmainForm() {
   // FormDestroy. The parts go first: nothing may report to the sale while
   // the components are taken down.
+  pushActions_.reset();
   parts_.reset();
   hotKey_->Unregister();
   if (push_->isActive()) push_->stop();

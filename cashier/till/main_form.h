@@ -59,6 +59,7 @@ class OrderUploader;
 class SettleSteps;
 struct SettleContext;
 class TillBusy;
+class TillPushActions;
 class TtopForm;
 struct SmsGatewayLine;
 class TillReceipts;
@@ -236,6 +237,11 @@ class TmainForm : public QMainWindow {
   OrderUploader& uploader() { return *uploader_; }
   void setStatus2(const QString& text);
 
+  // Each showing of the window: the cloud upload when the service is on
+  // (main_form_push_cloud.cpp).
+  void FormShow();
+  bool cloudUploadRunning() const { return cloudUploading_; }
+
   void setStatus1(const QString& text);
   QString status1Text() const;
   QString status2Text() const;
@@ -251,6 +257,7 @@ class TmainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void buildWindow();
@@ -302,6 +309,8 @@ class TmainForm : public QMainWindow {
   // The sale, member and payment panels and the key handling.
   std::unique_ptr<TillParts> parts_;
   std::unique_ptr<TillBusy> busy_;
+  std::unique_ptr<TillPushActions> pushActions_;  // main_form_push.cpp
+  bool cloudUploading_ = false;                    // one cloud upload at a time
   std::unique_ptr<OrderUploader> uploader_;
   void Settle(bool printing);
   bool ChargeScan(const std::string& mode);

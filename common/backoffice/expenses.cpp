@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/backoffice/named_query.h"
 #include "common/db/connection.h"
 #include "common/db/period.h"
 #include "common/db/read_transaction.h"
@@ -10,26 +11,45 @@ namespace shop::bo {
 
 namespace {
 
+// In the order of ExpenseCol, then the eid.
+const char* const kColumns = "SELECT registime, name, register, pay, payfrom, remark, eid FROM extrapay ";
+
 Expense Read(const db::Statement& st) {
   Expense e;
-  e.eid = st.getInt(0);
+  e.registime = QString::fromStdString(st.text(0));
   e.name = QString::fromStdString(st.text(1));
-  e.pay = st.isNull(2) ? Money() : Money::FromDouble(st.getDouble(2));
-  e.payfrom = QString::fromStdString(st.text(3));
-  e.registerName = QString::fromStdString(st.text(4));
-  e.registime = QString::fromStdString(st.text(5));
-  e.remark = QString::fromStdString(st.text(6));
+  e.registerName = QString::fromStdString(st.text(2));
+  e.pay = st.isNull(3) ? Money() : Money::FromDouble(st.getDouble(3));
+  e.payfrom = QString::fromStdString(st.text(4));
+  e.remark = QString::fromStdString(st.text(5));
+  e.eid = st.getInt(6);
   return e;
 }
 
-const char* const kColumns = "SELECT eid, name, pay, payfrom, register, registime, remark FROM extrapay ";
-
 }  // namespace
 
-ExpenseList ExpensesInPeriod(db::Connection& conn, const QDate& from, const QDate& to) {
+const ui::PageColumns<ExpenseCol>& ExpenseColumns() {
+  static const ui::PageColumns<ExpenseCol> columns = {
+      {.id = ExpenseCol::Registime, .caption = "支出日期", .field = "registime",
+       .footer = {ui::FooterKind::Text, QStringLiteral("总计：")}, .width = 110},
+      {.id = ExpenseCol::Name, .caption = "用途", .field = "name", .width = 200},
+      {.id = ExpenseCol::Register, .caption = "经手人", .field = "register"},
+      {.id = ExpenseCol::Pay, .caption = "金额", .field = "pay", .kind = ui::ColumnKind::Money},
+      {.id = ExpenseCol::Payfrom, .caption = "支出来源", .field = "payfrom"},
+      {.id = ExpenseCol::Remark, .caption = "备注", .field = "remark"},
+  };
+  return columns;
+}
+
+ui::RowSource ExpensesQuery(const QDate& from, const QDate& to) {
   const db::Period p = db::DaysPeriod(from, to);
-  db::Statement st = conn.prepare(std::string(kColumns) + "WHERE registime >= ? AND registime < ? ORDER BY rowid");
-  st.bind(1, p.from).bind(2, p.to);
+  return ui::RowSource::Query(
+      QString::fromLatin1(kColumns) + QStringLiteral("WHERE registime >= ? AND registime < ? ORDER BY rowid"),
+      {p.from, p.to});
+}
+
+ExpenseList ExpensesInPeriod(db::Connection& conn, const QDate& from, const QDate& to) {
+  db::Statement st = PrepareQuery(conn, ExpensesQuery(from, to));
   ExpenseList out;
   while (st.step()) {
     out.rows.push_back(Read(st));

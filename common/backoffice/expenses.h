@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text/money.h"
+#include "common/ui/page_model.h"
 
 namespace shop::db {
 class Connection;
@@ -35,6 +36,10 @@ struct ExpenseList {
 
 // The expenses dated from..to (both included), in table order, and their total.
 ExpenseList ExpensesInPeriod(db::Connection& conn, const QDate& from, const QDate& to);
+// The same list for financeGrid; each row also carries its eid.
+enum class ExpenseCol { Registime, Name, Register, Pay, Payfrom, Remark };
+const ui::PageColumns<ExpenseCol>& ExpenseColumns();
+ui::RowSource ExpensesQuery(const QDate& from, const QDate& to);
 std::optional<Expense> FindExpense(db::Connection& conn, int64_t eid);
 
 struct ExpenseInput {

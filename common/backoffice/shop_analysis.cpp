@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "common/backoffice/named_query.h"
 #include "common/db/connection.h"
 #include "common/db/period.h"
 #include "common/db/read_transaction.h"
@@ -17,11 +18,7 @@ using db::Statement;
 
 QString Text(const Statement& st, int col) { return QString::fromStdString(st.text(col)); }
 
-Statement Prepare(db::Connection& conn, const ui::RowSource& source) {
-  Statement st = conn.prepare(source.select.toStdString());
-  for (size_t i = 0; i < source.params.size(); ++i) st.bind(static_cast<int>(i) + 1, source.params[i]);
-  return st;
-}
+Statement Prepare(db::Connection& conn, const ui::RowSource& source) { return PrepareQuery(conn, source); }
 
 double Value(const std::map<QString, Money>& m, const QString& key) {
   const auto it = m.find(key);

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "common/backoffice/named_query.h"
 #include "common/db/connection.h"
 #include "common/db/period.h"
 #include "common/db/read_transaction.h"
@@ -61,27 +62,44 @@ QString ZhekouText(Money subtotal, Money price, double amount) {
 
 }  // namespace
 
+const ui::PageColumns<DayCol>& DayColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<DayCol> columns = {
+      {.id = DayCol::OrderId, .caption = "流水号", .field = "order_id", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = DayCol::Seller, .caption = "收银员", .field = "seller"},
+      {.id = DayCol::SalesName, .caption = "销售人员", .field = "sales_name"},
+      {.id = DayCol::CardId, .caption = "会员卡", .field = "card_id"},
+      {.id = DayCol::TotalMoney, .caption = "销售额", .field = "total_money", .kind = ColumnKind::Money},
+      {.id = DayCol::Maolirun, .caption = "毛利润", .field = "maolirun", .kind = ColumnKind::Money},
+  };
+  return columns;
+}
+
 std::string DayListSql() {
   return std::string(
-             "SELECT o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, s.sales_name "
+             "SELECT o.order_id, o.seller, s.sales_name, o.card_id, o.total_money, "
+             "o.total_money - ifnull(o.total_cost, 0) AS maolirun "
              "FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id "
              "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND ") +
          kSellerFilter + " AND " + kWithoutCardFeesAndRecharges + " ORDER BY o.rowid";
 }
 
-DayList DayOrders(db::Connection& conn, const QDate& day, const QString& seller) {
+ui::RowSource DayListQuery(const QDate& day, const QString& seller) {
   const db::Period p = db::DaysPeriod(day, day);
-  Statement st = conn.prepare(DayListSql());
-  st.bind(1, p.from).bind(2, p.to).bind(3, SellerText(seller));
+  return ui::RowSource::Query(QString::fromStdString(DayListSql()), {p.from, p.to, SellerText(seller)});
+}
+
+DayList DayOrders(db::Connection& conn, const QDate& day, const QString& seller) {
+  Statement st = PrepareQuery(conn, DayListQuery(day, seller));
   DayList out;
   while (st.step()) {
     DayOrderRow r;
     r.orderId = Text(st, 0);
-    r.cardId = Text(st, 1);
-    r.totalMoney = Real(st, 2);
-    r.profit = r.totalMoney - Real(st, 3);
-    r.seller = Text(st, 4);
-    r.salesName = Text(st, 5);
+    r.seller = Text(st, 1);
+    r.salesName = Text(st, 2);
+    r.cardId = Text(st, 3);
+    r.totalMoney = Real(st, 4);
+    r.profit = Real(st, 5);
     out.totalMoney += r.totalMoney;
     out.totalProfit += r.profit;
     out.rows.push_back(std::move(r));
@@ -137,17 +155,32 @@ DayReport DayReportData(db::Connection& conn, const QDate& day, const QString& s
   return out;
 }
 
-MonthDays MonthByDay(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
+const ui::PageColumns<MonthDayCol>& MonthDayColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<MonthDayCol> columns = {
+      {.id = MonthDayCol::Riqi, .caption = "日期", .field = "riqi", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = MonthDayCol::TotalMoney, .caption = "销售额", .field = "total_money", .kind = ColumnKind::Money},
+      {.id = MonthDayCol::Maolirun, .caption = "毛利润", .field = "maolirun", .kind = ColumnKind::Money},
+      {.id = MonthDayCol::Ticheng, .caption = "提成", .field = "ticheng", .kind = ColumnKind::Money},
+  };
+  return columns;
+}
+
+ui::RowSource MonthByDayQuery(const QDate& from, const QDate& to, const QString& seller) {
   const db::Period p = db::DaysPeriod(from, to);
-  std::string sql = "SELECT date(o.order_date) AS riqi, " + db::ExactSum("o.total_money") + ", " +
-                    db::ExactSum("o.total_money - ifnull(o.total_cost, 0)") + ", " + db::ExactSum("o.ticheng") +
-                    " FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2 AND " + kSellerFilter +
-                    " AND " + kWithoutCardFeesAndRecharges + " GROUP BY riqi ORDER BY riqi";
-  Statement st = conn.prepare(sql);
-  st.bind(1, p.from).bind(2, p.to).bind(3, SellerText(seller));
+  const std::string sql = "SELECT date(o.order_date) AS riqi, " + ExactYuan("o.total_money") + " AS total_money, " +
+                          ExactYuan("o.total_money - ifnull(o.total_cost, 0)") + " AS maolirun, " +
+                          ExactYuan("o.ticheng") +
+                          " AS ticheng FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2 AND " +
+                          kSellerFilter + " AND " + kWithoutCardFeesAndRecharges + " GROUP BY riqi ORDER BY riqi";
+  return ui::RowSource::Query(QString::fromStdString(sql), {p.from, p.to, SellerText(seller)});
+}
+
+MonthDays MonthByDay(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
+  Statement st = PrepareQuery(conn, MonthByDayQuery(from, to, seller));
   MonthDays out;
   while (st.step()) {
-    MonthDayRow r{Text(st, 0), Units(st, 1), Units(st, 2), Units(st, 3)};
+    MonthDayRow r{Text(st, 0), Real(st, 1), Real(st, 2), Real(st, 3)};
     out.totalMoney += r.totalMoney;
     out.totalProfit += r.profit;
     out.totalTicheng += r.ticheng;
@@ -156,23 +189,40 @@ MonthDays MonthByDay(db::Connection& conn, const QDate& from, const QDate& to, c
   return out;
 }
 
-ClassList MonthByClass(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
+const ui::PageColumns<ClassCol>& ClassColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<ClassCol> columns = {
+      {.id = ClassCol::ClassName, .caption = "类别", .field = "class_name", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = ClassCol::Amount, .caption = "销售数量", .field = "amount", .kind = ColumnKind::Number,
+       .footer = {ui::FooterKind::Sum, {}, 1}},
+      {.id = ClassCol::Subtotal, .caption = "销售额", .field = "subtotal", .kind = ColumnKind::Money},
+  };
+  return columns;
+}
+
+ui::RowSource MonthByClassQuery(const QDate& from, const QDate& to, const QString& seller) {
   const db::Period p = db::DaysPeriod(from, to);
-  // NULL and empty class are one group.
-  std::string sql = "SELECT ifnull(g.class_name, '') AS cls, total(d.amount), " + db::ExactSum("d.subtotal") +
-                    " AS amt FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
-                    "LEFT JOIN goods g ON g.goods_id = d.goods_id "
-                    "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND " +
-                    std::string(kSellerFilter) + " GROUP BY cls ORDER BY amt DESC";
-  Statement st = conn.prepare(sql);
-  st.bind(1, p.from).bind(2, p.to).bind(3, SellerText(seller));
+  // NULL and empty class are one group, shown as kNoClass.
+  const std::string sql =
+      "SELECT CASE WHEN cls = '' THEN ?4 ELSE cls END AS class_name, amount, subtotal FROM ("
+      "SELECT ifnull(g.class_name, '') AS cls, total(d.amount) AS amount, " +
+      ExactYuan("d.subtotal") +
+      " AS subtotal FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
+      "LEFT JOIN goods g ON g.goods_id = d.goods_id "
+      "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND " +
+      std::string(kSellerFilter) + " GROUP BY cls) ORDER BY subtotal DESC";
+  return ui::RowSource::Query(QString::fromStdString(sql),
+                              {p.from, p.to, SellerText(seller), std::string(kNoClass)});
+}
+
+ClassList MonthByClass(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
+  Statement st = PrepareQuery(conn, MonthByClassQuery(from, to, seller));
   ClassList out;
   while (st.step()) {
     ClassRow r;
     r.className = Text(st, 0);
-    if (r.className.isEmpty()) r.className = QString::fromUtf8(kNoClass);
     r.amount = st.getDouble(1);
-    r.subtotal = Units(st, 2);
+    r.subtotal = Real(st, 2);
     out.totalAmount += r.amount;
     out.totalSubtotal += r.subtotal;
     out.rows.push_back(std::move(r));
@@ -343,28 +393,61 @@ YearReport YearReportData(db::Connection& conn, int year) {
   return out;
 }
 
+double MarginRate(Money gain, Money sale) {
+  return sale.isZero() ? 0 : gain.toDouble() / sale.toDouble() * 100;
+}
+
+QString RateText(const QVariant& rate) {
+  if (!rate.isValid() || rate.isNull()) return QStringLiteral("100.00%");
+  return QString::fromStdString(MoneyText(rate.toDouble())) + QStringLiteral("%");
+}
+
+const ui::PageColumns<StockCol>& StockColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<StockCol> columns = {
+      {.id = StockCol::ClassName, .caption = "商品类别", .field = "class_name", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = StockCol::Amount, .caption = "库存数量", .field = "amount", .kind = ColumnKind::Number,
+       .footer = {ui::FooterKind::Sum, {}, 1}},
+      {.id = StockCol::Cost, .caption = "进货价值", .field = "cost", .kind = ColumnKind::Money},
+      {.id = StockCol::Sale, .caption = "预计销售", .field = "sale", .kind = ColumnKind::Money},
+      {.id = StockCol::Gain, .caption = "预计毛利额", .field = "gain", .kind = ColumnKind::Money},
+      {.id = StockCol::Maolilv, .caption = "平均毛利率", .field = "maolilv", .kind = ColumnKind::Number,
+       .alignment = Qt::AlignRight | Qt::AlignVCenter, .format = &RateText},
+  };
+  return columns;
+}
+
+ui::RowSource StockByClassQuery() {
+  // Grouped by the stored class (NULL and empty alike) so unclassified goods
+  // sort last, as the class name descending puts an empty name.
+  const std::string sql =
+      "SELECT CASE WHEN cls = '' THEN ?1 ELSE cls END AS class_name, amount, cost / 10000.0 AS cost, "
+      "sale / 10000.0 AS sale, (sale - cost) / 10000.0 AS gain, "
+      "CASE WHEN sale = 0 THEN 0 ELSE (sale - cost) * 100.0 / sale END AS maolilv FROM ("
+      "SELECT ifnull(class_name, '') AS cls, total(amount) AS amount, " +
+      db::ExactSum("ifnull(costprice, 0) * amount") + " AS cost, " + db::ExactSum("ifnull(price, 0) * amount") +
+      " AS sale FROM goods WHERE hide = 0 AND g_type = 1 AND amount > 0 GROUP BY cls) ORDER BY cls DESC";
+  return ui::RowSource::Query(QString::fromStdString(sql), {std::string(kNoClass)});
+}
+
 StockList StockByClass(db::Connection& conn) {
-  Statement st = conn.prepare("SELECT ifnull(class_name, '') AS cls, total(amount), " +
-                              db::ExactSum("ifnull(costprice, 0) * amount") + ", " + db::ExactSum("ifnull(price, 0) * amount") +
-                              " FROM goods WHERE hide = 0 AND g_type = 1 AND amount > 0 "
-                              "GROUP BY cls ORDER BY cls DESC");
+  Statement st = PrepareQuery(conn, StockByClassQuery());
   StockList out;
   while (st.step()) {
     StockClassRow r;
     r.className = Text(st, 0);
-    if (r.className.isEmpty()) r.className = QString::fromUtf8(kNoClass);
     r.amount = st.getDouble(1);
-    r.cost = Units(st, 2);
-    r.sale = Units(st, 3);
+    r.cost = Real(st, 2);
+    r.sale = Real(st, 3);
     r.gain = r.sale - r.cost;
-    r.rate = r.sale.isZero() ? 0 : r.gain.toDouble() / r.sale.toDouble() * 100;
+    r.rate = st.getDouble(5);
     out.totalAmount += r.amount;
     out.totalCost += r.cost;
     out.totalSale += r.sale;
     out.totalGain += r.gain;
     out.rows.push_back(std::move(r));
   }
-  out.totalRate = out.totalSale.isZero() ? 0 : out.totalGain.toDouble() / out.totalSale.toDouble() * 100;
+  out.totalRate = MarginRate(out.totalGain, out.totalSale);
   return out;
 }
 
@@ -396,24 +479,41 @@ LowStock LowStockList(db::Connection& conn) {
   return out;
 }
 
-CommissionList Commissions(db::Connection& conn, const QDate& from, const QDate& to) {
+const ui::PageColumns<CommissionCol>& CommissionColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<CommissionCol> columns = {
+      {.id = CommissionCol::Name, .caption = "商品名称", .field = "name", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = CommissionCol::Barcode, .caption = "商品条码", .field = "barcode"},
+      {.id = CommissionCol::Tamount, .caption = "销售数量", .field = "tamount", .kind = ColumnKind::Number,
+       .footer = {ui::FooterKind::Sum, {}}},
+      {.id = CommissionCol::Salemoney, .caption = "销售金额", .field = "salemoney", .kind = ColumnKind::Money},
+      {.id = CommissionCol::Tcmoney, .caption = "提成金额", .field = "tcmoney", .kind = ColumnKind::Money},
+  };
+  return columns;
+}
+
+ui::RowSource CommissionsQuery(const QDate& from, const QDate& to) {
   const db::Period p = db::DaysPeriod(from, to);
-  Statement st = conn.prepare("SELECT d.goods_id, g.name, g.barcode, total(d.amount), " + db::ExactSum("d.subtotal") +
-                              ", " + db::ExactSum("d.ticheng") +
-                              " FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
-                              "LEFT JOIN goods g ON g.goods_id = d.goods_id "
-                              "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND d.goods_id > 0 "
-                              "GROUP BY d.goods_id ORDER BY d.goods_id");
-  st.bind(1, p.from).bind(2, p.to);
+  const std::string sql = "SELECT g.name, g.barcode, total(d.amount) AS tamount, " + ExactYuan("d.subtotal") +
+                          " AS salemoney, " + ExactYuan("d.ticheng") +
+                          " AS tcmoney, d.goods_id FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
+                          "LEFT JOIN goods g ON g.goods_id = d.goods_id "
+                          "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND d.goods_id > 0 "
+                          "GROUP BY d.goods_id ORDER BY d.goods_id";
+  return ui::RowSource::Query(QString::fromStdString(sql), {p.from, p.to});
+}
+
+CommissionList Commissions(db::Connection& conn, const QDate& from, const QDate& to) {
+  Statement st = PrepareQuery(conn, CommissionsQuery(from, to));
   CommissionList out;
   while (st.step()) {
     CommissionRow r;
-    r.goodsId = st.getInt(0);
-    r.name = Text(st, 1);
-    r.barcode = Text(st, 2);
-    r.tamount = st.getDouble(3);
-    r.salemoney = Units(st, 4);
-    r.tcmoney = Units(st, 5);
+    r.name = Text(st, 0);
+    r.barcode = Text(st, 1);
+    r.tamount = st.getDouble(2);
+    r.salemoney = Real(st, 3);
+    r.tcmoney = Real(st, 4);
+    r.goodsId = st.getInt(5);
     out.totalAmount += r.tamount;
     out.totalSales += r.salemoney;
     out.totalCommission += r.tcmoney;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/text/money.h"
+#include "common/ui/page_model.h"
 
 namespace shop::db {
 class Connection;
@@ -44,6 +45,10 @@ struct DayList {
   Money totalMoney;
   Money totalProfit;
 };
+// The day list as its page shows it (yuan columns; profit as maolirun).
+enum class DayCol { OrderId, Seller, SalesName, CardId, TotalMoney, Maolirun };
+const ui::PageColumns<DayCol>& DayColumns();
+ui::RowSource DayListQuery(const QDate& day, const QString& seller);
 // The day list's statement: ?1, ?2 the period, ?3 the seller ('' for all).
 std::string DayListSql();
 // seller empty or kAllSellers: every user's orders.
@@ -97,6 +102,9 @@ struct MonthDays {
   Money totalTicheng;
 };
 MonthDays MonthByDay(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller);
+enum class MonthDayCol { Riqi, TotalMoney, Maolirun, Ticheng };
+const ui::PageColumns<MonthDayCol>& MonthDayColumns();
+ui::RowSource MonthByDayQuery(const QDate& from, const QDate& to, const QString& seller);
 
 // Month page per-class list: every line of the period's orders.
 struct ClassRow {
@@ -110,6 +118,9 @@ struct ClassList {
   Money totalSubtotal;
 };
 ClassList MonthByClass(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller);
+enum class ClassCol { ClassName, Amount, Subtotal };
+const ui::PageColumns<ClassCol>& ClassColumns();
+ui::RowSource MonthByClassQuery(const QDate& from, const QDate& to, const QString& seller);
 
 // Month report: the period's orders without card fees and recharges, by date.
 struct MonthReport {
@@ -190,6 +201,13 @@ struct StockList {
   double totalRate = 0;
 };
 StockList StockByClass(db::Connection& conn);
+enum class StockCol { ClassName, Amount, Cost, Sale, Gain, Maolilv };
+const ui::PageColumns<StockCol>& StockColumns();
+ui::RowSource StockByClassQuery();
+// The rate of the totals: 0 when nothing would be sold.
+double MarginRate(Money gain, Money sale);
+// A margin rate as the grid shows it: "12.34%", "100.00%" for none.
+QString RateText(const QVariant& rate);
 
 // Low-stock list (one row per barcode) and the threshold it used.
 struct LowStockRow {
@@ -225,6 +243,9 @@ struct CommissionList {
   Money totalCommission;
 };
 CommissionList Commissions(db::Connection& conn, const QDate& from, const QDate& to);
+enum class CommissionCol { Name, Barcode, Tamount, Salemoney, Tcmoney };
+const ui::PageColumns<CommissionCol>& CommissionColumns();
+ui::RowSource CommissionsQuery(const QDate& from, const QDate& to);
 
 // Users for the user boxes: kAllSellers, then every seller in table order.
 QStringList SellerChoices(db::Connection& conn);

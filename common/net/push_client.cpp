@@ -2,6 +2,9 @@
 
 #include <QUrl>
 #include <QWebSocket>
+#include <algorithm>
+
+#include "common/logging.h"
 
 namespace shop {
 
@@ -46,13 +49,19 @@ std::string PushUrl(const std::string& host, int port) {
   return "ws://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
 }
 
-PushClient::PushClient(QObject* parent) : QObject(parent), greetingTimer_(new QTimer(this)) {
+PushClient::PushClient(QObject* parent)
+    : QObject(parent), greetingTimer_(new QTimer(this)), reconnectTimer_(new QTimer(this)) {
   qRegisterMetaType<PushMessage>();
   greetingTimer_->setObjectName("Timer6");
   greetingTimer_->setSingleShot(true);
   connect(greetingTimer_, &QTimer::timeout, this, [this] {
     greetingDue_ = true;
     greetIfDue();
+  });
+  reconnectTimer_->setObjectName("reconnectTimer");
+  reconnectTimer_->setSingleShot(true);
+  connect(reconnectTimer_, &QTimer::timeout, this, [this] {
+    if (active_) open();
   });
 }
 
@@ -62,23 +71,52 @@ bool PushClient::start(const Config& config) {
   if (active_) return false;
   if (config.host.empty() || config.shopId.empty() || config.port <= 0 || config.port > 65535) return false;
   config_ = config;
+  active_ = true;
+  nextDelay_ = config_.reconnectDelay;
+  open();
+  return true;
+}
+
+void PushClient::open() {
+  if (socket_) {
+    socket_->disconnect(this);
+    socket_->abort();
+    socket_.reset();
+  }
   socket_ = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::VersionLatest);
+  wasUp_ = false;
   connect(socket_.get(), &QWebSocket::connected, this, [this] {
+    wasUp_ = true;
+    nextDelay_ = config_.reconnectDelay;  // the line works again: short pauses from now on
     Q_EMIT connected();
     greetIfDue();
   });
-  connect(socket_.get(), &QWebSocket::disconnected, this, [this] { Q_EMIT disconnected(); });
+  connect(socket_.get(), &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+    if (s == QAbstractSocket::UnconnectedState) onUnconnected();
+  });
   connect(socket_.get(), &QWebSocket::textMessageReceived, this, &PushClient::onTextMessage);
-  active_ = true;
   greetingDue_ = false;
   greeted_ = false;
-  socket_->open(QUrl(QString::fromStdString(PushUrl(config.host, config.port))));
-  greetingTimer_->start(config.greetingDelay);
-  return true;
+  socket_->open(QUrl(QString::fromStdString(PushUrl(config_.host, config_.port))));
+  // Each line is greeted once, the delay after it was asked for.
+  greetingTimer_->start(config_.greetingDelay);
+}
+
+void PushClient::onUnconnected() {
+  if (!active_ || reconnectTimer_->isActive()) return;
+  greetingTimer_->stop();
+  greetingDue_ = false;
+  const std::chrono::milliseconds pause = nextDelay_;
+  nextDelay_ = std::min(nextDelay_ * 2, std::max(config_.maxReconnectDelay, config_.reconnectDelay));
+  if (wasUp_) qCInfo(lcPush) << "push line dropped; next attempt in" << pause.count() << "ms";
+  wasUp_ = false;
+  reconnectTimer_->start(pause);
+  Q_EMIT disconnected();
 }
 
 void PushClient::stop() {
   greetingTimer_->stop();
+  reconnectTimer_->stop();
   greetingDue_ = false;
   active_ = false;
   if (socket_) {
@@ -93,7 +131,7 @@ bool PushClient::isConnected() const {
 }
 
 void PushClient::greetIfDue() {
-  // Once per run: the timer may fire before the line is up, then the
+  // Once per line: the timer may fire before the line is up, then the
   // greeting waits for the connection.
   if (!greetingDue_ || greeted_ || !isConnected()) return;
   greeted_ = true;

@@ -3,7 +3,9 @@
 // server (ws://, no path, no origin), one greeting with the shop id a few
 // seconds after it is started, then the server's JSON messages, handed on
 // after they parse and carry this shop's id. Events come on the thread that
-// owns the client (the UI thread); nothing reconnects when the line drops.
+// owns the client (the UI thread). A line that drops or cannot be opened is
+// opened again after a pause that grows with each failure (and greeted
+// again), so one bad moment of the network does not lose the day's pushes.
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -45,6 +47,10 @@ class PushClient : public QObject {
     std::string shopId;
     // The greeting goes this long after start (once the line is up).
     std::chrono::milliseconds greetingDelay{3000};
+    // After a drop or a failed attempt: the first pause, doubled after every
+    // further failure up to the longest.
+    std::chrono::milliseconds reconnectDelay{5000};
+    std::chrono::milliseconds maxReconnectDelay{300000};
   };
 
   explicit PushClient(QObject* parent = nullptr);
@@ -61,9 +67,12 @@ class PushClient : public QObject {
   bool greeted() const { return greeted_; }
   // The one-shot greeting timer (object name "Timer6").
   QTimer* greetingTimer() const { return greetingTimer_; }
+  // The pause before the next attempt (object name "reconnectTimer").
+  QTimer* reconnectTimer() const { return reconnectTimer_; }
 
  Q_SIGNALS:
   void connected();
+  // The line dropped or could not be opened; another attempt follows.
   void disconnected();
   // A message for this shop (ParsePushMessage accepted it).
   void messageReceived(const shop::PushMessage& message);
@@ -71,9 +80,14 @@ class PushClient : public QObject {
  private:
   void onTextMessage(const QString& text);
   void greetIfDue();
+  void open();
+  void onUnconnected();
 
   std::unique_ptr<QWebSocket> socket_;
   QTimer* greetingTimer_;  // child "Timer6"
+  QTimer* reconnectTimer_;
+  std::chrono::milliseconds nextDelay_{0};
+  bool wasUp_ = false;  // the current socket got connected
   Config config_;
   bool active_ = false;
   bool greetingDue_ = false;

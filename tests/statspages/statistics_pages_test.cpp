@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include "backoffice/main_form.h"
-#include "backoffice/pages/stats_table_model.h"
 #include "common/backoffice/expenses.h"
 #include "common/backoffice/usage_report.h"
 #include "common/report/report_template.h"
@@ -73,7 +72,9 @@ class PagesTest : public BoTest {
     return t;
   }
   void click(QWidget* page, const char* name) { find<QPushButton>(page, name)->click(); }
-  static bo::StatsTableModel* model(ui::DataGrid* g) { return static_cast<bo::StatsTableModel*>(g->model()); }
+  static QString cellText(ui::DataGrid* g, int row, int column) {
+    return g->model()->index(row, column).data(Qt::DisplayRole).toString();
+  }
 
   FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(18, 0))};
   std::unique_ptr<TmainForm> w;
@@ -93,7 +94,7 @@ TEST_F(PagesTest, DayPageListsTheDayWithoutBookingsAndFiltersByUser) {
   EXPECT_EQ(find<QDateEdit>(page, "ritongjidate")->date(), QDate(2026, 3, 10));
   EXPECT_EQ(find<QComboBox>(page, "sellerCbx")->itemText(0), "所有收银员");
   EXPECT_EQ(grid->model()->rowCount(), 3);
-  EXPECT_EQ(model(grid)->text(0, 2), "小王");
+  EXPECT_EQ(cellText(grid, 0, 2), "小王");
   EXPECT_EQ(grid->footerText(0), "合计:");
   EXPECT_EQ(grid->footerText(4), "￥110.00");  // 20 + 100 - 10
   EXPECT_EQ(grid->footerText(5), "￥44.00");
@@ -130,7 +131,7 @@ TEST_F(PagesTest, MonthPageBothGridsAndReports) {
   EXPECT_EQ(days->footerText(1), "￥110.00");
   EXPECT_EQ(classes->footerText(2), "￥120.00");  // the card fee counts as unclassified
   EXPECT_EQ(classes->footerText(1), "12.0");
-  EXPECT_EQ(model(classes)->text(1, 0), "未分类");
+  EXPECT_EQ(cellText(classes, 1, 0), "未分类");
   QResizeEvent resized(QSize(1000, 600), page->size());
   QCoreApplication::sendEvent(page, &resized);
   EXPECT_EQ(find<QGroupBox>(page, "dayGroup")->maximumWidth(), 488);
@@ -166,7 +167,7 @@ TEST_F(PagesTest, StockAndCommissionPages) {
   QWidget* stock = main.showPage("kucunSheet");
   auto* grid = find<ui::DataGrid>(stock, "kucunGrid");
   ASSERT_EQ(grid->model()->rowCount(), 1);
-  EXPECT_EQ(model(grid)->text(0, 5), "40.00%");
+  EXPECT_EQ(cellText(grid, 0, 5), "40.00%");
   click(stock, "bsSkinButton8");
   EXPECT_EQ(dialogs, QStringList({"alarmReportPreview"}));
   QWidget* tc = main.showPage("tichengsheet");
@@ -195,7 +196,7 @@ TEST_F(PagesTest, ExpensesAddEditDeleteThroughTheDialog) {
   click(page, "financeAddBtn");
   ASSERT_EQ(grid->model()->rowCount(), 1);
   EXPECT_EQ(grid->footerText(3), "￥120.50");
-  EXPECT_EQ(model(grid)->text(0, 0), "2026-03-10");
+  EXPECT_EQ(cellText(grid, 0, 0), "2026-03-10");
 
   // Edit on a later day keeps the date.
   clock.set(QDateTime(QDate(2026, 3, 20), QTime(9, 0)));
@@ -206,7 +207,7 @@ TEST_F(PagesTest, ExpensesAddEditDeleteThroughTheDialog) {
     d.findChild<QPushButton*>("financeAddBtn")->click();
   };
   click(page, "financeEdtBtn");
-  EXPECT_EQ(model(grid)->text(0, 0), "2026-03-10");
+  EXPECT_EQ(cellText(grid, 0, 0), "2026-03-10");
   EXPECT_EQ(grid->footerText(3), "￥99.00");
 
   // Esc closes without saving.

@@ -42,6 +42,10 @@ void FakePush::sendToAll(const QString& text) {
   for (QWebSocket* s : clients_) s->sendTextMessage(text);
 }
 
+void FakePush::dropAll() {
+  for (QWebSocket* s : clients_) s->abort();
+}
+
 bool FakePush::waitForConnection(int timeoutMs) {
   return QTest::qWaitFor([this] { return !clients_.isEmpty(); }, timeoutMs);
 }

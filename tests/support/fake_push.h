@@ -32,6 +32,8 @@ class FakePush : public QObject {
   int connectionCount() const { return connections_; }
   QStringList received() const { return received_; }
   void sendToAll(const QString& text);
+  // Drops every client's line (a network that went away for a moment).
+  void dropAll();
 
   bool waitForConnection(int timeoutMs = 5000);
   bool waitForMessages(int count, int timeoutMs = 5000);

@@ -1,0 +1,309 @@
+// The statistics pages over a shop of 1,000,000 orders (about 2.5 lines each
+// over three years, 1 % card fees and recharges, 2 % returns, 20 users,
+// 100,000 goods and members; --orders=N for another size). The file is made
+// once and kept in the build folder. Each figure is measured beside its
+// floor in the same run: the raw aggregate over the same period
+// (SELECT total(total_money), total(total_cost), count(*) FROM orderlist
+// WHERE order_date >= ? AND order_date < ?); the counter "ratio" is the
+// figure's time over the floor's.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/backoffice/shop_analysis.h"
+#include "common/backoffice/statistics.h"
+#include "common/db/connection.h"
+#include "common/db/conventions.h"
+#include "common/db/period.h"
+#include "common/db/schema.h"
+
+namespace {
+
+using namespace shop;
+namespace stats = shop::bo::stats;
+namespace an = shop::bo::analysis;
+
+int g_orders = 1000000;
+constexpr int kGoods = 100000;
+constexpr int kMembers = 100000;
+constexpr int kUsers = 20;
+const QDate kFirstDay(2024, 1, 1);
+const QDate kLastDay(2026, 12, 31);
+// The periods measured: a day, a month and a year inside the data.
+const QDate kDay(2026, 6, 15);
+const QDate kMonthFrom(2026, 6, 1), kMonthTo(2026, 6, 30);
+constexpr int kYear = 2025;
+
+std::string UserName(int i) { return "收银员" + std::to_string(1 + i % kUsers); }
+std::string CardId(int i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "VIP%07d", 1 + i % kMembers);
+  return buf;
+}
+std::string Barcode(int goodsId) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "69%08d", goodsId);
+  return buf;
+}
+
+// A small deterministic generator, so every build folder holds the same file.
+struct Rng {
+  uint64_t s = 88172645463325252ull;
+  uint64_t next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+};
+
+std::string ExeFolder() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return ".";
+  exe[n] = '\0';
+  return QFileInfo(QString::fromLocal8Bit(exe)).absolutePath().toStdString();
+}
+
+void Fill(db::Connection& conn) {
+  db::Transaction t(conn);
+  auto user = conn.prepare("INSERT INTO seller (seller, pass) VALUES (?, '')");
+  for (int i = 0; i < kUsers; ++i) {
+    user.bindAll(UserName(i));
+    user.exec();
+    user.reset();
+  }
+  auto sales = conn.prepare("INSERT INTO sales (sales_No, sales_name, amount, ticheng) VALUES (?, ?, 0, 0)");
+  for (int i = 1; i <= 10; ++i) {
+    sales.bindAll(std::to_string(i), "销售" + std::to_string(i));
+    sales.exec();
+    sales.reset();
+  }
+  auto goods = conn.prepare(
+      "INSERT INTO goods (goods_id, barcode, name, price, costprice, class_name, amount, g_type, hide, sold, goods_no) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
+  Rng rng;
+  for (int g = 1; g <= kGoods; ++g) {
+    const double price = 1 + rng.below(20000) / 100.0;
+    const int cls = rng.below(31);
+    goods.bind(1, int64_t{g}).bind(2, Barcode(g)).bind(3, "商品" + std::to_string(g)).bind(4, price);
+    goods.bind(5, price * 0.6);
+    if (cls == 30)
+      goods.bind(6, db::Null{});
+    else
+      goods.bind(6, "类别" + std::to_string(cls));
+    goods.bind(7, static_cast<double>(rng.below(50))).bind(8, int64_t{g % 20 == 0 ? 2 : 1});
+    goods.bind(9, std::to_string(g));
+    goods.exec();
+    goods.reset();
+  }
+  auto member = conn.prepare("INSERT INTO member (card_id, name, balance, addup, buy_times) VALUES (?, ?, 0, 0, 0)");
+  for (int i = 0; i < kMembers; ++i) {
+    member.bindAll(CardId(i), "会员" + std::to_string(i + 1));
+    member.exec();
+    member.reset();
+  }
+  auto head = conn.prepare(
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
+      "weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, ?, -1, ?)");
+  auto line = conn.prepare(
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, ?, ?, ?, ?, ?)");
+  auto recharge = conn.prepare(
+      "INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) VALUES (?, ?, ?, ?, '', ?)");
+  const QDateTime start(kFirstDay, QTime(0, 0, 0));
+  const qint64 span = start.secsTo(QDateTime(kLastDay, QTime(23, 59, 59)));
+  for (int i = 0; i < g_orders; ++i) {
+    const QDateTime when = start.addSecs(span * i / g_orders);
+    const std::string no = db::OrderNo(when);
+    const std::string date = when.toString("yyyy-MM-dd hh:mm:ss").toStdString();
+    const std::string seller = UserName(i);
+    const std::string card = i % 3 ? std::string() : CardId(i);
+    if (i % 100 == 7 || i % 100 == 57) {
+      // Card fees and recharges: one line on the built-in rows.
+      const bool fee = i % 100 == 7;
+      const double money = fee ? 10 : 100;
+      head.bindAll(no, fee ? std::string() : std::string("0"), 0.0, money, seller, int64_t{0}, date, money, 0.0);
+      head.exec();
+      head.reset();
+      line.bindAll(no, std::string(fee ? "bk" : "cz"), 1.0, money, int64_t{fee ? -2 : -3}, 0.0);
+      line.exec();
+      line.reset();
+      if (!fee) {
+        recharge.bindAll(CardId(i), money, seller, date, 20.0);
+        recharge.exec();
+        recharge.reset();
+      }
+      continue;
+    }
+    const double sign = i % 50 == 3 ? -1 : 1;  // returns
+    const int lines = i % 2 ? 2 : 3;
+    double total = 0, cost = 0, commission = 0;
+    for (int k = 0; k < lines; ++k) {
+      const int g = 1 + rng.below(kGoods);
+      const double qty = sign * (1 + rng.below(3));
+      const double price = 1 + (g % 20000) / 100.0;
+      const double subtotal = qty * price;
+      const double tc = subtotal * 0.01;
+      total += subtotal;
+      cost += subtotal * 0.6;
+      commission += tc;
+      line.bindAll(no, Barcode(g), qty, subtotal, int64_t{g}, tc);
+      line.exec();
+      line.reset();
+    }
+    head.bindAll(no, card, cost, total, seller, int64_t{i % 11}, date, total, commission);
+    head.exec();
+    head.reset();
+  }
+  t.commit();
+}
+
+// The shop file of this size, made on first use and kept.
+std::string ShopFolder() {
+  const std::string folder = ExeFolder() + "/statistics-bench-" + std::to_string(g_orders);
+  const std::string path = folder + "/dat.db";
+  if (QFileInfo::exists(QString::fromStdString(path + ".done"))) return folder;
+  QDir().mkpath(QString::fromStdString(folder));
+  QFile::remove(QString::fromStdString(path));
+  std::fprintf(stderr, "making %s (once) ...\n", path.c_str());
+  db::InstallOptions opts;
+  opts.overwrite = true;
+  db::CreateInstalledDatabase(path, opts);
+  {
+    db::Connection conn(path, db::DatabaseKey());
+    Fill(conn);
+    conn.exec("ANALYZE");
+  }
+  QFile done(QString::fromStdString(path + ".done"));
+  if (!done.open(QIODevice::WriteOnly)) std::fprintf(stderr, "cannot mark %s as made\n", path.c_str());
+  return folder;
+}
+
+db::Connection& Conn() {
+  static std::unique_ptr<db::Connection> conn;
+  if (!conn) conn = std::make_unique<db::Connection>(ShopFolder() + "/dat.db", db::DatabaseKey());
+  return *conn;
+}
+
+// The floor: the raw aggregate over the period.
+double Floor(const db::Period& p) {
+  auto st = Conn().prepare(
+      "SELECT total(total_money), total(total_cost), count(*) FROM orderlist WHERE order_date >= ? AND order_date < ?");
+  st.bind(1, p.from).bind(2, p.to);
+  double sink = 0;
+  if (st.step()) sink = st.getDouble(0) + st.getDouble(1) + static_cast<double>(st.getInt(2));
+  return sink;
+}
+
+double Seconds(const std::function<void()>& f, int times) {
+  std::vector<double> runs;
+  for (int i = 0; i < times; ++i) {
+    const auto a = std::chrono::steady_clock::now();
+    f();
+    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
+// Runs the figure, then its floor, and puts both beside each other.
+void Measure(benchmark::State& state, const db::Period& floorPeriod, const std::function<void()>& figure) {
+  Conn();  // the file is made outside the timing
+  double total = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    const auto a = std::chrono::steady_clock::now();
+    figure();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+    ++n;
+  }
+  state.PauseTiming();
+  const double floor = Seconds([&] { benchmark::DoNotOptimize(Floor(floorPeriod)); }, 5);
+  state.ResumeTiming();
+  const double mean = n ? total / static_cast<double>(n) : 0;
+  state.counters["ms"] = mean * 1000;
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["ratio"] = floor > 0 ? mean / floor : 0;
+}
+
+void BM_DayPage(benchmark::State& state) {
+  Measure(state, db::DayPeriod(kDay), [] {
+    benchmark::DoNotOptimize(stats::DayOrders(Conn(), kDay, QString::fromUtf8(stats::kAllSellers)).rows.size());
+  });
+}
+BENCHMARK(BM_DayPage)->Unit(benchmark::kMillisecond);
+
+void BM_MonthPageBothGrids(benchmark::State& state) {
+  Measure(state, db::DaysPeriod(kMonthFrom, kMonthTo), [] {
+    const QString all = QString::fromUtf8(stats::kAllSellers);
+    benchmark::DoNotOptimize(stats::MonthByDay(Conn(), kMonthFrom, kMonthTo, all).rows.size());
+    benchmark::DoNotOptimize(stats::MonthByClass(Conn(), kMonthFrom, kMonthTo, all).rows.size());
+  });
+}
+BENCHMARK(BM_MonthPageBothGrids)->Unit(benchmark::kMillisecond);
+
+void BM_YearSummary(benchmark::State& state) {
+  Measure(state, db::DaysPeriod(QDate(kYear, 1, 1), QDate(kYear, 12, 31)),
+          [] { benchmark::DoNotOptimize(stats::YearFigures(Conn(), kYear).orders); });
+}
+BENCHMARK(BM_YearSummary)->Unit(benchmark::kMillisecond);
+
+void BM_MonthTop100(benchmark::State& state) {
+  Measure(state, db::DaysPeriod(kMonthFrom, kMonthTo),
+          [] { benchmark::DoNotOptimize(stats::TopSellers(Conn(), kMonthFrom, kMonthTo).rows.size()); });
+}
+BENCHMARK(BM_MonthTop100)->Unit(benchmark::kMillisecond);
+
+void BM_MonthCommissions(benchmark::State& state) {
+  Measure(state, db::DaysPeriod(kMonthFrom, kMonthTo),
+          [] { benchmark::DoNotOptimize(stats::Commissions(Conn(), kMonthFrom, kMonthTo).rows.size()); });
+}
+BENCHMARK(BM_MonthCommissions)->Unit(benchmark::kMillisecond);
+
+void BM_HealthCheck(benchmark::State& state) {
+  Measure(state, db::DaysPeriod(kFirstDay, kLastDay), [] {
+    benchmark::DoNotOptimize(an::CheckShop(Conn(), QString::fromStdString(ShopFolder() + "/"), kLastDay).goods);
+  });
+}
+BENCHMARK(BM_HealthCheck)->Unit(benchmark::kMillisecond);
+
+void BM_ThirtyDays(benchmark::State& state) {
+  const QDate from = an::DaysBack(kDay, 30);
+  Measure(state, db::DaysPeriod(from, kDay), [&] {
+    const auto byDay = an::TurnoverBy(Conn(), an::Grouping::Day, from, kDay);
+    benchmark::DoNotOptimize(an::DayPoints(byDay, kDay, 30).size());
+  });
+}
+BENCHMARK(BM_ThirtyDays)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--orders=", 9) == 0)
+      g_orders = std::max(1000, std::atoi(argv[i] + 9));
+    else
+      rest.push_back(argv[i]);
+  }
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
