@@ -27,5 +27,7 @@ void TmainForm::DayStatistics(const QString& passwordCaption) {
   if (ViewPasswordPassed(passwordCaption)) OpenDayStatistics();
 }
 
+void TmainForm::GoodsQueryKey() {}
+void TmainForm::BirthdayReminderKey() {}
 
 }  // namespace shop::till

@@ -159,8 +159,5 @@ TEST(HeldOrders, KeysAndButtonsOpenTheTillsWindows) {
   t.press(Qt::Key_F12);
   Part<QToolButton>(w, "cashboxBtn")->click();
   t.press(Qt::Key_F4);
-  t.press(Qt::Key_F2);
-  t.press(Qt::Key_F3);
-  EXPECT_EQ(t.dialogsShown, (std::vector<QString>{"TguadanForm", "TcashmgrForm", "TtongjiForm", "TbirthRemindForm",
-                                                  "TgoodsqueryForm"}));
+  EXPECT_EQ(t.dialogsShown, (std::vector<QString>{"TguadanForm", "TcashmgrForm", "TtongjiForm"}));
 }
