@@ -1,5 +1,7 @@
 #include "backoffice/pages/goods_page.h"
 
+#include "backoffice/pages/online_uploads.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -96,11 +98,6 @@ std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, TmainForm& main, const Sv
 }
 
 }  // namespace
-
-std::function<void(TDM&, TmainForm&)>& StockUploadHook() {
-  static std::function<void(TDM&, TmainForm&)> hook;
-  return hook;
-}
 
 void RefreshGoodsViews(TDM& dm, TmainForm& main) {
   dm.goods1tbl.refresh();
@@ -473,10 +470,7 @@ void TGoodsPage::delClassClick() {
 }
 
 void TGoodsPage::uploadStockClick() {
-  if (StockUploadHook())
-    StockUploadHook()(dm_, main_);
-  else
-    ui::ShowInfoBox(QStringLiteral("上报库存需要开通线上服务"));
+  RunStockUpload(dm_, this);
 }
 
 QWidget* CreateGoodsPage(PageContext& ctx, QWidget* parent) { return new TGoodsPage(ctx.dm, ctx.main, parent); }

@@ -25,8 +25,6 @@ struct PageContext;
 class TDM;
 class TmainForm;
 
-// "上报库存": the online services fill it in; without it the button says so.
-std::function<void(TDM&, TmainForm&)>& StockUploadHook();
 
 // After a goods row was saved: the goods list and, when it shows, the query.
 void RefreshGoodsViews(TDM& dm, TmainForm& main);

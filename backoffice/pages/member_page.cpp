@@ -1,5 +1,7 @@
 #include "backoffice/pages/member_page.h"
 
+#include "backoffice/pages/online_uploads.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -259,7 +261,10 @@ void TmemberPage::memviewBtnClick() {
 }
 
 QWidget* CreateMemberPage(PageContext& ctx, QWidget* parent) {
-  return new TmemberPage(ctx.dm, ctx.main, parent);
+  auto* page = new TmemberPage(ctx.dm, ctx.main, parent);
+  TDM& dm = ctx.dm;
+  QObject::connect(page, &TmemberPage::upMemberClicked, page, [&dm, page] { RunMemberUpload(dm, page); });
+  return page;
 }
 
 }  // namespace shop::bo

@@ -25,7 +25,7 @@ class TmemberQrPage : public QWidget {
  public:
   // bitmap: the main window's member-card QR bitmap.
   TmemberQrPage(TDM& dm, QImage& bitmap, QWidget* parent);
-  void pageShown();
+  Q_INVOKABLE void pageShown();
   void bsSkinButton19Click();  // 生成店铺专属二维码
   void bsSkinButton20Click();  // 二维码另存为
   QWidget* paintBox() const { return PaintBox2; }

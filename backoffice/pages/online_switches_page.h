@@ -21,7 +21,7 @@ class TserviceSwitches : public QWidget {
   // With notes, the payment sub-page's texts are shown above and below.
   TserviceSwitches(TDM& dm, const std::vector<ServiceSwitch>& switches, bool paymentNotes, QWidget* parent);
   // Every box as its service's first row says (no row: off).
-  void pageShown();
+  Q_INVOKABLE void pageShown();
 
  private:
   void switchClicked(QCheckBox* box, const ServiceSwitch& s);

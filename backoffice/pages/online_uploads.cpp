@@ -2,6 +2,8 @@
 
 #include "common/backoffice/background.h"
 #include "common/backoffice/cloud_upload.h"
+#include "common/backoffice/member_upload.h"
+#include "common/net/request_form.h"
 #include "common/backoffice/tdm.h"
 #include "common/ui/prompter.h"
 
@@ -20,6 +22,22 @@ void RunStockUpload(TDM& dm, QObject* receiver) {
           ui::ShowInfoBox(r.value->message);
         else
           ui::ShowWarningBox(r.ok() ? r.value->message : QStringLiteral("上报失败，请检查网络后重试"));
+      });
+}
+
+void RunMemberUpload(TDM& dm, QObject* receiver) {
+  const BackOfficeState& s = dm.state();
+  if (!s.onlineWithShop()) return;
+  std::shared_ptr<db::Connection> conn = dm.openTaskConnection();
+  const std::string shopId = s.ShopID.toStdString();
+  RunTask(
+      receiver,
+      [conn, shopId] { return ReplySucceeded(UploadMembersJson(MembersUploadBody(*conn, shopId, kMembersPageMemberOrder))); },
+      [](TaskResult<bool> r) {
+        if (r.ok() && *r.value)
+          ui::ShowInfoBox(QStringLiteral("会员信息已上报到云数据库"));
+        else
+          ui::ShowWarningBox(QStringLiteral("上报失败，请检查网络后重试"));
       });
 }
 

@@ -9,5 +9,7 @@ class TDM;
 
 // Nothing happens offline or without a shop id.
 void RunStockUpload(TDM& dm, QObject* receiver);
+// "会员同步到云端" for the members page, the same way.
+void RunMemberUpload(TDM& dm, QObject* receiver);
 
 }  // namespace shop::bo

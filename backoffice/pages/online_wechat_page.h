@@ -18,7 +18,7 @@ class TwxSettingsPage : public QWidget {
 
  public:
   TwxSettingsPage(TDM& dm, QWidget* parent);
-  void pageShown();
+  Q_INVOKABLE void pageShown();
   void cxButton17Click();  // 刷新
   void cxButton13Click();  // 解除绑定
   // The notice QR code's address shown now (empty before a reply).

@@ -1,5 +1,8 @@
 // The settings page's online services: the switches, the bound WeChat
 // accounts, the member-card QR code, the cloud password and the stock upload.
+#include <QAbstractButton>
+#include "common/backoffice/member_upload.h"
+#include "backoffice/main_form.h"
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -276,6 +279,32 @@ TEST_F(OnlineTest, StockUploadSendsEveryRowWithTheUploadDay) {
   api.setReply(bo::kUploadStockPath, {R"({"success":"true"})"});
   bo::RunStockUpload(*dm, &receiver);
   ASSERT_TRUE(WaitFor([&] { return prompter.lastText() == "商品库存信息已上报到云数据库"; }));
+}
+
+TEST_F(OnlineTest, MemberUploadFromTheMembersPageButtonSaysWhenItLanded) {
+  shop.conn().exec("INSERT INTO member (card_id, name, mtype) VALUES ('A1', '张三', 1)");
+  FakeWebApi api;
+  useFake(api);
+  api.setReply(bo::kMemberUploadPath, {R"({"success":"true"})"});
+  bo::TDM& d = online();
+  d.state().IsLoggedIn = true;
+  d.state().CurrentUser = "管理员";
+  d.state().IsFullAdmin = true;
+  bo::MainFormOptions o;
+  o.versionText = "3.8";
+  bo::TmainForm w(d, o);
+  QWidget* page = w.showPage("memberSheet");
+  ASSERT_TRUE(page);
+  QAbstractButton* upload = nullptr;
+  for (auto* b : page->findChildren<QAbstractButton*>())
+    if (b->text() == QStringLiteral("会员同步到云端")) upload = b;
+  ASSERT_TRUE(upload);
+  upload->click();
+  ASSERT_TRUE(WaitFor([&] { return prompter.lastText() == "会员信息已上报到云数据库"; }));
+  ASSERT_EQ(api.requestsTo(bo::kMemberUploadPath).size(), 1u);
+  const auto j = nlohmann::json::parse(api.requestsTo(bo::kMemberUploadPath).front().body);
+  EXPECT_EQ(j["shopid"], "S9");
+  EXPECT_EQ(j["rows"].back()["card_id"], "A1");
 }
 
 }  // namespace

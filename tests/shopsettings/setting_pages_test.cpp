@@ -66,8 +66,27 @@ TEST_F(SettingPagesTest, TheSettingsPageHasItsSixSubPagesInOrder) {
   QStringList captions;
   for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
   EXPECT_EQ(captions, (QStringList{"基本设置", "高级设置", "微信设置", "支付设置", "专属会员", "功能选项"}));
-  for (const char* empty : {"weixinSheet", "paySheet", "vipMemberSheet"})
-    EXPECT_TRUE(find<QWidget>(page, empty)->property("placeholder").toBool()) << empty;
+  // The online services' sub-pages and boxes sit in their places.
+  const std::pair<const char*, const char*> placed[] = {{"weixinSheet", "memListView"},  {"paySheet", "wxPayCbx"},
+                                                        {"paySheet", "aliTransferCbx"},  {"vipMemberSheet", "PaintBox2"},
+                                                        {"advancedSheet", "WxServicesBtn"}, {"advancedSheet", "setpswPanel"}};
+  for (const auto& [sub, box] : placed) {
+    QWidget* w = find<QWidget>(page, sub);
+    ASSERT_TRUE(w) << sub;
+    EXPECT_FALSE(w->property("placeholder").toBool()) << sub;
+    EXPECT_TRUE(w->findChild<QWidget*>(box)) << sub << " " << box;
+  }
+}
+
+TEST_F(SettingPagesTest, ShowingThePageReadsTheServiceSwitches) {
+  shop.conn().exec("INSERT INTO services (sername, isuse) VALUES ('微信支付', -1), ('微信会员', -1)");
+  bo::TmainForm w(admin(), options());
+  QWidget* page = w.showPage("settingSheet");
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(find<QAbstractButton>(page, "wxPayCbx")->isChecked());
+  EXPECT_FALSE(find<QAbstractButton>(page, "aliPayCbx")->isChecked());
+  EXPECT_TRUE(find<QAbstractButton>(page, "WxMemberBtn")->isChecked());
+  EXPECT_FALSE(find<QAbstractButton>(page, "WxOrderBtn")->isChecked());
 }
 
 TEST_F(SettingPagesTest, BasicSaveUpdatesTheMainWindowsText) {

@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "backoffice/pages/online_cloud_password.h"
+#include "backoffice/pages/online_switches_page.h"
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/setting_sheet.h"
@@ -20,7 +22,11 @@
 namespace shop::bo {
 
 const std::vector<AdvancedSettingExtra>& AdvancedSettingExtras() {
-  static const std::vector<AdvancedSettingExtra> extras = {};
+  // The WeChat notice switches and the cloud back office's password.
+  static const std::vector<AdvancedSettingExtra> extras = {
+      {"noticeSwitches", [](PageContext& c, QWidget* p) { return CreateNoticeSwitches(c.dm, p); }},
+      {"cloudPasswordBox", [](PageContext& c, QWidget* p) -> QWidget* { return new TcloudPasswordBox(c.dm, p); }},
+  };
   return extras;
 }
 
@@ -90,6 +96,10 @@ TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, QWidget* parent) : 
 }
 
 void TsettingAdvancedPage::pageShown() {
+  for (const AdvancedSettingExtra& x : AdvancedSettingExtras()) {
+    QWidget* w = findChild<QWidget*>(QLatin1String(x.objectName));
+    if (w && w->metaObject()->indexOfMethod("pageShown()") >= 0) QMetaObject::invokeMethod(w, "pageShown");
+  }
   const AdvancedForm f = ReadAdvancedForm(dm_.conn());
   lowWarningEdit->setText(f.lowWarning);
   addRateEdit->setText(f.addRate);

@@ -5,6 +5,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "backoffice/main_form.h"
+#include "backoffice/pages/online_member_qr_page.h"
+#include "backoffice/pages/online_switches_page.h"
+#include "backoffice/pages/online_wechat_page.h"
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/settings/setting_advanced_page.h"
 #include "backoffice/pages/settings/setting_basic_page.h"
@@ -32,9 +36,10 @@ const std::vector<SettingSubPage>& SettingSubPages() {
   static const std::vector<SettingSubPage> pages = {
       {"basicSheet", "基本设置", &CreateSettingBasicPage},
       {"advancedSheet", "高级设置", &CreateSettingAdvancedPage},
-      {"weixinSheet", "微信设置", nullptr},
-      {"paySheet", "支付设置", nullptr},
-      {"vipMemberSheet", "专属会员", nullptr},
+      {"weixinSheet", "微信设置", [](PageContext& c, QWidget* p) -> QWidget* { return new TwxSettingsPage(c.dm, p); }},
+      {"paySheet", "支付设置", [](PageContext& c, QWidget* p) { return CreatePaySettingsPage(c.dm, p); }},
+      {"vipMemberSheet", "专属会员",
+       [](PageContext& c, QWidget* p) -> QWidget* { return new TmemberQrPage(c.dm, c.main.memberCardQr(), p); }},
       {"functionSheet", "功能选项", &CreateSettingToolsPage},
   };
   return pages;
