@@ -25,6 +25,7 @@
 
 #include "common/backoffice/shop_analysis.h"
 #include "common/backoffice/statistics.h"
+#include "common/backoffice/tdm.h"
 #include "common/db/connection.h"
 #include "common/db/conventions.h"
 #include "common/db/period.h"
@@ -198,9 +199,12 @@ db::Connection& Conn() {
   static std::unique_ptr<db::Connection> conn;
   if (!conn) {
     conn = std::make_unique<db::Connection>(ShopFolder() + "/dat.db", db::DatabaseKey());
-    // SHOP_BENCH_CACHE_KB: a page cache of that size, to see what the figures owe to it.
+    // The back office's own page cache; SHOP_BENCH_CACHE_KB sets another
+    // size, to see what the figures owe to it.
     if (const char* kb = std::getenv("SHOP_BENCH_CACHE_KB"))
       conn->execScript("PRAGMA cache_size = -" + std::to_string(std::max(1, std::atoi(kb))));
+    else
+      bo::UseBackOfficePageCache(*conn);
   }
   return *conn;
 }

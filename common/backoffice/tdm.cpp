@@ -100,6 +100,7 @@ void TDM::reconnect() {
   const std::string path = dbPath();
   auto conn = db::OpenShopDatabase(path);
   db::PrepareShopDatabase(*conn);
+  UseBackOfficePageCache(*conn);
   conn_ = std::move(conn);
   for (Dataset* d : datasets()) d->setConnectionSource(connectionSource());
   opendatabase();
@@ -107,6 +108,12 @@ void TDM::reconnect() {
 }
 
 std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }
+
+void UseBackOfficePageCache(db::Connection& conn) {
+  // The statistics and the big lists walk whole months of orders; decrypting
+  // the same pages again on every pass costs more than the memory.
+  conn.execScript("PRAGMA cache_size = -65536");
+}
 
 void TDM::opendatabase() {
   for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl}) d->open();

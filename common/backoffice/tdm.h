@@ -95,4 +95,7 @@ double JfRemain(const QVariant& addup, const QVariant& exchange);
 // A salesperson's sales from..to (whole days, both included), summed exactly.
 Money SalesInPeriod(db::Connection& conn, const QVariant& salesId, const QDate& from, const QDate& to);
 
+// The page cache of the back office's main connection (64 MiB).
+void UseBackOfficePageCache(db::Connection& conn);
+
 }  // namespace shop::bo
