@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#include "platform/system_printers.h"
 #include <cmath>
 
 namespace shop::platform {
@@ -145,8 +147,8 @@ QString FindPrinterName(ReceiptPrinter& printer, const QString& name) {
   return {};
 }
 
-QStringList CupsReceiptPrinter::installedNames() { return QPrinterInfo::availablePrinterNames(); }
-QString CupsReceiptPrinter::defaultName() { return QPrinterInfo::defaultPrinterName(); }
+QStringList CupsReceiptPrinter::installedNames() { return SystemPrinterNames(); }
+QString CupsReceiptPrinter::defaultName() { return SystemDefaultPrinterName(); }
 
 std::unique_ptr<PrintJob> CupsReceiptPrinter::beginJob(const QString& printerName, QString* error) {
   return beginSizedJob(printerName, QSizeF(), error);

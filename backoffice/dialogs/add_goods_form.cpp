@@ -11,17 +11,13 @@
 #include "common/backoffice/stock.h"
 #include "common/logging.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {
-
-namespace {
-QString Num(double v) { return QString::fromStdString(NumberText(v)); }
-QString Amount(double v) { return QString::fromStdString(MoneyText(Money::FromDouble(v))); }
-}  // namespace
 
 TaddGoodsForm::TaddGoodsForm(db::Connection& conn, const AddGoodsInput& in, const QDate& today,
                              std::function<void()> saved, std::function<void()> addClass, QWidget* parent)
@@ -165,20 +161,20 @@ void TaddGoodsForm::barcodeinputEditExit() {
   nameEdit->setText(g.name);
   goodsNoEdit->setText(g.goodsNo);
   classCbx->setEditText(g.className);
-  rateEdit->setText(Num(g.addupRate));
-  priceEdit->setText(Amount(g.price));
-  price2Edit->setText(Amount(g.price2));
+  rateEdit->setText(NumberQ(g.addupRate));
+  priceEdit->setText(MoneyQ(g.price));
+  price2Edit->setText(MoneyQ(g.price2));
   sizeEdit->setText(g.guige);
   remarkEdit->setText(g.remark);
   ifdisCbx->setChecked(g.ifdis);
   ShowCommission(ticheng_, g.ticheng);
   const double cost = g.costprice.isValid() ? g.costprice.toDouble() : 0.0;
   if (in_.fullAdmin) {
-    costpriceEdit->setText(Amount(cost));
+    costpriceEdit->setText(MoneyQ(cost));
     hidecostEdit->clear();
   } else {
     costpriceEdit->clear();
-    hidecostEdit->setText(Amount(cost));
+    hidecostEdit->setText(MoneyQ(cost));
     avgPriceChk->setChecked(false);
     avgPriceChk->setEnabled(false);
   }
@@ -186,7 +182,7 @@ void TaddGoodsForm::barcodeinputEditExit() {
   state_.ExistingGoodsID = g.goodsId;
   state_.old_price = Money::FromDouble(cost);
   state_.old_amount = g.amount < 0 ? 0 : g.amount;
-  kucunLbl->setText(QStringLiteral("库存:") + Num(g.amount));
+  kucunLbl->setText(QStringLiteral("库存:") + NumberQ(g.amount));
   amountEdit->clear();
   costpriceEdit->selectAll();
   costpriceEdit->setFocus();

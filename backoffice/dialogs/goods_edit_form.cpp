@@ -10,17 +10,13 @@
 #include "common/backoffice/goods_catalog.h"
 #include "common/logging.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {
-
-namespace {
-QString Num(double v) { return QString::fromStdString(NumberText(v)); }
-QString Amount(double v) { return QString::fromStdString(MoneyText(Money::FromDouble(v))); }
-}  // namespace
 
 TgoodsEditForm::TgoodsEditForm(db::Connection& conn, int64_t id, bool fullAdmin, const QDate& today,
                                std::function<void()> saved, QWidget* parent)
@@ -115,14 +111,14 @@ void TgoodsEditForm::FormShow() {
     classCbx->addItem(g->className);
     classCbx->setCurrentIndex(classCbx->count() - 1);
   }
-  rateEdit->setText(Num(g->addupRate));
+  rateEdit->setText(NumberQ(g->addupRate));
   nameEdit->setText(g->name);
   goodsNoEdit->setText(g->goodsNo);
-  if (fullAdmin_ && g->costprice.isValid()) costpriceEdit->setText(Amount(g->costprice.toDouble()));
-  priceEdit->setText(Amount(g->price));
-  price2Edit->setText(Amount(g->price2));
-  amountEdit->setText(Num(g->amount));
-  soldEdit->setText(Num(g->sold));
+  if (fullAdmin_ && g->costprice.isValid()) costpriceEdit->setText(MoneyQ(g->costprice.toDouble()));
+  priceEdit->setText(MoneyQ(g->price));
+  price2Edit->setText(MoneyQ(g->price2));
+  amountEdit->setText(NumberQ(g->amount));
+  soldEdit->setText(NumberQ(g->sold));
   sizeEdit->setText(g->guige);
   ShowCommission(ticheng_, g->ticheng);
   remarkEdit->setText(g->remark);

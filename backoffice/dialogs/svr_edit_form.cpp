@@ -10,16 +10,13 @@
 #include "common/backoffice/goods_catalog.h"
 #include "common/logging.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {
-
-namespace {
-QString Amount(double v) { return QString::fromStdString(MoneyText(Money::FromDouble(v))); }
-}  // namespace
 
 TSvrEditForm::TSvrEditForm(db::Connection& conn, const SvrEditInput& in, const QDate& today,
                            std::function<void()> saved, QWidget* parent)
@@ -91,8 +88,8 @@ void TSvrEditForm::load(const GoodsRecord& g, bool withCode) {
   classCbx->setEditText(g.className);
   rateEdit->setText(QString::fromStdString(NumberText(g.addupRate)));
   nameEdit->setText(g.name);
-  priceEdit->setText(Amount(g.price));
-  price2Edit->setText(Amount(g.price2));
+  priceEdit->setText(MoneyQ(g.price));
+  price2Edit->setText(MoneyQ(g.price2));
   remarkEdit->setText(g.remark);
   ifdisCbx->setChecked(g.ifdis);
   ShowCommission(ticheng_, g.ticheng);

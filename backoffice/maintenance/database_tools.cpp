@@ -11,6 +11,7 @@
 #include "common/db/connection.h"
 #include "common/db/db_errors.h"
 #include "common/logging.h"
+#include "common/text/qt_text.h"
 
 namespace shop::bo {
 
@@ -23,7 +24,6 @@ constexpr int kTaskWaitMs = 30000;
 
 const QString kRestoreFailed = QStringLiteral("恢复出错，请重新尝试操作！");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString BackupFolder(TDM& dm) { return dm.state().AppPath + QString::fromUtf8(kBackupFolder) + u'/'; }
 
@@ -50,7 +50,7 @@ std::string VerifiedCopy(TDM& dm, const QString& target) {
 
 ToolOutcome ManualBackup(TDM& dm, const QString& target) {
   const std::string err = VerifiedCopy(dm, target);
-  if (!err.empty()) return {false, QStringLiteral("复制备份数据库时发生错误：") + Q(err)};
+  if (!err.empty()) return {false, QStringLiteral("复制备份数据库时发生错误：") + ToQString(err)};
   dm.opendatabase();
   return {true, QStringLiteral("数据库备份成功！")};
 }
@@ -59,7 +59,7 @@ ToolOutcome RestoreDatabase(TDM& dm, const QString& source) {
   const std::string key = db::DatabaseKey();
   const std::string src = QDir::toNativeSeparators(source).toStdString();
   if (const std::string err = db::VerifyDatabaseFile(src, key); !err.empty())
-    return {false, kRestoreFailed + u'\n' + Q(err)};
+    return {false, kRestoreFailed + u'\n' + ToQString(err)};
   if (!WaitForTasks(kTaskWaitMs)) return {false, kRestoreFailed + QStringLiteral("\n后台任务尚未结束，请稍后再试")};
   const std::string dbPath = dm.dbPath();
   const std::string kept = (dm.state().AppPath + QString::fromUtf8(kKeptDatabase)).toStdString();
@@ -68,17 +68,17 @@ ToolOutcome RestoreDatabase(TDM& dm, const QString& source) {
   if (!err.empty()) {
     ReconnectQuietly(dm);
     if (err == "数据库文件正在使用") return {false, kRestoreFailed + QStringLiteral("\n数据库文件正在使用，请先关闭收银台")};
-    return {false, kRestoreFailed + u'\n' + Q(err)};
+    return {false, kRestoreFailed + u'\n' + ToQString(err)};
   }
   try {
     dm.reconnect();
   } catch (const std::exception& e) {
     // The copy is a shop file but this program cannot work with it (an
     // upgrade that fails): the file it replaced goes back.
-    const QString why = Q(db::ErrorMessage(e));
+    const QString why = ToQString(db::ErrorMessage(e));
     dm.disconnect();
     const std::string back = db::ReplaceDatabaseVerified(kept, dbPath, key);
-    if (!back.empty()) qCWarning(lcBackoffice) << "restore: the replaced file did not go back:" << Q(back);
+    if (!back.empty()) qCWarning(lcBackoffice) << "restore: the replaced file did not go back:" << ToQString(back);
     ReconnectQuietly(dm);
     return {false, kRestoreFailed + u'\n' + why};
   }
@@ -118,7 +118,7 @@ InitOutcome InitialiseData(TDM& dm, const std::array<bool, 7>& ticked) {
   }
   const std::string copyErr = VerifiedCopy(dm, folder + TodayText(dm) + QStringLiteral(".sBak"));
   if (!copyErr.empty()) {
-    out.messages << QStringLiteral("安全备份失败（%1），数据初始化已停止，没有删除任何数据").arg(Q(copyErr));
+    out.messages << QStringLiteral("安全备份失败（%1），数据初始化已停止，没有删除任何数据").arg(ToQString(copyErr));
     return out;
   }
   try {
@@ -127,7 +127,7 @@ InitOutcome InitialiseData(TDM& dm, const std::array<bool, 7>& ticked) {
       if (ticked[i]) dm.conn().execScript(kStatements[i]);
     tx.commit();
   } catch (const std::exception& e) {
-    out.messages << QStringLiteral("数据初始化失败，所有数据保持原样：") + Q(db::ErrorMessage(e));
+    out.messages << QStringLiteral("数据初始化失败，所有数据保持原样：") + ToQString(db::ErrorMessage(e));
     return out;
   }
   for (size_t i = 0; i < ticked.size(); ++i)
@@ -151,14 +151,14 @@ ToolOutcome OptimiseBackups(TDM& dm) {
   };
   // The new copy first, compacted offline (no VACUUM INTO at this SQLite).
   std::string err = db::CopyDatabase(dm.conn(), tmp.toStdString());
-  if (!err.empty()) return fail(Q(err));
+  if (!err.empty()) return fail(ToQString(err));
   try {
     db::Connection c(tmp.toStdString(), key);
     c.execScript("VACUUM");
   } catch (const std::exception& e) {
-    return fail(Q(db::ErrorMessage(e)));
+    return fail(ToQString(db::ErrorMessage(e)));
   }
-  if (err = db::VerifyDatabaseFile(tmp.toStdString(), key); !err.empty()) return fail(Q(err));
+  if (err = db::VerifyDatabaseFile(tmp.toStdString(), key); !err.empty()) return fail(ToQString(err));
   const QDir dir(folder);
   for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
     if (f.absoluteFilePath() == QFileInfo(tmp).absoluteFilePath()) continue;

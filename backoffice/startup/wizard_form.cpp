@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "common/settings.h"
 #include "common/text/inifile.h"
 #include "common/ui/guard.h"
+#include "platform/system_printers.h"
 
 namespace shop::bo {
 
@@ -101,7 +101,7 @@ TwizardForm::TwizardForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
 
   // FormCreate
   shopidEdit->setText(dm_.state().ShopID);
-  printerCbx->addItems(QPrinterInfo::availablePrinterNames());
+  printerCbx->addItems(platform::SystemPrinterNames());
   printerCbx->insertItem(0, kNoPrinter);
   printerCbx->setCurrentIndex(0);
   showStep(1);

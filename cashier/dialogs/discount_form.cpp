@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "cashier/dialogs/entry_keys.h"
+#include "common/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
@@ -24,13 +25,12 @@ bool MovedWithinDialog(Qt::FocusReason r) {
          r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 TdiscountForm::TdiscountForm(const DiscountOpen& open, QWidget* parent) : QDialog(parent), ctx_(open.context) {
   setObjectName("TdiscountForm");
-  setWindowTitle(open.caption.empty() ? QStringLiteral("折扣") : Q(open.caption));
+  setWindowTitle(open.caption.empty() ? QStringLiteral("折扣") : ToQString(open.caption));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   setModal(true);
 
@@ -69,8 +69,8 @@ TdiscountForm::TdiscountForm(const DiscountOpen& open, QWidget* parent) : QDialo
 
   // The member's rate from the points levels. Set directly: a length limit on
   // the box would cut "100" to "10".
-  if (!open.presetRate.empty()) discountEdit->setText(Q(open.presetRate));
-  infoLbl->setText(Q(open.info));
+  if (!open.presetRate.empty()) discountEdit->setText(ToQString(open.presetRate));
+  infoLbl->setText(ToQString(open.info));
 
   connect(disEdit2, &QLineEdit::textChanged, this, [this] { ui::Guarded([this] { discountChanged(); }); });
   ui::ConnectGuarded(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
@@ -132,17 +132,17 @@ void TdiscountForm::rateKeyReleased() {
     case RateTyped::Kind::Nothing:
       return;
     case RateTyped::Kind::Refused:
-      ui::ShowInfoBox(Q(r.message));
+      ui::ShowInfoBox(ToQString(r.message));
       discountEdit->clear();
       disEdit2->clear();
       return;
     case RateTyped::Kind::Filled:
       dis_rate_ = r.rate;
-      disEdit2->setText(Q(r.discountAmount));
+      disEdit2->setText(ToQString(r.discountAmount));
       return;
     case RateTyped::Kind::Full:
       dis_rate_ = r.rate;
-      disEdit2->setText(Q(r.discountAmount));
+      disEdit2->setText(ToQString(r.discountAmount));
       OKBtn->setFocus();
       return;
   }
@@ -157,7 +157,7 @@ void TdiscountForm::discountChanged() {
     discountEdit->clear();
     return;
   }
-  realMoneyEdit->setText(Q(c.pay));
+  realMoneyEdit->setText(ToQString(c.pay));
 }
 
 void TdiscountForm::done(int r) {
@@ -169,11 +169,11 @@ void TdiscountForm::done(int r) {
 bool TdiscountForm::payBoxLeft() {
   if (leaving_ || closing_ || realMoneyEdit->text().trimmed().isEmpty()) return true;
   const PayCheck c = CheckPayAmount(ctx_, realMoneyEdit->text().toStdString());
-  realMoneyEdit->setText(Q(c.payText));
+  realMoneyEdit->setText(ToQString(c.payText));
   dis_rate_ = c.rate;
   if (!c.ok) {
     leaving_ = true;
-    ui::ShowInfoBox(Q(c.message));
+    ui::ShowInfoBox(ToQString(c.message));
     disEdit2->clear();  // refills the pay box, emptied next
     realMoneyEdit->clear();
     realMoneyEdit->setFocus();
@@ -191,7 +191,7 @@ void TdiscountForm::OKBtnClick() {
   const PayCheck c = CheckDiscountAtOk(ctx_, realMoneyEdit->text().toStdString());
   if (!c.ok) {
     // Refused at OK: the boxes keep what was typed, to be put right.
-    ui::ShowInfoBox(Q(c.message));
+    ui::ShowInfoBox(ToQString(c.message));
     realMoneyEdit->setFocus();
     realMoneyEdit->selectAll();
     return;

@@ -15,13 +15,13 @@
 #include <QVBoxLayout>
 
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
 namespace shop::till {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLineEdit* Edit(const char* name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
@@ -165,12 +165,12 @@ void TrefundForm::showRow(int i) {
   filling_ = true;
   QTreeWidgetItem* item = ListView->topLevelItem(i);
   const RefundRow& r = rows_[i];
-  item->setText(kBarcode, Q(r.row.barcode));
-  item->setText(kName, Q(r.row.name));
-  item->setText(kSpec, Q(r.spec));
-  item->setText(kUnit, Q(r.unit));
-  item->setText(kQuantity, Q(r.row.quantity));
-  item->setText(kAmount, Q(r.row.amount));
+  item->setText(kBarcode, ToQString(r.row.barcode));
+  item->setText(kName, ToQString(r.row.name));
+  item->setText(kSpec, ToQString(r.spec));
+  item->setText(kUnit, ToQString(r.unit));
+  item->setText(kQuantity, ToQString(r.row.quantity));
+  item->setText(kAmount, ToQString(r.row.amount));
   item->setTextAlignment(kQuantity, Qt::AlignRight | Qt::AlignVCenter);
   item->setTextAlignment(kAmount, Qt::AlignRight | Qt::AlignVCenter);
   item->setCheckState(0, r.ticked ? Qt::Checked : Qt::Unchecked);
@@ -193,8 +193,8 @@ void TrefundForm::recompute() {
     quantity += r.quantity();
     money += r.amount();
   }
-  amountEdit->setText(Q(NumberText(quantity)));
-  moneyEdit->setText(Q(money.text2()));
+  amountEdit->setText(ToQString(NumberText(quantity)));
+  moneyEdit->setText(ToQString(money.text2()));
   OKbtn->setEnabled(quantity > 0);
 }
 
@@ -216,18 +216,18 @@ void TrefundForm::qryBtnClick() {
   recompute();
   ListView->setFocus();
   ListView->setCurrentItem(ListView->topLevelItem(0));
-  cardNoEdit->setText(Q(found.card_id));
-  salesNoEdit->setText(Q(found.sales_no));
+  cardNoEdit->setText(ToQString(found.card_id));
+  salesNoEdit->setText(ToQString(found.sales_no));
   sales_id = found.sales_id;
   kafu = found.kafu.toDouble();
 }
 
 void TrefundForm::takeGoods(const CodeGoods& g) {
-  guigeEdit->setText(Q(g.spec));
-  unitEdit->setText(Q(g.unit));
+  guigeEdit->setText(ToQString(g.spec));
+  unitEdit->setText(ToQString(g.unit));
   goodsNumEdit->setText(QStringLiteral("1"));
   unitPrice_ = g.price;
-  goodstotalEdit->setText(Q(g.price.text2()));
+  goodstotalEdit->setText(ToQString(g.price.text2()));
   gidEdit->setText(QString::number(g.goods_id));
   goodsOkBtn->setEnabled(true);
   goodsNumEdit->setFocus();
@@ -258,11 +258,11 @@ void TrefundForm::barcodeinputEditExit() {
     if (g.hidden) continue;
     const int r = listGrid->rowCount();
     listGrid->insertRow(r);
-    auto* code0 = new QTableWidgetItem(Q(g.barcode));
+    auto* code0 = new QTableWidgetItem(ToQString(g.barcode));
     code0->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(g.goods_id));
     listGrid->setItem(r, 0, code0);
-    listGrid->setItem(r, 1, new QTableWidgetItem(Q(g.name)));
-    listGrid->setItem(r, 2, new QTableWidgetItem(QStringLiteral("￥") + Q(g.price.text2())));
+    listGrid->setItem(r, 1, new QTableWidgetItem(ToQString(g.name)));
+    listGrid->setItem(r, 2, new QTableWidgetItem(QStringLiteral("￥") + ToQString(g.price.text2())));
   }
   listGrid->show();
   listGrid->setFocus();
@@ -284,7 +284,7 @@ void TrefundForm::listGridDblClick() {
 void TrefundForm::goodsNumEditExit() {
   if (gidEdit->text().isEmpty()) return;
   // Quantity x unit price: leaving the box again gives the same amount.
-  goodstotalEdit->setText(Q(CodeAmount(goodsNumEdit->text(), unitPrice_).text2()));
+  goodstotalEdit->setText(ToQString(CodeAmount(goodsNumEdit->text(), unitPrice_).text2()));
 }
 
 void TrefundForm::goodsOkBtnClick() {
@@ -343,7 +343,7 @@ void TrefundForm::ListViewClick() {
   if (i < 0) return;
   const QRect cell = ListView->visualRect(ListView->model()->index(i, kQuantity));
   Edit1->setGeometry(cell);
-  Edit1->setText(Q(rows_[i].row.quantity));
+  Edit1->setText(ToQString(rows_[i].row.quantity));
   Edit1->show();
   Edit1->setFocus();
   Edit1->selectAll();

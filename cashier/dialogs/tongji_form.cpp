@@ -20,6 +20,7 @@
 #include "common/net/http.h"
 #include "common/settings.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/text/textfile.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -31,7 +32,6 @@ namespace {
 
 const QString kAllSellers = QStringLiteral("所有收银员");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QStandardItem* TextItem(const QString& text) {
   auto* item = new QStandardItem(text);
@@ -47,7 +47,7 @@ QStandardItem* MoneyItem(Money m) {
 }
 
 QStandardItem* NumberItem(double v) {
-  QStandardItem* item = TextItem(Q(NumberText(v)));
+  QStandardItem* item = TextItem(ToQString(NumberText(v)));
   item->setData(v, ui::RawRole);
   item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return item;
@@ -143,7 +143,7 @@ TtongjiForm::TtongjiForm(DayStatsContext ctx, QWidget* parent) : QDialog(parent)
   // FormCreate
   sellerCbx->addItem(kAllSellers);
   auto st = ctx_.conn->prepare("SELECT seller FROM seller WHERE ifnull(admin,0) < 2 ORDER BY rowid");
-  while (st.step()) sellerCbx->addItem(Q(st.text(0)));
+  while (st.step()) sellerCbx->addItem(ToQString(st.text(0)));
   sellerCbx->setCurrentIndex(0);
   sPageControl1->setCurrentIndex(0);
   ritongjidate->setDate(CurrentClock().nowLocal().date());
@@ -173,9 +173,9 @@ void TtongjiForm::queryBtnClick() {
 void TtongjiForm::fillGrids() {
   Query1->setRowCount(0);
   for (const DayOrderRow& r : stats_.orders) {
-    Query1->appendRow({TextItem(Q(r.order_id)), MoneyItem(r.total_money), MoneyItem(r.cash), MoneyItem(r.yinlian),
+    Query1->appendRow({TextItem(ToQString(r.order_id)), MoneyItem(r.total_money), MoneyItem(r.cash), MoneyItem(r.yinlian),
                        MoneyItem(r.weixin), MoneyItem(r.zhifb), MoneyItem(r.wxtransfer), MoneyItem(r.alitransfer),
-                       MoneyItem(r.kafu), TextItem(Q(r.card_id)), TextItem(Q(r.sales_no)), TextItem(Q(r.seller))});
+                       MoneyItem(r.kafu), TextItem(ToQString(r.card_id)), TextItem(ToQString(r.sales_no)), TextItem(ToQString(r.seller))});
   }
   const DayFigures& f = stats_.figures;
   DBGridEh1->setFooterText(0, QStringLiteral("总计:%1次").arg(f.orders));
@@ -183,19 +183,19 @@ void TtongjiForm::fillGrids() {
   for (int i = 0; i < 6; ++i) DBGridEh1->setFooterText(i + 1, MoneyFooterText(sums[i]));
   DBGridEh1->setFooterText(8, MoneyFooterText(f.kafu));
   DBGridEh1->setFooterText(9, QStringLiteral("销售数量:"));
-  DBGridEh1->setFooterText(10, Q(NumberText(f.quantity)));
+  DBGridEh1->setFooterText(10, ToQString(NumberText(f.quantity)));
 
   ritongjiQuery->setRowCount(0);
   double quantity = 0;
   Money money;
   for (const DayGoodsRow& r : stats_.goods) {
-    ritongjiQuery->appendRow({TextItem(Q(r.bcode)), TextItem(Q(r.name)), TextItem(Q(r.class_name)),
+    ritongjiQuery->appendRow({TextItem(ToQString(r.bcode)), TextItem(ToQString(r.name)), TextItem(ToQString(r.class_name)),
                               NumberItem(r.shuliang), MoneyItem(r.jine)});
     quantity += r.shuliang;
     money += r.jine;
   }
   DBGridEh2->setFooterText(0, QStringLiteral("总计:%1种").arg(stats_.goods.size()));
-  DBGridEh2->setFooterText(3, Q(NumberText(static_cast<double>(std::llround(quantity * 10000)) / 10000)));
+  DBGridEh2->setFooterText(3, ToQString(NumberText(static_cast<double>(std::llround(quantity * 10000)) / 10000)));
   DBGridEh2->setFooterText(4, MoneyFooterText(money));
   empty1->setVisible(stats_.orders.empty());
   empty2->setVisible(stats_.goods.empty());
@@ -242,7 +242,7 @@ void TtongjiForm::sBitBtn2Click() {
   }
   if (!ctx_.online || ctx_.shopId.empty()) return;
   sBitBtn2->setEnabled(false);
-  const QString shopId = Q(ctx_.shopId), mobile = ctx_.mobile, params = DaySmsParams(f, day, now);
+  const QString shopId = ToQString(ctx_.shopId), mobile = ctx_.mobile, params = DaySmsParams(f, day, now);
   const auto send = ctx_.shopSms ? ctx_.shopSms : SendShopSms;
   RunTask(
       this, [send, shopId, mobile, params] { return send(shopId, mobile, kDaySmsTemplate, params); },

@@ -6,13 +6,13 @@
 #include "common/net/http.h"
 #include "common/settings.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 
 namespace shop::till {
 namespace {
 
 std::string S(const QString& s) { return s.toStdString(); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString MoneyQ(Money m) { return Q(MoneyText(m)); }
+QString MoneyQ(Money m) { return ToQString(MoneyText(m)); }
 
 const QString kParamSeparator = QStringLiteral("|&|");
 
@@ -34,8 +34,8 @@ void ReadNoticeFigures(db::Connection& conn, const QDate& today, SaleNoticeInput
     else
       st.bind(1, S(in->cardId));
     if (st.step()) {
-      in->addupText = Q(st.text(0));
-      in->balanceText = Q(st.text(1));
+      in->addupText = ToQString(st.text(0));
+      in->balanceText = ToQString(st.text(1));
       in->balance = Money::FromDouble(st.getDouble(1));
     }
   }

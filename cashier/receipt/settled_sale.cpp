@@ -2,28 +2,25 @@
 
 #include "cashier/sale/pricing.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 
 namespace shop::till {
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 ReceiptInput ReceiptInputOfSale(const Sale& sale, const SettledSaleContext& ctx) {
   ReceiptInput in;
   for (const SaleLine& l : sale.lines) {
     const SaleLineCellList cells = SaleLineCells(l);
-    in.lines.push_back({Q(l.name), Q(cells[kCellQuantity]), Q(cells[kCellPrice]), Q(cells[kCellSubtotal])});
+    in.lines.push_back({ToQString(l.name), ToQString(cells[kCellQuantity]), ToQString(cells[kCellPrice]), ToQString(cells[kCellSubtotal])});
   }
-  in.totalText = Q(MoneyText(sale.totals.unitTotal));
-  in.dueText = Q(MoneyText(sale.totals.due));
+  in.totalText = ToQString(MoneyText(sale.totals.unitTotal));
+  in.dueText = ToQString(MoneyText(sale.totals.due));
   in.stored = ParseMoneyValue(sale.pay.stored);
   in.other = ParseMoneyValue(sale.pay.other);
   in.cash = ParseMoneyValue(sale.pay.cash);
-  in.changeText = sale.totals.change ? Q(MoneyText(*sale.totals.change)) : QString();
+  in.changeText = sale.totals.change ? ToQString(MoneyText(*sale.totals.change)) : QString();
   in.salesName = ctx.salesName;
   if (sale.ismember) {
-    in.cardNo = Q(sale.card_id);
-    in.cardClass = Q(sale.mtype);
+    in.cardNo = ToQString(sale.card_id);
+    in.cardClass = ToQString(sale.mtype);
     in.availablePoints = static_cast<double>(sale.jifen);
     in.balance = sale.kayuE;
     in.salePoints = sale.jf_addup;
@@ -43,7 +40,7 @@ SaleNoticeInput NoticeInputOfSale(const Sale& sale, const SettledSaleContext& ct
   SaleNoticeInput in;
   in.user = ctx.user;
   in.orderNo = ctx.orderNo;
-  in.dueText = Q(MoneyText(sale.totals.due));
+  in.dueText = ToQString(MoneyText(sale.totals.due));
   in.goodsCount = sale.totals.quantity;
   in.salePoints = sale.jf_addup;
   in.stored = ParseMoneyValue(sale.pay.stored);
@@ -51,9 +48,9 @@ SaleNoticeInput NoticeInputOfSale(const Sale& sale, const SettledSaleContext& ct
   in.salesName = ctx.salesName;
   in.member = sale.ismember;
   if (sale.ismember) {
-    in.cardId = Q(sale.card_id);
+    in.cardId = ToQString(sale.card_id);
     in.memberRowid = sale.memberRowid;
-    in.memTel = Q(sale.mem_tel);
+    in.memTel = ToQString(sale.mem_tel);
   }
   in.now = ctx.now;
   return in;

@@ -7,18 +7,18 @@
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/tdm.h"
 #include "cashier/till/main_form.h"
+#include "common/text/qt_text.h"
 #include "common/text/sms_log.h"
 
 namespace shop::till {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 SettledSaleContext SettledOf(const SettleContext& ctx) {
   const TillState& st = ctx.window.dm().state();
   const TerminalSettings& t = ctx.window.terminal();
   SettledSaleContext c;
-  c.orderNo = Q(ctx.saved.orderNo);
+  c.orderNo = ToQString(ctx.saved.orderNo);
   c.now = ctx.now;
   c.user = st.CurrentUser;
   c.salesName = ctx.salesName;
@@ -70,7 +70,7 @@ void TillSettleSteps::PrintReceipt(const SettleContext& ctx) {
   // cashier was told, and "打印上一单" prints once the file is sound.
   if (!s.written) return;
   ctx.window.receipts().printReceipt(s.qr, ctx.window.dm().state().ShopID,
-                                     ctx.sale.ismember ? Q(ctx.sale.card_id) : QString());
+                                     ctx.sale.ismember ? ToQString(ctx.sale.card_id) : QString());
 }
 
 const SaleNoticeInput& TillSettleSteps::notice(const SettleContext& ctx) {

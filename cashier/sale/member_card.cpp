@@ -15,6 +15,7 @@
 #include "common/net/request_form.h"
 #include "common/settings.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/text/textfile.h"
 
 namespace shop::till {
@@ -32,7 +33,6 @@ std::optional<QDate> StoredDate(const std::string& text) {
   return d;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ int MemberRate(MemberData& data, const MemberRow& row, bool discountPolicyOn) {
 }
 
 bool IsBirthday(const MemberRow& row, const QDate& today) {
-  const QString birthday = Q(row.birthday).trimmed();
+  const QString birthday = ToQString(row.birthday).trimmed();
   if (birthday.isEmpty() || !today.isValid()) return false;
   if (!row.lunar) return birthday == db::BirthdayText(today.month(), today.day());
   lunar::TTransDate trans(today);
@@ -109,17 +109,17 @@ bool IsBirthday(const MemberRow& row, const QDate& today) {
 
 std::vector<DetailRow> MemberDetails(const MemberRow& row, int disrate) {
   return {
-      {QStringLiteral("姓名"), Q(row.name)},
-      {QStringLiteral("电话"), Q(row.tel)},
+      {QStringLiteral("姓名"), ToQString(row.name)},
+      {QStringLiteral("电话"), ToQString(row.tel)},
       {QStringLiteral("积分"), QString::number(row.points(), 'f', 1)},
-      {QStringLiteral("余额"), QStringLiteral("￥") + Q(row.balance.text2())},
-      {QStringLiteral("类型"), Q(row.mtype)},
+      {QStringLiteral("余额"), QStringLiteral("￥") + ToQString(row.balance.text2())},
+      {QStringLiteral("类型"), ToQString(row.mtype)},
       {QStringLiteral("折扣"), QString::number(disrate)},
-      {QStringLiteral("地址"), Q(row.addr)},
-      {QStringLiteral("生日"), Q(row.birthday)},
-      {QStringLiteral("办卡日期"), Q(row.fromdate)},
+      {QStringLiteral("地址"), ToQString(row.addr)},
+      {QStringLiteral("生日"), ToQString(row.birthday)},
+      {QStringLiteral("办卡日期"), ToQString(row.fromdate)},
       {QStringLiteral("卡状态"), row.valid ? QStringLiteral("有效") : QStringLiteral("无效")},
-      {QStringLiteral("备注"), Q(row.remark)},
+      {QStringLiteral("备注"), ToQString(row.remark)},
   };
 }
 

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -18,6 +17,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/customer_display.h"
+#include "platform/system_printers.h"
 
 namespace shop::till {
 namespace {
@@ -80,7 +80,7 @@ TsettingForm::TsettingForm(Input input, QWidget* parent) : QDialog(parent), inpu
   ui::ConnectGuarded(cancelBtn, &QPushButton::clicked, this, &TsettingForm::reject);
 
   // The printer list: installed printers only, nothing typed.
-  const QStringList printers = input_.printers ? *input_.printers : QPrinterInfo::availablePrinterNames();
+  const QStringList printers = input_.printers ? *input_.printers : platform::SystemPrinterNames();
   printerBox_->addItems(printers);
   const QString defaultPrinter = input_.defaultPrinter ? *input_.defaultPrinter : GetDefaultPrinterName();
 

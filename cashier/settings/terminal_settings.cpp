@@ -1,11 +1,11 @@
 #include "cashier/settings/terminal_settings.h"
 
 #include <QFileInfo>
-#include <QPrinterInfo>
 #include <filesystem>
 #include <string>
 
 #include "platform/keycodes.h"
+#include "platform/system_printers.h"
 
 namespace shop::till {
 namespace {
@@ -66,7 +66,7 @@ QString TerminalIniPath(const QString& appPath, const QString& exeName) {
   return dir + base + QStringLiteral(".ini");
 }
 
-QString GetDefaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
+QString GetDefaultPrinterName() { return platform::SystemDefaultPrinterName(); }
 
 TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& defaultPrinter,
                                       SettingsDefaults defaults) {
@@ -115,9 +115,6 @@ TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& default
   return s;
 }
 
-TerminalSettings LoadTerminalSettings(const IniFile& ini) {
-  return LoadTerminalSettings(ini, GetDefaultPrinterName());
-}
 
 void SaveTerminalSettings(IniFile& ini, const TerminalSettings& s) {
   const char* sec = kCashSection;

@@ -95,8 +95,6 @@ int KeyCodeOrNoKey(const QString& text);
 // Reads section "cash". `defaultPrinter` stands in for an absent `printer`.
 TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& defaultPrinter,
                                       SettingsDefaults defaults = SettingsDefaults::Till);
-// As above with the system's default printer.
-TerminalSettings LoadTerminalSettings(const IniFile& ini);
 
 // Writes what the settings dialog writes on OK (every key but the pictures,
 // `bianju`, the floating icon and the window placement, which have writers of

@@ -4,6 +4,7 @@
 #include "common/db/period.h"
 #include "common/db/read_transaction.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/text/textfile.h"
 
 namespace shop::till {
@@ -32,7 +33,6 @@ QString Stamp(const QDate& day, const QDateTime& now) {
   return day.toString(QStringLiteral("(MM月dd日")) + now.toString(QStringLiteral("hh:mm)"));
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -116,8 +116,8 @@ QString MoneyCellText(Money m) { return m.isZero() ? QString() : MoneyFooterText
 QString MoneyFooterText(Money m) {
   const std::string t = m.text2();
   // The sign before the currency sign, as the grids write it.
-  if (!t.empty() && t[0] == '-') return QStringLiteral("-￥") + Q(t.substr(1));
-  return QStringLiteral("￥") + Q(t);
+  if (!t.empty() && t[0] == '-') return QStringLiteral("-￥") + ToQString(t.substr(1));
+  return QStringLiteral("￥") + ToQString(t);
 }
 
 std::string DaySummaryBytes(const DayFigures& f, const QDate& day, const QString& cashier, const QDateTime& now) {
@@ -129,7 +129,7 @@ std::string DaySummaryBytes(const DayFigures& f, const QDate& day, const QString
                     QStringLiteral("收银员:") + cashier,
                     dashes,
                     QStringLiteral("本日销售单数：") + QString::number(f.orders),
-                    QStringLiteral("销售商品数量：") + Q(NumberText(f.quantity)),
+                    QStringLiteral("销售商品数量：") + ToQString(NumberText(f.quantity)),
                     QStringLiteral("  本日销售额：") + MoneyFooterText(f.total_money),
                     QStringLiteral("    收来现金：") + MoneyFooterText(f.cash),
                     QStringLiteral("    银联支付：") + MoneyFooterText(f.yinlian),
@@ -149,12 +149,12 @@ std::string DaySummaryBytes(const DayFigures& f, const QDate& day, const QString
 
 QString DaySmsText(const DayFigures& f, const QDate& day, const QDateTime& now) {
   return QStringLiteral("日统计通知:累计销售单数:") + QString::number(f.orders) + QStringLiteral(",卖出商品数量:") +
-         Q(NumberText(f.quantity)) + QStringLiteral("销售额:") + MoneyFooterText(f.total_money) + Stamp(day, now);
+         ToQString(NumberText(f.quantity)) + QStringLiteral("销售额:") + MoneyFooterText(f.total_money) + Stamp(day, now);
 }
 
 QString DaySmsParams(const DayFigures& f, const QDate& day, const QDateTime& now) {
   const QString sep = QStringLiteral("|&|");
-  return QString::number(f.orders) + sep + Q(NumberText(f.quantity)) + sep + MoneyFooterText(f.total_money) + sep +
+  return QString::number(f.orders) + sep + ToQString(NumberText(f.quantity)) + sep + MoneyFooterText(f.total_money) + sep +
          Stamp(day, now);
 }
 

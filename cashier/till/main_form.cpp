@@ -245,7 +245,9 @@ void TmainForm::FormCreate() {
 
 void TmainForm::readIni() {
   IniFile ini(iniPath_.toStdString());
-  terminal_ = LoadTerminalSettings(ini);
+  // The printer the till was given decides the default, so a test (or a
+  // till with no CUPS queue) never picks up a queue of the machine.
+  terminal_ = LoadTerminalSettings(ini, printer_->defaultName());
   ApplyTerminalSettings(settings_.sale, terminal_);
   parts_->memberPanel->setPointsKeyHint(terminal_.jifen);
   parts_->paymentPanel->setDiscountKeyHint(terminal_.dazhe);

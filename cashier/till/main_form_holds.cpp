@@ -19,12 +19,12 @@
 #include "cashier/till/till_parts.h"
 #include "common/clock.h"
 #include "common/db/connection.h"
+#include "common/text/qt_text.h"
 #include "common/ui/prompter.h"
 
 namespace shop::till {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<QString> ListColumns(const QTableWidget* list) {
   std::vector<QString> columns;
@@ -37,14 +37,14 @@ std::vector<QString> ListColumns(const QTableWidget* list) {
 
 QString SalesCodeOf(db::Connection& conn, int64_t salesId) {
   if (salesId <= 0) return {};
-  return Q(conn.scalarText("SELECT sales_No FROM sales WHERE sales_id = ?", salesId));
+  return ToQString(conn.scalarText("SELECT sales_No FROM sales WHERE sales_id = ?", salesId));
 }
 
 }  // namespace
 
 void SalePanel::applySalesPerson(const std::optional<SalesPerson>& p) {
   setSalesPerson(p);
-  salesEdit->setText(p ? Q(p->sales_No) : QString());
+  salesEdit->setText(p ? ToQString(p->sales_No) : QString());
 }
 
 void TmainForm::HoldOrder() {
@@ -53,9 +53,9 @@ void TmainForm::HoldOrder() {
   h.sum = parts_->paymentPanel->due().text2().c_str();
   h.by = dm_.state().CurrentUser;
   h.ismember = sale_.ismember;
-  h.card_id = sale_.ismember ? Q(sale_.card_id) : QString();
+  h.card_id = sale_.ismember ? ToQString(sale_.card_id) : QString();
   h.jifen = sale_.ismember ? QString::number(sale_.jifen) : QString();
-  h.zhekou = Q(sale_.zhekou);
+  h.zhekou = ToQString(sale_.zhekou);
   h.sales_id = shell_.sales_id;
   h.sales_no = SalesCodeOf(dm_.conn(), shell_.sales_id);
   const HoldResult r = HoldSale(dm_.state().AppPath, h, sale_.lines, ListColumns(parts_->salePanel->list()),

@@ -31,11 +31,11 @@
 #include "cashier/receipt/cash_drawer.h"
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/tdm.h"
+#include "common/text/qt_text.h"
 
 namespace shop::till {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -79,15 +79,15 @@ bool TmainForm::ResolvePendingCharge() {
   }
   c.state = ScanCharge::State::Paid;
   parts_->paymentPanel->showCharge(c);
-  status1->setText(Q(c.mode) + QString::fromUtf8(kScanPaidSuffix));
+  status1->setText(ToQString(c.mode) + QString::fromUtf8(kScanPaidSuffix));
   return true;
 }
 
 bool TmainForm::ChargeScan(const std::string& mode) {
-  const QString m = Q(mode);
+  const QString m = ToQString(mode);
   PaymentPanel& pay = *parts_->paymentPanel;
   const Money amount = pay.other();
-  const auto code = ui::InputText(m, Q(ScanPrompt(mode)));
+  const auto code = ui::InputText(m, ToQString(ScanPrompt(mode)));
   const QString authCode = code ? code->trimmed() : QString();
   if (authCode.isEmpty()) {
     FailScanPay(m);
@@ -178,7 +178,7 @@ void TmainForm::Settle(bool printing) {
       (void)CheckCashBeforeSettle();
       return;
     }
-    pay.setMode(Q(a.mode));
+    pay.setMode(ToQString(a.mode));
     if (!CheckCashBeforeSettle()) return;
   }
   if (!ScanPay()) return;
@@ -217,12 +217,12 @@ void TmainForm::Settle(bool printing) {
     return;
   } catch (const db::DbError& e) {
     pay.setSettleEnabled(true);
-    ui::ShowErrorBox(Q(OrderSaveErrorText(e)));
+    ui::ShowErrorBox(ToQString(OrderSaveErrorText(e)));
     return;
   }
   // Saved: nothing below may stop the settle or save the sale again.
   shell_.charge = ScanCharge{};
-  shell_.OrderNo = Q(saved.orderNo);
+  shell_.OrderNo = ToQString(saved.orderNo);
   parts_->salePanel->showOrderNo(shell_.OrderNo);
   pay.setSettleEnabled(true);
 

@@ -14,6 +14,7 @@
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_parts.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "platform/customer_display.h"
@@ -22,7 +23,6 @@ namespace shop::till {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 ui::MoneyEdit* PayBox(const char* name, const QString& hint, QWidget* parent) {
   auto* e = new ui::MoneyEdit(parent);
@@ -200,16 +200,16 @@ void PaymentPanel::syncPayBoxes(Sale& sale) const {
 
 void PaymentPanel::showTotals(const Sale& sale) {
   const SaleTotals& t = sale.totals;
-  totalMoneyEdit->setText(Q(t.unitTotal.text2()));
-  totalMoneyLbl->setText(QStringLiteral("共:") + parts_.currencySymbol() + Q(t.listTotal.text2()));
+  totalMoneyEdit->setText(ToQString(t.unitTotal.text2()));
+  totalMoneyLbl->setText(QStringLiteral("共:") + parts_.currencySymbol() + ToQString(t.listTotal.text2()));
   // A recomputation forgets the mode, unless a charge of this sale stands.
   if (!parts_.shell.charge.paid()) Label14->clear();
-  realmoneyEdit->setText(Q(t.due.text2()));
+  realmoneyEdit->setText(ToQString(t.due.text2()));
   realmoneyEdit->setToolTip(realmoneyEdit->text());
   totalMoneyLbl->setToolTip(totalMoneyLbl->text());
   // No cash typed yet: no change to show.
   if (t.change) {
-    changeMoneyEdit->setText(Q(t.change->text2()));
+    changeMoneyEdit->setText(ToQString(t.change->text2()));
   } else {
     changeMoneyEdit->clear();
   }

@@ -20,6 +20,7 @@
 #include "cashier/till/pick_form.h"
 #include "cashier/till/sale_view.h"
 #include "cashier/till/till_parts.h"
+#include "common/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
@@ -27,7 +28,6 @@ namespace shop::till {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool IsEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
@@ -259,7 +259,7 @@ void SalePanel::barcodeinputEditKeyPress() {
       barcodeinputEdit->clear();
       return;
     case CodeResult::Kind::NotFound:
-      ShowInfoBox(Q(out.code.message));
+      ShowInfoBox(ToQString(out.code.message));
       barcodeinputEdit->clear();
       return;
     case CodeResult::Kind::Pick:
@@ -294,8 +294,8 @@ void SalePanel::finishAdd(const ScanOutcome& out) {
 }
 
 void SalePanel::showStockNotice(const StockNotice& notice) {
-  if (!notice.status.empty()) parts_.window.setStatus1(Q(notice.status));
-  if (!notice.warning.empty()) ShowInfoBox(Q(notice.warning));
+  if (!notice.status.empty()) parts_.window.setStatus1(ToQString(notice.status));
+  if (!notice.warning.empty()) ShowInfoBox(ToQString(notice.warning));
 }
 
 std::optional<PriceEntry> SalePanel::askPrice() {
@@ -313,7 +313,7 @@ void SalePanel::ShowSale(const std::string& quantityText, bool focusCode) {
   ListView->horizontalHeaderItem(kColPrice)->setText(captions.price);
   ListView->horizontalHeaderItem(kColPrice2)->setText(captions.price2);
   ListView->horizontalHeaderItem(kColSubtotal)->setText(captions.amount);
-  goodscountLbl->setText(Q(quantityText));
+  goodscountLbl->setText(ToQString(quantityText));
   goodscountLbl->setToolTip(goodscountLbl->text());
   parts_.paymentPanel->showTotals(sale);
   if (!focusCode) return;
@@ -397,7 +397,7 @@ void SalePanel::OpenDiscountDialog(bool wholeOrder) {
   const TillSettings& s = parts_.settings.sale;
   const DiscountOpen open = wholeOrder ? OpenWholeOrderDiscount(sale, s) : OpenLineDiscount(sale, index, s);
   if (!open.ok) {
-    if (!open.message.empty()) ShowInfoBox(Q(open.message));
+    if (!open.message.empty()) ShowInfoBox(ToQString(open.message));
     barcodeinputEdit->clear();
     return;
   }
@@ -420,7 +420,7 @@ void SalePanel::setSalesPerson(const std::optional<SalesPerson>& p) {
   TillShellState& shell = parts_.shell;
   if (p) {
     shell.sales_id = static_cast<int>(p->sales_id);
-    shell.sales_name = Q(p->sales_name);
+    shell.sales_name = ToQString(p->sales_name);
     salesLbl->setText(shell.sales_name);
   } else {
     shell.sales_id = -1;
@@ -445,7 +445,7 @@ void SalePanel::salesEditKeyPress() {
   }
   const std::optional<SalesPerson> p = FindSalesPerson(parts_.dm.conn(), text.toStdString());
   if (!p) {
-    ShowInfoBox(Q(kNoSuchSalesPerson));
+    ShowInfoBox(ToQString(kNoSuchSalesPerson));
     if (salesEdit->isEnabled()) {
       salesEdit->clear();
       salesEdit->setFocus();
@@ -460,7 +460,7 @@ void SalePanel::salesEditKeyPress() {
 void SalePanel::OpenSalesDialog() {
   const std::optional<SalesPerson> p = parts_.opts.salesDialog(&parts_.window, parts_.dm.conn());
   setSalesPerson(p);
-  salesEdit->setText(p ? Q(p->sales_No) : QString());
+  salesEdit->setText(p ? ToQString(p->sales_No) : QString());
   parts_.paymentPanel->focusCash();
 }
 

@@ -4,6 +4,7 @@
 #include "common/db/connection.h"
 #include "common/db/conventions.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 
 namespace shop::till {
 
@@ -15,15 +16,14 @@ int WholeOrZero(const std::string& text) {
   return static_cast<int>(*v);
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void ReadShopRow(db::Connection& conn, ShopSettings& s) {
   auto st = conn.prepare("SELECT shopid, shop_name, print_title, welcome_str FROM shop_info LIMIT 1");
   if (st.step()) {
-    s.sid = Q(st.text(0));
-    s.shopname = Q(st.text(1));
-    s.printTitle = Q(st.text(2));
-    s.welcomeText = Q(st.text(3));
+    s.sid = ToQString(st.text(0));
+    s.shopname = ToQString(st.text(1));
+    s.printTitle = ToQString(st.text(2));
+    s.welcomeText = ToQString(st.text(3));
   }
   if (s.shopname.isEmpty()) s.shopname = kDefaultShopName;
   if (s.printTitle.isEmpty()) s.printTitle = s.shopname;

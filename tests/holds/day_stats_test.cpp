@@ -9,6 +9,7 @@
 #include "cashier/stats/day_stats.h"
 #include "common/db/connection.h"
 #include "common/text/numbers.h"
+#include "common/text/qt_text.h"
 #include "common/text/textfile.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/order_fixture.h"
@@ -20,10 +21,6 @@
 using namespace shop;
 using namespace shop::till;
 using shop::test::Part;
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
 namespace {
 
@@ -73,7 +70,7 @@ TEST_F(DayStatsTest, SumsAreExactAndFollowTheCashierFilter) {
   const DayStats one = QueryDayStats(conn(), {kDay, "甲"});
   EXPECT_EQ(one.figures.orders, 3);
   EXPECT_EQ(one.figures.total_money, M(0.3));
-  EXPECT_EQ(Q(NumberText(one.figures.quantity)), "0.3");
+  EXPECT_EQ(ToQString(NumberText(one.figures.quantity)), "0.3");
   EXPECT_EQ(DayReturnCount(conn(), kDay), 1);
 }
 

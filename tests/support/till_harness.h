@@ -56,6 +56,8 @@ class TillHarness {
     this->display = display.get();
     o.display = std::move(display);
     auto fakePrinter = std::make_unique<FakePrinter>();
+    // A machine without a default queue, unless a test names one.
+    fakePrinter->defaultPrinter.clear();
     printer = fakePrinter.get();
     o.printer = std::move(fakePrinter);
     // The till's own windows are recorded, not shown, unless a test answers
