@@ -600,4 +600,13 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   return {};
 }
 
+// For now the stepped copy from its own connection; the chunked background
+// copy replaces it.
+std::string CopyShopFile(const std::string& dbPath, const std::string& target, const std::string& key,
+                         const ShopCopyOptions& options, CopyReport* report) {
+  (void)report;
+  if (options.cancel && options.cancel->load()) return "已取消";
+  return CopyDatabaseFile(dbPath, target, key);
+}
+
 }  // namespace shop::db

@@ -1,6 +1,9 @@
 #pragma once
 // Consistent copies of the live database and verified replacement of it.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace shop::db {
@@ -41,6 +44,23 @@ struct CopyReport {
                          CopyReport* report = nullptr);
 // The same from a file path (opens its own connection with the key).
 [[nodiscard]] std::string CopyDatabaseFile(const std::string& source, const std::string& target, const std::string& key);
+
+// The one background copy of the live shop file, for work off the window's
+// thread (the till's start-up and after-sale copies, the back office's
+// backup, optimisation and initialisation, the cloud upload). It opens its
+// own connection (holding the shared lock), copies the file's bytes in short
+// read-locked chunks with a closing pass, so writers keep their turn, checks
+// the copy by opening it with the key and reading the shop tables, and only
+// then renames it over target. Cancelled or failed, it leaves no file under
+// target's name other than the one that was there before.
+struct ShopCopyOptions {
+  // Bytes done and in all, from the copying thread; may be empty.
+  std::function<void(int64_t done, int64_t total)> progress;
+  // Set by another thread to stop the copy between chunks.
+  const std::atomic<bool>* cancel = nullptr;
+};
+[[nodiscard]] std::string CopyShopFile(const std::string& dbPath, const std::string& target, const std::string& key,
+                                       const ShopCopyOptions& options = {}, CopyReport* report = nullptr);
 
 // Is candidate a shop database? It must be a file that is not empty, open
 // with the key, pass quick_check and hold the shop's base tables. Empty text
