@@ -1,4 +1,5 @@
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,14 +18,14 @@ namespace shop::bo {
 using stats::StockCol;
 
 TkucunPage::TkucunPage(TDM& dm, TmainForm& main, QWidget* parent) : StatsPage(dm, main, "kucunSheet", parent) {
-  model_ = makeModel(stats::StockColumns());
+  model_ = makeRows(stats::StockColumns());
   auto* count = MakeButton("bsSkinButton4", QStringLiteral("统计库存"), this);
   auto* low = MakeButton("bsSkinButton8", QStringLiteral("低库存报表"), this);
   kucunGrid = MakeGrid("kucunGrid", model_, stats::StockColumns(), this);
-  model_->setSource(stats::StockByClassQuery());
   auto* bar = new QHBoxLayout;
   bar->addWidget(count);
   bar->addWidget(low);
+  bar->addWidget(busyLabel());
   bar->addStretch();
   auto* v = new QVBoxLayout(this);
   v->addLayout(bar);
@@ -38,23 +39,34 @@ void TkucunPage::pageActivated() {
 }
 
 void TkucunPage::bsSkinButton4Click() {
-  model_->refresh();
-  SetYuanFooter(*kucunGrid, StockCol::Cost);
-  SetYuanFooter(*kucunGrid, StockCol::Sale);
-  SetYuanFooter(*kucunGrid, StockCol::Gain);
-  const Money sale = ColumnMoneySum(*model_, static_cast<int>(StockCol::Sale));
-  const Money gain = ColumnMoneySum(*model_, static_cast<int>(StockCol::Gain));
-  kucunGrid->setFooterText(static_cast<int>(StockCol::Maolilv), stats::RateText(stats::MarginRate(gain, sale)));
+  jobs().run(
+      QStringLiteral("stock"), [](db::Connection& c) { return stats::StockByClass(c); },
+      [this](const stats::StockList& stock) { showStock(stock); });
+}
+
+void TkucunPage::showStock(const stats::StockList& stock) {
+  std::vector<StatsRowsModel::Row> rows;
+  rows.reserve(stock.rows.size());
+  for (const stats::StockClassRow& r : stock.rows)
+    rows.push_back({r.className, r.amount, r.cost.toDouble(), r.sale.toDouble(), r.gain.toDouble(), r.rate});
+  model_->setRows(std::move(rows));
+  kucunGrid->setFooterText(static_cast<int>(StockCol::Amount), stats::QuantityText(stock.totalAmount));
+  kucunGrid->setFooterText(static_cast<int>(StockCol::Cost), YuanText(stock.totalCost));
+  kucunGrid->setFooterText(static_cast<int>(StockCol::Sale), YuanText(stock.totalSale));
+  kucunGrid->setFooterText(static_cast<int>(StockCol::Gain), YuanText(stock.totalGain));
+  kucunGrid->setFooterText(static_cast<int>(StockCol::Maolilv), stats::RateText(stock.totalRate));
 }
 
 void TkucunPage::bsSkinButton8Click() {
-  report::ReportData data;
-  {
-    db::ReadTransaction read(dm_.conn());
-    data = AlarmReportBinding(stats::LowStockList(dm_.conn()));
-    data.add(SettingDataset(dm_.conn()));
-  }
-  ShowReport(dm_, main_, kAlarmReport, data);
+  jobs().run(
+      QStringLiteral("report"),
+      [](db::Connection& c) {
+        db::ReadTransaction read(c);
+        report::ReportData data = AlarmReportBinding(stats::LowStockList(c));
+        data.add(SettingDataset(c));
+        return data;
+      },
+      [this](const report::ReportData& data) { ShowReport(dm_, main_, kAlarmReport, data); });
 }
 
 QWidget* CreateKucunPage(PageContext& ctx, QWidget* parent) { return new TkucunPage(ctx.dm, ctx.main, parent); }

@@ -26,7 +26,7 @@ TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
   yearCbx = new QComboBox(this);
   yearCbx->setObjectName("yearCbx");
   yearCbx->setEditable(true);
-  yearCbx->addItems({QStringLiteral("本年度"), "2014", "2015", "2016", "2017", "2018", "2019", "2020"});
+  yearCbx->addItems(stats::YearChoices(today().year()));
   auto* sum = MakeButton("niantongjiBtn", QStringLiteral("统计汇总"), this);
   auto* detail = MakeButton("bsSkinButton9", QStringLiteral("详细报表"), this);
   auto label = [this](const char* name, const QString& text) {
@@ -48,6 +48,7 @@ TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
   bar->addWidget(yearCbx);
   bar->addWidget(sum);
   bar->addWidget(detail);
+  bar->addWidget(busyLabel());
   bar->addStretch();
   auto* grid = new QGridLayout;
   grid->addWidget(ytotal, 0, 0);
@@ -67,7 +68,17 @@ TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
 }
 
 void TniantongjiPage::pageActivated() {
-  ui::Guarded([&] { niantongjiBtnClick(); });
+  ui::Guarded([&] {
+    // The list reaches the current year also in a program left running over New Year.
+    const QStringList years = stats::YearChoices(today().year());
+    if (yearCbx->count() != years.size()) {
+      const QString chosen = yearCbx->currentText();
+      yearCbx->clear();
+      yearCbx->addItems(years);
+      yearCbx->setCurrentText(chosen);
+    }
+    niantongjiBtnClick();
+  });
 }
 
 std::optional<int> TniantongjiPage::chosenYear() {
@@ -79,12 +90,19 @@ std::optional<int> TniantongjiPage::chosenYear() {
 void TniantongjiPage::niantongjiBtnClick() {
   const std::optional<int> year = chosenYear();
   if (!year) return;
-  const stats::YearSummary y = stats::YearFigures(dm_.conn(), *year);
+  jobs().run(
+      QStringLiteral("summary"), [y = *year](db::Connection& c) { return stats::YearFigures(c, y); },
+      [this](const stats::YearSummary& y) { showSummary(y); });
+}
+
+void TniantongjiPage::showSummary(const stats::YearSummary& y) {
   ytotal->setText(QStringLiteral("年销售额: ￥") + Fixed2(y.totalMoney));
   ygainTotal->setText(QStringLiteral("年毛利润: ￥") + Fixed2(y.profit));
   saletimesLbl->setText(QStringLiteral("销售单数: %1").arg(y.orders));
-  // A year without sales shows 0.00%, not the rate of the year viewed before.
-  lirunlvLbl->setText(QStringLiteral("年利润率: ") + stats::ProfitRateText(y.profit, y.totalMoney) +
+  // The rate of the sales: card fees and recharges cost nothing and would
+  // lift it. A year without sales shows 0.00%, not the rate of the year
+  // viewed before.
+  lirunlvLbl->setText(QStringLiteral("年利润率: ") + stats::ProfitRateText(y.salesProfit, y.salesMoney) +
                       QStringLiteral("%"));
   memLabel->setText(QStringLiteral("会员总数: %1").arg(y.members));
   chongzhiLbl->setText(QStringLiteral("累计充值: ￥") + Fixed2(y.recharge));
@@ -94,13 +112,15 @@ void TniantongjiPage::niantongjiBtnClick() {
 void TniantongjiPage::bsSkinButton9Click() {
   const std::optional<int> year = chosenYear();
   if (!year) return;
-  report::ReportData data;
-  {
-    db::ReadTransaction read(dm_.conn());
-    data = YearReportBinding(stats::YearReportData(dm_.conn(), *year), *year);
-    data.add(SettingDataset(dm_.conn()));
-  }
-  ShowReport(dm_, main_, kYearReport, data);
+  jobs().run(
+      QStringLiteral("report"),
+      [y = *year](db::Connection& c) {
+        db::ReadTransaction read(c);
+        report::ReportData data = YearReportBinding(stats::YearReportData(c, y), y);
+        data.add(SettingDataset(c));
+        return data;
+      },
+      [this](const report::ReportData& data) { ShowReport(dm_, main_, kYearReport, data); });
 }
 
 QWidget* CreateNiantongjiPage(PageContext& ctx, QWidget* parent) {

@@ -39,6 +39,14 @@ ui::DataGrid* MakeGrid(const QString& objectName, ui::PageModel<Col>* model, con
   ui::ShowColumns(*g, columns);
   return g;
 }
+// The same over any model laid out by that column table.
+template <typename Col>
+ui::DataGrid* MakeGrid(const QString& objectName, QAbstractItemModel* model, const ui::PageColumns<Col>& columns,
+                       QWidget* parent) {
+  ui::DataGrid* g = MakeGrid(objectName, model, parent);
+  ui::ShowColumns(*g, columns);
+  return g;
+}
 
 // "从：" from "至：" to, in a row that the caller adds its buttons to.
 QHBoxLayout* MakePeriodBar(QDateEdit* from, QDateEdit* to, QWidget* parent);

@@ -21,7 +21,7 @@ using stats::DayCol;
 
 TritongjiPage::TritongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
     : StatsPage(dm, main, "ritongjisheet", parent) {
-  model_ = makeModel(stats::DayColumns());
+  model_ = makeRows(stats::DayColumns());
   sellerCbx = MakeSellerBox("sellerCbx", this);
   ritongjidate = MakeDateBox("ritongjidate", this);
   auto* query = MakeButton("ritongjBtn", QStringLiteral("开始统计"), this);
@@ -35,6 +35,7 @@ TritongjiPage::TritongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
   bar->addWidget(ritongjidate);
   bar->addWidget(query);
   bar->addWidget(report);
+  bar->addWidget(busyLabel());
   bar->addStretch();
   auto* v = new QVBoxLayout(this);
   v->addLayout(bar);
@@ -53,23 +54,36 @@ void TritongjiPage::pageActivated() {
 }
 
 void TritongjiPage::ritongjBtnClick() {
-  model_->setSource(stats::DayListQuery(ritongjidate->date(), sellerCbx->currentText()));
-  model_->refresh();
+  const QDate day = ritongjidate->date();
+  const QString seller = sellerCbx->currentText();
+  jobs().run(
+      QStringLiteral("list"), [day, seller](db::Connection& c) { return stats::DayOrders(c, day, seller); },
+      [this](const stats::DayList& list) { showList(list); });
+}
+
+void TritongjiPage::showList(const stats::DayList& list) {
+  std::vector<StatsRowsModel::Row> rows;
+  rows.reserve(list.rows.size());
+  for (const stats::DayOrderRow& r : list.rows)
+    rows.push_back({r.orderId, r.seller, r.salesName, r.cardId, r.totalMoney.toDouble(), r.profit.toDouble()});
+  model_->setRows(std::move(rows));
   // Both footers are the sums of the rows listed, so they always agree.
-  SetYuanFooter(*ritongjiGrid, DayCol::TotalMoney);
-  SetYuanFooter(*ritongjiGrid, DayCol::Maolirun);
+  ritongjiGrid->setFooterText(static_cast<int>(DayCol::TotalMoney), YuanText(list.totalMoney));
+  ritongjiGrid->setFooterText(static_cast<int>(DayCol::Maolirun), YuanText(list.totalProfit));
 }
 
 void TritongjiPage::ritongjiBtnClick() {
-  report::ReportData data;
-  {
-    WaitCursor wait;
-    db::ReadTransaction read(dm_.conn());
-    const QDate day = ritongjidate->date();
-    data = DayReportBinding(stats::DayReportData(dm_.conn(), day, sellerCbx->currentText()), day);
-    data.add(SettingDataset(dm_.conn()));
-  }
-  ShowReport(dm_, main_, kDayReport, data);
+  const QDate day = ritongjidate->date();
+  const QString seller = sellerCbx->currentText();
+  jobs().run(
+      QStringLiteral("report"),
+      [day, seller](db::Connection& c) {
+        db::ReadTransaction read(c);
+        report::ReportData data = DayReportBinding(stats::DayReportData(c, day, seller), day);
+        data.add(SettingDataset(c));
+        return data;
+      },
+      [this](const report::ReportData& data) { ShowReport(dm_, main_, kDayReport, data); });
 }
 
 QWidget* CreateRitongjiPage(PageContext& ctx, QWidget* parent) { return new TritongjiPage(ctx.dm, ctx.main, parent); }

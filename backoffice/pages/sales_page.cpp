@@ -25,17 +25,19 @@ namespace {
 
 enum class SalesCol { No, Name, Amount, Benyue, Ticheng, Remark };
 
-// Built for each page: the period column reads this page's data module.
-ui::PageColumns<SalesCol> SalesColumns(TDM& dm) {
+// Built for each page: the period column reads the page's figures of the
+// period, read once per refresh (never a statement per painted row).
+ui::PageColumns<SalesCol> SalesColumns(std::shared_ptr<const std::unordered_map<int64_t, Money>> periodSales) {
   return {
       {SalesCol::No, "编号", "sales_No"},
       {SalesCol::Name, "姓名", "sales_name"},
       {SalesCol::Amount, "累计销售", "amount", ui::ColumnKind::Money},
       {SalesCol::Benyue, "本月销售", nullptr, ui::ColumnKind::Money, {}, {}, true,
-       [&dm](const ui::RowView& row) -> QVariant {
-         // The period of TDM::setSalesPeriod; nothing while the file is away.
-         if (!dm.connected()) return {};
-         return SalesInPeriod(dm.conn(), row.value("sales_id"), dm.salesFrom(), dm.salesTo()).toDouble();
+       [periodSales](const ui::RowView& row) -> QVariant {
+         const QVariant id = row.value("sales_id");
+         if (!id.isValid() || id.isNull()) return 0.0;
+         const auto it = periodSales->find(id.toLongLong());
+         return it == periodSales->end() ? 0.0 : it->second.toDouble();
        }},
       {SalesCol::Ticheng, "提成", "ticheng", ui::ColumnKind::Money},
       {SalesCol::Remark, "备注", "remark"},
@@ -53,7 +55,7 @@ QLineEdit* Box(const char* name, int maxLength, QWidget* parent) {
 
 TSalesSheet::TSalesSheet(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
   setObjectName("SalesSheet");
-  dm_.salesTbl.showColumns(SalesColumns(dm_));
+  dm_.salesTbl.showColumns(SalesColumns(periodSales_));
   DBGridEh6 = MakeGrid("DBGridEh6", &dm_.salesTbl, this);
   salesMonth_from = MakeDateBox("salesMonth_from", this);
   salesMonth_to = MakeDateBox("salesMonth_to", this);
@@ -96,7 +98,10 @@ TSalesSheet::TSalesSheet(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(pa
   ui::ConnectGuarded(save, &QPushButton::clicked, this, [this] { saveSaleBtnClick(); });
   ui::ConnectGuarded(del, &QPushButton::clicked, this, [this] { delSaleBtnClick(); });
   ui::ConnectGuarded(view, &QPushButton::clicked, this, [this] { viewSalesBtnClick(); });
-  const auto periodChanged = [this] { dm_.setSalesPeriod(salesMonth_from->date(), salesMonth_to->date()); };
+  const auto periodChanged = [this] {
+    readPeriodSales();
+    dm_.setSalesPeriod(salesMonth_from->date(), salesMonth_to->date());
+  };
   ui::ConnectGuarded(salesMonth_from, &QDateEdit::dateChanged, this, periodChanged);
   ui::ConnectGuarded(salesMonth_to, &QDateEdit::dateChanged, this, periodChanged);
 }
@@ -112,7 +117,16 @@ void TSalesSheet::SalesSheetShow() {
   reopen(editing_);
 }
 
+void TSalesSheet::readPeriodSales() {
+  if (!dm_.connected()) {
+    periodSales_->clear();
+    return;
+  }
+  *periodSales_ = SalesByPerson(dm_.conn(), salesMonth_from->date(), salesMonth_to->date());
+}
+
 void TSalesSheet::reopen(int64_t selectId) {
+  readPeriodSales();
   dm_.salesTbl.open();
   int select = -1;
   for (int r = 0; r < dm_.salesTbl.rowCount(); ++r)

@@ -3,6 +3,10 @@
 // chosen period beside the cumulative ones, and each one's sales record.
 #include <QWidget>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "common/text/money.h"
 
 class QDateEdit;
 class QLabel;
@@ -35,6 +39,8 @@ class TSalesSheet : public QWidget {
  private:
   int64_t salesIdAt(int row) const;
   void reopen(int64_t selectId);
+  // Reads 本月销售 of every salesperson for the chosen period, once.
+  void readPeriodSales();
 
   TDM& dm_;
   TmainForm& main_;
@@ -46,6 +52,9 @@ class TSalesSheet : public QWidget {
   QLineEdit* salesNameEdit;
   QLineEdit* remarkEdit;
   int64_t editing_ = 0;  // the salesperson being edited; 0 with a new one
+  // sales_id → sales of the period, shared with the grid's column.
+  std::shared_ptr<std::unordered_map<int64_t, Money>> periodSales_ =
+      std::make_shared<std::unordered_map<int64_t, Money>>();
 };
 
 QWidget* CreateSalesSheet(PageContext& ctx, QWidget* parent);

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "backoffice/pages/stats_jobs.h"
+#include "backoffice/pages/stats_rows_model.h"
 #include "common/backoffice/expenses.h"
 #include "common/backoffice/statistics.h"
 #include "common/ui/page_model.h"
@@ -21,13 +23,25 @@ struct PageContext;
 class TDM;
 class TmainForm;
 
-// What every statistics page holds: the data module and the main window
-// that shows its reports and dialogs.
+// What every statistics page holds: the data module, the main window that
+// shows its reports and dialogs, and its commands' jobs off the window's
+// thread with the label that says one is working.
 class StatsPage : public QWidget {
   Q_OBJECT
 
+ public:
+  // A command is working (its job runs or waits).
+  bool working() const { return jobs_->working(); }
+  StatsJobs& jobs() { return *jobs_; }
+
  protected:
   StatsPage(TDM& dm, TmainForm& main, const char* objectName, QWidget* parent);
+  template <typename Col>
+  StatsRows<Col>* makeRows(const ui::PageColumns<Col>& columns) {
+    return new StatsRows<Col>(columns, this);
+  }
+  // "正在统计，请稍候…", shown while a job runs; the page lays it out.
+  QLabel* busyLabel() const { return busy_; }
   // A page-owned model over the data module's connection.
   template <typename Col>
   ui::PageModel<Col>* makeModel(const ui::PageColumns<Col>& columns) {
@@ -40,6 +54,10 @@ class StatsPage : public QWidget {
 
   TDM& dm_;
   TmainForm& main_;
+
+ private:
+  QLabel* busy_;
+  StatsJobs* jobs_;
 };
 
 // ritongjisheet: the day's orders of one user or all; the detailed day report.
@@ -54,10 +72,12 @@ class TritongjiPage : public StatsPage {
   void ritongjiBtnClick();  // 生成详细日报表
 
  private:
+  void showList(const stats::DayList& list);
+
   QComboBox* sellerCbx;
   QDateEdit* ritongjidate;
   ui::DataGrid* ritongjiGrid;
-  ui::PageModel<stats::DayCol>* model_;
+  StatsRows<stats::DayCol>* model_;
 };
 
 // yuetongjiSheet: per day and per class over a period; the detailed month
@@ -79,11 +99,13 @@ class TyuetongjiPage : public StatsPage {
   QDateEdit* yue_from;
   QDateEdit* yue_to;
   QComboBox* ysellerCbx;
+  void showFigures(const stats::MonthPage& page);
+
   QGroupBox* dayGroup_;
   ui::DataGrid* yuetongjigrid;
   ui::DataGrid* leibiegrid;
-  ui::PageModel<stats::MonthDayCol>* dayModel_;
-  ui::PageModel<stats::ClassCol>* classModel_;
+  StatsRows<stats::MonthDayCol>* dayModel_;
+  StatsRows<stats::ClassCol>* classModel_;
 };
 
 // niantongjiSheet: the year's figures and the per-month report.
@@ -99,6 +121,7 @@ class TniantongjiPage : public StatsPage {
  private:
   // The chosen year; empty (and the box shown) when the text is no number.
   std::optional<int> chosenYear();
+  void showSummary(const stats::YearSummary& y);
 
   QComboBox* yearCbx;
   QLabel* ytotal;
@@ -121,8 +144,10 @@ class TkucunPage : public StatsPage {
   void bsSkinButton8Click();  // 低库存报表
 
  private:
+  void showStock(const stats::StockList& stock);
+
   ui::DataGrid* kucunGrid;
-  ui::PageModel<stats::StockCol>* model_;
+  StatsRows<stats::StockCol>* model_;
 };
 
 // tichengsheet: commissions per goods over a period.
@@ -135,10 +160,12 @@ class TtichengPage : public StatsPage {
   void tcQueryClick();  // 查询
 
  private:
+  void showList(const stats::CommissionList& list);
+
   QDateEdit* tcFromDate;
   QDateEdit* tcEndDate;
   ui::DataGrid* tcGrid;
-  ui::PageModel<stats::CommissionCol>* model_;
+  StatsRows<stats::CommissionCol>* model_;
 };
 
 // financesheet: the period's expenses with their total; add, edit and delete

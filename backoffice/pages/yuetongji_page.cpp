@@ -24,8 +24,8 @@ using stats::MonthDayCol;
 
 TyuetongjiPage::TyuetongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
     : StatsPage(dm, main, "yuetongjiSheet", parent) {
-  dayModel_ = makeModel(stats::MonthDayColumns());
-  classModel_ = makeModel(stats::ClassColumns());
+  dayModel_ = makeRows(stats::MonthDayColumns());
+  classModel_ = makeRows(stats::ClassColumns());
   yue_from = MakeDateBox("yue_from", this);
   yue_to = MakeDateBox("yue_to", this);
   ysellerCbx = MakeSellerBox("ysellerCbx", this);
@@ -39,6 +39,7 @@ TyuetongjiPage::TyuetongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
   bar->addWidget(query);
   bar->addWidget(monthReport);
   bar->addWidget(topReport);
+  bar->addWidget(busyLabel());
   bar->addStretch();
 
   dayGroup_ = new QGroupBox(QStringLiteral("按日期统计"), this);
@@ -81,40 +82,54 @@ void TyuetongjiPage::pageActivated() {
 void TyuetongjiPage::yuetongjiBtnClick() {
   const QDate from = yue_from->date(), to = yue_to->date();
   const QString seller = ysellerCbx->currentText();
-  dayModel_->setSource(stats::MonthByDayQuery(from, to, seller));
-  classModel_->setSource(stats::MonthByClassQuery(from, to, seller));
-  {
-    // Both lists from one state of the file.
-    db::ReadTransaction read(dm_.conn());
-    dayModel_->refresh();
-    classModel_->refresh();
-  }
-  SetYuanFooter(*yuetongjigrid, MonthDayCol::TotalMoney);
-  SetYuanFooter(*yuetongjigrid, MonthDayCol::Maolirun);
-  SetYuanFooter(*leibiegrid, ClassCol::Subtotal);
+  // Both lists from one count of the period, so they see one state of the file.
+  jobs().run(
+      QStringLiteral("list"),
+      [from, to, seller](db::Connection& c) { return stats::MonthPageFigures(c, from, to, seller); },
+      [this](const stats::MonthPage& page) { showFigures(page); });
+}
+
+void TyuetongjiPage::showFigures(const stats::MonthPage& page) {
+  std::vector<StatsRowsModel::Row> days;
+  days.reserve(page.days.rows.size());
+  for (const stats::MonthDayRow& d : page.days.rows)
+    days.push_back({d.day, d.totalMoney.toDouble(), d.profit.toDouble(), d.ticheng.toDouble()});
+  dayModel_->setRows(std::move(days));
+  std::vector<StatsRowsModel::Row> classes;
+  classes.reserve(page.classes.rows.size());
+  for (const stats::ClassRow& c : page.classes.rows) classes.push_back({c.className, c.amount, c.subtotal.toDouble()});
+  classModel_->setRows(std::move(classes));
+  yuetongjigrid->setFooterText(static_cast<int>(MonthDayCol::TotalMoney), YuanText(page.days.totalMoney));
+  yuetongjigrid->setFooterText(static_cast<int>(MonthDayCol::Maolirun), YuanText(page.days.totalProfit));
+  leibiegrid->setFooterText(static_cast<int>(ClassCol::Amount), stats::QuantityText(page.classes.totalAmount));
+  leibiegrid->setFooterText(static_cast<int>(ClassCol::Subtotal), YuanText(page.classes.totalSubtotal));
 }
 
 void TyuetongjiPage::bsSkinButton6Click() {
   const QDate from = yue_from->date(), to = yue_to->date();
-  report::ReportData data;
-  {
-    db::ReadTransaction read(dm_.conn());
-    data = MonthReportBinding(stats::MonthReportData(dm_.conn(), from, to, ysellerCbx->currentText()), from, to);
-    data.add(SettingDataset(dm_.conn()));
-  }
-  ShowReport(dm_, main_, kMonthReport, data);
+  const QString seller = ysellerCbx->currentText();
+  jobs().run(
+      QStringLiteral("monthReport"),
+      [from, to, seller](db::Connection& c) {
+        db::ReadTransaction read(c);
+        report::ReportData data = MonthReportBinding(stats::MonthReportData(c, from, to, seller), from, to);
+        data.add(SettingDataset(c));
+        return data;
+      },
+      [this](const report::ReportData& data) { ShowReport(dm_, main_, kMonthReport, data); });
 }
 
 void TyuetongjiPage::bsSkinButton7Click() {
   const QDate from = yue_from->date(), to = yue_to->date();
-  report::ReportData data;
-  {
-    WaitCursor wait;
-    db::ReadTransaction read(dm_.conn());
-    data = TopReportBinding(stats::TopSellers(dm_.conn(), from, to), from, to);
-    data.add(SettingDataset(dm_.conn()));
-  }
-  ShowReport(dm_, main_, kTopReport, data);
+  jobs().run(
+      QStringLiteral("topReport"),
+      [from, to](db::Connection& c) {
+        db::ReadTransaction read(c);
+        report::ReportData data = TopReportBinding(stats::TopSellers(c, from, to), from, to);
+        data.add(SettingDataset(c));
+        return data;
+      },
+      [this](const report::ReportData& data) { ShowReport(dm_, main_, kTopReport, data); });
 }
 
 QWidget* CreateYuetongjiPage(PageContext& ctx, QWidget* parent) { return new TyuetongjiPage(ctx.dm, ctx.main, parent); }

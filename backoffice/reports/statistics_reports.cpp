@@ -12,17 +12,22 @@ using report::ReportDataset;
 
 QVariant M(Money m) { return QVariant::fromValue(m); }
 
+// The field that links an order to its lines. Two orders may share a number,
+// so the templates link on this, which tells the two apart: each line is
+// printed once, under the order it belongs to.
+QString LineKey(int64_t orderRowid) { return QString::number(orderRowid); }
+
 bool Is(const QString& name, const char* wanted) { return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0; }
 
 ReportDataset OrdersDataset(const std::vector<stats::ReportOrderRow>& rows) {
   ReportDataset ds{QStringLiteral("Dataset1"),
                    {"order_id", "card_id", "total_money", "total_cost", "cash", "yinlian", "weixin", "zhifb",
-                    "seller", "sales_id", "sales_name", "order_date", "maolirun", "odate"},
+                    "seller", "sales_id", "sales_name", "order_date", "maolirun", "odate", "line_key"},
                    {}};
   for (const stats::ReportOrderRow& o : rows)
     ds.addRow({o.orderId, o.cardId, M(o.totalMoney), M(o.totalCost), M(o.cash), M(o.yinlian), M(o.weixin),
                M(o.zhifb), o.seller, QVariant::fromValue<qlonglong>(o.salesId), o.salesName, o.orderDate,
-               M(o.totalMoney - o.totalCost), o.orderDate.left(10)});
+               M(o.totalMoney - o.totalCost), o.orderDate.left(10), LineKey(o.rowid)});
   return ds;
 }
 
@@ -45,16 +50,20 @@ ReportData DayReportBinding(const stats::DayReport& r, const QDate& day) {
   data.add(OrdersDataset(r.orders));
   ReportDataset lines{QStringLiteral("order_detail"),
                       {"detail_id", "order_id", "barcode", "goods_id", "amount", "subtotal", "price", "zhekou",
-                       "goods_name", "guige"},
+                       "goods_name", "guige", "line_key"},
                       {}};
   for (const stats::ReportLineRow& l : r.lines)
     lines.addRow({QVariant::fromValue<qlonglong>(l.detailId), l.orderId, l.barcode,
                   QVariant::fromValue<qlonglong>(l.goodsId), l.amount, M(l.subtotal), M(l.price), l.zhekou,
-                  l.goodsName, l.guige});
+                  l.goodsName, l.guige, LineKey(l.orderRowid)});
   data.add(std::move(lines));
   const QString riqi = day.toString(QStringLiteral("yyyy-MM-dd"));
-  data.variables = [riqi](const QString& name, const ReportCursor& at) -> std::optional<QVariant> {
+  // The day page leaves card fees and recharges out; where the report has
+  // some, its total says so.
+  const QString heji = r.withBookings ? QStringLiteral("合计（含办卡、充值）：") : QStringLiteral("合计：");
+  data.variables = [riqi, heji](const QString& name, const ReportCursor& at) -> std::optional<QVariant> {
     if (Is(name, "riqi")) return riqi;
+    if (Is(name, "heji")) return heji;
     if (Is(name, "goodsName")) return at.value(QStringLiteral("order_detail"), QStringLiteral("goods_name"));
     if (Is(name, "guige")) return at.value(QStringLiteral("order_detail"), QStringLiteral("guige"));
     if (Is(name, "Sales_name")) return at.value(QStringLiteral("Dataset1"), QStringLiteral("sales_name"));

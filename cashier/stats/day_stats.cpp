@@ -1,5 +1,12 @@
 #include "cashier/stats/day_stats.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
+#include "common/backoffice/statistics.h"
 #include "common/db/connection.h"
 #include "common/db/period.h"
 #include "common/db/read_transaction.h"
@@ -10,94 +17,106 @@
 namespace shop::till {
 namespace {
 
-// The stored-value part of an order: what no other means paid.
-const char* const kKafu =
-    "(ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0) - ifnull(o.zhifb,0) "
-    "- ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0))";
-
-// The orders of the filter: "o" over orderlist, parameters ?1 ?2 (the day) and ?3 (cashier).
-std::string OrdersWhere(const DayFilter& f) {
-  std::string w = " WHERE o.order_date >= ?1 AND o.order_date < ?2";
-  if (!f.seller.isEmpty()) w += " AND o.seller = ?3";
-  return w;
-}
-
-void Bind(db::Statement& st, const DayFilter& f) {
-  db::BindPeriod(st, 1, db::DayPeriod(f.day));
-  if (!f.seller.isEmpty()) st.bind(3, f.seller.toStdString());
-}
-
-Money Cell(const db::Statement& st, int col) { return Money::FromDouble(st.isNull(col) ? 0 : st.getDouble(col)); }
-
 QString Stamp(const QDate& day, const QDateTime& now) {
   return day.toString(QStringLiteral("(MM月dd日")) + now.toString(QStringLiteral("hh:mm)"));
 }
 
+// Quantities carry a few decimals at most: 0.1 x 3 shows 0.3.
+double Quantity(double q) { return static_cast<double>(std::llround(q * 10000)) / 10000; }
+
+// A goods text as the grouping sees it: NULL apart from "".
+using GoodsText = std::optional<std::string>;
 
 }  // namespace
 
 DayStats QueryDayStats(db::Connection& conn, const DayFilter& f) {
   DayStats out;
   db::ReadTransaction read(conn);
-  auto orders = conn.prepare(
-      std::string("SELECT o.order_id, o.total_money, o.cash, o.yinlian, o.weixin, o.zhifb, o.wxtransfer, "
-                  "o.alitransfer, ") +
-      kKafu + ", o.card_id, s.Sales_no, o.seller FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id" +
-      OrdersWhere(f) + " ORDER BY o.order_id");
-  Bind(orders, f);
-  while (orders.step()) {
+  // The back office's count of the period: every order once, every line once
+  // (also where two orders share a number); the till counts every kind.
+  const bo::stats::PeriodCount count(conn, db::DayPeriod(f.day), f.seller);
+  std::unordered_map<int64_t, std::string> salesNo;
+  {
+    auto st = conn.prepare("SELECT sales_id, Sales_no FROM sales WHERE sales_id IS NOT NULL ORDER BY rowid");
+    while (st.step()) salesNo.emplace(st.getInt(0), st.text(1));
+  }
+  std::vector<const bo::stats::PeriodOrder*> orders;
+  for (const bo::stats::PeriodOrder& o : count.orders())
+    if (o.passes) orders.push_back(&o);
+  std::stable_sort(orders.begin(), orders.end(),
+                   [](const auto* a, const auto* b) { return a->orderId < b->orderId; });
+  DayFigures& fig = out.figures;
+  for (const bo::stats::PeriodOrder* o : orders) {
     DayOrderRow r;
-    r.order_id = orders.text(0);
-    r.total_money = Cell(orders, 1);
-    r.cash = Cell(orders, 2);
-    r.yinlian = Cell(orders, 3);
-    r.weixin = Cell(orders, 4);
-    r.zhifb = Cell(orders, 5);
-    r.wxtransfer = Cell(orders, 6);
-    r.alitransfer = Cell(orders, 7);
-    r.kafu = Cell(orders, 8);
-    r.card_id = orders.text(9);
-    r.sales_no = orders.text(10);
-    r.seller = orders.text(11);
+    r.order_id = o->orderId;
+    r.total_money = o->totalMoney;
+    r.cash = o->cash;
+    r.yinlian = o->yinlian;
+    r.weixin = o->weixin;
+    r.zhifb = o->zhifb;
+    r.wxtransfer = o->wxtransfer;
+    r.alitransfer = o->alitransfer;
+    r.kafu = o->kafu();
+    r.card_id = o->cardId;
+    if (!o->salesIdNull)
+      if (const auto it = salesNo.find(o->salesId); it != salesNo.end()) r.sales_no = it->second;
+    r.seller = o->seller;
+    ++fig.orders;
+    fig.total_money += r.total_money;
+    fig.cash += r.cash;
+    fig.yinlian += r.yinlian;
+    fig.kafu += r.kafu;
+    fig.weixin += r.weixin;
+    fig.zhifb += r.zhifb;
+    fig.wxtransfer += r.wxtransfer;
+    fig.alitransfer += r.alitransfer;
     out.orders.push_back(std::move(r));
   }
 
-  auto sums = conn.prepare("SELECT count(*), " + db::ExactSum("o.total_money") + ", " + db::ExactSum("o.cash") + ", " +
-                           db::ExactSum("o.yinlian") + ", " + db::ExactSum(kKafu) + ", " + db::ExactSum("o.weixin") +
-                           ", " + db::ExactSum("o.zhifb") + ", " + db::ExactSum("o.wxtransfer") + ", " +
-                           db::ExactSum("o.alitransfer") + " FROM orderlist o" + OrdersWhere(f));
-  Bind(sums, f);
-  sums.step();
-  DayFigures& fig = out.figures;
-  fig.orders = sums.getInt(0);
-  fig.total_money = db::ExactSumValue(sums, 1);
-  fig.cash = db::ExactSumValue(sums, 2);
-  fig.yinlian = db::ExactSumValue(sums, 3);
-  fig.kafu = db::ExactSumValue(sums, 4);
-  fig.weixin = db::ExactSumValue(sums, 5);
-  fig.zhifb = db::ExactSumValue(sums, 6);
-  fig.wxtransfer = db::ExactSumValue(sums, 7);
-  fig.alitransfer = db::ExactSumValue(sums, 8);
-
-  auto quantity = conn.prepare("SELECT total(d.amount) FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id" +
-                               OrdersWhere(f));
-  Bind(quantity, f);
-  quantity.step();
-  // Quantities carry a few decimals at most: 0.1 x 3 shows 0.3.
-  fig.quantity = static_cast<double>(std::llround(quantity.getDouble(0) * 10000)) / 10000;
-
-  auto goods = conn.prepare(
-      "SELECT g.barcode, g.name, g.class_name, total(d.amount), " + db::ExactSum("d.subtotal") +
-      " FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id LEFT JOIN goods g ON g.goods_id = d.goods_id" +
-      OrdersWhere(f) + " GROUP BY g.barcode, g.name, g.class_name ORDER BY g.barcode, g.name");
-  Bind(goods, f);
-  while (goods.step()) {
+  // Lines per goods id, then the goods rows read once each and grouped by
+  // their barcode, name and class; a line whose goods row is gone groups
+  // with the others that have none.
+  struct Sum {
+    double quantity = 0;
+    Money money;
+  };
+  std::unordered_map<int64_t, Sum> byGoods;
+  Sum withoutId;
+  double quantity = 0;
+  count.forEachLine([&](const bo::stats::PeriodLine& l) {
+    if (!l.passes) return;
+    quantity += l.amount;
+    Sum& s = l.goodsIdNull ? withoutId : byGoods[l.goodsId];
+    s.quantity += l.amount;
+    s.money += l.subtotal;
+  });
+  fig.quantity = Quantity(quantity);
+  std::vector<int64_t> ids;
+  ids.reserve(byGoods.size());
+  for (const auto& [id, s] : byGoods) ids.push_back(id);
+  const bo::stats::GoodsById goods = bo::stats::ReadGoods(conn, ids);
+  std::map<std::tuple<GoodsText, GoodsText, GoodsText>, Sum> grouped;
+  auto add = [&grouped](const std::tuple<GoodsText, GoodsText, GoodsText>& key, const Sum& s) {
+    Sum& g = grouped[key];
+    g.quantity += s.quantity;
+    g.money += s.money;
+  };
+  for (const auto& [id, s] : byGoods) {
+    const auto it = goods.find(id);
+    if (it == goods.end() || !it->second.found)
+      add({}, s);
+    else
+      add({it->second.barcode, it->second.name, it->second.className}, s);
+  }
+  if (withoutId.quantity != 0 || !withoutId.money.isZero()) add({}, withoutId);
+  // Ordered by barcode, then name; NULL first, as the engine sorts.
+  for (const auto& [key, s] : grouped) {
     DayGoodsRow r;
-    r.bcode = goods.text(0);
-    r.name = goods.text(1);
-    r.class_name = goods.text(2);
-    r.shuliang = static_cast<double>(std::llround(goods.getDouble(3) * 10000)) / 10000;
-    r.jine = db::ExactSumValue(goods, 4);
+    r.bcode = std::get<0>(key).value_or(std::string());
+    r.name = std::get<1>(key).value_or(std::string());
+    r.class_name = std::get<2>(key).value_or(std::string());
+    r.shuliang = Quantity(s.quantity);
+    r.jine = s.money;
     out.goods.push_back(std::move(r));
   }
   read.end();

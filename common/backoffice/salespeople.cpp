@@ -11,6 +11,19 @@
 
 namespace shop::bo {
 
+std::unordered_map<int64_t, Money> SalesByPerson(db::Connection& conn, const QDate& from, const QDate& to) {
+  // One range of the (sales_id, order_date, total_money) index per
+  // salesperson; summed here, each value rounded as ExactSum rounds it.
+  auto st = conn.prepare(
+      "SELECT sales_id, CAST(round(ifnull(total_money, 0) * 10000) AS INTEGER) FROM orderlist "
+      "WHERE sales_id IN (SELECT sales_id FROM sales) AND " +
+      db::PeriodCondition());
+  db::BindPeriod(st, 1, db::DaysPeriod(from, to));
+  std::unordered_map<int64_t, Money> out;
+  while (st.step()) out[st.getInt(0)] += Money::FromUnits(st.getInt(1));
+  return out;
+}
+
 bool BackfillSalesAmounts(db::Connection& conn) {
   try {
     auto first = conn.prepare("SELECT amount IS NULL FROM sales ORDER BY rowid LIMIT 1");

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text/money.h"
@@ -48,6 +49,10 @@ struct SalespersonSave {
 SalespersonSave SaveSalesperson(db::Connection& conn, const SalespersonEdit& edit);
 // False when the row was already gone.
 [[nodiscard]] bool DeleteSalesperson(db::Connection& conn, int64_t salesId);
+
+// Every salesperson's sales over whole days from..to (sales_id → total_money
+// summed exactly), read at once for the page's 本月销售 column.
+std::unordered_map<int64_t, Money> SalesByPerson(db::Connection& conn, const QDate& from, const QDate& to);
 
 // The sales record of one salesperson over whole days from..to: the orders
 // ("orderlist", with the salesperson's row joined), their lines

@@ -5,7 +5,11 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "common/backoffice/named_query.h"
+#include "common/backoffice/statistics.h"
 #include "common/db/connection.h"
 #include "common/db/period.h"
 #include "common/db/read_transaction.h"
@@ -28,16 +32,33 @@ double Value(const std::map<QString, Money>& m, const QString& key) {
 }  // namespace
 
 std::vector<GoodsValue> GoodsTotals(db::Connection& conn, const QDate& from, const QDate& to, bool quantity) {
-  const db::Period p = db::DaysPeriod(from, to);
-  const std::string value = quantity ? "total(d.amount)" : db::ExactSum("d.subtotal") + " / 10000.0";
-  // The goods row gives barcode and name; a line without one still counts.
-  Statement st = conn.prepare("SELECT d.goods_id, g.barcode, g.name, " + value +
-                    " AS v FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
-                    "LEFT JOIN goods g ON g.goods_id = d.goods_id "
-                    "WHERE o.order_date >= ?1 AND o.order_date < ?2 GROUP BY d.goods_id ORDER BY v DESC, d.goods_id");
-  db::BindPeriod(st, 1, p);
+  db::ReadTransaction read(conn);
+  // Every line once, also where two orders share a number; the goods row
+  // gives barcode and name, and a line without one still counts.
+  const stats::PeriodCount count(conn, db::DaysPeriod(from, to), QString());
+  std::unordered_map<int64_t, std::pair<double, Money>> byGoods;
+  std::vector<int64_t> order;  // goods ids by first appearance; NULL as 0
+  count.forEachLine([&](const stats::PeriodLine& l) {
+    const int64_t id = l.goodsIdNull ? 0 : l.goodsId;
+    auto [it, added] = byGoods.try_emplace(id);
+    if (added) order.push_back(id);
+    it->second.first += l.amount;
+    it->second.second += l.subtotal;
+  });
+  const stats::GoodsById goods = stats::ReadGoods(conn, order);
   std::vector<GoodsValue> out;
-  while (st.step()) out.push_back({st.getInt(0), Text(st, 1), Text(st, 2), st.getDouble(3)});
+  out.reserve(order.size());
+  for (const int64_t id : order) {
+    const auto& [amount, money] = byGoods.at(id);
+    const auto g = goods.find(id);
+    const bool found = g != goods.end() && g->second.found;
+    out.push_back({id, found ? QString::fromStdString(g->second.barcode.value_or(std::string())) : QString(),
+                   found ? QString::fromStdString(g->second.name.value_or(std::string())) : QString(),
+                   quantity ? amount : money.toDouble()});
+  }
+  std::sort(out.begin(), out.end(), [](const GoodsValue& a, const GoodsValue& b) {
+    return a.value != b.value ? a.value > b.value : a.goodsId < b.goodsId;
+  });
   return out;
 }
 
@@ -54,26 +75,55 @@ Points TopNineAndOthers(const std::vector<GoodsValue>& largestFirst) {
   return out;
 }
 
+namespace {
+
+// The group key of an order's "yyyy-MM-dd hh:mm:ss" (empty when the text is
+// not such a date, as the engine's date functions give NULL).
+QString GroupKey(Grouping g, const std::string& when) {
+  const QDate day = QDate::fromString(QString::fromLatin1(when.data(), std::min<qsizetype>(10, when.size())),
+                                      QStringLiteral("yyyy-MM-dd"));
+  if (!day.isValid()) return {};
+  switch (g) {
+    case Grouping::Hour:
+      return when.size() >= 13 ? QString::fromLatin1(when.data() + 11, 2) : QStringLiteral("00");
+    case Grouping::Day:
+      return day.toString(QStringLiteral("yyyy-MM-dd"));
+    case Grouping::Week:
+      // The Monday of the order's week: weeks run back by the calendar, across New Year too.
+      return MondayOf(day).toString(QStringLiteral("yyyy-MM-dd"));
+    case Grouping::Month:
+      return day.toString(QStringLiteral("yyyy-MM"));
+  }
+  return {};
+}
+
+}  // namespace
+
 std::map<QString, Money> TurnoverBy(db::Connection& conn, Grouping g, const QDate& from, const QDate& to,
                                     const QString& barcode) {
-  const char* key = "";
-  switch (g) {
-    case Grouping::Hour: key = "strftime('%H', o.order_date)"; break;
-    case Grouping::Day: key = "date(o.order_date)"; break;
-    // The Monday of the order's week: weeks run back by the calendar, across New Year too.
-    case Grouping::Week: key = "date(o.order_date, 'weekday 0', '-6 days')"; break;
-    case Grouping::Month: key = "strftime('%Y-%m', o.order_date)"; break;
+  db::ReadTransaction read(conn);
+  const stats::PeriodCount count(conn, db::DaysPeriod(from, to), QString());
+  // With a barcode, the lines of the goods rows that carry it.
+  const std::string code = barcode.trimmed().toStdString();
+  std::unordered_set<int64_t> goodsOfCode;
+  if (!code.empty()) {
+    Statement st = conn.prepare("SELECT goods_id FROM goods WHERE barcode = ?");
+    st.bind(1, code);
+    while (st.step())
+      if (!st.isNull(0)) goodsOfCode.insert(st.getInt(0));
   }
-  const db::Period p = db::DaysPeriod(from, to);
-  Statement st = conn.prepare(std::string("SELECT ") + key + " AS k, " + db::ExactSum("d.subtotal") +
-                              " FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
-                              "LEFT JOIN goods g ON g.goods_id = d.goods_id "
-                              "WHERE o.order_date >= ?1 AND o.order_date < ?2 AND (?3 = '' OR g.barcode = ?3) "
-                              "GROUP BY k");
-  db::BindPeriod(st, 1, p);
-  st.bind(3, barcode.trimmed().toStdString());
+  // Each order's key once (an order's lines come together).
+  const stats::PeriodOrder* keyOf = nullptr;
+  QString key;
   std::map<QString, Money> out;
-  while (st.step()) out[Text(st, 0)] = db::ExactSumValue(st, 1);
+  count.forEachLine([&](const stats::PeriodLine& l) {
+    if (!code.empty() && (l.goodsIdNull || !goodsOfCode.count(l.goodsId))) return;
+    if (l.order != keyOf) {
+      keyOf = l.order;
+      key = GroupKey(g, l.order->orderDate);
+    }
+    out[key] += l.subtotal;
+  });
   return out;
 }
 
@@ -153,8 +203,9 @@ ui::RowSource SlowMoversQuery(const QDate& from, const QDate& to) {
   // (0 without a sale), so a best seller never shows as unsold.
   return ui::RowSource::Query(
       "SELECT g.barcode AS barcode, min(g.name) AS name, total(ifnull(s.qty, 0)) AS sold, total(g.amount) AS stock "
-      "FROM goods g LEFT JOIN (SELECT d.goods_id, total(d.amount) AS qty FROM orderlist o JOIN order_detail d "
-      "ON d.order_id = o.order_id WHERE o.order_date >= ?1 AND o.order_date < ?2 GROUP BY d.goods_id) s "
+      "FROM goods g LEFT JOIN (SELECT d.goods_id, total(d.amount) AS qty FROM order_detail d "
+      "WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE order_date >= ?1 AND order_date < ?2) "
+      "GROUP BY d.goods_id) s "
       "ON s.goods_id = g.goods_id WHERE g.hide = 0 GROUP BY g.barcode ORDER BY sold, g.barcode LIMIT 100",
       {p.from, p.to});
 }
@@ -181,8 +232,8 @@ std::vector<GoodsValue> TopProfit(db::Connection& conn, const QDate& from, const
   const db::Period p = db::DaysPeriod(from, to);
   Statement st = conn.prepare(
       "SELECT d.goods_id, g.barcode, g.name, (" + db::ExactSum("d.subtotal - ifnull(g.costprice, 0) * d.amount") +
-      ") / 10000.0 AS v FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
-      "JOIN goods g ON g.goods_id = d.goods_id WHERE o.order_date >= ?1 AND o.order_date < ?2 "
+      ") / 10000.0 AS v FROM order_detail d JOIN goods g ON g.goods_id = d.goods_id "
+      "WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE order_date >= ?1 AND order_date < ?2) "
       "GROUP BY d.goods_id ORDER BY v DESC, d.goods_id LIMIT 10");
   db::BindPeriod(st, 1, p);
   std::vector<GoodsValue> out;

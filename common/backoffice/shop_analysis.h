@@ -4,8 +4,9 @@
 // figures of the health check.
 //
 // Turnover is the sum of order_detail.subtotal, quantity the sum of amount,
-// over every line (bookings included) of the orders dated in the period; an
-// optional barcode limits the lines to that goods.
+// over every line (bookings included) of the orders dated in the period,
+// each line once also where two orders share a number (the statistics'
+// count); an optional barcode limits the lines to that goods.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -144,6 +144,8 @@ constexpr LookupIndex kLookupIndexes[] = {
     // "bk"/"cz" lines, the per-goods figures group lines by goods, the health
     // check sums members' orders.
     {"order_detail_order_barcode_ix", "order_detail", "order_id, barcode"},
+    // The card fees and recharges of a period: one range per booking kind.
+    {"order_detail_barcode_order_ix", "order_detail", "barcode, order_id"},
     {"order_detail_goods_ix", "order_detail", "goods_id"},
     {"orderlist_card_ix", "orderlist", "card_id"},
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},

@@ -12,6 +12,7 @@
 #include "common/text/qt_text.h"
 #include "common/text/textfile.h"
 #include "tests/support/core/fixed_clock.h"
+#include "tests/support/core/golden_orders.h"
 #include "tests/support/core/order_fixture.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/fake_printer.h"
@@ -80,6 +81,58 @@ TEST_F(DayStatsTest, TheDayQueriesUseTheDateIndex) {
   std::string plan;
   while (st.step()) plan += st.text(3) + "\n";
   EXPECT_NE(plan.find("orderlist_date_ix"), std::string::npos) << plan;
+}
+
+// The golden shop's two days: every order counts at the till, bookings too,
+// and every line once although two orders share a number.
+TEST_F(DayStatsTest, TheGoldenDaysCountEachOrderAndLineOnce) {
+  test::AddGoldenOrders(conn());
+  const DayStats d16 = QueryDayStats(conn(), {test::kGoldenSharedDay, {}});
+  EXPECT_EQ(d16.figures.orders, 4);
+  EXPECT_EQ(d16.figures.total_money, M(50));
+  EXPECT_EQ(d16.figures.cash, M(50));
+  EXPECT_DOUBLE_EQ(d16.figures.quantity, 5);
+  ASSERT_EQ(d16.goods.size(), 2u);
+  EXPECT_EQ(d16.goods[0].bcode, "T1");
+  EXPECT_DOUBLE_EQ(d16.goods[0].shuliang, 4);
+  EXPECT_EQ(d16.goods[0].jine, M(40));
+  EXPECT_EQ(d16.goods[1].bcode, "bk");
+  EXPECT_EQ(d16.goods[1].name, "办卡");
+  EXPECT_EQ(d16.goods[1].jine, M(10));
+  ASSERT_EQ(d16.orders.size(), 4u);
+  EXPECT_EQ(d16.orders[0].order_id, "61216100000");
+  EXPECT_EQ(d16.orders[3].order_id, "61216110000");
+
+  // A cashier's figures: the card fee of 管理员's second belongs to nobody.
+  const DayStats admin = QueryDayStats(conn(), {test::kGoldenSharedDay, "管理员"});
+  EXPECT_EQ(admin.figures.orders, 1);
+  EXPECT_EQ(admin.figures.total_money, M(10));
+  EXPECT_DOUBLE_EQ(admin.figures.quantity, 1);
+  const DayStats cashier = QueryDayStats(conn(), {test::kGoldenSharedDay, "收银员"});
+  EXPECT_EQ(cashier.figures.orders, 2);
+  EXPECT_EQ(cashier.figures.total_money, M(30));
+  EXPECT_DOUBLE_EQ(cashier.figures.quantity, 3);
+
+  const DayStats d17 = QueryDayStats(conn(), {test::kGoldenKindsDay, {}});
+  EXPECT_EQ(d17.figures.orders, 7);
+  EXPECT_EQ(d17.figures.total_money, M(215));
+  EXPECT_EQ(d17.figures.cash, M(175));
+  EXPECT_EQ(d17.figures.yinlian, M(20));
+  EXPECT_EQ(d17.figures.kafu, M(20));
+  EXPECT_DOUBLE_EQ(d17.figures.quantity, 10);
+  // Grouped by the goods row's barcode, name and class, no goods row first.
+  ASSERT_EQ(d17.goods.size(), 6u);
+  EXPECT_EQ(d17.goods[0].bcode, "");
+  EXPECT_DOUBLE_EQ(d17.goods[0].shuliang, 2);
+  EXPECT_EQ(d17.goods[1].bcode, "N1");
+  EXPECT_EQ(d17.goods[1].jine, M(60));
+  EXPECT_EQ(d17.goods[2].bcode, "S1");
+  EXPECT_EQ(d17.goods[3].bcode, "T1");
+  EXPECT_EQ(d17.goods[3].jine, M(10));
+  EXPECT_EQ(d17.goods[4].bcode, "bk");
+  EXPECT_EQ(d17.goods[5].bcode, "cz");
+  EXPECT_EQ(d17.goods[5].jine, M(100));
+  EXPECT_EQ(DayReturnCount(conn(), test::kGoldenKindsDay), 1);
 }
 
 TEST(DaySummary, TheFileIsGbkWithTheInitialiseCommandFirst) {

@@ -234,17 +234,30 @@ TEST_F(StatisticsTest, LowStockUsesTheThresholdAndSupplier) {
 namespace shop::test {
 namespace {
 
-// The day list reads orderlist through its date index, never the whole table.
-TEST(StatisticsPlan, DayQueryUsesTheDateIndex) {
+// The count of a period reads orderlist through its date index, the
+// bookings through the (barcode, order_id) index and the lines through
+// order_id, never a whole table.
+TEST(StatisticsPlan, TheCountUsesItsIndexes) {
   TempShop shop;
   auto& c = shop.conn();
-  db::Statement st = c.prepare("EXPLAIN QUERY PLAN " + bo::stats::DayListSql());
-  st.bind(1, "2026-03-10").bind(2, "2026-03-11").bind(3, "");
-  std::string plan;
-  while (st.step()) plan += st.text(st.columnCount() - 1) + "\n";
-  EXPECT_NE(plan.find("orderlist_date_ix"), std::string::npos) << plan;
-  EXPECT_EQ(plan.find("SCAN TABLE orderlist"), std::string::npos) << plan;
-  EXPECT_NE(plan.find("order_detail_order_barcode_ix"), std::string::npos) << plan;
+  const auto plan = [&](const std::string& sql) {
+    db::Statement st = c.prepare("EXPLAIN QUERY PLAN " + sql);
+    st.bind(1, "2026-03-10").bind(2, "2026-03-11");
+    std::string text;
+    while (st.step()) text += st.text(st.columnCount() - 1) + "\n";
+    return text;
+  };
+  const std::string orders = plan(bo::stats::PeriodCount::OrdersSql());
+  EXPECT_NE(orders.find("orderlist_date_ix"), std::string::npos) << orders;
+  const std::string bookings = plan(bo::stats::PeriodCount::BookingLinesSql());
+  EXPECT_NE(bookings.find("order_detail_barcode_order_ix"), std::string::npos) << bookings;
+  const std::string lines = plan(bo::stats::PeriodCount::LinesSql());
+  EXPECT_NE(lines.find("orderlist_date_ix"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("INDEX order_detail_order_"), std::string::npos) << lines;
+  for (const std::string* p : {&orders, &bookings, &lines}) {
+    EXPECT_EQ(p->find("SCAN TABLE"), std::string::npos) << *p;
+    EXPECT_EQ(p->find("TEMP B-TREE"), std::string::npos) << *p;
+  }
 }
 
 }  // namespace

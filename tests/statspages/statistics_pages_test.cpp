@@ -71,7 +71,19 @@ class PagesTest : public BoTest {
     EXPECT_TRUE(t) << name;
     return t;
   }
-  void click(QWidget* page, const char* name) { find<QPushButton>(page, name)->click(); }
+  // Clicks and waits for the command's job (statistics run off the window's thread).
+  void click(QWidget* page, const char* name) {
+    find<QPushButton>(page, name)->click();
+    settle(page);
+  }
+  static void settle(QWidget* page) {
+    EXPECT_TRUE(WaitFor([page] { return !page->property("statsBusy").toBool(); })) << "the job never ended";
+  }
+  QWidget* show(TmainForm& main, const char* name) {
+    QWidget* page = main.showPage(name);
+    settle(page);
+    return page;
+  }
   static QString cellText(ui::DataGrid* g, int row, int column) {
     return g->model()->index(row, column).data(Qt::DisplayRole).toString();
   }
@@ -89,7 +101,7 @@ class PagesTest : public BoTest {
 };
 
 TEST_F(PagesTest, DayPageListsTheDayWithoutBookingsAndFiltersByUser) {
-  QWidget* page = window().showPage("ritongjisheet");
+  QWidget* page = show(window(), "ritongjisheet");
   auto* grid = find<ui::DataGrid>(page, "ritongjiGrid");
   EXPECT_EQ(find<QDateEdit>(page, "ritongjidate")->date(), QDate(2026, 3, 10));
   EXPECT_EQ(find<QComboBox>(page, "sellerCbx")->itemText(0), "所有收银员");
@@ -105,7 +117,7 @@ TEST_F(PagesTest, DayPageListsTheDayWithoutBookingsAndFiltersByUser) {
 }
 
 TEST_F(PagesTest, DayReportPreviewsAndAMissingTemplateNamesTheFile) {
-  QWidget* page = window().showPage("ritongjisheet");
+  QWidget* page = show(window(), "ritongjisheet");
   click(page, "ritongjiBtn");
   EXPECT_EQ(dialogs, QStringList({"dayReportPreview"}));
   EXPECT_TRUE(prompter.boxes().empty());
@@ -123,7 +135,7 @@ TEST_F(PagesTest, DayReportPreviewsAndAMissingTemplateNamesTheFile) {
 TEST_F(PagesTest, MonthPageBothGridsAndReports) {
   TmainForm& main = window();
   main.resize(1200, 700);
-  QWidget* page = main.showPage("yuetongjiSheet");
+  QWidget* page = show(main, "yuetongjiSheet");
   EXPECT_EQ(find<QDateEdit>(page, "yue_from")->date(), QDate(2026, 3, 1));
   EXPECT_EQ(find<QDateEdit>(page, "yue_to")->date(), QDate(2026, 3, 31));
   auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
@@ -146,10 +158,11 @@ TEST_F(PagesTest, MonthPageBothGridsAndReports) {
 }
 
 TEST_F(PagesTest, YearPageFiguresBadYearAndEmptyYear) {
-  QWidget* page = window().showPage("niantongjiSheet");
+  QWidget* page = show(window(), "niantongjiSheet");
   EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额: ￥120.00");
   EXPECT_EQ(find<QLabel>(page, "saletimesLbl")->text(), "销售单数: 4");
-  EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率: 45.00%");
+  // The rate of the sales alone (44 / 110): the card fee of 10.00 costs nothing and lifts no rate.
+  EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率: 40.00%");
   auto* year = find<QComboBox>(page, "yearCbx");
   year->setCurrentText("20x8");
   click(page, "niantongjiBtn");
@@ -164,13 +177,13 @@ TEST_F(PagesTest, YearPageFiguresBadYearAndEmptyYear) {
 
 TEST_F(PagesTest, StockAndCommissionPages) {
   TmainForm& main = window();
-  QWidget* stock = main.showPage("kucunSheet");
+  QWidget* stock = show(main, "kucunSheet");
   auto* grid = find<ui::DataGrid>(stock, "kucunGrid");
   ASSERT_EQ(grid->model()->rowCount(), 1);
   EXPECT_EQ(cellText(grid, 0, 5), "40.00%");
   click(stock, "bsSkinButton8");
   EXPECT_EQ(dialogs, QStringList({"alarmReportPreview"}));
-  QWidget* tc = main.showPage("tichengsheet");
+  QWidget* tc = show(main, "tichengsheet");
   auto* tcGrid = find<ui::DataGrid>(tc, "tcGrid");
   EXPECT_EQ(find<QDateEdit>(tc, "tcFromDate")->date(), QDate(2026, 3, 1));
   ASSERT_EQ(tcGrid->model()->rowCount(), 1);
