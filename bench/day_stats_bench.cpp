@@ -1,14 +1,23 @@
 // The till's day figures over an installed dat.db holding 1,000,000 orders
-// of 2.5 lines on average, 1,000 a day (size: --orders=N): the four day
-// queries for all cashiers and for one, the cash box's income row, each
-// beside the floor `SELECT count(*), total(total_money) FROM orderlist WHERE
-// order_date >= ? AND order_date < ?` of the same day in the same run.
+// of 2.5 lines on average, 1,000 a day (size: --orders=N): the day figures
+// for all cashiers and for one, the cash box's income row, each beside its
+// floor in the same run, both the median of 3. The day figures' floor is the
+// raw read of the day's lines with the columns the figures show (orders
+// joined to their lines and to the goods rows); the cash box's the raw
+// aggregate `SELECT count(*), total(total_money) FROM orderlist WHERE
+// order_date >= ? AND order_date < ?`.
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cashier/cashbox/cash_box.h"
 #include "cashier/stats/day_stats.h"
@@ -32,6 +41,11 @@ struct Shop {
 
   Shop() : conn(temp.conn()) {
     db::Transaction t(conn);
+    // The three goods the lines sell.
+    conn.execScript(
+        "INSERT INTO goods (goods_id, barcode, name, class_name, price, costprice, amount, g_type, hide) VALUES "
+        "(1, 'g1', '货1', '类1', 5, 3, 100, 1, 0), (2, 'g2', '货2', '类1', 5, 3, 100, 1, 0), "
+        "(3, 'g3', '货3', NULL, 2.5, 1, 100, 1, 0)");
     // Orders numbered 1..N, kPerDay a day from kFirst; two or three lines each.
     conn.exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
@@ -57,35 +71,74 @@ Shop& TheShop() {
   return *s;
 }
 
+double Seconds(const std::function<void()>& f, int times) {
+  std::vector<double> runs;
+  for (int i = 0; i < times; ++i) {
+    const auto a = std::chrono::steady_clock::now();
+    f();
+    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
+double ReadAll(db::Connection& conn, const std::string& sql, const db::Period& p) {
+  auto st = conn.prepare(sql);
+  db::BindPeriod(st, 1, p);
+  double sink = 0;
+  const int n = st.columnCount();
+  while (st.step())
+    for (int c = 0; c < n; ++c) sink += static_cast<double>(st.value(c).index());
+  return sink;
+}
+
+const char* const kLinesFloor =
+    "SELECT o.order_id, o.total_money, o.cash, o.yinlian, o.weixin, o.zhifb, o.wxtransfer, o.alitransfer, "
+    "o.card_id, o.seller, o.sales_id, d.amount, d.subtotal, g.barcode, g.name, g.class_name "
+    "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id LEFT JOIN goods g ON g.goods_id = d.goods_id "
+    "WHERE o.order_date >= ?1 AND o.order_date < ?2";
+const char* const kAggregateFloor =
+    "SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ?1 AND order_date < ?2";
+
+// The figure and its floor side by side, each the median of 3 after a warm-up.
+void Measure(benchmark::State& state, const char* floorSql, double target, const std::function<void()>& figure) {
+  Shop& s = TheShop();
+  const db::Period day = db::DayPeriod(s.day);
+  double ms = 0, floorMs = 0;
+  for (auto _ : state) {
+    figure();
+    benchmark::DoNotOptimize(ReadAll(s.conn, floorSql, day));
+    ms = Seconds(figure, 3) * 1000;
+    floorMs = Seconds([&] { benchmark::DoNotOptimize(ReadAll(s.conn, floorSql, day)); }, 3) * 1000;
+    state.SetIterationTime(ms / 1000);
+  }
+  const double ratio = floorMs > 0 ? ms / floorMs : 0;
+  state.counters["ms"] = ms;
+  state.counters["floor_ms"] = floorMs;
+  state.counters["ratio"] = ratio;
+  state.counters["target"] = target;
+  std::printf("%-28s %8.2f ms   floor %8.2f ms   ratio %5.2f   target %s   %s\n", state.name().c_str(), ms, floorMs,
+              ratio, target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
+              target <= 0 ? "" : ratio <= target ? "met" : "MISSED");
+}
+
 void BM_DayQueriesAllCashiers(benchmark::State& state) {
   Shop& s = TheShop();
-  for (auto _ : state) benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, {}}));
+  Measure(state, kLinesFloor, 3, [&] { benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, {}})); });
 }
-BENCHMARK(BM_DayQueriesAllCashiers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayQueriesAllCashiers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DayQueriesOneCashier(benchmark::State& state) {
   Shop& s = TheShop();
-  for (auto _ : state) benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, QStringLiteral("甲")}));
+  Measure(state, kLinesFloor, 3, [&] { benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, QStringLiteral("甲")})); });
 }
-BENCHMARK(BM_DayQueriesOneCashier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayQueriesOneCashier)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CashBoxRows(benchmark::State& state) {
   Shop& s = TheShop();
-  for (auto _ : state) benchmark::DoNotOptimize(RefreshCashBox(s.conn, s.day));
+  Measure(state, kAggregateFloor, 0, [&] { benchmark::DoNotOptimize(RefreshCashBox(s.conn, s.day)); });
 }
-BENCHMARK(BM_CashBoxRows)->Unit(benchmark::kMillisecond);
-
-void BM_DayFloor(benchmark::State& state) {
-  Shop& s = TheShop();
-  auto st = s.conn.prepare("SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ? AND order_date < ?");
-  for (auto _ : state) {
-    db::BindPeriod(st, 1, db::DayPeriod(s.day));
-    st.step();
-    benchmark::DoNotOptimize(st.getDouble(1));
-    st.reset();
-  }
-}
-BENCHMARK(BM_DayFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CashBoxRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

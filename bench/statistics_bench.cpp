@@ -2,10 +2,11 @@
 // over three years, 1 % card fees and recharges, 2 % returns, 20 users,
 // 100,000 goods and members; --orders=N for another size). The file is made
 // once and kept in the build folder. Each figure is measured beside its
-// floor in the same run: the raw aggregate over the same period
-// (SELECT total(total_money), total(total_cost), count(*) FROM orderlist
-// WHERE order_date >= ? AND order_date < ?); the counter "ratio" is the
-// figure's time over the floor's.
+// floor in the same run, both the median of 3: the raw read of the period's
+// lines with the columns the figure needs (orders joined to their lines, the
+// goods row joined where the figure shows one of its columns). The counter
+// "ratio" is the figure's time over the floor's, "target" the ratio it must
+// stay within.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -209,14 +210,29 @@ db::Connection& Conn() {
   return *conn;
 }
 
-// The floor: the raw aggregate over the period.
-double Floor(const db::Period& p) {
-  auto st = Conn().prepare(
-      "SELECT total(total_money), total(total_cost), count(*) FROM orderlist WHERE order_date >= ? AND order_date < ?");
-  st.bind(1, p.from).bind(2, p.to);
+// Steps through a statement, touching every column of every row.
+double ReadAll(const std::string& sql, const db::Period& p) {
+  auto st = Conn().prepare(sql);
+  db::BindPeriod(st, 1, p);
   double sink = 0;
-  if (st.step()) sink = st.getDouble(0) + st.getDouble(1) + static_cast<double>(st.getInt(2));
+  const int n = st.columnCount();
+  while (st.step())
+    for (int c = 0; c < n; ++c) sink += static_cast<double>(st.value(c).index());
   return sink;
+}
+
+// The raw read of the period's lines with these columns (o = orderlist,
+// d = order_detail, g = goods).
+std::string LinesFloor(const std::string& columns, bool withGoods) {
+  return "SELECT " + columns + " FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id " +
+         (withGoods ? "LEFT JOIN goods g ON g.goods_id = d.goods_id " : "") +
+         "WHERE o.order_date >= ?1 AND o.order_date < ?2";
+}
+
+// The old floor of the whole-file figures: the raw aggregate over the period.
+std::string AggregateFloor() {
+  return "SELECT total(total_money), total(total_cost), count(*) FROM orderlist "
+         "WHERE order_date >= ?1 AND order_date < ?2";
 }
 
 double Seconds(const std::function<void()>& f, int times) {
@@ -230,74 +246,92 @@ double Seconds(const std::function<void()>& f, int times) {
   return runs[runs.size() / 2];
 }
 
-// Runs the figure, then its floor, and puts both beside each other.
-void Measure(benchmark::State& state, const db::Period& floorPeriod, const std::function<void()>& figure) {
+// The figure and its floor, each the median of 3 after one warm-up run,
+// side by side.
+void Measure(benchmark::State& state, const std::string& floorSql, const db::Period& floorPeriod, double target,
+             const std::function<void()>& figure) {
   Conn();  // the file is made outside the timing
-  double total = 0;
-  int64_t n = 0;
+  double ms = 0, floorMs = 0;
   for (auto _ : state) {
-    const auto a = std::chrono::steady_clock::now();
     figure();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-    ++n;
+    benchmark::DoNotOptimize(ReadAll(floorSql, floorPeriod));
+    ms = Seconds(figure, 3) * 1000;
+    floorMs = Seconds([&] { benchmark::DoNotOptimize(ReadAll(floorSql, floorPeriod)); }, 3) * 1000;
+    state.SetIterationTime(ms / 1000);
   }
-  // After the loop the timer has stopped: the floor is measured outside it.
-  const double floor = Seconds([&] { benchmark::DoNotOptimize(Floor(floorPeriod)); }, 5);
-  const double mean = n ? total / static_cast<double>(n) : 0;
-  state.counters["ms"] = mean * 1000;
-  state.counters["floor_ms"] = floor * 1000;
-  state.counters["ratio"] = floor > 0 ? mean / floor : 0;
+  state.counters["ms"] = ms;
+  state.counters["floor_ms"] = floorMs;
+  state.counters["ratio"] = floorMs > 0 ? ms / floorMs : 0;
+  state.counters["target"] = target;
+  const double ratio = floorMs > 0 ? ms / floorMs : 0;
+  std::printf("%-28s %9.1f ms   floor %9.1f ms   ratio %5.2f   target %s   %s\n", state.name().c_str(), ms, floorMs,
+              ratio, target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
+              target <= 0 ? "" : ratio <= target ? "met" : "MISSED");
 }
+
+const QString& All() {
+  static const QString all = QString::fromUtf8(stats::kAllSellers);
+  return all;
+}
+db::Period Month() { return db::DaysPeriod(kMonthFrom, kMonthTo); }
 
 void BM_DayPage(benchmark::State& state) {
-  Measure(state, db::DayPeriod(kDay), [] {
-    benchmark::DoNotOptimize(stats::DayOrders(Conn(), kDay, QString::fromUtf8(stats::kAllSellers)).rows.size());
-  });
+  Measure(state, LinesFloor("o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, o.sales_id, d.barcode", false),
+          db::DayPeriod(kDay), 3,
+          [] { benchmark::DoNotOptimize(stats::DayOrders(Conn(), kDay, All()).rows.size()); });
 }
-BENCHMARK(BM_DayPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthPageBothGrids(benchmark::State& state) {
-  Measure(state, db::DaysPeriod(kMonthFrom, kMonthTo), [] {
-    const QString all = QString::fromUtf8(stats::kAllSellers);
-    benchmark::DoNotOptimize(stats::MonthByDay(Conn(), kMonthFrom, kMonthTo, all).rows.size());
-    benchmark::DoNotOptimize(stats::MonthByClass(Conn(), kMonthFrom, kMonthTo, all).rows.size());
-  });
+  Measure(state,
+          LinesFloor("o.order_date, o.seller, o.total_money, o.total_cost, o.ticheng, d.barcode, d.amount, "
+                     "d.subtotal, g.class_name",
+                     true),
+          Month(), 3,
+          [] { benchmark::DoNotOptimize(stats::MonthPageFigures(Conn(), kMonthFrom, kMonthTo, All()).days.rows.size()); });
 }
-BENCHMARK(BM_MonthPageBothGrids)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthPageBothGrids)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_YearSummary(benchmark::State& state) {
-  Measure(state, db::DaysPeriod(QDate(kYear, 1, 1), QDate(kYear, 12, 31)),
-          [] { benchmark::DoNotOptimize(stats::YearFigures(Conn(), kYear).orders); });
+void BM_MonthClassTotals(benchmark::State& state) {
+  Measure(state, LinesFloor("o.seller, d.amount, d.subtotal, g.class_name", true), Month(), 3,
+          [] { benchmark::DoNotOptimize(stats::MonthByClass(Conn(), kMonthFrom, kMonthTo, All()).rows.size()); });
 }
-BENCHMARK(BM_YearSummary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthClassTotals)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthTop100(benchmark::State& state) {
-  Measure(state, db::DaysPeriod(kMonthFrom, kMonthTo),
+  Measure(state, LinesFloor("d.goods_id, d.barcode, d.amount, d.subtotal", false), Month(), 3,
           [] { benchmark::DoNotOptimize(stats::TopSellers(Conn(), kMonthFrom, kMonthTo).rows.size()); });
 }
-BENCHMARK(BM_MonthTop100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthTop100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthCommissions(benchmark::State& state) {
-  Measure(state, db::DaysPeriod(kMonthFrom, kMonthTo),
+  Measure(state, LinesFloor("d.goods_id, d.amount, d.subtotal, d.ticheng, g.name, g.barcode", true), Month(), 3,
           [] { benchmark::DoNotOptimize(stats::Commissions(Conn(), kMonthFrom, kMonthTo).rows.size()); });
 }
-BENCHMARK(BM_MonthCommissions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthCommissions)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_YearSummary(benchmark::State& state) {
+  const db::Period year = db::DaysPeriod(QDate(kYear, 1, 1), QDate(kYear, 12, 31));
+  Measure(state, "SELECT o.total_money, o.total_cost FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2",
+          year, 3, [] { benchmark::DoNotOptimize(stats::YearFigures(Conn(), kYear).orders); });
+}
+BENCHMARK(BM_YearSummary)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_HealthCheck(benchmark::State& state) {
-  Measure(state, db::DaysPeriod(kFirstDay, kLastDay), [] {
+  Measure(state, AggregateFloor(), db::DaysPeriod(kFirstDay, kLastDay), 0, [] {
     benchmark::DoNotOptimize(an::CheckShop(Conn(), QString::fromStdString(ShopFolder() + "/"), kLastDay).goods);
   });
 }
-BENCHMARK(BM_HealthCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HealthCheck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ThirtyDays(benchmark::State& state) {
   const QDate from = an::DaysBack(kDay, 30);
-  Measure(state, db::DaysPeriod(from, kDay), [&] {
+  Measure(state, LinesFloor("o.order_date, d.subtotal", false), db::DaysPeriod(from, kDay), 3, [&] {
     const auto byDay = an::TurnoverBy(Conn(), an::Grouping::Day, from, kDay);
     benchmark::DoNotOptimize(an::DayPoints(byDay, kDay, 30).size());
   });
 }
-BENCHMARK(BM_ThirtyDays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,6 +19,8 @@
 
 #include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/pages/page_widgets.h"
+#include "backoffice/pages/stats_jobs.h"
+#include "backoffice/pages/stats_rows_model.h"
 #include "common/backoffice/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -127,7 +129,13 @@ TzengzhiAnalysisPage::TzengzhiAnalysisPage(TDM& dm, QWidget* parent) : QWidget(p
   WekNow = an::WeekId(made_);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("PageControl2");
+  busy_ = new QLabel(QStringLiteral("正在统计，请稍候…"), this);
+  busy_->setObjectName("statsBusyLbl");
+  busy_->setStyleSheet(QStringLiteral("color: #1f5fbf;"));
+  busy_->hide();
+  jobs_ = new StatsJobs(dm_.dbPath(), this, busy_);
   auto* v = new QVBoxLayout(this);
+  v->addWidget(busy_, 0, Qt::AlignRight);
   v->addWidget(tabs_);
 
   lianghuaFrom = MakeDateBox("lianghuaFrom", this);
@@ -160,10 +168,8 @@ TzengzhiAnalysisPage::TzengzhiAnalysisPage(TDM& dm, QWidget* parent) : QWidget(p
   zhouhuanbiChart = MakeChart("zhouhuanbiChart", this);
   yuehuanbiChart = MakeChart("yuehuanbiChart", this);
   lirunChart = MakeChart("lirunChart", this);
-  slowModel_ = new ui::PageModel<an::SlowCol>(an::SlowColumns(), this);
-  slowModel_->setConnectionSource(dm_.connectionSource());
-  zhixiaoGrid = MakeGrid("zhixiaoGrid", slowModel_, this);
-  ui::ShowColumns(*zhixiaoGrid, an::SlowColumns());
+  slowModel_ = new StatsRows<an::SlowCol>(an::SlowColumns(), this);
+  zhixiaoGrid = MakeGrid("zhixiaoGrid", static_cast<QAbstractItemModel*>(slowModel_), an::SlowColumns(), this);
 
   const QString barcodeCaption = QStringLiteral("商品条码：");
   addSubPage("lianghuaSheet", "量化分析", lianghuaChart,
@@ -248,74 +254,113 @@ std::optional<QString> TzengzhiAnalysisPage::barcodeOf(QLineEdit* box, QChartVie
   return std::nullopt;
 }
 
+bool TzengzhiAnalysisPage::working() const { return jobs_->working(); }
+
 void TzengzhiAnalysisPage::runQuantity(bool quantity) {
-  const QString title = quantity ? QStringLiteral("销售量分析") : QStringLiteral("销售金额分析");
-  const an::Points points =
-      an::TopNineAndOthers(an::GoodsTotals(dm_.conn(), lianghuaFrom->date(), lianghuaTo->date(), quantity));
-  NameList.clear();
-  for (const an::ChartPoint& p : points) NameList << p.label;
-  ShowBars(lianghuaChart, title, quantity ? QStringLiteral("销售数量") : QStringLiteral("销售金额"), {{{}, points}});
+  const QDate from = lianghuaFrom->date(), to = lianghuaTo->date();
+  jobs_->run(
+      QStringLiteral("lianghua"),
+      [from, to, quantity](db::Connection& c) { return an::TopNineAndOthers(an::GoodsTotals(c, from, to, quantity)); },
+      [this, quantity](const an::Points& points) {
+        NameList.clear();
+        for (const an::ChartPoint& p : points) NameList << p.label;
+        ShowBars(lianghuaChart, quantity ? QStringLiteral("销售量分析") : QStringLiteral("销售金额分析"),
+                 quantity ? QStringLiteral("销售数量") : QStringLiteral("销售金额"), {{{}, points}});
+      });
 }
 
 void TzengzhiAnalysisPage::runHours() {
   const QDate t = today();
-  ShowLine(shijianChart, QStringLiteral("时间段分析"),
-           an::HourPoints(an::TurnoverBy(dm_.conn(), an::Grouping::Hour, QDate(t.year(), 1, 1), t)));
+  jobs_->run(
+      QStringLiteral("shijian"),
+      [t](db::Connection& c) { return an::HourPoints(an::TurnoverBy(c, an::Grouping::Hour, QDate(t.year(), 1, 1), t)); },
+      [this](const an::Points& points) { ShowLine(shijianChart, QStringLiteral("时间段分析"), points); });
 }
 
 void TzengzhiAnalysisPage::runYearOnYear() {
   const std::optional<QString> code = barcodeOf(tongbiBarcode, tongbiChart);
   if (!code) return;
   const QDate t = today();
-  const an::YearOnYear y =
-      an::YearOnYearPoints(an::TurnoverBy(dm_.conn(), an::Grouping::Month, QDate(t.year() - 1, 1, 1), t, *code), t);
-  ShowBars(tongbiChart, QStringLiteral("同比分析"), QString(), {{y.lastTitle, y.last}, {y.thisTitle, y.current}});
+  jobs_->run(
+      QStringLiteral("tongbi"),
+      [t, code = *code](db::Connection& c) {
+        return an::YearOnYearPoints(an::TurnoverBy(c, an::Grouping::Month, QDate(t.year() - 1, 1, 1), t, code), t);
+      },
+      [this](const an::YearOnYear& y) {
+        ShowBars(tongbiChart, QStringLiteral("同比分析"), QString(), {{y.lastTitle, y.last}, {y.thisTitle, y.current}});
+      });
 }
 
 void TzengzhiAnalysisPage::runDays(int n) {
   const std::optional<QString> code = barcodeOf(rihuanbiBarcode, rihuanbiChart);
   if (!code) return;
   const QDate t = today();
-  const auto byDay = an::TurnoverBy(dm_.conn(), an::Grouping::Day, an::DaysBack(t, n), t, *code);
-  ShowBars(rihuanbiChart, QStringLiteral("%1天环比分析").arg(n), QString(), {{{}, an::DayPoints(byDay, t, n)}});
+  jobs_->run(
+      QStringLiteral("rihuanbi"),
+      [t, n, code = *code](db::Connection& c) {
+        return an::DayPoints(an::TurnoverBy(c, an::Grouping::Day, an::DaysBack(t, n), t, code), t, n);
+      },
+      [this, n](const an::Points& points) {
+        ShowBars(rihuanbiChart, QStringLiteral("%1天环比分析").arg(n), QString(), {{{}, points}});
+      });
 }
 
 void TzengzhiAnalysisPage::runWeeks(int n) {
   const std::optional<QString> code = barcodeOf(zhouhuanbiBarcode, zhouhuanbiChart);
   if (!code) return;
   // The weeks end with the week of WekNow.
-  const auto byWeek = an::TurnoverBy(dm_.conn(), an::Grouping::Week, an::WeeksBack(made_, n), today(), *code);
-  ShowBars(zhouhuanbiChart, QStringLiteral("%1周环比分析").arg(n), QString(),
-           {{{}, an::WeekPoints(byWeek, made_, n)}});
+  const QDate made = made_, t = today();
+  jobs_->run(
+      QStringLiteral("zhouhuanbi"),
+      [made, t, n, code = *code](db::Connection& c) {
+        return an::WeekPoints(an::TurnoverBy(c, an::Grouping::Week, an::WeeksBack(made, n), t, code), made, n);
+      },
+      [this, n](const an::Points& points) {
+        ShowBars(zhouhuanbiChart, QStringLiteral("%1周环比分析").arg(n), QString(), {{{}, points}});
+      });
 }
 
 void TzengzhiAnalysisPage::runMonths(int n) {
   const std::optional<QString> code = barcodeOf(yuehuanbiBarcode, yuehuanbiChart);
   if (!code) return;
   const QDate t = today();
-  const auto byMonth = an::TurnoverBy(dm_.conn(), an::Grouping::Month, an::MonthsBack(t, n), t, *code);
-  ShowBars(yuehuanbiChart, QStringLiteral("%1月环比分析").arg(n), QString(),
-           {{{}, an::MonthPoints(byMonth, t, n)}});
+  jobs_->run(
+      QStringLiteral("yuehuanbi"),
+      [t, n, code = *code](db::Connection& c) {
+        return an::MonthPoints(an::TurnoverBy(c, an::Grouping::Month, an::MonthsBack(t, n), t, code), t, n);
+      },
+      [this, n](const an::Points& points) {
+        ShowBars(yuehuanbiChart, QStringLiteral("%1月环比分析").arg(n), QString(), {{{}, points}});
+      });
 }
 
 void TzengzhiAnalysisPage::runSlow(int days) {
   const QDate t = today();
   const QDate from = days > 0 ? t.addDays(-days) : QDate(t.year(), 1, 1);
-  slowModel_->setSource(an::SlowMoversQuery(from, t));
-  slowModel_->refresh();
-  zhixiaoGrid->updateFooter();
+  jobs_->run(
+      QStringLiteral("zhixiao"), [from, t](db::Connection& c) { return an::SlowMovers(c, from, t); },
+      [this](const std::vector<an::SlowRow>& slow) {
+        std::vector<StatsRowsModel::Row> rows;
+        rows.reserve(slow.size());
+        for (const an::SlowRow& r : slow) rows.push_back({r.barcode, r.name, r.sold, r.stock});
+        slowModel_->setRows(std::move(rows));
+      });
 }
 
 void TzengzhiAnalysisPage::runProfit(int which) {
   const QDate t = today();
   const QDate from = which == 0 ? an::MondayOf(t) : which == 1 ? QDate(t.year(), t.month(), 1) : QDate(t.year(), 1, 1);
-  an::Points points;
-  NameList.clear();
-  for (const an::GoodsValue& g : an::TopProfit(dm_.conn(), from, t)) {
-    points.push_back({g.name, g.value});
-    NameList << g.name;
-  }
-  ShowBars(lirunChart, QStringLiteral("销售利润前十名分析"), QString(), {{{}, points}});
+  jobs_->run(
+      QStringLiteral("lirun"), [from, t](db::Connection& c) { return an::TopProfit(c, from, t); },
+      [this](const std::vector<an::GoodsValue>& top) {
+        an::Points points;
+        NameList.clear();
+        for (const an::GoodsValue& g : top) {
+          points.push_back({g.name, g.value});
+          NameList << g.name;
+        }
+        ShowBars(lirunChart, QStringLiteral("销售利润前十名分析"), QString(), {{{}, points}});
+      });
 }
 
 QWidget* CreateAnalysisPage(ZengzhiContext& ctx, QWidget* parent) { return new TzengzhiAnalysisPage(ctx.dm, parent); }

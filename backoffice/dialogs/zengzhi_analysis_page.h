@@ -1,8 +1,9 @@
 #pragma once
 // 业绩分析 (the analysis page of Tzengzhifrm): eight sub-pages, each with its
 // choices as one group of buttons; showing a sub-page runs its first choice.
-// The figures and points come from common/backoffice/shop_analysis; this
-// page only draws them.
+// The figures and points come from common/backoffice/shop_analysis, worked
+// out off the window's thread (a year of lines takes long on a big shop);
+// this page only draws them.
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 class QButtonGroup;
 class QChartView;
+class QLabel;
 class QDateEdit;
 class QLineEdit;
 class QTabWidget;
@@ -24,8 +26,11 @@ class DataGrid;
 
 namespace shop::bo {
 
+class StatsJobs;
 class TDM;
 struct ZengzhiContext;
+template <typename Col>
+class StatsRows;
 
 class TzengzhiAnalysisPage : public QWidget {
   Q_OBJECT
@@ -52,6 +57,8 @@ class TzengzhiAnalysisPage : public QWidget {
   int wekNow() const { return WekNow; }
   // The bottom-axis names of the goods charts, one per point.
   const QStringList& nameList() const { return NameList; }
+  // A choice is being worked out.
+  bool working() const;
 
  private:
   struct Choice {
@@ -67,6 +74,8 @@ class TzengzhiAnalysisPage : public QWidget {
   std::optional<QString> barcodeOf(QLineEdit* box, QChartView* chart);
 
   TDM& dm_;
+  QLabel* busy_;
+  StatsJobs* jobs_;
   int WekNow = 0;
   QDate made_;
   QStringList NameList;
@@ -86,7 +95,7 @@ class TzengzhiAnalysisPage : public QWidget {
   QChartView* yuehuanbiChart;
   QChartView* lirunChart;
   ui::DataGrid* zhixiaoGrid;
-  ui::PageModel<analysis::SlowCol>* slowModel_;
+  StatsRows<analysis::SlowCol>* slowModel_;
 };
 
 QWidget* CreateAnalysisPage(ZengzhiContext& ctx, QWidget* parent);

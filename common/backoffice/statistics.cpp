@@ -1,6 +1,8 @@
 #include "common/backoffice/statistics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "common/db/connection.h"
@@ -12,12 +14,16 @@ namespace {
 
 using db::Statement;
 
-// A money column as whole ten-thousandths, rounded per value as ExactSum does.
-std::string Units(const char* column) {
-  return std::string("CAST(round(ifnull(") + column + ", 0) * 10000) AS INTEGER)";
+// A money column as whole ten-thousandths, rounded per value as ExactSum's
+// CAST(round(ifnull(x, 0) * 10000) AS INTEGER) does (halves away from zero),
+// here instead of in the statement, which would evaluate it per column.
+Money UnitsAt(const Statement& st, int col) {
+  const double scaled = st.getDouble(col) * 10000;  // NULL reads 0
+  if (!std::isfinite(scaled)) return Money();
+  if (scaled >= 9.2e18) return Money::FromUnits(INT64_MAX);
+  if (scaled <= -9.2e18) return Money::FromUnits(-INT64_MAX);
+  return Money::FromUnits(std::llround(scaled));
 }
-
-Money UnitsAt(const Statement& st, int col) { return Money::FromUnits(st.getInt(col)); }
 
 // How well an order fits a "bk"/"cz" line of its number: a booking carries the
 // line's amount, no user, card "0" or none, and no cost.
@@ -38,23 +44,21 @@ std::string SellerFilterText(const QString& seller) {
 }
 
 std::string PeriodCount::OrdersSql() {
-  return "SELECT o.rowid, o.order_id, o.order_date, " + Units("o.total_money") + ", " + Units("o.total_cost") + ", " +
-         Units("o.ticheng") + ", " + Units("o.cash") + ", " + Units("o.yinlian") + ", " + Units("o.weixin") + ", " +
-         Units("o.zhifb") + ", " + Units("o.wxtransfer") + ", " + Units("o.alitransfer") +
-         ", o.card_id, o.seller, o.sales_id FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2";
+  return "SELECT o.rowid, o.order_id, o.order_date, o.total_money, o.total_cost, o.ticheng, o.cash, o.yinlian, "
+         "o.weixin, o.zhifb, o.wxtransfer, o.alitransfer, o.card_id, o.seller, o.sales_id FROM orderlist o "
+         "WHERE o.order_date >= ?1 AND o.order_date < ?2";
 }
 
 std::string PeriodCount::BookingLinesSql() {
   // The numbers of a period lie in one text range; the few bookings in it are
   // matched to the period's orders in code.
-  return "SELECT d.order_id, d.detail_id, " + Units("d.subtotal") +
-         " FROM order_detail d WHERE d.barcode IN ('bk', 'cz') AND d.order_id >= ?1 AND d.order_id <= ?2";
+  return "SELECT d.order_id, d.detail_id, d.subtotal FROM order_detail d "
+         "WHERE d.barcode IN ('bk', 'cz') AND d.order_id >= ?1 AND d.order_id <= ?2";
 }
 
 std::string PeriodCount::LinesSql() {
-  return "SELECT o.rowid, d.detail_id, d.barcode, d.goods_id, d.amount, " + Units("d.subtotal") + ", " +
-         Units("d.ticheng") +
-         " FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
+  return "SELECT o.rowid, d.detail_id, d.barcode, d.goods_id, d.amount, d.subtotal, d.ticheng "
+         "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
          "WHERE o.order_date >= ?1 AND o.order_date < ?2";
 }
 
@@ -235,32 +239,47 @@ void PeriodCount::forEachLine(const std::function<void(const PeriodLine&)>& visi
 }
 
 GoodsById ReadGoods(db::Connection& conn, std::vector<int64_t> goodsIds) {
-  // In id order the look-ups walk the table's pages once, front to back.
   std::sort(goodsIds.begin(), goodsIds.end());
   goodsIds.erase(std::unique(goodsIds.begin(), goodsIds.end()), goodsIds.end());
   GoodsById out;
   out.reserve(goodsIds.size());
-  Statement st = conn.prepare("SELECT barcode, name, class_name, guige, goods_no, " + Units("price") +
-                              " FROM goods WHERE goods_id = ?");
-  auto optionalText = [&st](int col) -> std::optional<std::string> {
-    if (st.isNull(col)) return std::nullopt;
-    return st.getString(col);
-  };
-  for (const int64_t id : goodsIds) {
-    st.bind(1, id);
+  if (goodsIds.empty()) return out;
+  const char* const columns = "SELECT goods_id, barcode, name, class_name, guige, goods_no, price FROM goods ";
+  auto read = [](const Statement& st) {
+    auto optionalText = [&st](int col) -> std::optional<std::string> {
+      if (st.isNull(col)) return std::nullopt;
+      return st.getString(col);
+    };
     GoodsFacts g;
-    if (st.step()) {
-      g.found = true;
-      g.barcode = optionalText(0);
-      g.name = optionalText(1);
-      g.className = optionalText(2);
-      g.guige = st.getString(3);
-      g.goodsNo = st.getString(4);
-      g.price = UnitsAt(st, 5);
+    g.found = true;
+    g.barcode = optionalText(1);
+    g.name = optionalText(2);
+    g.className = optionalText(3);
+    g.guige = st.getString(4);
+    g.goodsNo = st.getString(5);
+    g.price = UnitsAt(st, 6);
+    return g;
+  };
+  // Where the ids sold cover much of their range (a month of a big shop),
+  // one walk over the range costs less than a look-up each.
+  const uint64_t span = static_cast<uint64_t>(goodsIds.back()) - static_cast<uint64_t>(goodsIds.front());
+  if (goodsIds.size() >= 64 && span / 4 <= goodsIds.size()) {
+    Statement st = conn.prepare(std::string(columns) + "WHERE goods_id >= ?1 AND goods_id <= ?2");
+    st.bind(1, goodsIds.front()).bind(2, goodsIds.back());
+    while (st.step()) {
+      const int64_t id = st.getInt(0);
+      if (std::binary_search(goodsIds.begin(), goodsIds.end(), id)) out.emplace(id, read(st));
     }
-    st.reset();
-    out.emplace(id, std::move(g));
+  } else {
+    // In id order the look-ups walk the table's pages once, front to back.
+    Statement st = conn.prepare(std::string(columns) + "WHERE goods_id = ?");
+    for (const int64_t id : goodsIds) {
+      st.bind(1, id);
+      if (st.step()) out.emplace(id, read(st));
+      st.reset();
+    }
   }
+  for (const int64_t id : goodsIds) out.try_emplace(id);  // no row: found stays false
   return out;
 }
 

@@ -288,11 +288,15 @@ TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
   const PeriodCount count(conn, db::DaysPeriod(from, to), QString());
   std::unordered_map<int64_t, GoodsSum> byGoods;
   // sum1 groups every line by barcode (NULL apart from "").
-  std::map<std::pair<bool, std::string>, Money> byBarcode;
+  std::unordered_map<std::string, Money> byBarcode;
+  std::optional<Money> nullBarcode;
   TopReport out;
   count.forEachLine([&](const PeriodLine& l) {
     out.sum2 += l.subtotal;
-    byBarcode[{!l.barcodeNull, std::string(l.barcode)}] += l.subtotal;
+    if (l.barcodeNull)
+      nullBarcode = nullBarcode.value_or(Money()) + l.subtotal;
+    else
+      byBarcode[std::string(l.barcode)] += l.subtotal;
     if (l.isBooking()) return;
     GoodsSum& s = byGoods[GoodsKey(l)];
     s.amount += l.amount;
@@ -320,8 +324,9 @@ TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
     out.rows.push_back(std::move(r));
   }
   std::vector<Money> amounts;
-  amounts.reserve(byBarcode.size());
+  amounts.reserve(byBarcode.size() + 1);
   for (const auto& [code, m] : byBarcode) amounts.push_back(m);
+  if (nullBarcode) amounts.push_back(*nullBarcode);
   std::sort(amounts.begin(), amounts.end(), std::greater<>());
   for (size_t i = 0; i < amounts.size() && i < 100; ++i) out.sum1 += amounts[i];
   return out;

@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include "backoffice/main_form.h"
+#include "backoffice/pages/page_registry.h"
+#include "backoffice/pages/stats_pages.h"
 #include "common/backoffice/expenses.h"
 #include "common/backoffice/usage_report.h"
 #include "common/report/report_template.h"
@@ -189,6 +191,90 @@ TEST_F(PagesTest, StockAndCommissionPages) {
   ASSERT_EQ(tcGrid->model()->rowCount(), 1);
   EXPECT_EQ(tcGrid->footerText(3), "￥110.00");
   EXPECT_EQ(tcGrid->footerText(2), "11");
+}
+
+// A statistics command runs off the window's thread: while its job waits
+// for the file (another connection holds it exclusively), the window keeps
+// processing events, shows that it is working, and a second click waits for
+// the first; the result then lands in the page.
+TEST_F(PagesTest, AJobKeepsTheWindowLiveAndASecondClickWaits) {
+  TmainForm& main = window();
+  QWidget* page = show(main, "yuetongjiSheet");
+  auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
+  EXPECT_EQ(days->footerText(1), "￥110.00");
+  auto& held = shop.conn();
+  held.execScript("BEGIN EXCLUSIVE");
+  held.exec("INSERT INTO orderlist (order_id, total_cost, total_money, seller, sales_id, order_date, cash) "
+            "VALUES ('60310130000', 3, 5, '管理员', 0, '2026-03-10 13:00:00', 5)");
+  held.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
+            "VALUES ('60310130000', 'T1', 1, 5, ?)",
+            tea);
+  auto* query = find<QPushButton>(page, "yuetongjiBtn");
+  query->click();
+  EXPECT_TRUE(page->property("statsBusy").toBool());
+  EXPECT_TRUE(find<QLabel>(page, "statsBusyLbl")->isVisibleTo(page));
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start();
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 5; }));
+  query->click();  // waits for the first
+  EXPECT_TRUE(page->property("statsBusy").toBool());
+  EXPECT_EQ(days->footerText(1), "￥110.00");  // the page keeps what it showed
+  held.execScript("COMMIT");
+  settle(page);
+  EXPECT_EQ(days->footerText(1), "￥115.00");
+  EXPECT_FALSE(find<QLabel>(page, "statsBusyLbl")->isVisibleTo(page));
+  EXPECT_TRUE(prompter.boxes().empty());
+}
+
+// Each page's result goes to that page; a window closed mid-job drops its
+// result without a crash or a box.
+TEST_F(PagesTest, AResultLandsInThePageThatAskedAndAClosedWindowDropsIt) {
+  TmainForm& main = window();
+  QWidget* mine = show(main, "tichengsheet");
+  // A second page of its own, as another window would hold.
+  bo::PageContext ctx{*dm, main};
+  std::unique_ptr<QWidget> other(bo::CreateTichengPage(ctx, nullptr));
+  QWidget* theirs = other.get();
+  QMetaObject::invokeMethod(theirs, "pageActivated", Qt::DirectConnection);
+  settle(theirs);
+  find<QDateEdit>(theirs, "tcFromDate")->setDate(QDate(2026, 4, 1));
+  find<QDateEdit>(theirs, "tcEndDate")->setDate(QDate(2026, 4, 30));
+  auto& held = shop.conn();
+  held.execScript("BEGIN EXCLUSIVE");
+  find<QPushButton>(theirs, "tcQuery")->click();
+  find<QPushButton>(mine, "tcQuery")->click();
+  held.execScript("COMMIT");
+  settle(mine);
+  settle(theirs);
+  EXPECT_EQ(find<ui::DataGrid>(mine, "tcGrid")->footerText(3), "￥110.00");
+  EXPECT_EQ(find<ui::DataGrid>(theirs, "tcGrid")->model()->rowCount(), 0);
+
+  held.execScript("BEGIN EXCLUSIVE");
+  find<QPushButton>(theirs, "tcQuery")->click();
+  EXPECT_TRUE(theirs->property("statsBusy").toBool());
+  other.reset();  // closed while its job waits
+  held.execScript("COMMIT");
+  EXPECT_TRUE(bo::WaitForTasks(10000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompter.boxes().empty());
+  EXPECT_EQ(find<ui::DataGrid>(mine, "tcGrid")->footerText(3), "￥110.00");
+}
+
+// A job that fails shows the mapped message and leaves the page as it was.
+TEST_F(PagesTest, AFailedJobSaysSoInOurWordsAndKeepsThePage) {
+  TmainForm& main = window();
+  QWidget* page = show(main, "ritongjisheet");
+  auto* grid = find<ui::DataGrid>(page, "ritongjiGrid");
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  shop.conn().execScript("ALTER TABLE orderlist RENAME TO orderlist_gone");
+  click(page, "ritongjBtn");
+  ASSERT_FALSE(prompter.boxes().empty());
+  EXPECT_FALSE(prompter.lastText().contains("no such table")) << prompter.lastText().toStdString();
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  shop.conn().execScript("ALTER TABLE orderlist_gone RENAME TO orderlist");
 }
 
 TEST_F(PagesTest, ExpensesAddEditDeleteThroughTheDialog) {

@@ -82,7 +82,15 @@ class ZengzhiTest : public BoTest {
     w = std::make_unique<Tzengzhifrm>(d, std::move(o));
     w->setProperty("startPage", startPage);
     w->show();
+    settle();
     return *w;
+  }
+  // The analysis works its choices out off the window's thread: wait for them.
+  void settle() {
+    auto* page = w->findChild<bo::TzengzhiAnalysisPage*>(QStringLiteral("yejiSheet"));
+    if (page) {
+      EXPECT_TRUE(WaitFor([page] { return !page->working(); })) << "the analysis never ended";
+    }
   }
   template <typename T>
   T* find(const char* name) {
@@ -90,7 +98,10 @@ class ZengzhiTest : public BoTest {
     EXPECT_TRUE(t) << name;
     return t;
   }
-  void click(const char* name) { find<QPushButton>(name)->click(); }
+  void click(const char* name) {
+    find<QPushButton>(name)->click();
+    settle();
+  }
   bo::TzengzhiAnalysisPage* analysis() { return find<bo::TzengzhiAnalysisPage>("yejiSheet"); }
 
   FixedClock clock{QDateTime(QDate(2026, 1, 7), QTime(18, 0))};  // a Wednesday
@@ -156,6 +167,8 @@ TEST_F(ZengzhiTest, DaysWeeksMonthsAndHours) {
   EXPECT_EQ(analysis()->wekNow(), 202602);
 
   tabs->setCurrentIndex(bo::TzengzhiAnalysisPage::Rihuanbi);
+
+  settle();
   auto* days = find<QChartView>("rihuanbiChart");
   EXPECT_EQ(days->chart()->title(), "7天环比分析");
   click("rihuanbiBtn2");
@@ -165,17 +178,22 @@ TEST_F(ZengzhiTest, DaysWeeksMonthsAndHours) {
 
   // January's four weeks reach back into December.
   tabs->setCurrentIndex(bo::TzengzhiAnalysisPage::Zhouhuanbi);
+  settle();
   auto* weeks = find<QChartView>("zhouhuanbiChart");
   EXPECT_EQ(Categories(weeks), QStringList({"第51周", "第52周", "第53周", "第02周"}));
   // 2025-12-29's tea and January's first four days; then this week.
   EXPECT_EQ(Values(weeks), std::vector<double>({0, 0, 20 + 7 + 1 + 8 + 2 + 9 + 3 + 10, 4 + 11 + 5 + 12 + 6}));
 
   tabs->setCurrentIndex(bo::TzengzhiAnalysisPage::Yuehuanbi);
+
+  settle();
   auto* months = find<QChartView>("yuehuanbiChart");
   EXPECT_EQ(Categories(months), QStringList({"十一月", "十二月", "一月"}));
   EXPECT_EQ(Values(months)[1], 20);
 
   tabs->setCurrentIndex(bo::TzengzhiAnalysisPage::Shijian);
+
+  settle();
   auto* hours = find<QChartView>("shijianChart");
   auto* line = qobject_cast<QLineSeries*>(hours->chart()->series().front());
   ASSERT_TRUE(line);
@@ -184,6 +202,8 @@ TEST_F(ZengzhiTest, DaysWeeksMonthsAndHours) {
   EXPECT_EQ(line->at(23).y(), 0);  // last year's 23:59:59 is not this year's
 
   tabs->setCurrentIndex(bo::TzengzhiAnalysisPage::Tongbi);
+
+  settle();
   auto* yoy = find<QChartView>("tongbiChart");
   const auto sets = Sets(yoy);
   ASSERT_EQ(sets.size(), 2u);
@@ -196,6 +216,7 @@ TEST_F(ZengzhiTest, DaysWeeksMonthsAndHours) {
 TEST_F(ZengzhiTest, BarcodeBoxLimitsOrRefuses) {
   window(2);
   find<QTabWidget>("PageControl2")->setCurrentIndex(bo::TzengzhiAnalysisPage::Yuehuanbi);
+  settle();
   auto* box = find<QLineEdit>("yuehuanbiBarcode");
   auto* months = find<QChartView>("yuehuanbiChart");
   box->setText(" T1 ");
@@ -212,6 +233,7 @@ TEST_F(ZengzhiTest, SlowMoversAndProfit) {
   window(2);
   auto* tabs = find<QTabWidget>("PageControl2");
   tabs->setCurrentIndex(bo::TzengzhiAnalysisPage::Zhixiao);
+  settle();
   auto* grid = find<ui::DataGrid>("zhixiaoGrid");
   ASSERT_EQ(grid->model()->rowCount(), 13);
   // The last 30 days, fewest first: the tea sold 2 in December.
@@ -229,6 +251,8 @@ TEST_F(ZengzhiTest, SlowMoversAndProfit) {
   EXPECT_EQ(grid->footerText(2), "78");
 
   tabs->setCurrentIndex(bo::TzengzhiAnalysisPage::Lirun);
+
+  settle();
   auto* chart = find<QChartView>("lirunChart");
   EXPECT_EQ(chart->chart()->title(), "销售利润前十名分析");
   EXPECT_EQ(Categories(chart).size(), 5);  // this week: Monday 5th to Wednesday 7th
