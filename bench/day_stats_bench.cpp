@@ -101,7 +101,7 @@ const char* const kAggregateFloor =
     "SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ?1 AND order_date < ?2";
 
 // The figure and its floor side by side, each the median of 3 after a warm-up.
-void Measure(benchmark::State& state, const char* floorSql, double target, const std::function<void()>& figure) {
+void Measure(benchmark::State& state, const char* name, const char* floorSql, double target, const std::function<void()>& figure) {
   Shop& s = TheShop();
   const db::Period day = db::DayPeriod(s.day);
   double ms = 0, floorMs = 0;
@@ -117,26 +117,26 @@ void Measure(benchmark::State& state, const char* floorSql, double target, const
   state.counters["floor_ms"] = floorMs;
   state.counters["ratio"] = ratio;
   state.counters["target"] = target;
-  std::printf("%-28s %8.2f ms   floor %8.2f ms   ratio %5.2f   target %s   %s\n", state.name().c_str(), ms, floorMs,
+  std::printf("%-28s %8.2f ms   floor %8.2f ms   ratio %5.2f   target %s   %s\n", name, ms, floorMs,
               ratio, target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
               target <= 0 ? "" : ratio <= target ? "met" : "MISSED");
 }
 
 void BM_DayQueriesAllCashiers(benchmark::State& state) {
   Shop& s = TheShop();
-  Measure(state, kLinesFloor, 3, [&] { benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, {}})); });
+  Measure(state, "DayQueriesAllCashiers", kLinesFloor, 3, [&] { benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, {}})); });
 }
 BENCHMARK(BM_DayQueriesAllCashiers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DayQueriesOneCashier(benchmark::State& state) {
   Shop& s = TheShop();
-  Measure(state, kLinesFloor, 3, [&] { benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, QStringLiteral("甲")})); });
+  Measure(state, "DayQueriesOneCashier", kLinesFloor, 3, [&] { benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, QStringLiteral("甲")})); });
 }
 BENCHMARK(BM_DayQueriesOneCashier)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CashBoxRows(benchmark::State& state) {
   Shop& s = TheShop();
-  Measure(state, kAggregateFloor, 0, [&] { benchmark::DoNotOptimize(RefreshCashBox(s.conn, s.day)); });
+  Measure(state, "CashBoxRows", kAggregateFloor, 0, [&] { benchmark::DoNotOptimize(RefreshCashBox(s.conn, s.day)); });
 }
 BENCHMARK(BM_CashBoxRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -248,7 +248,7 @@ double Seconds(const std::function<void()>& f, int times) {
 
 // The figure and its floor, each the median of 3 after one warm-up run,
 // side by side.
-void Measure(benchmark::State& state, const std::string& floorSql, const db::Period& floorPeriod, double target,
+void Measure(benchmark::State& state, const char* name, const std::string& floorSql, const db::Period& floorPeriod, double target,
              const std::function<void()>& figure) {
   Conn();  // the file is made outside the timing
   double ms = 0, floorMs = 0;
@@ -264,7 +264,7 @@ void Measure(benchmark::State& state, const std::string& floorSql, const db::Per
   state.counters["ratio"] = floorMs > 0 ? ms / floorMs : 0;
   state.counters["target"] = target;
   const double ratio = floorMs > 0 ? ms / floorMs : 0;
-  std::printf("%-28s %9.1f ms   floor %9.1f ms   ratio %5.2f   target %s   %s\n", state.name().c_str(), ms, floorMs,
+  std::printf("%-28s %9.1f ms   floor %9.1f ms   ratio %5.2f   target %s   %s\n", name, ms, floorMs,
               ratio, target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
               target <= 0 ? "" : ratio <= target ? "met" : "MISSED");
 }
@@ -276,14 +276,14 @@ const QString& All() {
 db::Period Month() { return db::DaysPeriod(kMonthFrom, kMonthTo); }
 
 void BM_DayPage(benchmark::State& state) {
-  Measure(state, LinesFloor("o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, o.sales_id, d.barcode", false),
+  Measure(state, "DayPage", LinesFloor("o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, o.sales_id, d.barcode", false),
           db::DayPeriod(kDay), 3,
           [] { benchmark::DoNotOptimize(stats::DayOrders(Conn(), kDay, All()).rows.size()); });
 }
 BENCHMARK(BM_DayPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthPageBothGrids(benchmark::State& state) {
-  Measure(state,
+  Measure(state, "MonthPageBothGrids",
           LinesFloor("o.order_date, o.seller, o.total_money, o.total_cost, o.ticheng, d.barcode, d.amount, "
                      "d.subtotal, g.class_name",
                      true),
@@ -293,32 +293,32 @@ void BM_MonthPageBothGrids(benchmark::State& state) {
 BENCHMARK(BM_MonthPageBothGrids)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthClassTotals(benchmark::State& state) {
-  Measure(state, LinesFloor("o.seller, d.amount, d.subtotal, g.class_name", true), Month(), 3,
+  Measure(state, "MonthClassTotals", LinesFloor("o.seller, d.amount, d.subtotal, g.class_name", true), Month(), 3,
           [] { benchmark::DoNotOptimize(stats::MonthByClass(Conn(), kMonthFrom, kMonthTo, All()).rows.size()); });
 }
 BENCHMARK(BM_MonthClassTotals)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthTop100(benchmark::State& state) {
-  Measure(state, LinesFloor("d.goods_id, d.barcode, d.amount, d.subtotal", false), Month(), 3,
+  Measure(state, "MonthTop100", LinesFloor("d.goods_id, d.barcode, d.amount, d.subtotal", false), Month(), 3,
           [] { benchmark::DoNotOptimize(stats::TopSellers(Conn(), kMonthFrom, kMonthTo).rows.size()); });
 }
 BENCHMARK(BM_MonthTop100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthCommissions(benchmark::State& state) {
-  Measure(state, LinesFloor("d.goods_id, d.amount, d.subtotal, d.ticheng, g.name, g.barcode", true), Month(), 3,
+  Measure(state, "MonthCommissions", LinesFloor("d.goods_id, d.amount, d.subtotal, d.ticheng, g.name, g.barcode", true), Month(), 3,
           [] { benchmark::DoNotOptimize(stats::Commissions(Conn(), kMonthFrom, kMonthTo).rows.size()); });
 }
 BENCHMARK(BM_MonthCommissions)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_YearSummary(benchmark::State& state) {
   const db::Period year = db::DaysPeriod(QDate(kYear, 1, 1), QDate(kYear, 12, 31));
-  Measure(state, "SELECT o.total_money, o.total_cost FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2",
+  Measure(state, "YearSummary", "SELECT o.total_money, o.total_cost FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2",
           year, 3, [] { benchmark::DoNotOptimize(stats::YearFigures(Conn(), kYear).orders); });
 }
 BENCHMARK(BM_YearSummary)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_HealthCheck(benchmark::State& state) {
-  Measure(state, AggregateFloor(), db::DaysPeriod(kFirstDay, kLastDay), 0, [] {
+  Measure(state, "HealthCheck", AggregateFloor(), db::DaysPeriod(kFirstDay, kLastDay), 0, [] {
     benchmark::DoNotOptimize(an::CheckShop(Conn(), QString::fromStdString(ShopFolder() + "/"), kLastDay).goods);
   });
 }
@@ -326,7 +326,7 @@ BENCHMARK(BM_HealthCheck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMill
 
 void BM_ThirtyDays(benchmark::State& state) {
   const QDate from = an::DaysBack(kDay, 30);
-  Measure(state, LinesFloor("o.order_date, d.subtotal", false), db::DaysPeriod(from, kDay), 3, [&] {
+  Measure(state, "ThirtyDays", LinesFloor("o.order_date, d.subtotal", false), db::DaysPeriod(from, kDay), 3, [&] {
     const auto byDay = an::TurnoverBy(Conn(), an::Grouping::Day, from, kDay);
     benchmark::DoNotOptimize(an::DayPoints(byDay, kDay, 30).size());
   });

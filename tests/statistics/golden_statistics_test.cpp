@@ -12,6 +12,8 @@
 #include "common/backoffice/shop_analysis.h"
 #include "common/backoffice/statistics.h"
 #include "common/db/read_transaction.h"
+#include "common/report/report_print.h"
+#include "common/report/report_template.h"
 #include "tests/support/core/golden_orders.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -96,6 +98,24 @@ TEST_F(GoldenStatisticsTest, DayReportTotalSaysWhenItHoldsBookings) {
   EXPECT_EQ(heji(kGoldenSharedDay, kAll), QStringLiteral("合计（含办卡、充值）："));
   EXPECT_EQ(heji(kGoldenSharedDay, kCashier), QStringLiteral("合计："));
   EXPECT_EQ(heji(QDate(2026, 12, 18), kAll), QStringLiteral("合计："));
+}
+
+// The shipped day report prints each line once, under its own order, and
+// its total says that it holds the card fee.
+TEST_F(GoldenStatisticsTest, TheShippedDayReportPrintsEachLineOnce) {
+  report::ReportData bound = bo::DayReportBinding(DayReportData(c(), kGoldenSharedDay, kAll), kGoldenSharedDay);
+  bound.add(bo::SettingDataset(c()));
+  const report::TemplateResult tmpl =
+      report::ReadTemplate(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/dayReport.xrpt"));
+  ASSERT_TRUE(tmpl.ok()) << tmpl.error.text().toStdString();
+  const report::PrepareResult r = report::Prepare(*tmpl.tmpl, bound);
+  ASSERT_TRUE(r.ok()) << r.error.text().toStdString();
+  QStringList texts;
+  for (const report::ReportPage& p : r.doc->pages) texts << p.texts();
+  EXPECT_EQ(texts.count(QStringLiteral("T1")), 3);  // A's, B's and C's lines, once each
+  EXPECT_EQ(texts.count(QStringLiteral("bk")), 1);
+  EXPECT_TRUE(texts.contains(QStringLiteral("合计（含办卡、充值）："))) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("￥50.00"))) << texts.join('|').toStdString();
 }
 
 TEST_F(GoldenStatisticsTest, MonthPageAndReports) {

@@ -191,6 +191,15 @@ TEST_F(StatisticsTest, YearSummaryAndRate) {
   EXPECT_EQ(r.months[1].sum1, Yuan(20));
 }
 
+TEST(YearText, TheBoxReachesTheCurrentYear) {
+  const QStringList years = YearChoices(2031);
+  EXPECT_EQ(years.front(), "本年度");
+  EXPECT_EQ(years[1], "2014");
+  EXPECT_EQ(years.back(), "2031");
+  EXPECT_EQ(years.size(), 1 + 2031 - 2014 + 1);
+  EXPECT_EQ(YearChoices(2020).back(), "2020");
+}
+
 TEST(YearText, Parsing) {
   EXPECT_EQ(ParseYearText(QStringLiteral("本年度"), 2026), 2026);
   EXPECT_EQ(ParseYearText(QStringLiteral(" 2018 "), 2026), 2018);

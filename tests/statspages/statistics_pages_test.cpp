@@ -166,6 +166,7 @@ TEST_F(PagesTest, YearPageFiguresBadYearAndEmptyYear) {
   // The rate of the sales alone (44 / 110): the card fee of 10.00 costs nothing and lifts no rate.
   EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率: 40.00%");
   auto* year = find<QComboBox>(page, "yearCbx");
+  EXPECT_EQ(year->itemText(year->count() - 1), "2026");  // up to this year
   year->setCurrentText("20x8");
   click(page, "niantongjiBtn");
   EXPECT_EQ(prompter.lastText(), "年份必须为4位数字");
