@@ -11,6 +11,7 @@
 #include <QDate>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,19 @@ Shop& TheShop() {
   return *s;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The thread's CPU time: what the work itself costs, whatever else the
+// machine runs meanwhile.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double Seconds(const std::function<void()>& f, int times) {
   std::vector<double> runs;
   for (int i = 0; i < times; ++i) {
@@ -104,12 +118,24 @@ const char* const kAggregateFloor =
 void Measure(benchmark::State& state, const char* name, const char* floorSql, double target, const std::function<void()>& figure) {
   Shop& s = TheShop();
   const db::Period day = db::DayPeriod(s.day);
-  double ms = 0, floorMs = 0;
+  double ms = 0, floorMs = 0, cpuMs = 0, cpuFloorMs = 0;
   for (auto _ : state) {
     figure();
     benchmark::DoNotOptimize(ReadAll(s.conn, floorSql, day));
-    ms = Seconds(figure, 3) * 1000;
-    floorMs = Seconds([&] { benchmark::DoNotOptimize(ReadAll(s.conn, floorSql, day)); }, 3) * 1000;
+    // Interleaved, so a change of the machine's load falls on both alike.
+    std::vector<double> a, b, ca, cb;
+    for (int i = 0; i < 3; ++i) {
+      double c = CpuSeconds();
+      a.push_back(Seconds(figure, 1));
+      ca.push_back(CpuSeconds() - c);
+      c = CpuSeconds();
+      b.push_back(Seconds([&] { benchmark::DoNotOptimize(ReadAll(s.conn, floorSql, day)); }, 1));
+      cb.push_back(CpuSeconds() - c);
+    }
+    ms = Median(a) * 1000;
+    floorMs = Median(b) * 1000;
+    cpuMs = Median(ca) * 1000;
+    cpuFloorMs = Median(cb) * 1000;
     state.SetIterationTime(ms / 1000);
   }
   const double ratio = floorMs > 0 ? ms / floorMs : 0;
@@ -117,8 +143,10 @@ void Measure(benchmark::State& state, const char* name, const char* floorSql, do
   state.counters["floor_ms"] = floorMs;
   state.counters["ratio"] = ratio;
   state.counters["target"] = target;
-  std::printf("%-28s %8.2f ms   floor %8.2f ms   ratio %5.2f   target %s   %s\n", name, ms, floorMs,
-              ratio, target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
+  state.counters["cpu_ratio"] = cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0;
+  std::printf("%-22s %8.2f ms  floor %8.2f ms  ratio %5.2f  (cpu %6.2f / %6.2f ms, %5.2f)  target %s  %s\n", name,
+              ms, floorMs, ratio, cpuMs, cpuFloorMs, cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0,
+              target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
               target <= 0 ? "" : ratio <= target ? "met" : "MISSED");
 }
 

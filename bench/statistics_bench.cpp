@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +236,19 @@ std::string AggregateFloor() {
          "WHERE order_date >= ?1 AND order_date < ?2";
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The thread's CPU time: what the work itself costs, whatever else the
+// machine runs meanwhile.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double Seconds(const std::function<void()>& f, int times) {
   std::vector<double> runs;
   for (int i = 0; i < times; ++i) {
@@ -251,21 +265,35 @@ double Seconds(const std::function<void()>& f, int times) {
 void Measure(benchmark::State& state, const char* name, const std::string& floorSql, const db::Period& floorPeriod, double target,
              const std::function<void()>& figure) {
   Conn();  // the file is made outside the timing
-  double ms = 0, floorMs = 0;
+  double ms = 0, floorMs = 0, cpuMs = 0, cpuFloorMs = 0;
   for (auto _ : state) {
     figure();
     benchmark::DoNotOptimize(ReadAll(floorSql, floorPeriod));
-    ms = Seconds(figure, 3) * 1000;
-    floorMs = Seconds([&] { benchmark::DoNotOptimize(ReadAll(floorSql, floorPeriod)); }, 3) * 1000;
+    // Interleaved, so a change of the machine's load falls on both alike.
+    std::vector<double> a, b, ca, cb;
+    for (int i = 0; i < 3; ++i) {
+      double c = CpuSeconds();
+      a.push_back(Seconds(figure, 1));
+      ca.push_back(CpuSeconds() - c);
+      c = CpuSeconds();
+      b.push_back(Seconds([&] { benchmark::DoNotOptimize(ReadAll(floorSql, floorPeriod)); }, 1));
+      cb.push_back(CpuSeconds() - c);
+    }
+    ms = Median(a) * 1000;
+    floorMs = Median(b) * 1000;
+    cpuMs = Median(ca) * 1000;
+    cpuFloorMs = Median(cb) * 1000;
     state.SetIterationTime(ms / 1000);
   }
   state.counters["ms"] = ms;
   state.counters["floor_ms"] = floorMs;
   state.counters["ratio"] = floorMs > 0 ? ms / floorMs : 0;
   state.counters["target"] = target;
+  state.counters["cpu_ratio"] = cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0;
   const double ratio = floorMs > 0 ? ms / floorMs : 0;
-  std::printf("%-28s %9.1f ms   floor %9.1f ms   ratio %5.2f   target %s   %s\n", name, ms, floorMs,
-              ratio, target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
+  std::printf("%-22s %8.1f ms  floor %8.1f ms  ratio %5.2f  (cpu %7.1f / %7.1f ms, %5.2f)  target %s  %s\n", name,
+              ms, floorMs, ratio, cpuMs, cpuFloorMs, cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0,
+              target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
               target <= 0 ? "" : ratio <= target ? "met" : "MISSED");
 }
 
@@ -335,13 +363,35 @@ BENCHMARK(BM_ThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMilli
 
 }  // namespace
 
+namespace {
+// --plans: the engine's plan of the count's statements and of a floor.
+void PrintPlans() {
+  const std::string statements[] = {stats::PeriodCount::OrdersSql(), stats::PeriodCount::BookingLinesSql(),
+                                    stats::PeriodCount::LinesSql(),
+                                    LinesFloor("d.goods_id, d.barcode, d.amount, d.subtotal", false)};
+  for (const std::string& sql : statements) {
+    auto st = Conn().prepare("EXPLAIN QUERY PLAN " + sql);
+    db::BindPeriod(st, 1, Month());
+    std::printf("%s\n", sql.c_str());
+    while (st.step()) std::printf("    %s\n", st.text(st.columnCount() - 1).c_str());
+  }
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<char*> rest;
+  bool plans = false;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--orders=", 9) == 0)
       g_orders = std::max(1000, std::atoi(argv[i] + 9));
+    else if (std::strcmp(argv[i], "--plans") == 0)
+      plans = true;
     else
       rest.push_back(argv[i]);
+  }
+  if (plans) {
+    PrintPlans();
+    return 0;
   }
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());

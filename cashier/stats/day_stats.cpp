@@ -46,6 +46,7 @@ DayStats QueryDayStats(db::Connection& conn, const DayFilter& f) {
   std::stable_sort(orders.begin(), orders.end(),
                    [](const auto* a, const auto* b) { return a->orderId < b->orderId; });
   DayFigures& fig = out.figures;
+  out.orders.reserve(orders.size());
   for (const bo::stats::PeriodOrder* o : orders) {
     DayOrderRow r;
     r.order_id = o->orderId;
@@ -80,35 +81,35 @@ DayStats QueryDayStats(db::Connection& conn, const DayFilter& f) {
     double quantity = 0;
     Money money;
   };
-  std::unordered_map<int64_t, Sum> byGoods;
-  Sum withoutId;
+  bo::stats::PerGoods<Sum> byGoods(conn);
   double quantity = 0;
   count.forEachLine([&](const bo::stats::PeriodLine& l) {
     if (!l.passes) return;
     quantity += l.amount;
-    Sum& s = l.goodsIdNull ? withoutId : byGoods[l.goodsId];
+    Sum& s = byGoods.at(l);
     s.quantity += l.amount;
     s.money += l.subtotal;
   });
   fig.quantity = Quantity(quantity);
   std::vector<int64_t> ids;
-  ids.reserve(byGoods.size());
-  for (const auto& [id, s] : byGoods) ids.push_back(id);
-  const bo::stats::GoodsById goods = bo::stats::ReadGoods(conn, ids);
+  byGoods.forEach([&](int64_t id, bool isNull, const Sum&) {
+    if (!isNull) ids.push_back(id);
+  });
+  const bo::stats::GoodsFactsList goods =
+      bo::stats::ReadGoods(conn, ids, bo::stats::kGoodsNameBarcode | bo::stats::kGoodsClass);
   std::map<std::tuple<GoodsText, GoodsText, GoodsText>, Sum> grouped;
   auto add = [&grouped](const std::tuple<GoodsText, GoodsText, GoodsText>& key, const Sum& s) {
     Sum& g = grouped[key];
     g.quantity += s.quantity;
     g.money += s.money;
   };
-  for (const auto& [id, s] : byGoods) {
-    const auto it = goods.find(id);
-    if (it == goods.end() || !it->second.found)
+  byGoods.forEach([&](int64_t id, bool isNull, const Sum& s) {
+    const bo::stats::GoodsFacts& g = isNull ? bo::stats::GoodsFacts() : goods.of(id);
+    if (!g.found)
       add({}, s);
     else
-      add({it->second.barcode, it->second.name, it->second.className}, s);
-  }
-  if (withoutId.quantity != 0 || !withoutId.money.isZero()) add({}, withoutId);
+      add({g.barcode, g.name, g.className}, s);
+  });
   // Ordered by barcode, then name; NULL first, as the engine sorts.
   for (const auto& [key, s] : grouped) {
     DayGoodsRow r;

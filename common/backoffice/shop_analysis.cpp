@@ -35,28 +35,29 @@ std::vector<GoodsValue> GoodsTotals(db::Connection& conn, const QDate& from, con
   db::ReadTransaction read(conn);
   // Every line once, also where two orders share a number; the goods row
   // gives barcode and name, and a line without one still counts.
-  const stats::PeriodCount count(conn, db::DaysPeriod(from, to), QString());
-  std::unordered_map<int64_t, std::pair<double, Money>> byGoods;
-  std::vector<int64_t> order;  // goods ids by first appearance; NULL as 0
+  const stats::PeriodCount count(conn, db::DaysPeriod(from, to), QString(), stats::CountScope::LinesOnly);
+  struct Sum {
+    double amount = 0;
+    Money money;
+  };
+  stats::PerGoods<Sum> byGoods(conn);
   count.forEachLine([&](const stats::PeriodLine& l) {
-    const int64_t id = l.goodsIdNull ? 0 : l.goodsId;
-    auto [it, added] = byGoods.try_emplace(id);
-    if (added) order.push_back(id);
-    it->second.first += l.amount;
-    it->second.second += l.subtotal;
+    Sum& s = byGoods.at(l);
+    s.amount += l.amount;
+    s.money += l.subtotal;
   });
-  const stats::GoodsById goods = stats::ReadGoods(conn, order);
+  std::vector<int64_t> ids;
+  byGoods.forEach([&](int64_t id, bool isNull, const Sum&) {
+    if (!isNull) ids.push_back(id);
+  });
+  const stats::GoodsFactsList goods = stats::ReadGoods(conn, ids, stats::kGoodsNameBarcode);
   std::vector<GoodsValue> out;
-  out.reserve(order.size());
-  for (const int64_t id : order) {
-    const auto& [amount, money] = byGoods.at(id);
-    const auto g = goods.find(id);
-    const bool found = g != goods.end() && g->second.found;
-    out.push_back({id, found ? QString::fromStdString(g->second.barcode.value_or(std::string())) : QString(),
-                   found ? QString::fromStdString(g->second.name.value_or(std::string())) : QString(),
-                   quantity ? amount : money.toDouble()});
-  }
-  std::sort(out.begin(), out.end(), [](const GoodsValue& a, const GoodsValue& b) {
+  byGoods.forEach([&](int64_t id, bool isNull, const Sum& s) {
+    const stats::GoodsFacts& g = isNull ? stats::GoodsFacts() : goods.of(id);
+    out.push_back({isNull ? 0 : id, QString::fromStdString(g.barcode.value_or(std::string())),
+                   QString::fromStdString(g.name.value_or(std::string())), quantity ? s.amount : s.money.toDouble()});
+  });
+  std::stable_sort(out.begin(), out.end(), [](const GoodsValue& a, const GoodsValue& b) {
     return a.value != b.value ? a.value > b.value : a.goodsId < b.goodsId;
   });
   return out;
@@ -79,7 +80,7 @@ namespace {
 
 // The group key of an order's "yyyy-MM-dd hh:mm:ss" (empty when the text is
 // not such a date, as the engine's date functions give NULL).
-QString GroupKey(Grouping g, const std::string& when) {
+QString GroupKey(Grouping g, std::string_view when) {
   const QDate day = QDate::fromString(QString::fromLatin1(when.data(), std::min<qsizetype>(10, when.size())),
                                       QStringLiteral("yyyy-MM-dd"));
   if (!day.isValid()) return {};
@@ -102,7 +103,7 @@ QString GroupKey(Grouping g, const std::string& when) {
 std::map<QString, Money> TurnoverBy(db::Connection& conn, Grouping g, const QDate& from, const QDate& to,
                                     const QString& barcode) {
   db::ReadTransaction read(conn);
-  const stats::PeriodCount count(conn, db::DaysPeriod(from, to), QString());
+  const stats::PeriodCount count(conn, db::DaysPeriod(from, to), QString(), stats::CountScope::LinesOnly);
   // With a barcode, the lines of the goods rows that carry it.
   const std::string code = barcode.trimmed().toStdString();
   std::unordered_set<int64_t> goodsOfCode;
@@ -112,17 +113,20 @@ std::map<QString, Money> TurnoverBy(db::Connection& conn, Grouping g, const QDat
     while (st.step())
       if (!st.isNull(0)) goodsOfCode.insert(st.getInt(0));
   }
-  // Each order's key once (an order's lines come together).
-  const stats::PeriodOrder* keyOf = nullptr;
-  QString key;
+  // The key is made once for each run of lines of one day (and hour): the
+  // lines come in the order of their orders' dates.
+  const size_t keyChars = g == Grouping::Hour ? 13 : 10;
+  std::string keyOf;
+  Money* sum = nullptr;
   std::map<QString, Money> out;
   count.forEachLine([&](const stats::PeriodLine& l) {
     if (!code.empty() && (l.goodsIdNull || !goodsOfCode.count(l.goodsId))) return;
-    if (l.order != keyOf) {
-      keyOf = l.order;
-      key = GroupKey(g, l.order->orderDate);
+    const std::string_view prefix = l.orderDate.substr(0, keyChars);
+    if (!sum || prefix != keyOf) {
+      keyOf = std::string(prefix);
+      sum = &out[GroupKey(g, l.orderDate)];
     }
-    out[key] += l.subtotal;
+    *sum += l.subtotal;
   });
   return out;
 }

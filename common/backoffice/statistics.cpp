@@ -36,6 +36,61 @@ int BookingFit(const PeriodOrder& o, Money lineAmount) {
   return fit;
 }
 
+// Order numbers to a value (an order's index, a row): an open-addressing
+// table, since a node per order costs more than reading a year of them.
+class NumberIndex {
+ public:
+  // The value kept for number: the given one when it is new.
+  int64_t insert(std::string_view number, int64_t value, bool* added = nullptr) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const uint64_t h = std::hash<std::string_view>{}(number);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const int32_t e = slots_[i];
+      if (e < 0) {
+        slots_[i] = static_cast<int32_t>(entries_.size());
+        entries_.push_back({h, std::string(number), value});
+        if (added) *added = true;
+        return value;
+      }
+      const Entry& x = entries_[static_cast<size_t>(e)];
+      if (x.hash == h && x.number == number) {
+        if (added) *added = false;
+        return x.value;
+      }
+    }
+  }
+  std::optional<int64_t> find(std::string_view number) const {
+    if (slots_.empty()) return std::nullopt;
+    const uint64_t h = std::hash<std::string_view>{}(number);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const int32_t e = slots_[i];
+      if (e < 0) return std::nullopt;
+      const Entry& x = entries_[static_cast<size_t>(e)];
+      if (x.hash == h && x.number == number) return x.value;
+    }
+  }
+
+ private:
+  struct Entry {
+    uint64_t hash;
+    std::string number;
+    int64_t value;
+  };
+  void grow() {
+    const size_t n = std::max<size_t>(1024, slots_.size() * 2);
+    slots_.assign(n, -1);
+    mask_ = n - 1;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      size_t i = entries_[e].hash & mask_;
+      while (slots_[i] >= 0) i = (i + 1) & mask_;
+      slots_[i] = static_cast<int32_t>(e);
+    }
+  }
+  std::vector<int32_t> slots_;
+  std::vector<Entry> entries_;
+  size_t mask_ = 0;
+};
+
 }  // namespace
 
 std::string SellerFilterText(const QString& seller) {
@@ -57,25 +112,34 @@ std::string PeriodCount::BookingLinesSql() {
 }
 
 std::string PeriodCount::LinesSql() {
-  return "SELECT o.rowid, d.detail_id, d.barcode, d.goods_id, d.amount, d.subtotal, d.ticheng "
+  return "SELECT o.rowid, d.detail_id, d.barcode, d.goods_id, d.amount, d.subtotal, d.ticheng, d.order_id, "
+         "o.order_date "
          "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
          "WHERE o.order_date >= ?1 AND o.order_date < ?2";
 }
 
-PeriodCount::PeriodCount(db::Connection& conn, const db::Period& period, const QString& seller)
-    : conn_(conn), period_(period), seller_(SellerFilterText(seller)) {
+PeriodCount::PeriodCount(db::Connection& conn, const db::Period& period, const QString& seller, CountScope scope)
+    : conn_(conn), period_(period), seller_(SellerFilterText(seller)), scope_(scope) {
+  if (scope_ == CountScope::LinesOnly) return;
   readOrders();
   markBookings();
 }
 
 void PeriodCount::readOrders() {
+  {
+    // The count from the date index alone: the list is made once, never
+    // moved while it grows (a year holds some hundred thousand orders).
+    Statement n = conn_.prepare("SELECT count(*) FROM orderlist WHERE " + db::PeriodCondition());
+    db::BindPeriod(n, 1, period_);
+    if (n.step()) orders_.reserve(static_cast<size_t>(std::max<int64_t>(0, n.getInt(0))));
+  }
   Statement st = conn_.prepare(OrdersSql());
   db::BindPeriod(st, 1, period_);
   while (st.step()) {
     PeriodOrder o;
     o.rowid = st.getInt(0);
     o.orderId = st.getString(1);
-    o.orderDate = st.getString(2);
+    o.orderDate.assign(st.getString(2));
     o.totalMoney = UnitsAt(st, 3);
     o.totalCost = UnitsAt(st, 4);
     o.ticheng = UnitsAt(st, 5);
@@ -102,22 +166,23 @@ void PeriodCount::markBookings() {
   groupOf_.assign(orders_.size(), -1);
   if (n == 0) return;
   // Which orders share a number.
-  std::unordered_map<std::string_view, int> first;
-  first.reserve(orders_.size());
-  std::string low = orders_[0].orderId, high = orders_[0].orderId;
+  NumberIndex first;
+  const std::string* low = &orders_[0].orderId;
+  const std::string* high = low;
   for (int i = 0; i < n; ++i) {
     const std::string& id = orders_[i].orderId;
-    low = std::min(low, id);
-    high = std::max(high, id);
-    auto [it, added] = first.emplace(id, i);
+    if (id < *low) low = &id;
+    if (*high < id) high = &id;
+    bool added = false;
+    const int f = static_cast<int>(first.insert(id, i, &added));
     if (added) {
       firstOfNumber_[i] = 1;
       continue;
     }
-    int& g = groupOf_[it->second];
+    int& g = groupOf_[f];
     if (g < 0) {
       g = static_cast<int>(groups_.size());
-      groups_.push_back({{it->second}, -1, -1});
+      groups_.push_back({{f}, -1, -1});
     }
     groups_[g].members.push_back(i);
     groupOf_[i] = g;
@@ -131,12 +196,11 @@ void PeriodCount::markBookings() {
   std::vector<BookingLine> lines;
   {
     Statement st = conn_.prepare(BookingLinesSql());
-    st.bind(1, low).bind(2, high);
+    st.bind(1, *low).bind(2, *high);
     while (st.step()) {
-      const std::string id = st.getString(0);
-      const auto it = first.find(id);
-      if (it == first.end()) continue;  // an order of another period
-      lines.push_back({it->second, st.getInt(1), UnitsAt(st, 2)});
+      const std::optional<int64_t> f = first.find(st.getString(0));
+      if (!f) continue;  // an order of another period
+      lines.push_back({static_cast<int>(*f), st.getInt(1), UnitsAt(st, 2)});
     }
   }
   std::sort(lines.begin(), lines.end(), [](const BookingLine& a, const BookingLine& b) {
@@ -183,7 +247,52 @@ int PeriodCount::indexOfRowid(int64_t rowid) const {
   return it == rowidIndex_.end() ? -1 : it->second;
 }
 
+namespace {
+
+void ReadLine(const Statement& st, PeriodLine& line, std::string& barcode) {
+  line.detailId = st.getInt(1);
+  line.barcodeNull = st.isNull(2);
+  barcode = st.getString(2);
+  line.barcode = barcode;
+  line.goodsIdNull = st.isNull(3);
+  line.goodsId = st.getInt(3);
+  line.amount = st.getDouble(4);
+  line.subtotal = UnitsAt(st, 5);
+  line.ticheng = UnitsAt(st, 6);
+}
+
+}  // namespace
+
+void PeriodCount::forEachLineAlone(const std::function<void(const PeriodLine&)>& visit) const {
+  Statement st = conn_.prepare(LinesSql());
+  db::BindPeriod(st, 1, period_);
+  // A number's lines come once with each of its orders: the first order of
+  // the number seen takes them.
+  NumberIndex first;
+  int64_t lastRowid = 0;
+  bool started = false, take = false;
+  PeriodLine line;
+  std::string barcode, orderDate;
+  while (st.step()) {
+    const int64_t rowid = st.getInt(0);
+    if (!started || rowid != lastRowid) {
+      started = true;
+      lastRowid = rowid;
+      take = first.insert(st.getString(7), rowid) == rowid;
+      orderDate = st.getString(8);
+    }
+    if (!take) continue;
+    ReadLine(st, line, barcode);
+    line.orderDate = orderDate;
+    visit(line);
+  }
+}
+
 void PeriodCount::forEachLine(const std::function<void(const PeriodLine&)>& visit) const {
+  if (scope_ == CountScope::LinesOnly) {
+    forEachLineAlone(visit);
+    return;
+  }
   Statement st = conn_.prepare(LinesSql());
   db::BindPeriod(st, 1, period_);
   // The join walks the orders in the order they were read; the cursor
@@ -194,6 +303,7 @@ void PeriodCount::forEachLine(const std::function<void(const PeriodLine&)>& visi
   int current = -1;
   bool started = false;
   PeriodLine line;
+  std::string barcode, orderDate;
   while (st.step()) {
     const int64_t rowid = st.getInt(0);
     if (!started || rowid != lastRowid) {
@@ -204,18 +314,12 @@ void PeriodCount::forEachLine(const std::function<void(const PeriodLine&)>& visi
         lookUp = cursor == orders_.size();
       }
       current = lookUp ? indexOfRowid(rowid) : static_cast<int>(cursor);
+      orderDate = st.getString(8);
     }
     // A number's lines come once with each of its orders: the first takes them.
     if (current < 0 || !firstOfNumber_[static_cast<size_t>(current)]) continue;
-    line.detailId = st.getInt(1);
-    line.barcodeNull = st.isNull(2);
-    const std::string barcode = st.getString(2);
-    line.barcode = barcode;
-    line.goodsIdNull = st.isNull(3);
-    line.goodsId = st.getInt(3);
-    line.amount = st.getDouble(4);
-    line.subtotal = UnitsAt(st, 5);
-    line.ticheng = UnitsAt(st, 6);
+    ReadLine(st, line, barcode);
+    line.orderDate = orderDate;
     const int g = groupOf_[static_cast<size_t>(current)];
     if (g < 0) {
       line.order = &orders_[static_cast<size_t>(current)];
@@ -238,19 +342,42 @@ void PeriodCount::forEachLine(const std::function<void(const PeriodLine&)>& visi
   }
 }
 
-GoodsById ReadGoods(db::Connection& conn, std::vector<int64_t> goodsIds) {
+std::pair<int64_t, int64_t> ShopGoodsIdRange(db::Connection& conn) {
+  // Two look-ups at the ends of the id key; the built-in rows (-3, -2) and
+  // count-card lines (-1) lie below the first goods.
+  Statement st = conn.prepare("SELECT (SELECT min(goods_id) FROM goods), (SELECT max(goods_id) FROM goods)");
+  if (!st.step() || st.isNull(0)) return {-3, 0};
+  return {std::min<int64_t>(st.getInt(0), -3), std::max<int64_t>(st.getInt(1), 0)};
+}
+
+const GoodsFacts& GoodsFactsList::of(int64_t id) const {
+  static const GoodsFacts kNone;
+  const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+  if (it == ids.end() || *it != id) return kNone;
+  return facts[static_cast<size_t>(it - ids.begin())];
+}
+
+GoodsFactsList ReadGoods(db::Connection& conn, std::vector<int64_t> goodsIds, unsigned columns) {
   std::sort(goodsIds.begin(), goodsIds.end());
   goodsIds.erase(std::unique(goodsIds.begin(), goodsIds.end()), goodsIds.end());
-  GoodsById out;
-  out.reserve(goodsIds.size());
-  if (goodsIds.empty()) return out;
-  const char* const columns = "SELECT goods_id, barcode, name, class_name, guige, goods_no, price FROM goods ";
-  auto read = [](const Statement& st) {
+  GoodsFactsList out;
+  out.facts.resize(goodsIds.size());
+  out.ids = std::move(goodsIds);
+  const std::vector<int64_t>& ids = out.ids;
+  if (ids.empty()) return out;
+  // Only the columns asked for; the others read as NULL and cost nothing.
+  auto column = [columns](unsigned kind, const char* name) {
+    return std::string(columns & kind ? name : "NULL");
+  };
+  const std::string select = "SELECT goods_id, " + column(kGoodsNameBarcode, "barcode") + ", " +
+                             column(kGoodsNameBarcode, "name") + ", " + column(kGoodsClass, "class_name") + ", " +
+                             column(kGoodsDetails, "guige") + ", " + column(kGoodsDetails, "goods_no") + ", " +
+                             column(kGoodsDetails, "price") + " FROM goods ";
+  auto read = [](const Statement& st, GoodsFacts& g) {
     auto optionalText = [&st](int col) -> std::optional<std::string> {
       if (st.isNull(col)) return std::nullopt;
       return st.getString(col);
     };
-    GoodsFacts g;
     g.found = true;
     g.barcode = optionalText(1);
     g.name = optionalText(2);
@@ -258,28 +385,29 @@ GoodsById ReadGoods(db::Connection& conn, std::vector<int64_t> goodsIds) {
     g.guige = st.getString(4);
     g.goodsNo = st.getString(5);
     g.price = UnitsAt(st, 6);
-    return g;
   };
   // Where the ids sold cover much of their range (a month of a big shop),
   // one walk over the range costs less than a look-up each.
-  const uint64_t span = static_cast<uint64_t>(goodsIds.back()) - static_cast<uint64_t>(goodsIds.front());
-  if (goodsIds.size() >= 64 && span / 4 <= goodsIds.size()) {
-    Statement st = conn.prepare(std::string(columns) + "WHERE goods_id >= ?1 AND goods_id <= ?2");
-    st.bind(1, goodsIds.front()).bind(2, goodsIds.back());
-    while (st.step()) {
+  const uint64_t span = static_cast<uint64_t>(ids.back()) - static_cast<uint64_t>(ids.front());
+  if (ids.size() >= 64 && span / 4 <= ids.size()) {
+    Statement st = conn.prepare(select + "WHERE goods_id >= ?1 AND goods_id <= ?2 ORDER BY goods_id");
+    st.bind(1, ids.front()).bind(2, ids.back());
+    size_t next = 0;
+    while (st.step() && next < ids.size()) {
       const int64_t id = st.getInt(0);
-      if (std::binary_search(goodsIds.begin(), goodsIds.end(), id)) out.emplace(id, read(st));
+      // Rows come in id order: step through the ids alongside.
+      while (next < ids.size() && ids[next] < id) ++next;
+      if (next < ids.size() && ids[next] == id) read(st, out.facts[next]);
     }
   } else {
     // In id order the look-ups walk the table's pages once, front to back.
-    Statement st = conn.prepare(std::string(columns) + "WHERE goods_id = ?");
-    for (const int64_t id : goodsIds) {
-      st.bind(1, id);
-      if (st.step()) out.emplace(id, read(st));
+    Statement st = conn.prepare(select + "WHERE goods_id = ?");
+    for (size_t i = 0; i < ids.size(); ++i) {
+      st.bind(1, ids[i]);
+      if (st.step()) read(st, out.facts[i]);
       st.reset();
     }
   }
-  for (const int64_t id : goodsIds) out.try_emplace(id);  // no row: found stays false
   return out;
 }
 

@@ -8,14 +8,17 @@
 // the date part of order_date; the statements compare order_date as a text
 // range so the date index is used.
 #include <QDate>
+#include <algorithm>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/db/period.h"
@@ -44,10 +47,25 @@ inline constexpr const char* kNoClass = "未分类";
 // never hidden behind a booking of the same second. Money is read as whole
 // ten-thousandths per value, the rounding of db::ExactSum.
 
+// order_date as stored ("yyyy-MM-dd hh:mm:ss"), held inside the order: a
+// year of orders would otherwise cost a heap block each.
+class OrderDateText {
+ public:
+  void assign(std::string_view t) {
+    len_ = static_cast<unsigned char>(std::min(t.size(), sizeof text_));
+    t.copy(text_, len_);
+  }
+  std::string_view view() const { return {text_, len_}; }
+
+ private:
+  char text_[31] = {};
+  unsigned char len_ = 0;
+};
+
 struct PeriodOrder {
   int64_t rowid = 0;
   std::string orderId;
-  std::string orderDate;
+  OrderDateText orderDate;
   Money totalMoney, totalCost, ticheng;
   Money cash, yinlian, weixin, zhifb, wxtransfer, alitransfer;
   std::string cardId;
@@ -63,7 +81,8 @@ struct PeriodOrder {
   // What no other means paid: the stored-value part.
   Money kafu() const { return totalMoney - cash - yinlian - weixin - zhifb - wxtransfer - alitransfer; }
   // "yyyy-MM-dd" of order_date.
-  std::string_view day() const { return std::string_view(orderDate).substr(0, 10); }
+  std::string_view date() const { return orderDate.view(); }
+  std::string_view day() const { return date().substr(0, 10); }
 };
 
 // One line, as forEachLine hands it on; barcode is valid during the call.
@@ -71,6 +90,7 @@ struct PeriodLine {
   int64_t detailId = 0;
   std::string_view barcode;
   bool barcodeNull = false;
+  std::string_view orderDate;  // of the order the line came with
   int64_t goodsId = 0;
   bool goodsIdNull = false;
   double amount = 0;
@@ -82,6 +102,10 @@ struct PeriodLine {
   bool isBooking() const { return !barcodeNull && (barcode == "bk" || barcode == "cz"); }
 };
 
+// What a count reads: the orders with their kinds and the lines, or, for a
+// figure of lines alone over every user, only the lines (each still once).
+enum class CountScope { OrdersAndLines, LinesOnly };
+
 class PeriodCount {
  public:
   // Reads every order of the period (all users; `passes` marks the ones the
@@ -89,7 +113,11 @@ class PeriodCount {
   // indexed look-up of the period's "bk" and "cz" lines. seller: empty or
   // kAllSellers for every user. The caller holds a db::ReadTransaction over
   // this and forEachLine, so both see one state of the file.
-  PeriodCount(db::Connection& conn, const db::Period& period, const QString& seller);
+  //
+  // LinesOnly reads no orders: orders() is empty, every line passes and its
+  // `order` is null; the seller is ignored.
+  PeriodCount(db::Connection& conn, const db::Period& period, const QString& seller,
+              CountScope scope = CountScope::OrdersAndLines);
 
   const std::vector<PeriodOrder>& orders() const { return orders_; }
   // Each line of the period's orders once, in the order of the orders
@@ -111,9 +139,12 @@ class PeriodCount {
   void markBookings();
   int indexOfRowid(int64_t rowid) const;
 
+  void forEachLineAlone(const std::function<void(const PeriodLine&)>& visit) const;
+
   db::Connection& conn_;
   db::Period period_;
   std::string seller_;
+  CountScope scope_;
   std::vector<PeriodOrder> orders_;
   // Per order: the first of its number (whose row carries the number's lines),
   // and its group when the number is shared (-1 otherwise).
@@ -128,6 +159,66 @@ class PeriodCount {
 // A seller box's text as the filter: "" for every user.
 std::string SellerFilterText(const QString& seller);
 
+// Per-goods sums of a period's lines in one flat table over the shop's goods
+// ids (a month of a big shop sells tens of thousands of goods: a node per
+// goods would cost more than reading the lines). Ids outside the table's
+// range, and files with ids too far apart for one, fall back to a map.
+template <typename T>
+class PerGoods {
+ public:
+  explicit PerGoods(db::Connection& conn) { init(GoodsIdRange(conn)); }
+
+  T& at(const PeriodLine& l) {
+    if (l.goodsIdNull) return touch(nullEntry_, nullTouched_);
+    if (l.goodsId >= low_ && l.goodsId - low_ < static_cast<int64_t>(flat_.size())) {
+      const size_t i = static_cast<size_t>(l.goodsId - low_);
+      return touch(flat_[i], touched_[i]);
+    }
+    return rest_[l.goodsId];
+  }
+  // f(goodsId, isNull, sum) for every goods a line touched, NULL first, then by id.
+  template <typename F>
+  void forEach(F f) const {
+    if (nullTouched_) f(int64_t{0}, true, nullEntry_);
+    auto r = rest_.begin();
+    for (size_t i = 0; i < flat_.size(); ++i) {
+      if (!touched_[i]) continue;
+      const int64_t id = low_ + static_cast<int64_t>(i);
+      for (; r != rest_.end() && r->first < id; ++r) f(r->first, false, r->second);
+      f(id, false, flat_[i]);
+    }
+    for (; r != rest_.end(); ++r) f(r->first, false, r->second);
+  }
+
+ private:
+  static std::pair<int64_t, int64_t> GoodsIdRange(db::Connection& conn);
+  void init(std::pair<int64_t, int64_t> range) {
+    const auto [low, high] = range;
+    // Two million ids at most in the table (about 100 MB would be too much).
+    if (high < low || high - low >= 2'000'000) return;
+    low_ = low;
+    flat_.resize(static_cast<size_t>(high - low + 1));
+    touched_.assign(flat_.size(), 0);
+  }
+  T& touch(T& t, char& touched) {
+    touched = 1;
+    return t;
+  }
+
+  int64_t low_ = 0;
+  std::vector<T> flat_;
+  std::vector<char> touched_;
+  std::map<int64_t, T> rest_;
+  T nullEntry_{};
+  char nullTouched_ = 0;
+};
+// The smallest and largest goods_id of the goods table (built-in rows included).
+std::pair<int64_t, int64_t> ShopGoodsIdRange(db::Connection& conn);
+template <typename T>
+std::pair<int64_t, int64_t> PerGoods<T>::GoodsIdRange(db::Connection& conn) {
+  return ShopGoodsIdRange(conn);
+}
+
 // What the figures show of a goods row; read once per goods, never per line.
 struct GoodsFacts {
   bool found = false;  // no row: every text NULL
@@ -135,8 +226,20 @@ struct GoodsFacts {
   std::string guige, goodsNo;
   Money price;
 };
-using GoodsById = std::unordered_map<int64_t, GoodsFacts>;
-GoodsById ReadGoods(db::Connection& conn, std::vector<int64_t> goodsIds);
+// The columns a figure needs.
+enum GoodsColumns : unsigned {
+  kGoodsClass = 1,            // class_name
+  kGoodsNameBarcode = 2,      // name, barcode
+  kGoodsDetails = 4,          // guige, goods_no, price
+  kGoodsAll = 7,
+};
+struct GoodsFactsList {
+  std::vector<int64_t> ids;  // ascending, each once
+  std::vector<GoodsFacts> facts;  // one per id
+  // The facts of one id; a blank (not found) for an id not asked for.
+  const GoodsFacts& of(int64_t id) const;
+};
+GoodsFactsList ReadGoods(db::Connection& conn, std::vector<int64_t> goodsIds, unsigned columns = kGoodsAll);
 
 // Day page list: the day's orders without card fees and recharges.
 struct DayOrderRow {

@@ -5,7 +5,6 @@
 #include <string>
 #include <tuple>
 
-#include "common/backoffice/named_query.h"
 #include "common/backoffice/statistics.h"
 #include "common/db/connection.h"
 #include "common/db/period.h"
@@ -50,7 +49,7 @@ ReportOrderRow ReportOrder(const PeriodOrder& o, const std::unordered_map<int64_
   r.seller = Q(o.seller);
   r.salesId = o.salesIdNull ? 0 : o.salesId;
   r.salesName = SalesNameOf(names, o);
-  r.orderDate = Q(o.orderDate);
+  r.orderDate = QString::fromUtf8(o.date().data(), static_cast<qsizetype>(o.date().size()));
   return r;
 }
 
@@ -70,42 +69,39 @@ QString ZhekouText(Money subtotal, Money price, double amount) {
   return QString::fromStdString(MoneyText(rate));
 }
 
-// A goods_id as the statements group it: NULL apart from every id.
-constexpr int64_t kNullGoods = INT64_MIN;
-int64_t GoodsKey(const PeriodLine& l) { return l.goodsIdNull ? kNullGoods : l.goodsId; }
-
 struct GoodsSum {
   double amount = 0;
   Money subtotal;
   Money ticheng;
 };
 
-std::vector<int64_t> KeysOf(const std::unordered_map<int64_t, GoodsSum>& sums) {
+// The goods ids a table touched, ascending (NULL left out).
+template <typename T>
+std::vector<int64_t> IdsOf(const PerGoods<T>& sums) {
   std::vector<int64_t> ids;
-  ids.reserve(sums.size());
-  for (const auto& [id, s] : sums)
-    if (id != kNullGoods) ids.push_back(id);
+  sums.forEach([&](int64_t id, bool isNull, const T&) {
+    if (!isNull) ids.push_back(id);
+  });
   return ids;
 }
 
-const GoodsFacts& FactsOf(const GoodsById& goods, int64_t id) {
-  static const GoodsFacts kNone;
-  const auto it = goods.find(id);
-  return it == goods.end() ? kNone : it->second;
-}
-
 // The per-class list from the lines' per-goods sums.
-ClassList ClassesOf(db::Connection& conn, const std::unordered_map<int64_t, GoodsSum>& byGoods) {
-  const GoodsById goods = ReadGoods(conn, KeysOf(byGoods));
+ClassList ClassesOf(db::Connection& conn, const PerGoods<GoodsSum>& byGoods) {
+  const GoodsFactsList goods = ReadGoods(conn, IdsOf(byGoods), kGoodsClass);
   // NULL and empty class are one group, shown as kNoClass.
   std::unordered_map<std::string, ClassRow> byClass;
-  for (const auto& [id, s] : byGoods) {
-    const GoodsFacts& g = FactsOf(goods, id);
-    const std::string cls = g.className.value_or(std::string());
+  size_t next = 0;
+  byGoods.forEach([&](int64_t id, bool isNull, const GoodsSum& s) {
+    std::string cls;
+    if (!isNull) {
+      // Both walk the ids in ascending order.
+      while (next < goods.ids.size() && goods.ids[next] < id) ++next;
+      if (next < goods.ids.size() && goods.ids[next] == id) cls = goods.facts[next].className.value_or(std::string());
+    }
     ClassRow& row = byClass[cls];
     row.amount += s.amount;
     row.subtotal += s.subtotal;
-  }
+  });
   ClassList out;
   for (auto& [cls, row] : byClass) {
     row.className = cls.empty() ? QString::fromUtf8(kNoClass) : Q(cls);
@@ -117,6 +113,18 @@ ClassList ClassesOf(db::Connection& conn, const std::unordered_map<int64_t, Good
     return a.subtotal != b.subtotal ? a.subtotal > b.subtotal : a.className < b.className;
   });
   return out;
+}
+
+// Per class, every line the filter takes.
+ClassList ClassTotals(db::Connection& conn, const PeriodCount& count) {
+  PerGoods<GoodsSum> byGoods(conn);
+  count.forEachLine([&](const PeriodLine& l) {
+    if (!l.passes) return;
+    GoodsSum& s = byGoods.at(l);
+    s.amount += l.amount;
+    s.subtotal += l.subtotal;
+  });
+  return ClassesOf(conn, byGoods);
 }
 
 }  // namespace
@@ -141,7 +149,9 @@ DayList DayOrders(db::Connection& conn, const QDate& day, const QString& seller)
   const PeriodCount count(conn, db::DayPeriod(day), seller);
   const auto names = SalesNames(conn);
   DayList out;
-  for (const PeriodOrder* o : ByRowid(count, false)) {
+  const std::vector<const PeriodOrder*> orders = ByRowid(count, false);
+  out.rows.reserve(orders.size());
+  for (const PeriodOrder* o : orders) {
     DayOrderRow r;
     r.orderId = Q(o->orderId);
     r.cardId = Q(o->cardId);
@@ -181,9 +191,9 @@ DayReport DayReportData(db::Connection& conn, const QDate& day, const QString& s
   });
   std::vector<int64_t> ids;
   for (const ReportLineRow& r : out.lines) ids.push_back(r.goodsId);
-  const GoodsById goods = ReadGoods(conn, ids);
+  const GoodsFactsList goods = ReadGoods(conn, ids);
   for (ReportLineRow& r : out.lines) {
-    const GoodsFacts& g = FactsOf(goods, r.goodsId);
+    const GoodsFacts& g = goods.of(r.goodsId);
     r.price = g.price;
     r.zhekou = ZhekouText(r.subtotal, r.price, r.amount);
     r.goodsName = Q(g.name);
@@ -239,15 +249,7 @@ MonthPage MonthPageFigures(db::Connection& conn, const QDate& from, const QDate&
     out.days.totalTicheng += row.ticheng;
     out.days.rows.push_back(std::move(row));
   }
-  // Per class, every line.
-  std::unordered_map<int64_t, GoodsSum> byGoods;
-  count.forEachLine([&](const PeriodLine& l) {
-    if (!l.passes) return;
-    GoodsSum& s = byGoods[GoodsKey(l)];
-    s.amount += l.amount;
-    s.subtotal += l.subtotal;
-  });
-  out.classes = ClassesOf(conn, byGoods);
+  out.classes = ClassTotals(conn, count);
   return out;
 }
 
@@ -256,7 +258,11 @@ MonthDays MonthByDay(db::Connection& conn, const QDate& from, const QDate& to, c
 }
 
 ClassList MonthByClass(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
-  return MonthPageFigures(conn, from, to, seller).classes;
+  db::ReadTransaction read(conn);
+  // Every user's lines need no orders; one user's are told by their orders.
+  const CountScope scope = SellerFilterText(seller).empty() ? CountScope::LinesOnly : CountScope::OrdersAndLines;
+  const PeriodCount count(conn, db::DaysPeriod(from, to), seller, scope);
+  return ClassTotals(conn, count);
 }
 
 MonthReport MonthReportData(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
@@ -267,7 +273,7 @@ MonthReport MonthReportData(db::Connection& conn, const QDate& from, const QDate
   MonthReport out;
   std::vector<const PeriodOrder*> orders = ByRowid(count, false);
   std::stable_sort(orders.begin(), orders.end(),
-                   [](const PeriodOrder* a, const PeriodOrder* b) { return a->orderDate < b->orderDate; });
+                   [](const PeriodOrder* a, const PeriodOrder* b) { return a->date() < b->date(); });
   for (const PeriodOrder* o : orders) {
     out.orders.push_back(ReportOrder(*o, names));
     out.totalMoney += o->totalMoney;
@@ -285,50 +291,93 @@ MonthReport MonthReportData(db::Connection& conn, const QDate& from, const QDate
 
 TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
   db::ReadTransaction read(conn);
-  const PeriodCount count(conn, db::DaysPeriod(from, to), QString());
-  std::unordered_map<int64_t, GoodsSum> byGoods;
-  // sum1 groups every line by barcode (NULL apart from "").
-  std::unordered_map<std::string, Money> byBarcode;
-  std::optional<Money> nullBarcode;
+  const PeriodCount count(conn, db::DaysPeriod(from, to), QString(), CountScope::LinesOnly);
+  // Per goods: its sale lines (sum3, sum4; "bk" and "cz" skipped) and, for
+  // sum1, every line under the goods' first barcode. A line of the goods
+  // under another barcode (a code changed, a row sharing one) is kept apart.
+  struct Top {
+    bool sold = false;  // a sale line, not only bookings
+    GoodsSum sale;
+    bool seen = false;
+    std::optional<std::string> barcode;
+    Money barcodeSum;
+  };
+  using Code = std::optional<std::string>;
+  PerGoods<Top> byGoods(conn);
+  std::vector<std::pair<Code, Money>> otherCodes;
   TopReport out;
   count.forEachLine([&](const PeriodLine& l) {
     out.sum2 += l.subtotal;
-    if (l.barcodeNull)
-      nullBarcode = nullBarcode.value_or(Money()) + l.subtotal;
-    else
-      byBarcode[std::string(l.barcode)] += l.subtotal;
+    Top& t = byGoods.at(l);
+    if (!t.seen) {
+      t.seen = true;
+      if (!l.barcodeNull) t.barcode = std::string(l.barcode);
+      t.barcodeSum += l.subtotal;
+    } else if (t.barcode.has_value() == !l.barcodeNull && (l.barcodeNull || *t.barcode == l.barcode)) {
+      t.barcodeSum += l.subtotal;
+    } else {
+      otherCodes.emplace_back(l.barcodeNull ? Code() : Code(std::string(l.barcode)), l.subtotal);
+    }
     if (l.isBooking()) return;
-    GoodsSum& s = byGoods[GoodsKey(l)];
-    s.amount += l.amount;
-    s.subtotal += l.subtotal;
+    t.sold = true;
+    t.sale.amount += l.amount;
+    t.sale.subtotal += l.subtotal;
   });
-  std::vector<std::pair<int64_t, GoodsSum>> ranked(byGoods.begin(), byGoods.end());
-  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    return a.second.amount != b.second.amount ? a.second.amount > b.second.amount : a.first < b.first;
+
+  struct Ranked {
+    int64_t id;
+    bool isNull;
+    GoodsSum sum;
+  };
+  std::vector<Ranked> ranked;
+  std::vector<std::pair<const Code*, Money>> codes;
+  byGoods.forEach([&](int64_t id, bool isNull, const Top& t) {
+    if (t.sold) ranked.push_back({id, isNull, t.sale});
+    codes.emplace_back(&t.barcode, t.barcodeSum);
   });
-  if (ranked.size() > 100) ranked.resize(100);
+  for (const auto& [code, m] : otherCodes) codes.emplace_back(&code, m);
+
+  // By quantity, the goods id breaking ties (NULL first, as the engine sorts).
+  const auto before = [](const Ranked& a, const Ranked& b) {
+    if (a.sum.amount != b.sum.amount) return a.sum.amount > b.sum.amount;
+    if (a.isNull != b.isNull) return a.isNull;
+    return a.id < b.id;
+  };
+  const size_t n = std::min<size_t>(100, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(n), ranked.end(), before);
+  ranked.resize(n);
   std::vector<int64_t> ids;
-  for (const auto& [id, s] : ranked) ids.push_back(id);
-  const GoodsById goods = ReadGoods(conn, ids);
-  for (const auto& [id, s] : ranked) {
-    const GoodsFacts& g = FactsOf(goods, id);
+  for (const Ranked& r : ranked)
+    if (!r.isNull) ids.push_back(r.id);
+  const GoodsFactsList goods = ReadGoods(conn, ids);
+  for (const Ranked& k : ranked) {
+    const GoodsFacts& g = k.isNull ? GoodsFacts() : goods.of(k.id);
     TopRow r;
-    r.goodsId = id == kNullGoods ? 0 : id;
+    r.goodsId = k.isNull ? 0 : k.id;
     r.barcode = Q(g.barcode);
     r.name = Q(g.name);
     r.goodsNo = g.found ? Q(g.goodsNo) : QString();
     r.className = Q(g.className);
     r.price = g.price;
-    r.sum3 = s.amount;
-    r.sum4 = s.subtotal;
+    r.sum3 = k.sum.amount;
+    r.sum4 = k.sum.subtotal;
     out.rows.push_back(std::move(r));
   }
+
+  // sum1: the lines grouped by barcode (NULL apart from ""), the 100 largest.
+  std::sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
   std::vector<Money> amounts;
-  amounts.reserve(byBarcode.size() + 1);
-  for (const auto& [code, m] : byBarcode) amounts.push_back(m);
-  if (nullBarcode) amounts.push_back(*nullBarcode);
-  std::sort(amounts.begin(), amounts.end(), std::greater<>());
-  for (size_t i = 0; i < amounts.size() && i < 100; ++i) out.sum1 += amounts[i];
+  for (size_t i = 0; i < codes.size();) {
+    Money m;
+    size_t j = i;
+    for (; j < codes.size() && *codes[j].first == *codes[i].first; ++j) m += codes[j].second;
+    amounts.push_back(m);
+    i = j;
+  }
+  const size_t top = std::min<size_t>(100, amounts.size());
+  std::partial_sort(amounts.begin(), amounts.begin() + static_cast<std::ptrdiff_t>(top), amounts.end(),
+                    std::greater<>());
+  for (size_t i = 0; i < top; ++i) out.sum1 += amounts[i];
   return out;
 }
 
@@ -368,7 +417,7 @@ YearReport YearReportData(db::Connection& conn, int year) {
   std::map<std::string, YearMonthRow> byMonth;
   for (const PeriodOrder& o : count.orders()) {
     // The two-digit month of "yyyy-MM-dd…".
-    const std::string yue = o.orderDate.size() >= 7 ? o.orderDate.substr(5, 2) : std::string();
+    const std::string yue = o.date().size() >= 7 ? std::string(o.date().substr(5, 2)) : std::string();
     YearMonthRow& m = byMonth[yue];
     m.sum1 += o.totalMoney;
     m.sum2 += o.totalCost;
@@ -403,25 +452,25 @@ const ui::PageColumns<CommissionCol>& CommissionColumns() {
 
 CommissionList Commissions(db::Connection& conn, const QDate& from, const QDate& to) {
   db::ReadTransaction read(conn);
-  const PeriodCount count(conn, db::DaysPeriod(from, to), QString());
+  const PeriodCount count(conn, db::DaysPeriod(from, to), QString(), CountScope::LinesOnly);
   // Lines on goods and services only: card fees, recharges (ids -2, -3) and
   // count-card uses (-1) earn no sale here.
-  std::unordered_map<int64_t, GoodsSum> byGoods;
+  PerGoods<GoodsSum> byGoods(conn);
   count.forEachLine([&](const PeriodLine& l) {
     if (l.goodsIdNull || l.goodsId <= 0) return;
-    GoodsSum& s = byGoods[l.goodsId];
+    GoodsSum& s = byGoods.at(l);
     s.amount += l.amount;
     s.subtotal += l.subtotal;
     s.ticheng += l.ticheng;
   });
-  std::vector<int64_t> ids = KeysOf(byGoods);
-  std::sort(ids.begin(), ids.end());
-  const GoodsById goods = ReadGoods(conn, ids);
+  const GoodsFactsList goods = ReadGoods(conn, IdsOf(byGoods), kGoodsNameBarcode);
   CommissionList out;
-  out.rows.reserve(ids.size());
-  for (const int64_t id : ids) {
-    const GoodsSum& s = byGoods.at(id);
-    const GoodsFacts& g = FactsOf(goods, id);
+  out.rows.reserve(goods.ids.size());
+  size_t next = 0;
+  byGoods.forEach([&](int64_t id, bool, const GoodsSum& s) {
+    // Both walk the ids in ascending order.
+    while (next < goods.ids.size() && goods.ids[next] < id) ++next;
+    const GoodsFacts& g = next < goods.ids.size() && goods.ids[next] == id ? goods.facts[next] : GoodsFacts();
     CommissionRow r;
     r.goodsId = id;
     r.name = Q(g.name);
@@ -433,7 +482,7 @@ CommissionList Commissions(db::Connection& conn, const QDate& from, const QDate&
     out.totalSales += r.salemoney;
     out.totalCommission += r.tcmoney;
     out.rows.push_back(std::move(r));
-  }
+  });
   return out;
 }
 

@@ -191,6 +191,33 @@ TEST_F(StatisticsTest, YearSummaryAndRate) {
   EXPECT_EQ(r.months[1].sum1, Yuan(20));
 }
 
+// Lines of goods rows that are gone (an id past the table's last, an id far
+// below) and lines without a goods id still count, each in its own group.
+TEST_F(StatisticsTest, LinesOfGoodsGoneOrWithoutIdStillCount) {
+  auto& c = shop.conn();
+  AddOrder(c, {.orderId = "60320100000", .date = "2026-03-20 10:00:00", .seller = "管理员",
+               .lines = {{900000, "OLD1", 6, 60, 1}, {-500, "OLD2", 1, 5}}});
+  c.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES ('60320100000', 'X', 7, 7, NULL)");
+  const CommissionList l = Commissions(c, kMarch1, kMarch31);
+  ASSERT_FALSE(l.rows.empty());
+  EXPECT_EQ(l.rows.back().goodsId, 900000);
+  EXPECT_EQ(l.rows.back().tamount, 6);
+  EXPECT_EQ(l.totalSales, Yuan(160 + 60));
+  const TopReport t = TopSellers(c, kMarch1, kMarch31);
+  ASSERT_FALSE(t.rows.empty());
+  ASSERT_EQ(t.rows.size(), 6u);
+  EXPECT_EQ(t.rows[0].name, "口香糖");  // 9
+  EXPECT_EQ(t.rows[1].goodsId, 0);     // the line without an id: 7 units
+  EXPECT_EQ(t.rows[1].sum3, 7);
+  EXPECT_EQ(t.rows[2].goodsId, 900000);
+  EXPECT_EQ(t.rows[2].sum4, Yuan(60));
+  EXPECT_EQ(t.rows[3].name, "红茶");  // 4, before the nuts' 4 by id
+  EXPECT_EQ(t.rows[5].goodsId, -500);
+  EXPECT_EQ(t.sum2, Yuan(270 + 72));
+  const ClassList cls = MonthByClass(c, kMarch1, kMarch31, QString());
+  EXPECT_EQ(cls.totalSubtotal, Yuan(270 + 72));
+}
+
 TEST(YearText, TheBoxReachesTheCurrentYear) {
   const QStringList years = YearChoices(2031);
   EXPECT_EQ(years.front(), "本年度");
