@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "common/db/connection.h"
 #include "common/text/numbers.h"
@@ -92,6 +94,83 @@ class NumberIndex {
 };
 
 }  // namespace
+
+int BestBookingFit(const std::vector<const PeriodOrder*>& members, Money lineAmount) {
+  // The order that fits the line best, an unmarked one first; more such
+  // lines than orders all fall on bookings.
+  int best = -1, bestFit = -1;
+  for (const bool unmarkedOnly : {true, false}) {
+    for (size_t m = 0; m < members.size(); ++m) {
+      if (unmarkedOnly && members[m]->booking) continue;
+      const int fit = BookingFit(*members[m], lineAmount);
+      if (fit > bestFit) {
+        best = static_cast<int>(m);
+        bestFit = fit;
+      }
+    }
+    if (best >= 0) break;
+  }
+  return best;
+}
+
+PeriodTotals CountPeriodTotals(db::Connection& conn, const db::Period& period) {
+  PeriodTotals out;
+  std::string low, high;
+  {
+    // Every order in one pass over the period (no grouping, so no sort).
+    Statement st = conn.prepare("SELECT count(*), " + db::ExactSum("total_money") + ", " +
+                                db::ExactSum("total_cost") +
+                                ", min(order_id), max(order_id) FROM orderlist WHERE " + db::PeriodCondition());
+    db::BindPeriod(st, 1, period);
+    if (!st.step() || st.getInt(0) == 0) return out;
+    out.orders = st.getInt(0);
+    out.total = db::ExactSumValue(st, 1);
+    out.profit = out.total - db::ExactSumValue(st, 2);
+    low = st.getString(3);
+    high = st.getString(4);
+  }
+  // The period's "bk"/"cz" lines, by number; then the orders of those
+  // numbers alone, matched to their lines as the full count does.
+  std::map<std::string, std::vector<Money>> linesOf;
+  {
+    Statement st = conn.prepare(PeriodCount::BookingLinesSql());
+    st.bind(1, low).bind(2, high);
+    std::vector<std::tuple<std::string, int64_t, Money>> lines;
+    while (st.step()) lines.emplace_back(st.getString(0), st.getInt(1), UnitsAt(st, 2));
+    std::sort(lines.begin(), lines.end());
+    for (auto& [number, detail, amount] : lines) linesOf[number].push_back(amount);
+  }
+  Statement st = conn.prepare(
+      "SELECT rowid, total_money, total_cost, card_id, seller FROM orderlist WHERE order_id = ?1 AND " +
+      db::PeriodCondition() + " ORDER BY order_date, rowid");
+  for (const auto& [number, amounts] : linesOf) {
+    st.bind(1, number);
+    db::BindPeriod(st, 2, period);
+    std::vector<PeriodOrder> orders;
+    while (st.step()) {
+      PeriodOrder o;
+      o.rowid = st.getInt(0);
+      o.totalMoney = UnitsAt(st, 1);
+      o.totalCost = UnitsAt(st, 2);
+      o.cardIdNull = st.isNull(3);
+      o.cardId = st.getString(3);
+      o.sellerNull = st.isNull(4);
+      o.seller = st.getString(4);
+      orders.push_back(std::move(o));
+    }
+    st.reset();
+    if (orders.empty()) continue;  // a number of another period
+    std::vector<const PeriodOrder*> members;
+    for (const PeriodOrder& o : orders) members.push_back(&o);
+    for (const Money a : amounts) orders[static_cast<size_t>(BestBookingFit(members, a))].booking = true;
+    for (const PeriodOrder& o : orders) {
+      if (!o.booking) continue;
+      out.bookingTotal += o.totalMoney;
+      out.bookingProfit += o.profit();
+    }
+  }
+  return out;
+}
 
 std::string SellerFilterText(const QString& seller) {
   const QString s = seller.trimmed();
@@ -212,20 +291,9 @@ void PeriodCount::markBookings() {
       orders_[l.order].booking = true;
       continue;
     }
-    // A shared number: the line marks the order that fits it best, an
-    // unmarked one first; more such lines than orders all fall on bookings.
-    int best = -1, bestFit = -1;
-    for (const bool unmarkedOnly : {true, false}) {
-      for (const int m : groups_[g].members) {
-        if (unmarkedOnly && orders_[m].booking) continue;
-        const int fit = BookingFit(orders_[m], l.amount);
-        if (fit > bestFit) {
-          best = m;
-          bestFit = fit;
-        }
-      }
-      if (best >= 0) break;
-    }
+    std::vector<const PeriodOrder*> members;
+    for (const int m : groups_[g].members) members.push_back(&orders_[m]);
+    const int best = groups_[g].members[static_cast<size_t>(BestBookingFit(members, l.amount))];
     orders_[best].booking = true;
     bookingOwner_[l.detailId] = best;
   }

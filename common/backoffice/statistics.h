@@ -156,6 +156,20 @@ class PeriodCount {
   mutable std::unordered_map<int64_t, int> rowidIndex_;
 };
 
+// Among orders of one number, the index of the one a "bk"/"cz" line of that
+// amount belongs to (orders already marked as bookings come last).
+int BestBookingFit(const std::vector<const PeriodOrder*>& members, Money lineAmount);
+
+// Every order of a period in one aggregate, with the card fees and recharges
+// among them told apart by their lines: for the figures that take all orders
+// (the year), where reading each order would cost far more than the sums.
+struct PeriodTotals {
+  int64_t orders = 0;
+  Money total, profit;                // every order
+  Money bookingTotal, bookingProfit;  // the card fees and recharges among them
+};
+PeriodTotals CountPeriodTotals(db::Connection& conn, const db::Period& period);
+
 // A seller box's text as the filter: "" for every user.
 std::string SellerFilterText(const QString& seller);
 

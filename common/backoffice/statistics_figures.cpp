@@ -386,17 +386,13 @@ TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
 YearSummary YearFigures(db::Connection& conn, int year) {
   db::ReadTransaction read(conn);
   const db::Period p = db::DaysPeriod(QDate(year, 1, 1), QDate(year, 12, 31));
-  const PeriodCount count(conn, p, QString());
+  const PeriodTotals t = CountPeriodTotals(conn, p);
   YearSummary out;
-  for (const PeriodOrder& o : count.orders()) {
-    out.totalMoney += o.totalMoney;
-    out.profit += o.profit();
-    if (!o.booking) {
-      out.salesMoney += o.totalMoney;
-      out.salesProfit += o.profit();
-    }
-  }
-  out.orders = static_cast<int64_t>(count.orders().size());
+  out.totalMoney = t.total;
+  out.profit = t.profit;
+  out.salesMoney = t.total - t.bookingTotal;
+  out.salesProfit = t.profit - t.bookingProfit;
+  out.orders = t.orders;
   {
     Statement st = conn.prepare("SELECT count(*) FROM member");
     if (st.step()) out.members = st.getInt(0);
