@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/settings.h"
+#include "tests/support/core/env_guard.h"
 #include "tests/support/fake_push.h"
 
 using namespace shop;
@@ -41,6 +43,15 @@ TEST(PushMessageParse, Table) {
   }
   EXPECT_TRUE(ParsePushMessage(R"({"shopid":1,"action":"x"})", "1"));
   EXPECT_FALSE(ParsePushMessage(R"({"shopid":"","action":"x"})", ""));
+}
+
+TEST(PushMessageParse, BothProgramsDialPort9502UnlessTheSettingSaysOtherwise) {
+  {
+    test::EnvGuard none("SHOP_PUSH_PORT", nullptr);
+    EXPECT_EQ(Setting(BuildSetting::PushPort), "9502");
+  }
+  test::EnvGuard other("SHOP_PUSH_PORT", "9600");
+  EXPECT_EQ(Setting(BuildSetting::PushPort), "9600");
 }
 
 TEST(PushMessageParse, GreetingAndUrl) {
