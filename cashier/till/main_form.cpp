@@ -378,25 +378,22 @@ bool TmainForm::shopCopyRunning() const { return shopCopy_ && shopCopy_->running
 
 void TmainForm::startShopCopy(const QString& target) {
   const bool started = shopCopy_->start(
-      this, target,
-      [this](int percent) {
-        // Only while the line still shows the copy: a newer message stays.
-        if (status1->text().contains(kBackupRunningText)) showCopyText(CopyRunningText(percent));
-      },
+      this, target, [this](int percent) { copyStatus->setText(CopyRunningText(percent)); },
       [this](TillShopCopy::Outcome outcome) {
+        copyStatus->hide();
         // Stopped only when the till closes: nobody is left to read it.
         if (outcome == TillShopCopy::Outcome::Cancelled) return;
-        showCopyText(outcome == TillShopCopy::Outcome::Done ? kBackupDoneText : kBackupFailedText);
+        status1->setText(StatusWithCopyText(
+            status1->text(), outcome == TillShopCopy::Outcome::Done ? kBackupDoneText : kBackupFailedText));
       });
   if (!started) {
     // The copy under way takes in the sales so far; the next start copies the day again.
     qCInfo(lcBackup) << "copy to" << target << "not started: another copy is running";
     return;
   }
-  showCopyText(CopyRunningText(-1));
+  copyStatus->setText(CopyRunningText(-1));
+  copyStatus->show();
 }
-
-void TmainForm::showCopyText(const QString& text) { status1->setText(StatusWithCopyText(status1->text(), text)); }
 
 void TmainForm::setStatus1(const QString& text) { status1->setText(text); }
 void TmainForm::setStatus2(const QString& text) { status2->setText(text); }

@@ -283,7 +283,6 @@ class TmainForm : public QMainWindow {
   void writePlacement();
   void setSaleColumnCaptions();
   void startShopCopy(const QString& target);
-  void showCopyText(const QString& text);
 
   TDM& dm_;
   TillWindowOptions opts_;
@@ -346,6 +345,7 @@ class TmainForm : public QMainWindow {
   QLabel* status1 = nullptr;
   QLabel* status2 = nullptr;
   QLabel* status3 = nullptr;
+  QLabel* copyStatus = nullptr;  // shown while a copy of dat.db runs
   QSystemTrayIcon* TrayIcon = nullptr;
   QMenu* trayMenu = nullptr;
   QAction* N5 = nullptr;  // 显示收银窗口

@@ -51,10 +51,10 @@ std::optional<QString> LatestBackupTarget(const QString& appPath);
 // share done when it is known (0..100; below 0: not yet).
 QString CopyRunningText(int percent);
 
-// What the status line shows once a copy's text (running, done, failed)
-// comes: the copy's text alone where the line showed only the start hint,
-// the clock or an earlier copy text; otherwise after the message shown, so
-// that the cashier still reads it ("处理完毕，等待下一位顾客；数据库备份成功").
+// What the status line shows once a copy's outcome (or running text) comes:
+// the copy's text alone where the line showed only the start hint, the clock
+// or an earlier copy text; otherwise after the message shown, so that the
+// cashier still reads it ("处理完毕，等待下一位顾客；数据库备份成功").
 QString StatusWithCopyText(const QString& shown, const QString& copyText);
 
 // The till's one background copy at a time. A copy asked for while one runs
