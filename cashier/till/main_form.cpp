@@ -212,7 +212,8 @@ void TmainForm::FormCreate() {
   setSaleColumnCaptions();
   loadReceiptTexts();
 
-  if (BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date())) BackupDatabaseDaily();
+  // The copy itself starts once the window is up (showEvent).
+  startupCopyDue_ = BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date());
 
   Timer3.start();
   Timer1.start();
@@ -375,6 +376,14 @@ void TmainForm::RefreshLatestBackup() {
 }
 
 bool TmainForm::shopCopyRunning() const { return shopCopy_ && shopCopy_->running(); }
+
+void TmainForm::startDueStartupCopy() {
+  if (!startupCopyDue_) return;
+  startupCopyDue_ = false;
+  // After the window's first showing has been handled: the window comes
+  // first, the copy's reading and checking after it.
+  QTimer::singleShot(0, this, [this] { (void)ui::Guarded([this] { BackupDatabaseDaily(); }); });
+}
 
 void TmainForm::startShopCopy(const QString& target) {
   const bool started = shopCopy_->start(

@@ -197,8 +197,9 @@ class TmainForm : public QMainWindow {
   void ExitFromTray();
   bool canexit() const { return canexit_; }
 
-  // The start-up backup (when the schedule says so) and the after-sale
-  // refresh, each started on the task pool; one copy at a time.
+  // The start-up backup (when the schedule says so, once the window has
+  // been shown) and the after-sale refresh, each started on the task pool;
+  // one copy at a time.
   void BackupDatabaseDaily();
   void RefreshLatestBackup();
   bool shopCopyRunning() const;
@@ -283,6 +284,7 @@ class TmainForm : public QMainWindow {
   void writePlacement();
   void setSaleColumnCaptions();
   void startShopCopy(const QString& target);
+  void startDueStartupCopy();
 
   TDM& dm_;
   TillWindowOptions opts_;
@@ -323,6 +325,7 @@ class TmainForm : public QMainWindow {
   bool cloudUploading_ = false;                    // one cloud upload at a time
   std::unique_ptr<OrderUploader> uploader_;
   std::unique_ptr<TillShopCopy> shopCopy_;
+  bool startupCopyDue_ = false;  // set at creation, started at the first showing
   void Settle(bool printing);
   bool ChargeScan(const std::string& mode);
   bool ResolvePendingCharge();

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -155,12 +156,14 @@ bool TillShopCopy::start(QObject* receiver, const QString& target, std::function
             job.cv.notify_all();
           }
         } finish{*job};
-        // The window hears of whole percents only, not of every chunk.
+        // The window hears of whole percents only, not of every chunk, and
+        // never of 100: the check and the sync after the bytes still take a
+        // moment, and onDone tells the end.
         auto last = std::make_shared<int>(-1);
         db::ShopCopyOptions o;
         o.cancel = &job->cancel;
         o.progress = [job, last, onProgress](int64_t done, int64_t total) {
-          const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+          const int percent = total > 0 ? static_cast<int>(std::min<int64_t>(done * 100 / total, 99)) : 99;
           if (percent <= *last || !onProgress) return;
           *last = percent;
           QCoreApplication* app = QCoreApplication::instance();

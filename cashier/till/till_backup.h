@@ -73,7 +73,7 @@ class TillShopCopy {
   TillShopCopy& operator=(const TillShopCopy&) = delete;
 
   // Starts copying dat.db to target on the task pool. onProgress (the share
-  // done, 0..100, each time it grows) and onDone come on the UI thread while
+  // done, 0..99, each time it grows) and onDone come on the UI thread while
   // receiver exists. False when a copy is running: nothing is started.
   [[nodiscard]] bool start(QObject* receiver, const QString& target, std::function<void(int percent)> onProgress,
                            std::function<void(Outcome)> onDone);

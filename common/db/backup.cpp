@@ -253,13 +253,27 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
       // read lock out until it has committed: a short pause is enough.
       std::this_thread::sleep_for(std::min(o.pause, milliseconds(1)));
     }
-    // The mapping's pages are faulted in beforehand, so that the pass under
-    // the lock only reads memory.
+    // Before the closing pass its work is done once without the lock: the
+    // page tails it compares are read into memory by a few threads, so that
+    // under the lock it only compares. What is read here is thrown away: a
+    // page a writer changes meanwhile does no harm.
     if (const unsigned char* m = ok && !cancelled ? live.fetch(0, size) : nullptr) {
-      unsigned char sink = 0;
-      for (int64_t i = 0; i < size; i += 4096) sink ^= m[i];
+      const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+      const size_t blocks = static_cast<size_t>((size + kBlock - 1) / kBlock);
+      std::atomic<uint64_t> sink{0};
+      std::vector<std::thread> workers;
+      for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+          uint64_t x = 0;
+          for (size_t i = blocks * t / threads; i < blocks * (t + 1) / threads; ++i) {
+            const int64_t off = static_cast<int64_t>(i) * kBlock;
+            x ^= SumBlock(m + off, std::min(kBlock, size - off))[0];
+          }
+          sink ^= x;
+        });
+      }
+      for (std::thread& w : workers) w.join();
       live.release(0, m);
-      report.steps += sink & 0;
     }
     // The closing pass. Should a great deal have changed since (a big
     // transaction), the changes are written and the pass runs again.

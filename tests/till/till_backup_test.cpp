@@ -258,7 +258,7 @@ TEST(TillBackup, OneCopyAtATimeASecondIsNotStarted) {
   EXPECT_EQ(outcomes, std::vector<TillShopCopy::Outcome>{TillShopCopy::Outcome::Done});
   EXPECT_EQ(held.calls(), 1);
   ASSERT_FALSE(percents.empty());
-  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(percents.back(), 99);  // the end itself is the outcome
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   // Once it has ended the next one starts.
   EXPECT_EQ(CopyAndWait(copy, BackupFile(h, "最新备份.nBAK")), TillShopCopy::Outcome::Done);
@@ -274,6 +274,7 @@ TEST(TillBackup, ClosingTheTillStopsTheCopyAndLeavesNoFile) {
   auto o = h.options();
   o.shopCopy = held.function();
   auto w = h.make(std::move(o));
+  w->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return held.held(); }, 10000));
   EXPECT_TRUE(w->shopCopyRunning());
   w.reset();
