@@ -7,7 +7,9 @@
 //   - password accepted to copy finished, beside a plain file copy of the same
 //     file (target: within 3x), and beside a plain copy made durable (fsync);
 //   - the worst commit wait of SaveOrder in another program while the copy
-//     runs, beside SaveOrder with no copy running (target: under 200 ms).
+//     runs (target: under 200 ms), beside SaveOrder with no copy running and
+//     while a plain copy is made durable (the disk's own share);
+//   - the longest the copy held its read lock.
 // The shop is built once and kept beside the program (or in
 // SHOP_TILL_BENCH_DIR); SHOP_TILL_BENCH_RUNS sets the number of starts (3).
 #include <sys/mman.h>
@@ -355,13 +357,16 @@ int main(int argc, char** argv) {
   const Waits alone = WaitsBetween(shared, aloneFrom, NowNs());
 
   std::vector<double> plain, durable, shownOff, shownOn, copied;
-  Waits during;
+  Waits during, duringPlain;
   int64_t longestLock = 0;
   int closingPasses = 0, chunks = 0;
   bool allCopied = true;
   for (int r = 0; r < runs; ++r) {
     plain.push_back(PlainCopy(dbPath, plainTarget, false));
+    const int64_t plainFrom = NowNs();
     durable.push_back(PlainCopy(dbPath, plainTarget, true));
+    const Waits p = WaitsBetween(shared, plainFrom, NowNs());
+    duringPlain.ms.insert(duringPlain.ms.end(), p.ms.begin(), p.ms.end());
     shownOff.push_back(StartTill(*dm, false, todayCopy).shownMs);
     const int64_t from = NowNs();
     const Start on = StartTill(*dm, true, todayCopy);
@@ -376,6 +381,7 @@ int main(int argc, char** argv) {
     chunks = std::max(chunks, on.report.steps);
   }
   std::sort(during.ms.begin(), during.ms.end());
+  std::sort(duringPlain.ms.begin(), duringPlain.ms.end());
   shared->go = 0;
   shared->quit = 1;
   waitpid(writer, nullptr, 0);
@@ -388,11 +394,15 @@ int main(int argc, char** argv) {
   Row("password to copy finished", Median(copied), "ms", Median(durable), "plain copy + fsync", "", -1);
   Row("SaveOrder worst wait while the copy runs", during.worst(), "ms", alone.worst(), "SaveOrder, no copy (worst)",
       "< 200 ms", during.worst() < 200);
+  Row("SaveOrder worst wait while the copy runs", during.worst(), "ms", duringPlain.worst(),
+      "during plain copy + fsync", "", -1);
   Row("SaveOrder p99 wait while the copy runs", during.p99(), "ms", alone.p99(), "SaveOrder, no copy (p99)", "", -1);
+  Row("SaveOrder p99 wait while the copy runs", during.p99(), "ms", duringPlain.p99(), "during plain copy + fsync", "",
+      -1);
   std::printf("worst of %d starts: window %.1f ms (copy off %.1f ms), copy finished %.1f ms\n", runs, Worst(shownOn),
               Worst(shownOff), Worst(copied));
   std::printf("SaveOrder commits while the copies ran: %zu, failed: %d; copy: %d chunks, %d closing passes, "
-              "longest lock %lld ms; copies %s\n",
+              "longest read lock held %lld ms; copies %s\n",
               during.ms.size(), during.failed, chunks, closingPasses, static_cast<long long>(longestLock),
               allCopied ? "made and checked" : "NOT ALL MADE");
   QFile::remove(todayCopy);

@@ -218,9 +218,11 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
     int64_t size = 0;
     for (int64_t off = 0; ok;) {
       const auto t0 = SteadyClock::now();
+      auto locked = t0;
       int64_t n = 0;
       {
         ShortReadLock lock(conn);
+        locked = SteadyClock::now();
         ok = live.size(&size);
         n = std::min(chunk, size - off);
         if (ok && n > 0) {
@@ -229,8 +231,10 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
         }
         lock.end();
       }
+      // What writers wait for is the lock held; the step's own wait for a
+      // writer's commit before it counts towards the step's size only.
       const milliseconds held = Since(t0);
-      report.longestLockHeld = std::max(report.longestLockHeld, held);
+      report.longestLockHeld = std::max(report.longestLockHeld, Since(locked));
       ++report.steps;
       if (!ok || n <= 0) break;
       ok = WriteAt(out, buf.data(), n, off);
@@ -293,11 +297,15 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
       std::vector<std::pair<int64_t, std::vector<unsigned char>>> changed;
       int64_t changedBytes = 0;
       bool overflow = false;
-      const auto t0 = SteadyClock::now();
-      const auto deadline = pass < kBoundedPasses ? t0 + budget : SteadyClock::time_point::max();
+      auto t0 = SteadyClock::now();
+      auto deadline = pass < kBoundedPasses ? t0 + budget : SteadyClock::time_point::max();
       std::atomic<bool> late{false};
       {
         ShortReadLock lock(conn);
+        // The budget runs from when the lock is had.
+        const auto waited = SteadyClock::now() - t0;
+        t0 += waited;
+        if (deadline != SteadyClock::time_point::max()) deadline += waited;
         ok = live.size(&size);
         const unsigned char* whole = ok && size > 0 ? live.fetch(0, size) : nullptr;
         if (whole) {
