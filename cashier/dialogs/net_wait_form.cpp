@@ -23,7 +23,8 @@ void RestoreActiveWindow(const QPointer<QWidget>& window) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-TNetWaitForm::TNetWaitForm(const NetWaitOptions& options, QWidget* parent) : QDialog(parent), options_(options) {
+TNetWaitForm::TNetWaitForm(const NetWaitOptions& options, QWidget* parent)
+    : QDialog(parent), options_(options) {
   setObjectName("TNetWaitForm");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setModal(true);

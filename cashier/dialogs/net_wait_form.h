@@ -26,8 +26,8 @@ class QTimer;
 namespace shop::till {
 
 struct NetWaitOptions {
-  QString text;                          // what is awaited, "正在查询微信会员卡"
-  std::chrono::milliseconds bound{0};    // 0: only the work's own bound
+  QString text;                        // what is awaited, "正在查询微信会员卡"
+  std::chrono::milliseconds bound{0};  // 0: only the work's own bound
   bool escapeGivesUp = true;
 };
 

@@ -327,7 +327,7 @@ class TmainForm : public QMainWindow {
   void Settle(bool printing);
   bool ChargeScan(const std::string& mode);
   bool ResolvePendingCharge();
-  void LateScanReply(std::uint64_t attempt, const PostOutcome& out);
+  void LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out);
   void RunSettleSteps(const SettleContext& ctx);
   void ResendOrders();
 

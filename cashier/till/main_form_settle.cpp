@@ -114,11 +114,19 @@ bool TmainForm::ResolvePendingCharge() {
 
 // The reply to a charge whose wait was given up: it tells what became of
 // the charge, as long as it is still the one of this sale.
-void TmainForm::LateScanReply(std::uint64_t attempt, const PostOutcome& out) {
+void TmainForm::LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out) {
   ScanCharge& c = shell_.charge;
-  if (c.attempt != attempt || c.state != ScanCharge::State::Pending) return;
   const ScanReply reply = DecideScanReply(out.sent, out.reply);
-  const QString m = ToQString(c.mode);
+  if (c.attempt != attempt || c.state != ScanCharge::State::Pending) {
+    // The sale went on without it (settled another way, or cleared): a
+    // payment reported now must be set right by hand, so the log keeps it.
+    if (reply.verdict == ScanReply::Verdict::Paid) {
+      qCWarning(lcTill) << "scan charge reported paid after its sale went on; trade:" << reply.tradeNo.c_str();
+      status1->setText(ToQString(mode) + QStringLiteral("结果迟到：顾客已付款，请核对是否重复收款"));
+    }
+    return;
+  }
+  const QString m = ToQString(mode);
   switch (reply.verdict) {
     case ScanReply::Verdict::Paid:
       qCInfo(lcTill) << "scan charge answered late: paid";
@@ -180,11 +188,11 @@ bool TmainForm::ChargeScan(const std::string& mode) {
   QPointer<TmainForm> self(this);
   const WaitResult<PostOutcome> sent = WaitForWork(
       this, w, [url, body = ScanBody(r), http = opts_.http] { return HttpPostOutcome(url, body, http); },
-      std::function<void(TaskResult<PostOutcome>)>([self, attempt](TaskResult<PostOutcome> late) {
+      std::function<void(TaskResult<PostOutcome>)>([self, attempt, mode](TaskResult<PostOutcome> late) {
         if (!self || !late.ok()) return;
         const PostOutcome out = *late.value;
-        self->busy_->RunWhenIdle([self, attempt, out] {
-          if (self) self->LateScanReply(attempt, out);
+        self->busy_->RunWhenIdle([self, attempt, mode, out] {
+          if (self) self->LateScanReply(attempt, mode, out);
         });
       }));
   // Given up or no end in time: sent, as far as anyone knows.
@@ -303,7 +311,8 @@ void TmainForm::Settle(bool printing) {
     saved = SaveOrder(dm_.conn(), order, now);
   } catch (const OrderError& e) {
     pay.setSettleEnabled(true);
-    ui::ShowErrorBox(QString::fromUtf8(e.what()));
+    // Our own refusal keeps its words; anything else is mapped.
+    ui::ShowErrorBox(QString::fromStdString(db::ErrorMessage(e)));
     return;
   } catch (const db::DbError& e) {
     pay.setSettleEnabled(true);

@@ -195,14 +195,17 @@ void MemberPanel::cardNoEditExit() {
       break;
   }
   // No member has it: a text typed or scanned here is never dropped unsaid.
-  // A goods code goes on the sale at once; what needs asking (the web API,
-  // the cashier) waits until the focus has moved on, so no window opens in
-  // the middle of the move.
+  // The card box has the focus on an empty sale, so the first goods scanned
+  // often lands here: it goes on the sale at once, as if scanned into the
+  // code box, before the scanner's next code arrives there.
   if (!LookupGoodsByCode(parts_.engine.data(), l.text).empty()) {
     emptyCardBox();
     parts_.salePanel->scanCode(QString::fromStdString(l.text));
     return;
   }
+  // What else it may be is asked (the web API behind a wait, the cashier)
+  // once the focus has finished moving on, so no window opens in the middle
+  // of the move.
   notFoundPending_ = true;
   QTimer::singleShot(0, this, [this, text = l.text] {
     notFoundPending_ = false;

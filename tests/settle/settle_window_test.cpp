@@ -364,11 +364,18 @@ TEST_F(Settle, ChangesPushedDuringASettleWaitForItsEnd) {
 
 // ---- the window stays live while the network is asked ----
 
-// Presses Escape in whatever modal window is up after `ms`.
-void EscapeAfter(int ms) {
-  QTimer::singleShot(ms, [] {
-    if (QWidget* m = QApplication::activeModalWidget()) QTest::keyClick(m, Qt::Key_Escape);
+// Presses Escape once in the first window of that name to be up.
+void EscapeIn(QObject* owner, const char* window) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, name = QString::fromLatin1(window)] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || m->objectName() != name) return;
+    timer->stop();
+    timer->deleteLater();
+    QTest::keyClick(m, Qt::Key_Escape);
   });
+  timer->start();
 }
 
 TEST_F(ScanSettle, TheWindowKeepsWorkingWhileTheChargeIsOut) {
@@ -378,15 +385,14 @@ TEST_F(ScanSettle, TheWindowKeepsWorkingWhileTheChargeIsOut) {
   scan(kWater);
   other("");
   int ticks = 0;
-  QTimer ticking;
-  QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
-  ticking.start(10);
   QString waitText;
-  QTimer::singleShot(100, [&] {
-    if (QWidget* m = QApplication::activeModalWidget()) {
-      if (auto* l = m->findChild<QLabel*>("textLbl")) waitText = l->text();
-    }
+  QTimer ticking;
+  QObject::connect(&ticking, &QTimer::timeout, [&] {
+    ++ticks;
+    QWidget* m = QApplication::activeModalWidget();
+    if (m && m->objectName() == "TNetWaitForm") waitText = Part<QLabel>(*m, "textLbl")->text();
   });
+  ticking.start(10);
   w->printBtnClick();
   EXPECT_GE(ticks, 5);
   EXPECT_EQ(waitText, "正在向微信发送收款请求，请稍候");
@@ -401,7 +407,7 @@ TEST_F(ScanSettle, EscapeDuringTheChargeKeepsItInDoubtUntilTheLateReplyTells) {
   SaleWindow::open(std::move(o));
   scan(kWater);
   other("");
-  EscapeAfter(50);
+  EscapeIn(w.get(), "TNetWaitForm");
   w->printBtnClick();
   EXPECT_EQ(prompter.lastText(), "支付结果未知，请在顾客手机上确认是否已付款");
   EXPECT_EQ(orders(), "");
@@ -421,7 +427,7 @@ TEST_F(ScanSettle, EscapeDuringTheChargeWithoutAnyReplyLeavesItToTheCashier) {
   SaleWindow::open(std::move(o));
   scan(kWater);
   other("");
-  EscapeAfter(50);
+  EscapeIn(w.get(), "TNetWaitForm");
   w->printBtnClick();
   EXPECT_EQ(text("yinlianEdit"), "2.00");
   // Not known to be paid: the cashier is asked, and a no charges nothing anew
@@ -432,6 +438,26 @@ TEST_F(ScanSettle, EscapeDuringTheChargeWithoutAnyReplyLeavesItToTheCashier) {
   EXPECT_EQ(prompter.boxes().back().text, "顾客是否已完成支付？");
   EXPECT_EQ(scans(), 1u);
   EXPECT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
+}
+
+TEST_F(ScanSettle, APaymentReportedAfterTheSaleWentOnIsToldToTheCashier) {
+  api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(800)});
+  prompter.answerInput("134567");
+  TillWindowOptions o = options();
+  o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
+  SaleWindow::open(std::move(o));
+  scan(kWater);
+  other("");
+  EscapeIn(w.get(), "TNetWaitForm");
+  w->printBtnClick();
+  prompter.answerNo();  // the customer's phone shows nothing yet: paid in cash
+  cash("2");
+  w->printBtnClick();
+  ASSERT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return w->status1Text() == "微信支付结果迟到：顾客已付款，请核对是否重复收款"; }, 5000))
+      << w->status1Text().toStdString();
+  EXPECT_EQ(scans(), 1u);
 }
 
 // The real wait window, its question answered by the test.
@@ -489,7 +515,7 @@ TEST_F(ScanWait, EscapeBringsTheQuestionAtOnce) {
   SaleWindow::open(options());
   scan(kWater);
   other("");
-  EscapeAfter(50);
+  EscapeIn(w.get(), "TFrmPayWait");
   w->printBtnClick();
   EXPECT_EQ(askedAfterPolls, (std::vector<std::size_t>{0}));
   // Given up: one last poll, bounded, then the cash advice; nothing saved.
