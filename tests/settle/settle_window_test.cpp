@@ -507,6 +507,30 @@ TEST_F(ScanWait, ThreeSilentPollsBringTheQuestionAndTheNextSettleAsksTheServerFi
   EXPECT_EQ(conn().scalarText("SELECT weixin FROM orderlist"), "2");
 }
 
+TEST_F(ScanWait, TheServerGoneAfterConfirmAsksAndTheNextSettleChargesNothingNew) {
+  api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
+  prompter.answerInput("134567");
+  TillWindowOptions o = options();
+  const auto wait = o.payWait;
+  o.payWait = [this, wait](QWidget* parent, PayWaitOptions w) {
+    api.stop();  // the connection is gone from here on
+    return wait(parent, std::move(w));
+  };
+  SaleWindow::open(std::move(o));
+  scan(kWater);
+  other("");
+  w->printBtnClick();
+  EXPECT_EQ(askedAfterPolls.size(), 1u);
+  EXPECT_EQ(w->status1Text(), "微信支付失败,请使用现金结账");
+  // Still no server: the cashier is asked, and the sale is taken in cash.
+  prompter.answerNo();
+  cash("2");
+  w->printBtnClick();
+  EXPECT_EQ(prompter.boxes().back().text, "顾客是否已完成支付？");
+  EXPECT_EQ(scans(), 1u);
+  EXPECT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
+}
+
 TEST_F(ScanWait, EscapeBringsTheQuestionAtOnce) {
   api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
   api.setReply(query(), FakeReply::Stall());
