@@ -9,6 +9,7 @@
 #include "common/db/connection.h"
 #include "common/db/db_errors.h"
 #include "common/logging.h"
+#include "common/text/money.h"
 #include "common/text/numbers.h"
 #include "common/text/password.h"
 #include "common/text/textfile.h"
@@ -146,7 +147,7 @@ SettingSave WriteAdvancedForm(db::Connection& conn, const AdvancedForm* before, 
   if (!low || *low < 0) return Refused(QStringLiteral("低库存提示数量必须是不小于0的整数"));
   // The till divides the amount by the rate to get the points.
   const auto rate = ParseDecimal(form.addRate.trimmed().toStdString());
-  if (!rate || !std::isfinite(*rate) || *rate <= 0 || *rate > 1e9)
+  if (!rate || !std::isfinite(*rate) || *rate <= 0 || *rate > kMaxMoney.toDouble())
     return Refused(QStringLiteral("积分比例必须是大于0的数字"));
   if (form.mindis < 0 || form.mindis > 100) return Refused(QStringLiteral("允许最低折扣必须在0到100之间"));
   if (form.viewPassword.size() > kViewPasswordMax) return Refused(QStringLiteral("查看密码最多15个字符"));
