@@ -1,7 +1,7 @@
 # Run by ctest (TEST_INCLUDE_FILES): one ctest entry per GoogleTest suite of a
 # test program, so the cases of a suite share one process (one QApplication)
 # while suites still run in parallel and a hang is caught per suite.
-# Inputs: SHOP_SUITE_EXE, SHOP_SUITE_PREFIX, SHOP_SUITE_OUT, SHOP_SUITE_ENV,
+# Inputs: SHOP_SUITE_CMAKE, SHOP_SUITE_EXE, SHOP_SUITE_PREFIX, SHOP_SUITE_OUT, SHOP_SUITE_ENV,
 # SHOP_SUITE_TIMEOUT. The list is made again whenever the program is newer.
 if(NOT EXISTS "${SHOP_SUITE_EXE}")
   add_test("${SHOP_SUITE_PREFIX}_NOT_BUILT" "${SHOP_SUITE_EXE}")
@@ -9,11 +9,12 @@ if(NOT EXISTS "${SHOP_SUITE_EXE}")
 endif()
 if(NOT EXISTS "${SHOP_SUITE_OUT}" OR "${SHOP_SUITE_EXE}" IS_NEWER_THAN "${SHOP_SUITE_OUT}")
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${SHOP_SUITE_EXE}" --gtest_list_tests
+    COMMAND "${SHOP_SUITE_CMAKE}" -E env QT_QPA_PLATFORM=offscreen "${SHOP_SUITE_EXE}" --gtest_list_tests
     OUTPUT_VARIABLE listing ERROR_VARIABLE listing_err RESULT_VARIABLE rc TIMEOUT 60)
   set(content "")
   if(NOT rc EQUAL 0)
-    string(APPEND content "add_test([=[${SHOP_SUITE_PREFIX}_LIST_FAILED]=] [=[${SHOP_SUITE_EXE}]=] --gtest_list_tests)\n")
+    # A program that cannot even list its cases fails as one entry.
+    string(APPEND content "add_test([=[${SHOP_SUITE_PREFIX}_LIST_FAILED]=] [=[${SHOP_SUITE_CMAKE}]=] -E false)\n")
   else()
     string(REPLACE "\n" ";" lines "${listing}")
     foreach(line IN LISTS lines)
