@@ -54,4 +54,7 @@ TEST_F(TillIniTest, WithoutCashIniOrWithoutTheTillsFile) {
   EXPECT_FALSE(fs::exists(File("Tallowin.ini")));  // reading writes nothing
   // A till whose own file is cash.ini reads just that.
   EXPECT_EQ(LoadTillIni(File("cash.ini")).Keys("cash"), std::vector<std::string>{"dx"});
+  // A folder in the file's place reads as no file.
+  fs::create_directory(File("Tallowin.ini"));
+  EXPECT_TRUE(LoadTillIni(File("Tallowin.ini")).ReadBool("cash", "dx", false));
 }
