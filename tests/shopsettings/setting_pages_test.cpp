@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "backoffice/main_form.h"
 #include "backoffice/maintenance/maintenance_job.h"
@@ -176,6 +177,37 @@ TEST_F(SettingPagesTest, RestoreThroughTheButtonsAsksFirst) {
   EXPECT_EQ(dialog.kind, ui::BoxKind::OpenFile);
   // The filter reads as the names the programs write.
   EXPECT_EQ(dialog.detail, "备份文件 (*.nBAK *.sBAK *.sBak);;数据库文件 (dat.db);;所有文件 (*)");
+}
+
+TEST_F(SettingPagesTest, ABackupKeepsTheWindowLiveAndAClosedWindowGetsNoAnswer) {
+  auto w = std::make_unique<bo::TmainForm>(admin(), options());
+  QWidget* page = w->showPage("settingSheet");
+  // Another program's write keeps the copy waiting (within the busy time-out).
+  auto writer = shop.openConnection();
+  writer->execScript("BEGIN EXCLUSIVE");
+  const QString target = shop.file("手工.sBAK");
+  prompter.answerPath(target);
+  click(page, "bsSkinSpeedButton5");
+  EXPECT_EQ(prompter.last().kind, ui::BoxKind::SaveFile);
+  ASSERT_TRUE(bo::MaintenanceJob::Running());
+  auto* progress = bo::MaintenanceJob::CurrentWindow();
+  ASSERT_TRUE(progress);
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_TRUE(progress->cancellable());
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(5);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  // A second click asks nothing and starts nothing.
+  click(page, "bsSkinSpeedButton5");
+  EXPECT_EQ(prompter.count(ui::BoxKind::SaveFile), 1);
+  const int shown = prompter.count();
+  w.reset();
+  writer->execScript("COMMIT");
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }));
+  EXPECT_EQ(prompter.count(), shown);
+  EXPECT_EQ(db::VerifyDatabaseFile(target.toStdString(), db::DatabaseKey()), "");
 }
 
 TEST_F(SettingPagesTest, InitialisationAsksOnceNamingTheTickedBoxes) {
