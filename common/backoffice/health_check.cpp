@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/db/connection.h"
+#include "common/db/read_transaction.h"
 
 namespace shop::bo::analysis {
 
@@ -56,8 +57,11 @@ void DaysGrouped(db::Connection& conn, HealthFigures& h) {
   }
 }
 
-// One seek of the order-date index per business day.
+// One seek of the order-date index per business day, all under one read
+// lock: a statement of its own would take the lock and check the file each
+// time.
 void ReadDays(db::Connection& conn, HealthFigures& h, const HealthRun& run) {
+  db::ReadTransaction read(conn);
   // Numbers sort before texts and blobs after them: the seeks below walk
   // the texts only, so any other value takes the grouped query.
   for (const char* order : {"ASC", "DESC"}) {
