@@ -21,6 +21,7 @@
 #include "common/settings.h"
 #include "common/text/inifile.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 #include "platform/system_printers.h"
 
 namespace shop::bo {
@@ -242,7 +243,15 @@ bool TwizardForm::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TwizardForm::step1BtnClick() {
-  SaveShopBasics(dm_.conn(), shopnameEdit->text(), telEdit->text());
+  // The wizard comes back at every start until the shop has a name.
+  if (const std::optional<QString> bad = CheckShopBasics(shopnameEdit->text(), telEdit->text())) {
+    ui::ShowInfoBox(*bad);
+    QLineEdit* box = shopnameEdit->text().trimmed().isEmpty() ? shopnameEdit : telEdit;
+    box->setFocus();
+    box->selectAll();
+    return;
+  }
+  SaveShopBasics(dm_.conn(), shopnameEdit->text().trimmed(), telEdit->text().trimmed());
   showStep(2);
 }
 

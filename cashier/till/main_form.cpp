@@ -151,7 +151,17 @@ TmainForm::~TmainForm() {
   parts_.reset();
   hotKey_->Unregister();
   if (push_->isActive()) push_->stop();
-  if (smsLoggedIn_) sms_->Logout();
+  {
+    // The gateway goes only once no task is inside it; one that hangs keeps it.
+    std::unique_lock<std::timed_mutex> hold(smsLine_->lock, kSmsLineWait);
+    if (hold.owns_lock()) {
+      if (smsLoggedIn_) sms_->Logout();
+      smsLine_->gateway = nullptr;
+    } else {
+      qCWarning(lcSms) << "SMS gateway still busy when the till closed; left in place";
+      (void)sms_.release();
+    }
+  }
   topForm_.reset();
   if (bgForm_) delete bgForm_.data();
 }
@@ -296,10 +306,31 @@ void TmainForm::probeSmsGateway() {
     user = QString::fromStdString(st.text(0));
     pass = QString::fromStdString(st.text(1));
   }
-  if (user.isEmpty()) return;
+  if (user.isEmpty()) {
+    smsProbed_ = true;
+    return;
+  }
   // Also when the account is already known to work: the login flag decides
-  // whether the till's notices go through the gateway at all.
-  const platform::SmsProbeResult r = platform::ProbeSmsGateway(*sms_, user, pass, smsReady_);
+  // whether the till's notices go through the gateway at all. The gateway
+  // answers over the network, so the till does not wait for it: until the
+  // answer is in, no SMS goes through the gateway.
+  const bool alreadyUsable = smsReady_;
+  const QString servers = platform::SmsServerList();
+  RunTillTask(
+      this,
+      [line = smsLine_, user, pass, alreadyUsable, servers] {
+        std::unique_lock<std::timed_mutex> hold(line->lock, kSmsLineWait);
+        if (!hold.owns_lock() || !line->gateway) return platform::SmsProbeResult{false, alreadyUsable, std::nullopt};
+        return platform::ProbeSmsGateway(*line->gateway, user, pass, alreadyUsable, servers);
+      },
+      [this](TaskResult<platform::SmsProbeResult> r) {
+        smsProbed_ = true;
+        if (!r.ok()) return;  // logged by the task; the till goes on without the gateway
+        ui::Guarded([&] { applySmsProbe(*r.value); });
+      });
+}
+
+void TmainForm::applySmsProbe(const platform::SmsProbeResult& r) {
   smsLoggedIn_ = r.loggedIn;
   if (r.usable) smsReady_ = true;
   if (r.newsms) {

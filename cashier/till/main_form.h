@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,8 +94,11 @@ struct TillWindowOptions {
   // dialog: true when the uses went onto the sale). Unset: the real dialogs.
   std::function<CardDialogOutcome(QWidget* parent, CardDialogContext ctx, const CardDialogInput&)> cardDialog;
   std::function<bool(QWidget* parent, const CountFormInput&, SaleEngine&, Sale&)> countDialog;
-  // Asks whether a card box text is a WeChat card. Unset: QueryWxCardDetail.
+  // Asks whether a card box text is a WeChat card (on the task pool). Unset: QueryWxCardDetail.
   std::function<std::optional<WxCardDetail>(const std::string& code)> wxCardQuery;
+  // The till's card issue with the number typed; the new number when saved.
+  // Unset: TmemberaddForm.
+  std::function<std::optional<QString>(QWidget* parent, db::Connection&, const QString& cardNo)> newCardDialog;
   // Prints a text file of the program folder (the member sheet). Unset: the
   // till's receipt printer, with the logo and the shop's QR picture.
   PrintFileHook printTextFile;
@@ -123,6 +127,7 @@ struct TillShellState {
   QString sales_name;
   bool CardDialogActive = false;  // the member card dialog is up
   ScanCharge charge;              // a scan payment of this sale, until it is saved
+  std::uint64_t chargeAttempts = 0;  // scan requests sent in this run
 };
 
 // The window's style sheet with the accent colours turned by the skin's hue
@@ -155,6 +160,8 @@ class TmainForm : public QMainWindow {
 
   bool SmsGatewayReady() const { return smsReady_; }
   bool SmsGatewayLoggedIn() const { return smsLoggedIn_; }
+  // The start-up check of the SMS account has answered (it runs on the task pool).
+  bool SmsProbeFinished() const { return smsProbed_; }
   bool smsButtonOn() const { return smsButtonOn_; }
   platform::SmsGateway& smsGateway() { return *sms_; }
   std::shared_ptr<SmsGatewayLine> smsLine() const { return smsLine_; }
@@ -272,6 +279,7 @@ class TmainForm : public QMainWindow {
   void FormCreate();
   void loadReceiptTexts();
   void probeSmsGateway();
+  void applySmsProbe(const platform::SmsProbeResult& r);
   void startOnlineCheck();
   void applyPlacement();
   void writePlacement();
@@ -288,6 +296,7 @@ class TmainForm : public QMainWindow {
   QString fujiastr_;
   bool smsReady_ = false;
   bool smsLoggedIn_ = false;
+  bool smsProbed_ = false;
   bool smsButtonOn_ = false;
   bool canexit_ = false;
   int hue_ = 0;
@@ -318,6 +327,7 @@ class TmainForm : public QMainWindow {
   void Settle(bool printing);
   bool ChargeScan(const std::string& mode);
   bool ResolvePendingCharge();
+  void LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out);
   void RunSettleSteps(const SettleContext& ctx);
   void ResendOrders();
 

@@ -209,6 +209,33 @@ TEST_F(WizardTest, OfflineStepsWriteLocallyAndAskNothingOnline) {
   EXPECT_EQ(fake.requestCount(), 0u);
 }
 
+TEST_F(WizardTest, ABlankNameOrLettersInTheMobileKeepThePageAndWriteNothing) {
+  shop.conn().exec("UPDATE shop_info SET shop_name = '', tel = ''");
+  bo::TwizardForm w(openDm());
+  struct Row {
+    const char* name;
+    const char* shopName;
+    const char* tel;
+    const char* message;
+    const char* focus;
+  };
+  for (const Row& r : {Row{"empty", "", "", "店铺名称没有填写", "shopnameEdit"},
+                       Row{"blanks", "   ", "13900001111", "店铺名称没有填写", "shopnameEdit"},
+                       Row{"letters in the mobile", "阿芳美甲", "139abc", "店主手机只能填写数字", "telEdit"}}) {
+    w.findChild<QLineEdit*>("shopnameEdit")->setText(QString::fromUtf8(r.shopName));
+    w.findChild<QLineEdit*>("telEdit")->setText(QString::fromUtf8(r.tel));
+    w.step1BtnClick();
+    EXPECT_EQ(w.currentStep(), 1) << r.name;
+    EXPECT_EQ(prompter.lastText().toStdString(), r.message) << r.name;
+    EXPECT_EQ(shop.conn().scalarText("SELECT shop_name || '/' || tel FROM shop_info"), "/") << r.name;
+  }
+  w.findChild<QLineEdit*>("shopnameEdit")->setText(" 阿芳美甲 ");
+  w.findChild<QLineEdit*>("telEdit")->setText("13900001111");
+  w.step1BtnClick();
+  EXPECT_EQ(w.currentStep(), 2);
+  EXPECT_EQ(shop.conn().scalarText("SELECT shop_name || '/' || tel FROM shop_info"), "阿芳美甲/13900001111");
+}
+
 TEST_F(WizardTest, OnlineAsksForTheFollowCodeAndSendsTheTrade) {
   FakeWebApi fake;
   fake.setReply(bo::wizard::kQrPath, {R"({"success":"true","url":"https://weixin.example/q/abc"})"});

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 
 #include "backoffice/dialogs/zengzhi_form.h"
@@ -51,6 +52,21 @@ TEST_F(ZengzhiToolsTest, TheCloudSwitchWritesAtEachClick) {
   chk->click();
   EXPECT_EQ(rows(), "0 https://shop.example/info/wx_bind.html|0 ");
   EXPECT_FALSE(bo::ReadServiceSwitch(shop.conn(), "云备份"));
+}
+
+TEST_F(ZengzhiToolsTest, TheCloudRestoreSaysWhyOfflineAndTouchesNothing) {
+  shop.conn().exec("UPDATE shop_info SET shopid = 'S9'");
+  bo::TmainForm main(openDm());
+  dm->state().ShopID = "S9";
+  dm->state().IsOnline = false;
+  auto w = window(main);
+  w->setProperty("startPage", 1);
+  w->show();
+  w->findChild<QPushButton*>("cloudRestoreBtn")->click();
+  ASSERT_EQ(prompter.count(), 1);  // no question: nothing to fetch
+  EXPECT_EQ(prompter.lastText(), "网络未连接，请联网后再试");
+  EXPECT_TRUE(dm->connected());
+  EXPECT_FALSE(QFile::exists(shop.file("dat.dbbak")));
 }
 
 TEST_F(ZengzhiToolsTest, OneClickOptimisingRunsTheCleanUp) {

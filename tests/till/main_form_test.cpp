@@ -490,6 +490,8 @@ TEST(TillWindow, SmsProbeTable) {
     h.sms->loginResult = c.loginResult;
     h.sms->creditUnits = c.credit;
     auto w = h.make(std::move(o));
+    // The probe runs on the task pool; the window is there before it answers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->SmsProbeFinished(); }, 5000));
     EXPECT_EQ(w->SmsGatewayReady(), c.ready);
     EXPECT_EQ(w->SmsGatewayLoggedIn(), c.loggedIn);
     EXPECT_EQ(w->smsButtonOn(), c.buttonOn);
@@ -520,6 +522,7 @@ TEST(TillWindow, LoggedInGatewayIsLoggedOutWhenTheWindowGoes) {
   gateway->out = &calls;
   o.smsGateway = std::move(gateway);
   auto w = h.make(std::move(o));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->SmsProbeFinished(); }, 5000));
   ASSERT_TRUE(w->SmsGatewayLoggedIn());
   w.reset();
   ASSERT_EQ(calls.size(), 4);
