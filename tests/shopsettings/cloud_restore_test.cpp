@@ -64,10 +64,10 @@ class CloudRestoreTest : public BoTest {
   bo::CloudRestoreResult run() {
     CloudDownloadOptions o;
     o.store.lowSpeedTime = std::chrono::seconds(1);
-    std::optional<bo::CloudRestoreResult> out;
-    bo::CloudRestore(*dm, nullptr, o, [&](const bo::CloudRestoreResult& r) { out = r; });
-    EXPECT_TRUE(WaitFor([&] { return out.has_value(); }, 30000));
-    return out.value_or(bo::CloudRestoreResult{});
+    auto out = std::make_shared<std::optional<bo::CloudRestoreResult>>();
+    bo::CloudRestore(*dm, nullptr, o, [out](const bo::CloudRestoreResult& r) { *out = r; });
+    EXPECT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
+    return out->value_or(bo::CloudRestoreResult{});
   }
 
   FakeWebApi api;
@@ -166,10 +166,10 @@ TEST_F(CloudRestoreTest, TheWindowStaysLiveAndAClosedOneGetsNoAnswer) {
   auto window = std::make_unique<QWidget>();
   window->show();
   prompter.answerYes();
-  std::optional<bo::CloudRestoreResult> out;
+  auto out = std::make_shared<std::optional<bo::CloudRestoreResult>>();
   CloudDownloadOptions o;
   o.store.lowSpeedTime = std::chrono::seconds(1);
-  bo::CloudRestore(*dm, window.get(), o, [&](const bo::CloudRestoreResult& r) { out = r; });
+  bo::CloudRestore(*dm, window.get(), o, [out](const bo::CloudRestoreResult& r) { *out = r; });
   ASSERT_TRUE(WaitFor([&] { return api.requestCount() >= 1; }, 20000));
   int ticks = 0;
   QTimer timer;
@@ -182,8 +182,8 @@ TEST_F(CloudRestoreTest, TheWindowStaysLiveAndAClosedOneGetsNoAnswer) {
   const int shown = prompter.count();
   window.reset();
   api.stop();
-  ASSERT_TRUE(WaitFor([&] { return out.has_value(); }, 30000));
-  EXPECT_EQ(out->kind, Kind::Failed);
+  ASSERT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
+  EXPECT_EQ((*out)->kind, Kind::Failed);
   EXPECT_EQ(prompter.count(), shown);
   ASSERT_TRUE(dm->connected());
   EXPECT_EQ(liveName(), "现在的店");

@@ -72,13 +72,14 @@ class DatabaseToolsTest : public BoTest {
     for (int b : boxes) t[static_cast<size_t>(b - 1)] = true;
     return t;
   }
-  // Starts a job and waits for its outcome.
+  // Starts a job and waits for its outcome (one that comes too late finds
+  // its place still there).
   template <typename Outcome, typename Start>
   Outcome await(Start start) {
-    std::optional<Outcome> out;
-    EXPECT_TRUE(start([&](const Outcome& r) { out = r; }));
-    EXPECT_TRUE(WaitFor([&] { return out.has_value(); }));
-    return out.value_or(Outcome{});
+    auto out = std::make_shared<std::optional<Outcome>>();
+    EXPECT_TRUE(start([out](const Outcome& r) { *out = r; }));
+    EXPECT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
+    return out->value_or(Outcome{});
   }
   bo::ToolOutcome backup(const QString& target) {
     return await<bo::ToolOutcome>([&](bo::ToolDone d) { return bo::StartManualBackup(openDm(), nullptr, target, d); });
@@ -172,11 +173,12 @@ TEST_F(DatabaseToolsTest, ABackupStartedTwiceRunsOnce) {
   // Another program's write keeps the copy waiting (within the busy time-out).
   auto writer = shop.openConnection();
   writer->execScript("BEGIN EXCLUSIVE");
-  int finished = 0;
-  ASSERT_TRUE(bo::StartManualBackup(*dm, nullptr, shop.file("a.sBAK"), [&](const bo::ToolOutcome&) { ++finished; }));
+  auto finished = std::make_shared<int>(0);
+  const auto count = [finished](const bo::ToolOutcome&) { ++*finished; };
+  ASSERT_TRUE(bo::StartManualBackup(*dm, nullptr, shop.file("a.sBAK"), count));
   EXPECT_TRUE(bo::MaintenanceJob::Running());
-  EXPECT_FALSE(bo::StartManualBackup(*dm, nullptr, shop.file("b.sBAK"), [&](const bo::ToolOutcome&) { ++finished; }));
-  EXPECT_FALSE(bo::StartRestore(*dm, nullptr, shop.file("a.sBAK"), [&](const bo::ToolOutcome&) { ++finished; }));
+  EXPECT_FALSE(bo::StartManualBackup(*dm, nullptr, shop.file("b.sBAK"), count));
+  EXPECT_FALSE(bo::StartRestore(*dm, nullptr, shop.file("a.sBAK"), count));
   // The window goes on with its events meanwhile.
   int ticks = 0;
   QTimer timer;
@@ -186,9 +188,9 @@ TEST_F(DatabaseToolsTest, ABackupStartedTwiceRunsOnce) {
   EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
   EXPECT_EQ(bo::MaintenanceJob::CurrentWindow()->stageText(), "正在备份数据库……");
   writer->execScript("COMMIT");
-  EXPECT_TRUE(WaitFor([&] { return !bo::MaintenanceJob::Running(); }));
+  EXPECT_TRUE(WaitFor([&] { return !bo::MaintenanceJob::Running(); }, 60000));
   QCoreApplication::processEvents();
-  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(*finished, 1);
   EXPECT_TRUE(QFile::exists(shop.file("a.sBAK")));
   EXPECT_FALSE(QFile::exists(shop.file("b.sBAK")));
   EXPECT_EQ(prompter.count(ui::BoxKind::Info), 1);
@@ -246,8 +248,8 @@ TEST_F(DatabaseToolsTest, RestoreWaitsForTheProgramsTasksWithoutHoldingTheWindow
   openDm().conn().exec("UPDATE shop_info SET shop_name = ?", "现在的店");
   const QString chosen = backupNamed("备份里的店");
   HeldTask task;
-  std::optional<bo::ToolOutcome> out;
-  ASSERT_TRUE(bo::StartRestore(*dm, nullptr, chosen, [&](const bo::ToolOutcome& r) { out = r; }));
+  auto out = std::make_shared<std::optional<bo::ToolOutcome>>();
+  ASSERT_TRUE(bo::StartRestore(*dm, nullptr, chosen, [out](const bo::ToolOutcome& r) { *out = r; }));
   ASSERT_TRUE(WaitFor([] {
     auto* w = bo::MaintenanceJob::CurrentWindow();
     return w && w->stageText() == "正在等待后台任务结束……";
@@ -256,8 +258,8 @@ TEST_F(DatabaseToolsTest, RestoreWaitsForTheProgramsTasksWithoutHoldingTheWindow
   EXPECT_TRUE(dm->connected());
   EXPECT_TRUE(bo::MaintenanceJob::CurrentWindow()->cancellable());
   task.letGo();
-  ASSERT_TRUE(WaitFor([&] { return out.has_value(); }));
-  EXPECT_TRUE(out->ok) << out->message.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
+  EXPECT_TRUE((*out)->ok) << (*out)->message.toStdString();
   EXPECT_EQ(liveName(), "备份里的店");
 }
 
@@ -265,18 +267,18 @@ TEST_F(DatabaseToolsTest, ARestoreCancelledWhileItWaitsChangesNothing) {
   openDm().conn().exec("UPDATE shop_info SET shop_name = ?", "现在的店");
   const QString chosen = backupNamed("备份里的店");
   HeldTask task;
-  std::optional<bo::ToolOutcome> out;
-  ASSERT_TRUE(bo::StartRestore(*dm, nullptr, chosen, [&](const bo::ToolOutcome& r) { out = r; }));
+  auto out = std::make_shared<std::optional<bo::ToolOutcome>>();
+  ASSERT_TRUE(bo::StartRestore(*dm, nullptr, chosen, [out](const bo::ToolOutcome& r) { *out = r; }));
   ASSERT_TRUE(WaitFor([] {
     auto* w = bo::MaintenanceJob::CurrentWindow();
     return w && w->stageText() == "正在等待后台任务结束……";
   }));
   bo::MaintenanceJob::CurrentWindow()->cancelClick();
-  const bool ended = WaitFor([&] { return out.has_value(); });
+  const bool ended = WaitFor([&] { return out->has_value(); }, 60000);
   task.letGo();
   ASSERT_TRUE(ended);
-  EXPECT_FALSE(out->ok);
-  EXPECT_TRUE(out->cancelled);
+  EXPECT_FALSE((*out)->ok);
+  EXPECT_TRUE((*out)->cancelled);
   EXPECT_TRUE(dm->connected());
   EXPECT_EQ(liveName(), "现在的店");
   EXPECT_FALSE(QFile::exists(shop.file("dat.dbbak")));

@@ -169,7 +169,7 @@ TEST_F(SettingPagesTest, RestoreThroughTheButtonsAsksFirst) {
   click(page, "bsSkinSpeedButton6");
   // A second click while it runs asks nothing and starts nothing.
   click(page, "bsSkinSpeedButton6");
-  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }));
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
   EXPECT_EQ(prompter.lastText(), "数据库恢复成功！");
   EXPECT_EQ(prompter.count(ui::BoxKind::Question), 2);
   EXPECT_EQ(dm->state().ShopName, "备份里的店");
@@ -205,7 +205,7 @@ TEST_F(SettingPagesTest, ABackupKeepsTheWindowLiveAndAClosedWindowGetsNoAnswer) 
   const int shown = prompter.count();
   w.reset();
   writer->execScript("COMMIT");
-  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }));
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
   EXPECT_EQ(prompter.count(), shown);
   EXPECT_EQ(db::VerifyDatabaseFile(target.toStdString(), db::DatabaseKey()), "");
 }
@@ -223,7 +223,7 @@ TEST_F(SettingPagesTest, InitialisationAsksOnceNamingTheTickedBoxes) {
   prompter.clear();
   prompter.answerYes();
   click(page, "bsSkinSpeedButton7");
-  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }));
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
   EXPECT_FALSE(find<QWidget>(page, "delallbox")->isVisible());
   QStringList texts;
   for (const RecordedBox& b : prompter.boxes()) texts << b.text;

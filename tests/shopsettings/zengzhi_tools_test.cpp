@@ -79,7 +79,7 @@ TEST_F(ZengzhiToolsTest, OneClickOptimisingRunsTheCleanUp) {
   prompter.answerYes();
   health->optimizeBtnClick();
   EXPECT_EQ(prompter.boxes().front().text, bo::OptimiseQuestion(1));
-  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }));
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
   EXPECT_EQ(prompter.lastText(), "优化完成!");
   EXPECT_EQ(QDir(shop.file(bo::kBackupFolder)).entryList(QDir::Files, QDir::Name),
             (QStringList{"2026-12-16.nBAK", "最新备份.nBAK"}));

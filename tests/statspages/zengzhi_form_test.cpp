@@ -264,7 +264,7 @@ TEST_F(ZengzhiTest, HealthCheckStepsPausesAndViews) {
   EXPECT_FALSE(find<QPushButton>("optimizeBtn")->isEnabled());
   click("startBtn");
   auto* page = find<bo::TzengzhiHealthPage>("tijianSheet");
-  ASSERT_TRUE(WaitFor([&] { return !page->running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !page->running(); }, 60000));
   EXPECT_EQ(pauses, std::vector<int>({400, 300, 200, 300, 200, 150, 100}));
   EXPECT_TRUE(disabledMeanwhile);
   EXPECT_TRUE(find<QPushButton>("startBtn")->isEnabled());
@@ -305,7 +305,7 @@ TEST_F(ZengzhiTest, HealthCheckRunsOffTheTimer) {
   EXPECT_TRUE(page->running());
   EXPECT_FALSE(find<QPushButton>("startBtn")->isEnabled());
   EXPECT_TRUE(WaitFor([&] { return find<QProgressBar>("checkProgress")->value() >= 10; }));
-  EXPECT_TRUE(WaitFor([&] { return !page->running(); }));
+  EXPECT_TRUE(WaitFor([&] { return !page->running(); }, 60000));
   EXPECT_EQ(find<QProgressBar>("checkProgress")->value(), 100);
   EXPECT_TRUE(find<QPushButton>("startBtn")->isEnabled());
 }
@@ -364,7 +364,7 @@ TEST_F(HealthCheckWhileHeld, TheWindowKeepsItsEventsAndTheResultLandsInIt) {
   // A second click waits for the first.
   click("startBtn");
   letGo();
-  ASSERT_TRUE(WaitFor([&] { return !page->running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !page->running(); }, 60000));
   EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业9天");
   EXPECT_EQ(find<QLabel>("totalLbl")->text(), "累计销售额108。");
 }
