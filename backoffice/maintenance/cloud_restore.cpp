@@ -30,12 +30,13 @@ void ReconnectQuietly(TDM& dm) {
 // taken before anything was asked of the network.
 std::string DownloadAndReplace(const ShopFiles& f, bool online, const std::string& shopId,
                                const std::string& fendian, const CloudDownloadOptions& options,
-                               db::DbFileLock& lock) {
+                               db::DbFileLock& lock, JobProgress& p) {
   const CloudDownload down = DownloadCloudCopy(online, f.appPath, shopId, fendian, f.key, options);
   if (!down.ok()) {
     lock.release();
     return "download: " + down.error;
   }
+  p.stage(QStringLiteral("正在替换数据库文件，请勿关闭程序……"), false);
   const std::string replaced = ReplaceAndUpgrade(f, down.file, &lock);
   std::error_code ec;
   std::filesystem::remove(down.file, ec);
@@ -83,8 +84,8 @@ void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options,
     }
     job->stage(QStringLiteral("正在从云端下载备份，请稍候……"), false);
     job->run(
-        [f, online, shopId, fendian, options, lock](JobProgress&) {
-          return DownloadAndReplace(f, online, shopId, fendian, options, *lock);
+        [f, online, shopId, fendian, options, lock](JobProgress& p) {
+          return DownloadAndReplace(f, online, shopId, fendian, options, *lock, p);
         },
         [&dm, finish](TaskResult<std::string> r) {
           ReconnectQuietly(dm);
