@@ -93,7 +93,8 @@ struct Bench {
   int64_t megabytes = 300;
 
   Bench() {
-    if (const char* mb = std::getenv("SHOP_BACKUP_BENCH_MB")) megabytes = std::max<int64_t>(1, std::atoll(mb));
+    if (const char* mb = std::getenv("SHOP_BACKUP_BENCH_MB"))
+      megabytes = std::max<int64_t>(1, std::atoll(mb));
     folder = ExeFolder() + "/backup-bench-" + std::to_string(megabytes) + "MB";
     dbPath = folder + "/dat.db";
     if (!fs::exists(dbPath + ".done")) {
@@ -311,6 +312,9 @@ BENCHMARK(BM_PlainFileCopyBesideWriter)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_ManualBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ManualBackupBesideWriter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CopyDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CopyDatabaseWhileAnotherProgramWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CopyDatabaseWhileAnotherProgramWrites)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

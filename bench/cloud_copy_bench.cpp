@@ -75,15 +75,18 @@ struct Shop {
       const int64_t size = std::get<int64_t>(*c.scalar("PRAGMA page_size"));
       if (pages * size >= mb * 1024 * 1024) break;
       db::Transaction t(c);
-      c.exec("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-             "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, cash) "
-             "SELECT printf('%011d', i), printf('8%05d', i % 5000), 10, 12.5, '收银员', 1, "
-             "datetime('2025-01-01', '+' || (i / 100) || ' minutes'), 12.5 FROM n",
-             next, next + 19999);
-      c.exec("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-             "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
-             "SELECT printf('%011d', i / 3), printf('69%011d', i % 100000), 1, 4.5, i % 100000 FROM n",
-             next * 3, next * 3 + 59999);
+      c.exec(
+          "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+          "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+          "cash) "
+          "SELECT printf('%011d', i), printf('8%05d', i % 5000), 10, 12.5, '收银员', 1, "
+          "datetime('2025-01-01', '+' || (i / 100) || ' minutes'), 12.5 FROM n",
+          next, next + 19999);
+      c.exec(
+          "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+          "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
+          "SELECT printf('%011d', i / 3), printf('69%011d', i % 100000), 1, 4.5, i % 100000 FROM n",
+          next * 3, next * 3 + 59999);
       t.commit();
     }
   }

@@ -1,8 +1,8 @@
 // 店铺体检 as the page runs it (a connection of its own, then
 // ReadHealthFigures part by part) on a five-year shop of 1,000,000 orders
 // (about 2.5 lines each), 100,000 members and 100,000 goods (--orders=N for
-// another size). Two figures: the first step's part read ("first_ms", from
-// the start, the connection's open included; target 200 ms) and the whole
+// another size). Two figures: the first step's part read ("first_ms", the
+// median from the start, the connection's open included; target 200 ms) and the whole
 // ("ms"), beside the sum of the raw reads of what the steps need
 // ("floor_ms": the order dates, goods' type and sales, members' card and
 // join date, orders' card and sums; target 1.5x). The grouped statements
@@ -57,26 +57,32 @@ std::string ExeFolder() {
 // or 3 per order; goods one in twenty a service.
 void Fill(db::Connection& c) {
   db::Transaction t(c);
-  c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-         "INSERT INTO goods (goods_id, barcode, name, price, costprice, amount, g_type, sold) "
-         "SELECT i, printf('69%08d', i), '商品' || i, 1 + i % 200, 0.6 * (1 + i % 200), i % 50, "
-         "CASE WHEN i % 20 = 0 THEN 2 ELSE 1 END, i % 150 FROM n",
-         int64_t{kGoods});
-  c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-         "INSERT INTO member (card_id, name, balance, addup, fromdate) "
-         "SELECT printf('VIP%07d', i), '会员' || i, 0, 0, date('2021-01-01', '+' || (i % 1840) || ' days') FROM n",
-         int64_t{kMembers});
+  c.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+      "INSERT INTO goods (goods_id, barcode, name, price, costprice, amount, g_type, sold) "
+      "SELECT i, printf('69%08d', i), '商品' || i, 1 + i % 200, 0.6 * (1 + i % 200), i % 50, "
+      "CASE WHEN i % 20 = 0 THEN 2 ELSE 1 END, i % 150 FROM n",
+      int64_t{kGoods});
+  c.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+      "INSERT INTO member (card_id, name, balance, addup, fromdate) "
+      "SELECT printf('VIP%07d', i), '会员' || i, 0, 0, date('2021-01-01', '+' || (i % 1840) || ' days') FROM "
+      "n",
+      int64_t{kMembers});
   const int64_t span = 5LL * 365 * 24 * 3600;
-  c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < ? - 1) "
-         "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, cash) "
-         "SELECT printf('%011d', i), CASE WHEN i % 3 = 0 THEN printf('VIP%07d', 1 + (i * 7) % ?) END, "
-         "6 + i % 10, 10 + i % 37 + 0.5, '收银员', i % 11, "
-         "datetime('2021-01-01', '+' || (i * ? / ?) || ' seconds'), 10 + i % 37 + 0.5 FROM n",
-         int64_t{g_orders}, int64_t{kMembers}, span, int64_t{g_orders});
-  c.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < ? * 5 / 2 - 1) "
-         "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
-         "SELECT printf('%011d', i * 2 / 5), printf('69%08d', 1 + i % ?), 1, 4.5, 1 + i % ? FROM n",
-         int64_t{g_orders}, int64_t{kGoods}, int64_t{kGoods});
+  c.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < ? - 1) "
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+      "cash) "
+      "SELECT printf('%011d', i), CASE WHEN i % 3 = 0 THEN printf('VIP%07d', 1 + (i * 7) % ?) END, "
+      "6 + i % 10, 10 + i % 37 + 0.5, '收银员', i % 11, "
+      "datetime('2021-01-01', '+' || (i * ? / ?) || ' seconds'), 10 + i % 37 + 0.5 FROM n",
+      int64_t{g_orders}, int64_t{kMembers}, span, int64_t{g_orders});
+  c.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < ? * 5 / 2 - 1) "
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
+      "SELECT printf('%011d', i * 2 / 5), printf('69%08d', 1 + i % ?), 1, 4.5, 1 + i % ? FROM n",
+      int64_t{g_orders}, int64_t{kGoods}, int64_t{kGoods});
   t.commit();
 }
 
@@ -109,9 +115,12 @@ double ReadAll(db::Connection& c, const char* sql, const char* kinds = nullptr) 
   while (st.step()) {
     for (int i = 0; i < st.columnCount(); ++i) {
       const char kind = kinds ? kinds[i] : 't';
-      if (kind == 'n') sink += st.getDouble(i);
-      else if (kind == 'i') sink += static_cast<double>(st.getInt(i));
-      else sink += st.isNull(i) ? 0 : static_cast<double>(st.getString(i).size());
+      if (kind == 'n')
+        sink += st.getDouble(i);
+      else if (kind == 'i')
+        sink += static_cast<double>(st.getInt(i));
+      else
+        sink += st.isNull(i) ? 0 : static_cast<double>(st.getString(i).size());
     }
   }
   return sink;
@@ -140,7 +149,8 @@ double FloorMs() {
 void BM_HealthCheck(benchmark::State& state) {
   const std::string path = DbPath();
   const QString appPath = QString::fromStdString(ShopFolder() + "/");
-  double first = 0, total = 0, open = 0;
+  std::vector<double> firsts, opens;
+  double total = 0;
   int64_t n = 0;
   for (auto _ : state) {
     const auto t0 = SteadyClock::now();
@@ -150,18 +160,24 @@ void BM_HealthCheck(benchmark::State& state) {
       if (part == an::HealthPart::Days) firstMs = MsSince(t0);
     };
     const auto conn = db::OpenShopDatabase(path);
-    open = std::max(open, MsSince(t0));
+    opens.push_back(MsSince(t0));
     an::HealthFigures h;
     if (!an::ReadHealthFigures(*conn, appPath, kToday, h, run)) state.SkipWithError("stopped");
     benchmark::DoNotOptimize(h.members);
     total += MsSince(t0);
-    first = std::max(first, firstMs);
+    firsts.push_back(firstMs);
     ++n;
   }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  };
   const double mean = n ? total / static_cast<double>(n) : 0;
   const double floor = FloorMs();
-  state.counters["open_ms"] = open;
-  state.counters["first_ms"] = first;
+  // Medians: the first run also pays for pages the system had dropped.
+  state.counters["open_ms"] = median(opens);
+  state.counters["first_ms"] = median(firsts);
+  state.counters["first_worst_ms"] = *std::max_element(firsts.begin(), firsts.end());
   state.counters["ms"] = mean;
   state.counters["floor_ms"] = floor;
   state.counters["ratio"] = floor > 0 ? mean / floor : 0;
@@ -188,20 +204,25 @@ void BM_GroupedStatementsBefore(benchmark::State& state) {
   const auto conn = db::OpenShopDatabase(DbPath());
   const char* spending =
       "SELECT m.card_id, m.name, ifnull(sp.money, 0) AS money FROM member m LEFT JOIN "
-      "(SELECT card_id, total(total_money) AS money FROM orderlist WHERE ifnull(card_id, '') <> '' GROUP BY card_id) "
+      "(SELECT card_id, total(total_money) AS money FROM orderlist WHERE ifnull(card_id, '') <> '' GROUP BY "
+      "card_id) "
       "sp ON sp.card_id = m.card_id WHERE ifnull(m.card_id, '') <> ''";
   const std::string statements[] = {
-      "SELECT count(*), min(d) FROM (SELECT date(order_date) AS d FROM orderlist WHERE order_date IS NOT NULL "
+      "SELECT count(*), min(d) FROM (SELECT date(order_date) AS d FROM orderlist WHERE order_date IS NOT "
+      "NULL "
       "GROUP BY d)",
-      "SELECT count(*), total(ifnull(sold, 0) < 10), total(ifnull(sold, 0) < 100) FROM goods WHERE g_type = 1",
-      "SELECT count(*), total(ifnull(sold, 0) < 10), total(ifnull(sold, 0) < 100) FROM goods WHERE g_type = 2",
+      "SELECT count(*), total(ifnull(sold, 0) < 10), total(ifnull(sold, 0) < 100) FROM goods WHERE g_type = "
+      "1",
+      "SELECT count(*), total(ifnull(sold, 0) < 10), total(ifnull(sold, 0) < 100) FROM goods WHERE g_type = "
+      "2",
       "SELECT count(*) FROM member",
       std::string("SELECT total(money < 100), total(money < 1000) FROM (") + spending + ")",
       "SELECT count(*), " + db::ExactSum("sp.money") +
           " FROM member m LEFT JOIN (SELECT card_id, total(total_money) AS money FROM orderlist "
           "WHERE ifnull(card_id, '') <> '' GROUP BY card_id) sp ON sp.card_id = m.card_id "
           "WHERE date(m.fromdate) >= '2026-01-01'",
-      "SELECT " + db::ExactSum("total_money") + ", " + db::ExactSum("total_cost") + ", min(order_date) FROM orderlist",
+      "SELECT " + db::ExactSum("total_money") + ", " + db::ExactSum("total_cost") +
+          ", min(order_date) FROM orderlist",
   };
   double total = 0, first = 0;
   int64_t n = 0;

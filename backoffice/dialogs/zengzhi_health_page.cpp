@@ -35,7 +35,8 @@ QString Fixed2(double v) { return QString::fromStdString(Money::FromDouble(v).te
 
 }  // namespace
 
-TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, QWidget* window, QWidget* parent)
+TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, QWidget* window,
+                                       QWidget* parent)
     : QWidget(parent), dm_(dm), options_(options), window_(window) {
   stepTimer_ = new QTimer(this);
   stepTimer_->setObjectName("stepTimer");
@@ -125,8 +126,9 @@ TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, Q
                             {member1000Lbl, [this] { showMembers(1000); }},
                             {newMemberLbl, {}}}),
                      1, 0);
-  figures->addWidget(
-      panel("salePanel", "销售", {{totalLbl, {}}, {monthAvgLbl, {}}, {profitAvgLbl, {}}, {profitRateLbl, {}}}), 1, 1);
+  figures->addWidget(panel("salePanel", "销售",
+                           {{totalLbl, {}}, {monthAvgLbl, {}}, {profitAvgLbl, {}}, {profitRateLbl, {}}}),
+                     1, 1);
   figures->addWidget(panel("dbPanel", "数据", {{dbLbl, {}}, {dbFileLbl, {}}, {backupLbl, {}}}), 1, 2);
 
   auto* top = new QHBoxLayout;
@@ -153,8 +155,8 @@ void TzengzhiHealthPage::buildSteps() {
   using an::HealthFigures;
   constexpr auto part = [](an::HealthPart p) { return static_cast<int>(p) + 1; };
   const bool canOptimise = static_cast<bool>(options_.optimise);
-  auto below = [](QLabel* first, QLabel* second, int64_t n10, int64_t n100, const char* unit, const char* what,
-                  const char* limit1, const char* limit2) {
+  auto below = [](QLabel* first, QLabel* second, int64_t n10, int64_t n100, const char* unit,
+                  const char* what, const char* limit1, const char* limit2) {
     if (n10 > 0) first->setText(QStringLiteral("其中，%1%2%3低于%4：").arg(n10).arg(unit, what, limit1));
     if (n100 > 0) second->setText(QStringLiteral("%1%2%3低于%4：").arg(n100).arg(unit, what, limit2));
   };
@@ -194,8 +196,8 @@ void TzengzhiHealthPage::buildSteps() {
       {200, part(an::HealthPart::Spending),
        [this](const HealthFigures& h) {
          checkProgress->setValue(75);
-         newMemberLbl->setText(
-             QStringLiteral("本月新增会员%1位,累计消费%2。").arg(Num(h.newMembers), Amount(h.newMemberSpending)));
+         newMemberLbl->setText(QStringLiteral("本月新增会员%1位,累计消费%2。")
+                                   .arg(Num(h.newMembers), Amount(h.newMemberSpending)));
        }},
       {150, part(an::HealthPart::Files),
        [this, canOptimise](const HealthFigures& h) {

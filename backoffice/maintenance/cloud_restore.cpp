@@ -53,7 +53,8 @@ void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options,
   if (shopId.empty()) return end({});
   // It becomes part of an object name.
   if (!ValidShopIdForName(shopId)) {
-    const CloudRestoreResult r{CloudRestoreResult::BadShopId, QStringLiteral("店铺编号不正确，无法从云端恢复")};
+    const CloudRestoreResult r{CloudRestoreResult::BadShopId,
+                               QStringLiteral("店铺编号不正确，无法从云端恢复")};
     ShowWarningBox(r.message);
     return end(r);
   }
@@ -80,7 +81,8 @@ void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options,
     if (!lock->held()) {
       lock.reset();
       ReconnectQuietly(dm);
-      return finish(CloudRestoreResult::FileInUse, QStringLiteral("数据库文件被占用!请检查!"), ui::BoxKind::Warning);
+      return finish(CloudRestoreResult::FileInUse, QStringLiteral("数据库文件被占用!请检查!"),
+                    ui::BoxKind::Warning);
     }
     job->stage(QStringLiteral("正在从云端下载备份，请稍候……"), false);
     job->run(
@@ -94,7 +96,8 @@ void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options,
             qCWarning(lcCloud).noquote() << "cloud restore failed:" << QString::fromStdString(err);
             return finish(CloudRestoreResult::Failed, kDownloadFailed, ui::BoxKind::Warning);
           }
-          if (!dm.connected()) return finish(CloudRestoreResult::Failed, kDownloadFailed, ui::BoxKind::Warning);
+          if (!dm.connected())
+            return finish(CloudRestoreResult::Failed, kDownloadFailed, ui::BoxKind::Warning);
           finish(CloudRestoreResult::Restored, QStringLiteral("恢复备份成功!"), ui::BoxKind::Info);
         });
   });

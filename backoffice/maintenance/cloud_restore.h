@@ -27,6 +27,7 @@ using CloudRestoreDone = std::function<void(const CloudRestoreResult&)>;
 // done gets the result on the UI thread in every case (at once when nothing
 // was started), after its message was shown in window (dropped when window
 // has been closed meanwhile). Busy: another maintenance job runs.
-void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options = {}, CloudRestoreDone done = {});
+void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options = {},
+                  CloudRestoreDone done = {});
 
 }  // namespace shop::bo

@@ -51,7 +51,9 @@ void RemoveQuietly(const std::string& path) {
 
 }  // namespace
 
-QString ShopFiles::backupFolder() const { return ToQString(appPath) + QString::fromUtf8(kBackupFolder) + u'/'; }
+QString ShopFiles::backupFolder() const {
+  return ToQString(appPath) + QString::fromUtf8(kBackupFolder) + u'/';
+}
 
 ShopFiles FilesOf(TDM& dm) {
   return {dm.state().AppPath.toStdString(), dm.dbPath(), db::DatabaseKey(),
@@ -97,7 +99,8 @@ std::string CheckRestoreCandidate(const std::string& source, const std::string& 
 
 std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source, db::DbFileLock* heldLock) {
   const std::string kept = f.appPath + kKeptDatabase;
-  std::string err = db::ReplaceDatabaseVerified(source, f.dbPath, f.key, {.keepOldAs = kept, .heldLock = heldLock});
+  std::string err =
+      db::ReplaceDatabaseVerified(source, f.dbPath, f.key, {.keepOldAs = kept, .heldLock = heldLock});
   if (heldLock) heldLock->release();
   if (!err.empty()) return err;
   try {
@@ -112,7 +115,8 @@ std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source, db:
     db::LogDbError("restore: the restored file cannot be brought up to date:", e);
   }
   const std::string back = db::ReplaceDatabaseVerified(kept, f.dbPath, f.key);
-  if (!back.empty()) qCWarning(lcBackoffice) << "restore: the replaced file did not go back:" << ToQString(back);
+  if (!back.empty())
+    qCWarning(lcBackoffice) << "restore: the replaced file did not go back:" << ToQString(back);
   return err;
 }
 
@@ -149,14 +153,16 @@ InitOutcome SafetyCopyAndClear(const ShopFiles& f, const std::array<bool, 7>& ti
     return out;
   }
   p.stage(QStringLiteral("正在备份数据库……"), true);
-  const std::string copyErr = CopyShopFileTo(f, (folder + f.today + QStringLiteral(".sBak")).toStdString(), p);
+  const std::string copyErr =
+      CopyShopFileTo(f, (folder + f.today + QStringLiteral(".sBak")).toStdString(), p);
   if (p.cancelled()) {
     out.messages << cancelled;
     out.cancelled = true;
     return out;
   }
   if (!copyErr.empty()) {
-    out.messages << QStringLiteral("安全备份失败（%1），数据初始化已停止，没有删除任何数据").arg(ToQString(copyErr));
+    out.messages
+        << QStringLiteral("安全备份失败（%1），数据初始化已停止，没有删除任何数据").arg(ToQString(copyErr));
     return out;
   }
   p.stage(QStringLiteral("正在清空数据……"), true);
@@ -197,7 +203,8 @@ int OldBackupCount(const QString& folder) {
 }
 
 QString OptimiseQuestion(int oldBackups) {
-  return QStringLiteral("一键优化将删除“数据库备份”文件夹中的%1个旧备份文件，并保留一份新的压缩备份。确定要优化吗？")
+  return QStringLiteral(
+             "一键优化将删除“数据库备份”文件夹中的%1个旧备份文件，并保留一份新的压缩备份。确定要优化吗？")
       .arg(oldBackups);
 }
 
@@ -223,7 +230,8 @@ ToolOutcome OptimiseBackupFolder(const ShopFiles& f, JobProgress& p) {
     return fail(ToQString(db::ErrorMessage(e)));
   }
   p.stage(QStringLiteral("正在检查备份……"), true);
-  if (std::string err = db::VerifyDatabaseFile(tmp.toStdString(), f.key); !err.empty()) return fail(ToQString(err));
+  if (std::string err = db::VerifyDatabaseFile(tmp.toStdString(), f.key); !err.empty())
+    return fail(ToQString(err));
   if (p.cancelled()) return fail({});
   p.stage(QStringLiteral("正在删除旧备份……"), false);
   const QDir dir(folder);

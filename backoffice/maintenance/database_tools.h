@@ -35,7 +35,7 @@ struct ShopFiles {
   std::string appPath;  // the program folder, with the trailing separator
   std::string dbPath;   // its dat.db
   std::string key;
-  QString today;        // "yyyy-MM-dd" of the program's clock
+  QString today;  // "yyyy-MM-dd" of the program's clock
   QString backupFolder() const;
 };
 ShopFiles FilesOf(TDM& dm);

@@ -1,7 +1,6 @@
 #include "backoffice/maintenance/maintenance_job.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/logging.h"
 #include "common/ui/guard.h"
@@ -117,8 +117,10 @@ void TmaintenanceProgress::finish() {
 
 void TmaintenanceProgress::reject() {
   // Esc stops a step that can be stopped; otherwise the job goes on.
-  if (finished_) QDialog::reject();
-  else cancelClick();
+  if (finished_)
+    QDialog::reject();
+  else
+    cancelClick();
 }
 
 void TmaintenanceProgress::closeEvent(QCloseEvent* event) {
@@ -163,7 +165,9 @@ MaintenanceJob* MaintenanceJob::Begin(QWidget* window, const QString& title) {
 
 bool MaintenanceJob::Running() { return !gCurrent.isNull(); }
 
-TmaintenanceProgress* MaintenanceJob::CurrentWindow() { return gCurrent ? gCurrent->dialog_.data() : nullptr; }
+TmaintenanceProgress* MaintenanceJob::CurrentWindow() {
+  return gCurrent ? gCurrent->dialog_.data() : nullptr;
+}
 
 void MaintenanceJob::stage(const QString& text, bool cancellable) {
   if (dialog_) {
@@ -201,14 +205,21 @@ void MaintenanceJob::finish(ui::BoxKind kind, const QStringList& texts) {
   deleteLater();
   if (withWindow_ && !window_) {
     if (!texts.isEmpty())
-      qCInfo(lcBackoffice).noquote() << "maintenance: the window that asked is gone; not shown:" << texts.join(u'|');
+      qCInfo(lcBackoffice).noquote() << "maintenance: the window that asked is gone; not shown:"
+                                     << texts.join(u'|');
     return;
   }
   for (const QString& text : texts) {
     switch (kind) {
-      case ui::BoxKind::Error: ShowErrorBox(text); break;
-      case ui::BoxKind::Warning: ShowWarningBox(text); break;
-      default: ShowInfoBox(text); break;
+      case ui::BoxKind::Error:
+        ShowErrorBox(text);
+        break;
+      case ui::BoxKind::Warning:
+        ShowWarningBox(text);
+        break;
+      default:
+        ShowInfoBox(text);
+        break;
     }
   }
 }

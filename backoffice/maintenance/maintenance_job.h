@@ -99,7 +99,8 @@ class MaintenanceJob : public QObject {
   // (a reconnect, say); only what it would show is dropped.
   template <typename Work, typename Then>
   void run(Work work, Then then) {
-    RunTask(this, [work = std::move(work), p = progress_]() mutable { return work(*p); }, std::move(then));
+    RunTask(
+        this, [work = std::move(work), p = progress_]() mutable { return work(*p); }, std::move(then));
   }
   // Waits, without holding the UI thread, until no task of the pool runs,
   // at most ms; then(true) when none is left, then(false) on the time-out or

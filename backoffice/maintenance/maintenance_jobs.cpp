@@ -80,7 +80,8 @@ bool StartRestore(TDM& dm, QWidget* window, const QString& source, ToolDone done
                           if (!replaced.ok()) return End(job, ToolOutcome{false, kJobFailed}, done);
                           const std::string& err = *replaced.value;
                           if (err == "数据库文件正在使用")
-                            return End(job, failed(QStringLiteral("数据库文件正在使用，请先关闭收银台")), done);
+                            return End(job, failed(QStringLiteral("数据库文件正在使用，请先关闭收银台")),
+                                       done);
                           if (!err.empty()) return End(job, failed(ToQString(err)), done);
                           if (!reopen.isEmpty()) return End(job, failed(reopen), done);
                           End(job, ToolOutcome{true, kRestoreDone}, done);

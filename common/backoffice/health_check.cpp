@@ -39,7 +39,8 @@ bool PlainDateTime(const std::string& v) {
     return true;
   };
   if (!digits(0, 4) || v[4] != '-' || !digits(5, 2) || v[7] != '-' || !digits(8, 2)) return false;
-  if (!QDate::fromString(QString::fromLatin1(v.data(), 10), QStringLiteral("yyyy-MM-dd")).isValid()) return false;
+  if (!QDate::fromString(QString::fromLatin1(v.data(), 10), QStringLiteral("yyyy-MM-dd")).isValid())
+    return false;
   if (v.size() == 10) return true;
   if ((v[10] != ' ' && v[10] != 'T') || !digits(11, 2) || v[13] != ':' || !digits(14, 2)) return false;
   if (std::stoi(v.substr(11, 2)) > 23 || std::stoi(v.substr(14, 2)) > 59) return false;
@@ -49,8 +50,9 @@ bool PlainDateTime(const std::string& v) {
 // The distinct days of the orders by the grouped query, for a file whose
 // dates are not all plain texts.
 void DaysGrouped(db::Connection& conn, HealthFigures& h) {
-  Statement st = conn.prepare("SELECT count(*), min(d) FROM (SELECT date(order_date) AS d FROM orderlist "
-                              "WHERE order_date IS NOT NULL GROUP BY d)");
+  Statement st = conn.prepare(
+      "SELECT count(*), min(d) FROM (SELECT date(order_date) AS d FROM orderlist "
+      "WHERE order_date IS NOT NULL GROUP BY d)");
   if (st.step()) {
     h.businessDays = st.getInt(0);
     h.firstDay = QString::fromStdString(st.text(1));
@@ -65,12 +67,14 @@ void ReadDays(db::Connection& conn, HealthFigures& h, const HealthRun& run) {
   // Numbers sort before texts and blobs after them: the seeks below walk
   // the texts only, so any other value takes the grouped query.
   for (const char* order : {"ASC", "DESC"}) {
-    const std::string type = conn.scalarText(std::string("SELECT typeof(order_date) FROM orderlist WHERE order_date "
-                                                         "IS NOT NULL ORDER BY order_date ") +
-                                             order + " LIMIT 1");
+    const std::string type =
+        conn.scalarText(std::string("SELECT typeof(order_date) FROM orderlist WHERE order_date "
+                                    "IS NOT NULL ORDER BY order_date ") +
+                        order + " LIMIT 1");
     if (!type.empty() && type != "text") return DaysGrouped(conn, h);
   }
-  Statement next = conn.prepare("SELECT order_date FROM orderlist WHERE order_date >= ? ORDER BY order_date LIMIT 1");
+  Statement next =
+      conn.prepare("SELECT order_date FROM orderlist WHERE order_date >= ? ORDER BY order_date LIMIT 1");
   int64_t days = 0;
   QString first;
   std::string from;
@@ -174,7 +178,8 @@ bool ReadHealthFigures(db::Connection& conn, const QString& appPath, const QDate
   h.members = std::get<int64_t>(conn.scalar("SELECT count(*) FROM member").value_or(db::Value{int64_t{0}}));
   if (!done(HealthPart::MemberCount)) return false;
   if (!ReadSpending(conn, today, h, run) || !done(HealthPart::Spending)) return false;
-  h.months = MonthCount(QString::fromStdString(conn.scalarText("SELECT min(order_date) FROM orderlist")), today);
+  h.months =
+      MonthCount(QString::fromStdString(conn.scalarText("SELECT min(order_date) FROM orderlist")), today);
   if (!done(HealthPart::Sales)) return false;
   h.dbMegabytes = FolderMegabytes(appPath + QStringLiteral("dat.db"));
   h.backupMegabytes = FolderMegabytes(appPath + QStringLiteral("数据库备份"));
