@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <stdexcept>
 
 #include "common/ui/qr_image.h"
@@ -19,7 +20,7 @@
 #include "common/net/http.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
-#include "common/text/inifile.h"
+#include "common/text/till_ini.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/system_printers.h"
@@ -40,12 +41,13 @@ QStringList ShopTypes() {
 void WritePrinterChoice(const QString& iniPath, const QString& printer) {
   IniFile ini(iniPath.toStdString());
   if (printer == kNoPrinter) {
-    ini.WriteBool("cash", "dayin", true);
+    ini.WriteBool(kTillIniSection, "dayin", true);
   } else {
-    ini.WriteBool("cash", "dayin", false);
-    ini.WriteString("cash", "printer", printer.toStdString());
+    ini.WriteBool(kTillIniSection, "dayin", false);
+    ini.WriteString(kTillIniSection, "printer", printer.toStdString());
   }
-  if (!ini.Save()) throw std::runtime_error("无法写入打印设置文件 cash.ini");
+  if (!ini.Save())
+    throw std::runtime_error("无法写入打印设置文件 " + std::filesystem::path(iniPath.toStdString()).filename().string());
 }
 
 std::string QrRequestBody(const QString& shopId) { return RequestBody(NewRequest(shopId.toStdString())); }
@@ -257,7 +259,8 @@ void TwizardForm::step1BtnClick() {
 
 void TwizardForm::step2BtnClick() {
   SavePrintTitle(dm_.conn(), printtitleEdit->text());
-  wizard::WritePrinterChoice(dm_.state().AppPath + QStringLiteral("cash.ini"), printerCbx->currentText());
+  // Into the till's own file: the printer chosen here is the one the till prints on.
+  wizard::WritePrinterChoice(TillIniPath(dm_.state().AppPath), printerCbx->currentText());
   showStep(3);
   setQr({});
   const BackOfficeState& s = dm_.state();

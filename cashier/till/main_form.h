@@ -2,7 +2,7 @@
 // The till window: the sale list, the member and payment boxes, the totals,
 // the toolbar and the status lines. The window itself is the shell: what
 // happens when it is created (the shop-wide settings read once, the start-up
-// backup, the display, the SMS account check, the background check that
+// backup started in the background, the display, the SMS account check, the background check that
 // switches the till online and starts the push channel), when it is shown,
 // hidden to the floating icon, locked and closed. The sale, member and
 // payment panels and the key handling are units of their own (TillParts).
@@ -29,6 +29,7 @@
 #include "cashier/sale/scan_pay.h"
 #include "cashier/settings/terminal_settings.h"
 #include "cashier/till/shop_settings_loader.h"
+#include "cashier/till/till_backup.h"
 #include "common/text/money.h"
 #include "platform/customer_display.h"
 #include "platform/receipt_printer.h"
@@ -117,6 +118,9 @@ struct TillWindowOptions {
   HttpOptions http;  // scan payments and order uploads
   // 0..3 for the backup refresh after a sale (2 refreshes). Unset: random.
   std::function<int()> settleRandom;
+  // The background copy of dat.db behind the start-up and after-sale
+  // copies. Unset: db::CopyShopFile.
+  TillShopCopy::CopyFunction shopCopy;
 };
 
 // The window's own state beside the sale; the member state is the Sale's.
@@ -200,9 +204,12 @@ class TmainForm : public QMainWindow {
   void ExitFromTray();
   bool canexit() const { return canexit_; }
 
-  // The start-up backup (when the schedule says so) and the after-sale refresh.
+  // The start-up backup (when the schedule says so, once the window has
+  // been shown) and the after-sale refresh, each started on the task pool;
+  // one copy at a time.
   void BackupDatabaseDaily();
   void RefreshLatestBackup();
+  bool shopCopyRunning() const;
 
   // ---- windows and actions over the sale ----
   // The day statistics behind the view password (the caption differs
@@ -284,6 +291,8 @@ class TmainForm : public QMainWindow {
   void applyPlacement();
   void writePlacement();
   void setSaleColumnCaptions();
+  void startShopCopy(const QString& target);
+  void startDueStartupCopy();
 
   TDM& dm_;
   TillWindowOptions opts_;
@@ -324,6 +333,8 @@ class TmainForm : public QMainWindow {
   std::unique_ptr<TillPushActions> pushActions_;  // main_form_push.cpp
   bool cloudUploading_ = false;                    // one cloud upload at a time
   std::unique_ptr<OrderUploader> uploader_;
+  std::unique_ptr<TillShopCopy> shopCopy_;
+  bool startupCopyDue_ = false;  // set at creation, started at the first showing
   void Settle(bool printing);
   bool ChargeScan(const std::string& mode);
   bool ResolvePendingCharge();
@@ -347,6 +358,7 @@ class TmainForm : public QMainWindow {
   QLabel* status1 = nullptr;
   QLabel* status2 = nullptr;
   QLabel* status3 = nullptr;
+  QLabel* copyStatus = nullptr;  // shown while a copy of dat.db runs
   QSystemTrayIcon* TrayIcon = nullptr;
   QMenu* trayMenu = nullptr;
   QAction* N5 = nullptr;  // 显示收银窗口

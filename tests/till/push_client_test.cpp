@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "common/logging.h"
+#include "common/settings.h"
+#include "tests/support/core/env_guard.h"
 #include "tests/support/core/log_capture.h"
 #include "tests/support/fake_push.h"
 
@@ -53,6 +55,15 @@ TEST(PushMessageParse, Table) {
   }
   EXPECT_TRUE(ParsePushMessage(R"({"shopid":1,"action":"x"})", "1"));
   EXPECT_FALSE(ParsePushMessage(R"({"shopid":"","action":"x"})", ""));
+}
+
+TEST(PushMessageParse, BothProgramsDialPort9502UnlessTheSettingSaysOtherwise) {
+  {
+    test::EnvGuard none("SHOP_PUSH_PORT", nullptr);
+    EXPECT_EQ(Setting(BuildSetting::PushPort), "9502");
+  }
+  test::EnvGuard other("SHOP_PUSH_PORT", "9600");
+  EXPECT_EQ(Setting(BuildSetting::PushPort), "9600");
 }
 
 TEST(PushMessageParse, GreetingAndUrl) {
