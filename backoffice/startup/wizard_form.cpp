@@ -39,15 +39,23 @@ QStringList ShopTypes() {
 }
 
 void WritePrinterChoice(const QString& iniPath, const QString& printer) {
-  IniFile ini(iniPath.toStdString());
-  if (printer == kNoPrinter) {
-    ini.WriteBool(kTillIniSection, "dayin", true);
-  } else {
-    ini.WriteBool(kTillIniSection, "dayin", false);
-    ini.WriteString(kTillIniSection, "printer", printer.toStdString());
+  const std::string failed =
+      "无法写入打印设置文件 " + std::filesystem::path(iniPath.toStdString()).filename().string();
+  bool saved = false;
+  try {
+    IniFile ini(iniPath.toStdString());
+    if (printer == kNoPrinter) {
+      ini.WriteBool(kTillIniSection, "dayin", true);
+    } else {
+      ini.WriteBool(kTillIniSection, "dayin", false);
+      ini.WriteString(kTillIniSection, "printer", printer.toStdString());
+    }
+    saved = ini.Save();
+  } catch (const std::exception&) {
+    // A file that cannot even be read (a folder in its place) cannot be written either.
+    saved = false;
   }
-  if (!ini.Save())
-    throw std::runtime_error("无法写入打印设置文件 " + std::filesystem::path(iniPath.toStdString()).filename().string());
+  if (!saved) throw std::runtime_error(failed);
 }
 
 std::string QrRequestBody(const QString& shopId) { return RequestBody(NewRequest(shopId.toStdString())); }

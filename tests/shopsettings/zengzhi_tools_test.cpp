@@ -11,6 +11,7 @@
 #include "backoffice/dialogs/zengzhi_health_page.h"
 #include "backoffice/main_form.h"
 #include "backoffice/maintenance/database_tools.h"
+#include "backoffice/maintenance/maintenance_job.h"
 #include "backoffice/pages/page_registry.h"
 #include "common/backoffice/service_switches.h"
 #include "tests/backoffice/bo_fixture.h"
@@ -75,7 +76,10 @@ TEST_F(ZengzhiToolsTest, OneClickOptimisingRunsTheCleanUp) {
   auto w = window(main);
   auto* health = w->findChild<bo::TzengzhiHealthPage*>("tijianSheet");
   ASSERT_TRUE(health);
+  prompter.answerYes();
   health->optimizeBtnClick();
+  EXPECT_EQ(prompter.boxes().front().text, bo::OptimiseQuestion(1));
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
   EXPECT_EQ(prompter.lastText(), "优化完成!");
   EXPECT_EQ(QDir(shop.file(bo::kBackupFolder)).entryList(QDir::Files, QDir::Name),
             (QStringList{"2026-12-16.nBAK", "最新备份.nBAK"}));
