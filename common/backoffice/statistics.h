@@ -8,9 +8,9 @@
 // the date part of order_date; the statements compare order_date as a text
 // range so the date index is used.
 #include <QDate>
-#include <algorithm>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,12 +80,12 @@ struct PeriodOrder {
   Money profit() const { return totalMoney - totalCost; }
   // What no other means paid: the stored-value part.
   Money kafu() const { return totalMoney - cash - yinlian - weixin - zhifb - wxtransfer - alitransfer; }
-  // "yyyy-MM-dd" of order_date.
+  // order_date as stored, and its "yyyy-MM-dd".
   std::string_view date() const { return orderDate.view(); }
   std::string_view day() const { return date().substr(0, 10); }
 };
 
-// One line, as forEachLine hands it on; barcode is valid during the call.
+// One line, as forEachLine hands it on; the texts are valid during the call.
 struct PeriodLine {
   int64_t detailId = 0;
   std::string_view barcode;
@@ -97,7 +97,7 @@ struct PeriodLine {
   Money subtotal, ticheng;
   // The order the line is counted for: its booking, or the first sale of its number.
   const PeriodOrder* order = nullptr;
-  // Taken by the seller filter: its order, or any sale of its number, passes.
+  // Taken by the seller filter: the order it is counted for passes.
   bool passes = true;
   bool isBooking() const { return !barcodeNull && (barcode == "bk" || barcode == "cz"); }
 };
@@ -173,6 +173,9 @@ PeriodTotals CountPeriodTotals(db::Connection& conn, const db::Period& period);
 // A seller box's text as the filter: "" for every user.
 std::string SellerFilterText(const QString& seller);
 
+// The smallest and largest goods_id of the goods table (built-in rows included).
+std::pair<int64_t, int64_t> ShopGoodsIdRange(db::Connection& conn);
+
 // Per-goods sums of a period's lines in one flat table over the shop's goods
 // ids (a month of a big shop sells tens of thousands of goods: a node per
 // goods would cost more than reading the lines). Ids outside the table's
@@ -180,7 +183,7 @@ std::string SellerFilterText(const QString& seller);
 template <typename T>
 class PerGoods {
  public:
-  explicit PerGoods(db::Connection& conn) { init(GoodsIdRange(conn)); }
+  explicit PerGoods(db::Connection& conn) { init(ShopGoodsIdRange(conn)); }
 
   T& at(const PeriodLine& l) {
     if (l.goodsIdNull) return touch(nullEntry_, nullTouched_);
@@ -205,10 +208,9 @@ class PerGoods {
   }
 
  private:
-  static std::pair<int64_t, int64_t> GoodsIdRange(db::Connection& conn);
   void init(std::pair<int64_t, int64_t> range) {
     const auto [low, high] = range;
-    // Two million ids at most in the table (about 100 MB would be too much).
+    // Ids spread wider than two million go to the map alone.
     if (high < low || high - low >= 2'000'000) return;
     low_ = low;
     flat_.resize(static_cast<size_t>(high - low + 1));
@@ -226,12 +228,6 @@ class PerGoods {
   T nullEntry_{};
   char nullTouched_ = 0;
 };
-// The smallest and largest goods_id of the goods table (built-in rows included).
-std::pair<int64_t, int64_t> ShopGoodsIdRange(db::Connection& conn);
-template <typename T>
-std::pair<int64_t, int64_t> PerGoods<T>::GoodsIdRange(db::Connection& conn) {
-  return ShopGoodsIdRange(conn);
-}
 
 // What the figures show of a goods row; read once per goods, never per line.
 struct GoodsFacts {
