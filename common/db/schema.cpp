@@ -140,9 +140,9 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"orderlist_order_ix", "orderlist", "order_id"},
     {"orderlist_date_ix", "orderlist", "order_date"},
     {"order_detail_order_ix", "order_detail", "order_id"},
-    // The statistics: "without card fees and recharges" looks up an order's
-    // "bk"/"cz" lines, the per-goods figures group lines by goods, the health
-    // check sums members' orders.
+    // The statistics: an order's lines (and its "bk"/"cz" lines), the
+    // per-goods figures group lines by goods, the health check sums members'
+    // orders.
     {"order_detail_order_barcode_ix", "order_detail", "order_id, barcode"},
     // The card fees and recharges of a period: one range per booking kind.
     {"order_detail_barcode_order_ix", "order_detail", "barcode, order_id"},
