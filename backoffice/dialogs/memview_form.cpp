@@ -10,6 +10,7 @@
 #include "common/db/connection.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 
 namespace shop::bo {
 
@@ -23,6 +24,9 @@ TmemviewForm::TmemviewForm(db::Connection& conn, int64_t rowid, const QString& c
   model_ = new ui::PageModel<MemviewCol>(MemviewColumns(), this);
   model_->setConnection(&conn);
   model_->setSource(MemberHistory(cardId));
+  // A busy card's years of lines: the first screen at once, the rest from the pool.
+  model_->setReadInBackground([path = conn.path()] { return db::OpenShopDatabase(path); });
+  connect(model_, &ui::SqlRowModel::readFailed, this, [](const QString& message) { ui::ShowWarningBox(message); });
   memviewGrid = MakeGrid("memviewGrid", model_, this);
   ui::ShowColumns(*memviewGrid, MemviewColumns());
   memviewGrid->setRowNumbersVisible(true);

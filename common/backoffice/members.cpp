@@ -46,6 +46,7 @@ const ui::PageColumns<MemberCol>& MemberColumns() {
     jf.calculate = [](const ui::RowView& row) -> QVariant {
       return JfRemain(row.value(QStringLiteral("addup")), row.value(QStringLiteral("exchange")));
     };
+    jf.reads = {QStringLiteral("addup"), QStringLiteral("exchange")};
     c.push_back(jf);
     c.push_back(Col(MemberCol::Totalrecharge, "累计充值", "totalrecharge", ColumnKind::Money, {}, true));
     c.push_back(Col(MemberCol::Balance, "卡余额", "balance", ColumnKind::Money, {}, true));

@@ -1,6 +1,7 @@
 #include "common/backoffice/tdm.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 
 #include "common/backoffice/card_classes.h"
@@ -89,6 +90,7 @@ void TDM::setUpDatasets() {
 
 void TDM::disconnect() {
   for (Dataset* d : datasets()) {
+    if (d->isOpen() && std::find(reopen_.begin(), reopen_.end(), d) == reopen_.end()) reopen_.push_back(d);
     d->clear();
     d->setConnection(nullptr);
   }
@@ -103,7 +105,11 @@ void TDM::reconnect() {
   UseBackOfficePageCache(*conn);
   conn_ = std::move(conn);
   for (Dataset* d : datasets()) d->setConnectionSource(connectionSource());
-  opendatabase();
+  // Nothing but what the login needs is read here: a shared table is read
+  // when a page shows it, and again after a reconnect when it was open.
+  std::vector<Dataset*> reopen = std::move(reopen_);
+  reopen_.clear();
+  for (Dataset* d : reopen) d->open();
   readShopState();
 }
 
@@ -116,7 +122,8 @@ void UseBackOfficePageCache(db::Connection& conn) {
 }
 
 void TDM::opendatabase() {
-  for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl}) d->open();
+  for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl, &salesTbl})
+    if (d->isOpen()) d->open();
 }
 
 void TDM::readShopState() {

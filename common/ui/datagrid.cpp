@@ -1,6 +1,7 @@
 #include "common/ui/datagrid.h"
 
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -148,6 +149,13 @@ QString WithNumber(const QString& pattern, const QString& number) {
   return pattern + number;
 }
 
+// The rows behind a grid that shows them one to one (a proxy that only
+// retitles columns), whose sums the model keeps itself.
+const SqlRowModel* RowModelBehind(const QAbstractItemModel* m) {
+  while (const auto* proxy = qobject_cast<const QIdentityProxyModel*>(m)) m = proxy->sourceModel();
+  return qobject_cast<const SqlRowModel*>(m);
+}
+
 }  // namespace
 
 QString DataGrid::computeFooter(int column) const {
@@ -165,7 +173,9 @@ QString DataGrid::computeFooter(int column) const {
       return WithNumber(spec.text, QString::number(rows));
     case FooterKind::Sum: {
       double sum = 0;
-      for (int r = 0; haveColumn && r < rows; ++r) {
+      const SqlRowModel* own = haveColumn ? RowModelBehind(m) : nullptr;
+      if (own) sum = own->columnSum(column);
+      for (int r = 0; !own && haveColumn && r < rows; ++r) {
         const QVariant v = CellRaw(m->index(r, column));
         if (v.isValid() && !v.isNull()) sum += v.toDouble();
       }
@@ -178,7 +188,9 @@ QString DataGrid::computeFooter(int column) const {
     }
     case FooterKind::MoneySum: {
       Money sum;
-      for (int r = 0; haveColumn && r < rows; ++r) {
+      const SqlRowModel* own = haveColumn ? RowModelBehind(m) : nullptr;
+      if (own) sum = own->columnMoneySum(column);
+      for (int r = 0; !own && haveColumn && r < rows; ++r) {
         const QVariant v = CellRaw(m->index(r, column));
         if (v.isValid() && !v.isNull()) sum += Money::FromDouble(v.toDouble());
       }
