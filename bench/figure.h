@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QEventLoop>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/sqlrowmodel.h"
+
 namespace shop::bench {
+
+// Until a list's background read has brought its last rows.
+inline void WaitForRows(const ui::SqlRowModel& model) {
+  if (!model.isReading()) return;
+  QEventLoop loop;
+  QObject::connect(&model, &ui::SqlRowModel::readFinished, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 inline double MedianSeconds(const std::function<void()>& f, int runs) {
   std::vector<double> t;

@@ -66,6 +66,9 @@ bo::Dataset& List() {
     list.setConnection(&TheShop().conn);
     list.showColumns(bo::GoodsColumns());
     list.setExtraFields({QStringLiteral("goods_id")});  // as the page declares it
+    // As the data module reads it: the first screen, the rest on the pool.
+    const std::string path = TheShop().temp.dbPath();
+    list.setReadInBackground([path] { return db::OpenShopDatabase(path); });
     ready = true;
   }
   return list;
@@ -99,6 +102,7 @@ void RawGoods(const std::string& where, const std::vector<db::Value>& params) {
 void Open(bo::Dataset& list, const ui::RowSource& source) {
   list.setSource(source);
   list.refresh();
+  shop::bench::WaitForRows(list);
   benchmark::DoNotOptimize(list.rowCount());
 }
 
@@ -135,8 +139,7 @@ BENCHMARK(BM_LowStockToggle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TitleSort(benchmark::State& state) {
   bo::Dataset& list = List();
-  list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
-  list.refresh();
+  Open(list, bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
   bool up = true;
   for (auto _ : state) {
     list.sort(static_cast<int>(bo::GoodsCol::Price), up ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -147,8 +150,7 @@ BENCHMARK(BM_TitleSort)->Unit(benchmark::kMillisecond);
 
 void BM_TitleSortByBarcode(benchmark::State& state) {
   bo::Dataset& list = List();
-  list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
-  list.refresh();
+  Open(list, bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
   bool up = true;
   for (auto _ : state) {
     list.sort(static_cast<int>(bo::GoodsCol::Barcode), up ? Qt::AscendingOrder : Qt::DescendingOrder);

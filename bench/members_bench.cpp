@@ -82,9 +82,11 @@ struct Shop {
     }
   }
 
+  // The whole list: the first screen and the rest from the pool.
   void show(const bo::MemberFilter& f) {
     dm->memberTbl.setFilter(f.where, f.params);
     dm->memberTbl.refresh();
+    shop::bench::WaitForRows(dm->memberTbl);
   }
 };
 
@@ -151,12 +153,13 @@ void RawRead(const std::string& where, const std::string& value, bool prepareOnc
 // and its two grids.
 void BM_MembersPageMemory(benchmark::State& state) {
   Shop& s = TheShop();
-  double before = 0, after = 0;
+  double before = 0, after = 0, heap = 0, cache = 0;
   int rows = 0;
   for (auto _ : state) {
     auto dm = bo::TDM::Create(s.temp.dir());
     malloc_trim(0);
     before = shop::bench::ResidentBytes();
+    const struct mallinfo2 m0 = mallinfo2();
     dm->memberTbl.showColumns(bo::MemberColumns());
     ui::DataGrid grid, countGrid;
     grid.setModel(&dm->memberTbl);
@@ -165,14 +168,23 @@ void BM_MembersPageMemory(benchmark::State& state) {
     const bo::MemberFilter f = bo::TabFilter(bo::MemberTab::Ordinary);
     dm->memberTbl.setFilter(f.where, f.params);
     dm->memberTbl.refresh();
+    shop::bench::WaitForRows(dm->memberTbl);
     rows = dm->memberTbl.rowCount();
     after = shop::bench::ResidentBytes();
+    const struct mallinfo2 m1 = mallinfo2();
+    heap = static_cast<double>((m1.uordblks + m1.hblkhd) - (m0.uordblks + m0.hblkhd));
+    int used = 0, high = 0;
+    sqlite3_db_status(dm->conn().handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &high, 0);
+    cache = used;
     dm->memberTbl.clear();
   }
   const double mb = (after - before) / (1024.0 * 1024.0);
   state.counters["rows"] = rows;
   state.counters["mem_mb"] = mb;
   state.counters["limit_mb"] = 60;
+  // Where it goes: the heap the list took (the rows and the page cache) and the page cache alone.
+  state.counters["heap_mb"] = heap / (1024.0 * 1024.0);
+  state.counters["page_cache_mb"] = cache / (1024.0 * 1024.0);
   state.counters["met"] = mb <= 60 ? 1 : 0;
   std::printf("FIGURE %-44s %10.1f MB above the program before  limit 60 MB  %s\n", "members page memory (100,000)", mb,
               mb <= 60 ? "met" : "MISSED");

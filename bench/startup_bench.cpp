@@ -27,6 +27,7 @@
 #include "common/background.h"
 #include "common/db/connection.h"
 #include "common/db/schema.h"
+#include "platform/sms_gateway.h"
 
 namespace {
 

@@ -66,6 +66,11 @@ std::vector<Dataset*> TDM::datasets() {
 
 void TDM::setUpDatasets() {
   using ui::ColumnKind;
+  // The lists a five-year shop makes long show their first rows at once and
+  // read the rest on the pool, on a connection of their own.
+  const std::string path = dbPath();
+  for (Dataset* d : {&memberTbl, &goods1tbl, &goods2Tbl})
+    d->setReadInBackground([path] { return db::OpenShopDatabase(path); });
   memberTbl.setTable("member");
   memberTbl.setFieldLook("totalrecharge", {ColumnKind::Money, {}, {}, true});
   memberTbl.setFieldLook("balance", {ColumnKind::Money, {}, {}, true});

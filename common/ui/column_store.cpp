@@ -9,8 +9,18 @@ namespace shop::ui {
 
 namespace {
 
-constexpr int kOffsetBits = 40;
-constexpr int64_t kOffsetMask = (int64_t{1} << kOffsetBits) - 1;
+// A text's slot: the block in the top 20 bits, the offset in the next 24
+// and the length in the low 20. A text too long for that has a block of its
+// own whose first 8 bytes hold its length.
+constexpr int kLengthBits = 20;
+constexpr int kOffsetBits = 24;
+constexpr uint64_t kLengthMask = (uint64_t{1} << kLengthBits) - 1;
+constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+constexpr uint64_t kLongText = kLengthMask;
+constexpr int kBlockShift = kLengthBits + kOffsetBits;
+// Blocks grow from small (a short list stays small) to 1 MiB.
+constexpr size_t kFirstBlock = size_t{1} << 12;
+constexpr size_t kLastBlock = size_t{1} << 20;
 
 bool HoldsBytes(ColumnStore::Kind k) { return k == ColumnStore::Kind::Text || k == ColumnStore::Kind::Blob; }
 
@@ -26,153 +36,168 @@ ColumnStore& ColumnStore::operator=(ColumnStore&& o) noexcept {
   return *this;
 }
 
-void ColumnStore::reserve(size_t rows) {
-  for (Column& c : cols_) {
-    c.kinds.reserve(rows);
-    c.cells.reserve(rows);
-  }
+void ColumnStore::grow() {
+  if ((rows_ & kRunMask) != 0) return;
+  // Not cleared: every cell is written before it is read.
+  for (Column& c : cols_) c.runs.emplace_back(new Run);
 }
 
 int64_t ColumnStore::putBytes(std::string_view bytes) {
-  const size_t need = bytes.size() + sizeof(uint32_t);
-  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < need) {
+  const bool longText = bytes.size() >= kLongText;
+  const size_t need = bytes.size() + (longText ? sizeof(uint64_t) : 0);
+  if (longText || blocks_.empty() || blocks_.back().capacity - blocks_.back().size < need) {
     Block b;
-    b.capacity = std::max(kBlockSize, need);
-    b.data = std::make_unique<char[]>(b.capacity);
+    const size_t grown = blocks_.empty() ? kFirstBlock : std::min(kLastBlock, blocks_.back().capacity * 2);
+    b.capacity = longText ? need : std::max(grown, need);
+    b.data.reset(new char[b.capacity]);
     blocks_.push_back(std::move(b));
   }
   Block& b = blocks_.back();
   const size_t at = b.size;
-  const uint32_t n = static_cast<uint32_t>(bytes.size());
-  std::memcpy(b.data.get() + at, &n, sizeof n);
-  if (n) std::memcpy(b.data.get() + at + sizeof n, bytes.data(), n);
+  char* p = b.data.get() + at;
+  if (longText) {
+    const uint64_t n = bytes.size();
+    std::memcpy(p, &n, sizeof n);
+    p += sizeof n;
+  }
+  if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
   b.size += need;
-  return (static_cast<int64_t>(blocks_.size() - 1) << kOffsetBits) | static_cast<int64_t>(at);
+  const uint64_t slot = (static_cast<uint64_t>(blocks_.size() - 1) << kBlockShift) |
+                        (static_cast<uint64_t>(at) << kLengthBits) | (longText ? kLongText : bytes.size());
+  return static_cast<int64_t>(slot);
 }
 
-void ColumnStore::setCell(Column& c, size_t row, Kind k, const db::Statement& st, int stCol) {
-  c.kinds[row] = k;
+void ColumnStore::setCell(size_t row, int col, Kind k, const db::Statement& st, int stCol) {
+  Run& r = run(row, col);
+  const size_t i = row & kRunMask;
+  r.kinds[i] = k;
   switch (k) {
     case Kind::Null:
-      c.cells[row] = 0;
+      r.cells[i] = 0;
       break;
     case Kind::Int:
-      c.cells[row] = st.getInt(stCol);
+      r.cells[i] = st.getInt(stCol);
       break;
     case Kind::Real: {
       const double d = st.getDouble(stCol);
-      std::memcpy(&c.cells[row], &d, sizeof d);
+      std::memcpy(&r.cells[i], &d, sizeof d);
       break;
     }
     case Kind::Text:
     case Kind::Blob:
-      c.cells[row] = putBytes(st.bytes(stCol));
+      r.cells[i] = putBytes(st.bytes(stCol));
       break;
   }
 }
 
 void ColumnStore::appendFrom(const db::Statement& st, int first) {
-  for (size_t i = 0; i < cols_.size(); ++i) {
-    Column& c = cols_[i];
-    c.kinds.push_back(Kind::Null);
-    c.cells.push_back(0);
-    const int stCol = first + static_cast<int>(i);
-    setCell(c, rows_, st.kind(stCol), st, stCol);
-  }
+  grow();
+  for (int c = 0; c < columns(); ++c) setCell(rows_, c, st.kind(first + c), st, first + c);
   ++rows_;
 }
 
 void ColumnStore::appendNullRow() {
-  for (Column& c : cols_) {
-    c.kinds.push_back(Kind::Null);
-    c.cells.push_back(0);
+  grow();
+  for (int c = 0; c < columns(); ++c) {
+    Run& r = run(rows_, c);
+    r.kinds[rows_ & kRunMask] = Kind::Null;
+    r.cells[rows_ & kRunMask] = 0;
   }
   ++rows_;
 }
 
 void ColumnStore::addColumn() {
   Column c;
-  c.kinds.assign(rows_, Kind::Null);
-  c.cells.assign(rows_, 0);
+  for (size_t r = 0; r < rows_; r += kRunRows) {
+    c.runs.emplace_back(new Run);
+    std::fill(std::begin(c.runs.back()->kinds), std::end(c.runs.back()->kinds), Kind::Null);
+    std::fill(std::begin(c.runs.back()->cells), std::end(c.runs.back()->cells), 0);
+  }
   cols_.push_back(std::move(c));
 }
 
 void ColumnStore::setFrom(size_t row, int col, const db::Statement& st, int stCol) {
-  setCell(cols_[static_cast<size_t>(col)], row, st.kind(stCol), st, stCol);
+  setCell(row, col, st.kind(stCol), st, stCol);
 }
 
 void ColumnStore::set(size_t row, int col, const db::Value& v) {
-  Column& c = cols_[static_cast<size_t>(col)];
+  Run& r = run(row, col);
+  const size_t i = row & kRunMask;
   struct Put {
-    Column& c;
-    size_t row;
+    Run& r;
+    size_t i;
     ColumnStore& store;
     void operator()(db::Null) const {
-      c.kinds[row] = Kind::Null;
-      c.cells[row] = 0;
+      r.kinds[i] = Kind::Null;
+      r.cells[i] = 0;
     }
-    void operator()(int64_t i) const {
-      c.kinds[row] = Kind::Int;
-      c.cells[row] = i;
+    void operator()(int64_t n) const {
+      r.kinds[i] = Kind::Int;
+      r.cells[i] = n;
     }
     void operator()(double d) const {
-      c.kinds[row] = Kind::Real;
-      std::memcpy(&c.cells[row], &d, sizeof d);
+      r.kinds[i] = Kind::Real;
+      std::memcpy(&r.cells[i], &d, sizeof d);
     }
     void operator()(const std::string& s) const {
-      c.kinds[row] = Kind::Text;
-      c.cells[row] = store.putBytes(s);
+      r.kinds[i] = Kind::Text;
+      r.cells[i] = store.putBytes(s);
     }
     void operator()(const db::Blob& b) const {
-      c.kinds[row] = Kind::Blob;
-      c.cells[row] = store.putBytes(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+      r.kinds[i] = Kind::Blob;
+      r.cells[i] = store.putBytes(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
     }
   };
-  std::visit(Put{c, row, *this}, v);
+  std::visit(Put{r, i, *this}, v);
 }
 
 void ColumnStore::assignCell(size_t row, int col, const ColumnStore& other, size_t otherRow) {
-  Column& c = cols_[static_cast<size_t>(col)];
   const Kind k = other.kind(otherRow, col);
-  c.kinds[row] = k;
-  c.cells[row] = HoldsBytes(k) ? putBytes(other.bytesAt(otherRow, col)) : other.intAt(otherRow, col);
+  const int64_t cell = HoldsBytes(k) ? putBytes(other.bytesAt(otherRow, col)) : other.intAt(otherRow, col);
+  Run& r = run(row, col);
+  r.kinds[row & kRunMask] = k;
+  r.cells[row & kRunMask] = cell;
 }
 
 void ColumnStore::appendRows(ColumnStore&& other, size_t from) {
-  if (from >= other.rows_) return;
-  // The other store's blocks join ours; its byte cells move by our block count.
-  const int64_t shift = static_cast<int64_t>(blocks_.size()) << kOffsetBits;
-  for (Block& b : other.blocks_) blocks_.push_back(std::move(b));
-  other.blocks_.clear();
-  for (size_t i = 0; i < cols_.size(); ++i) {
-    Column& mine = cols_[i];
-    Column& theirs = other.cols_[i];
-    const size_t n = other.rows_ - from;
-    mine.kinds.insert(mine.kinds.end(), theirs.kinds.begin() + static_cast<ptrdiff_t>(from), theirs.kinds.end());
-    const size_t start = mine.cells.size();
-    mine.cells.insert(mine.cells.end(), theirs.cells.begin() + static_cast<ptrdiff_t>(from), theirs.cells.end());
-    for (size_t r = 0; r < n; ++r)
-      if (HoldsBytes(mine.kinds[start + r])) mine.cells[start + r] += shift;
+  if (from < other.rows_) {
+    // The other store's blocks join ours; its byte slots move by our block count.
+    const int64_t shift = static_cast<int64_t>(static_cast<uint64_t>(blocks_.size()) << kBlockShift);
+    for (Block& b : other.blocks_) blocks_.push_back(std::move(b));
+    for (size_t r = from; r < other.rows_; ++r) {
+      grow();
+      const size_t i = rows_ & kRunMask;
+      for (int c = 0; c < columns(); ++c) {
+        const Run& theirs = other.run(r, c);
+        Run& mine = run(rows_, c);
+        const Kind k = theirs.kinds[r & kRunMask];
+        mine.kinds[i] = k;
+        mine.cells[i] = theirs.cells[r & kRunMask] + (HoldsBytes(k) ? shift : 0);
+      }
+      ++rows_;
+    }
   }
-  rows_ += other.rows_ - from;
   other = ColumnStore(other.columns());
 }
 
 double ColumnStore::realAt(size_t row, int col) const {
   double d;
-  std::memcpy(&d, &cols_[static_cast<size_t>(col)].cells[row], sizeof d);
+  std::memcpy(&d, &run(row, col).cells[row & kRunMask], sizeof d);
   return d;
 }
 
 std::string_view ColumnStore::bytesAt(size_t row, int col) const {
-  const Column& c = cols_[static_cast<size_t>(col)];
-  if (!HoldsBytes(c.kinds[row])) return {};
-  const int64_t slot = c.cells[row];
-  const Block& b = blocks_[static_cast<size_t>(slot >> kOffsetBits)];
-  const char* p = b.data.get() + (slot & kOffsetMask);
-  uint32_t n;
-  std::memcpy(&n, p, sizeof n);
-  return std::string_view(p + sizeof n, n);
+  const Run& r = run(row, col);
+  if (!HoldsBytes(r.kinds[row & kRunMask])) return {};
+  const uint64_t slot = static_cast<uint64_t>(r.cells[row & kRunMask]);
+  const Block& b = blocks_[static_cast<size_t>(slot >> kBlockShift)];
+  const char* p = b.data.get() + ((slot >> kLengthBits) & kOffsetMask);
+  uint64_t n = slot & kLengthMask;
+  if (n == kLongText) {
+    std::memcpy(&n, p, sizeof n);
+    p += sizeof n;
+  }
+  return std::string_view(p, static_cast<size_t>(n));
 }
 
 QVariant ColumnStore::variant(size_t row, int col) const {
@@ -227,7 +252,7 @@ bool ColumnStore::sameRow(size_t row, const ColumnStore& other, size_t otherRow)
 
 size_t ColumnStore::memoryBytes() const {
   size_t n = 0;
-  for (const Column& c : cols_) n += c.kinds.capacity() * sizeof(Kind) + c.cells.capacity() * sizeof(int64_t);
+  for (const Column& c : cols_) n += c.runs.size() * sizeof(Run);
   for (const Block& b : blocks_) n += b.capacity;
   return n;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The raw values of a list, column by column: per cell a kind and one 8-byte
-// slot (the integer, the real's bits, or where its bytes are), and the texts
-// and blobs of every column in one buffer of large blocks. A list of
+// slot (the integer, the real's bits, or where its bytes are), in runs of a
+// few thousand rows so a growing list never copies or over-reserves; the
+// texts and blobs of every column in one buffer of large blocks. A list of
 // 100,000 members is a few flat arrays rather than millions of QVariants;
 // cells become QVariants or texts only when a view asks for them.
 #include <QString>
@@ -25,7 +26,6 @@ class ColumnStore {
 
   int columns() const { return static_cast<int>(cols_.size()); }
   size_t rows() const { return rows_; }
-  void reserve(size_t rows);
 
   // Appends a row from the statement's current row: store column c from
   // statement column first + c.
@@ -42,9 +42,9 @@ class ColumnStore {
   // Appends the rows from..end of other (same columns); other is emptied.
   void appendRows(ColumnStore&& other, size_t from = 0);
 
-  Kind kind(size_t row, int col) const { return cols_[static_cast<size_t>(col)].kinds[row]; }
+  Kind kind(size_t row, int col) const { return run(row, col).kinds[row & kRunMask]; }
   bool isNull(size_t row, int col) const { return kind(row, col) == Kind::Null; }
-  int64_t intAt(size_t row, int col) const { return cols_[static_cast<size_t>(col)].cells[row]; }
+  int64_t intAt(size_t row, int col) const { return run(row, col).cells[row & kRunMask]; }
   double realAt(size_t row, int col) const;
   // Text or blob bytes ("" for other kinds).
   std::string_view bytesAt(size_t row, int col) const;
@@ -56,19 +56,27 @@ class ColumnStore {
   // Whether two rows hold the same values in every column.
   bool sameRow(size_t row, const ColumnStore& other, size_t otherRow) const;
 
-  // Bytes held (arrays and text blocks), for the benchmarks.
+  // Bytes held (cells and text blocks), for the benchmarks.
   size_t memoryBytes() const;
 
  private:
-  struct Column {
-    std::vector<Kind> kinds;
-    std::vector<int64_t> cells;
+  static constexpr size_t kRunBits = 10;
+  static constexpr size_t kRunRows = size_t{1} << kRunBits;
+  static constexpr size_t kRunMask = kRunRows - 1;
+  struct Run {
+    Kind kinds[kRunRows];
+    int64_t cells[kRunRows];
   };
-  // A text's slot: block index in the high 24 bits, offset in the low 40;
-  // the block holds a 4-byte length and then the bytes.
+  struct Column {
+    std::vector<std::unique_ptr<Run>> runs;
+  };
+  const Run& run(size_t row, int col) const { return *cols_[static_cast<size_t>(col)].runs[row >> kRunBits]; }
+  Run& run(size_t row, int col) { return *cols_[static_cast<size_t>(col)].runs[row >> kRunBits]; }
+  // Makes room for one more row in every column.
+  void grow();
+  // A text's slot: block, offset and length packed (see the .cpp).
   int64_t putBytes(std::string_view bytes);
-  void setCell(Column& c, size_t row, Kind k, const db::Statement& st, int stCol);
-  static constexpr size_t kBlockSize = size_t{1} << 20;
+  void setCell(size_t row, int col, Kind k, const db::Statement& st, int stCol);
 
   std::vector<Column> cols_;
   size_t rows_ = 0;

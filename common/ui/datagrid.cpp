@@ -19,6 +19,13 @@ namespace shop::ui {
 
 namespace {
 
+// The rows behind a grid that shows them one to one (a proxy that only
+// retitles columns), whose sums the model keeps itself.
+const SqlRowModel* RowModelBehind(const QAbstractItemModel* m) {
+  while (const auto* proxy = qobject_cast<const QIdentityProxyModel*>(m)) m = proxy->sourceModel();
+  return qobject_cast<const SqlRowModel*>(m);
+}
+
 bool ShowingRefusal(const std::function<RowWriteResult()>& write) {
   bool written = false;
   Guarded([&] {
@@ -91,10 +98,23 @@ void DataGrid::setModel(QAbstractItemModel* model) {
                       << connect(model, &QAbstractItemModel::layoutChanged, this, recount)
                       << connect(model, &QAbstractItemModel::columnsInserted, this, recount)
                       << connect(model, &QAbstractItemModel::columnsRemoved, this, recount);
+    if (const SqlRowModel* rows = RowModelBehind(model)) {
+      modelConnections_ << connect(rows, &SqlRowModel::readFinished, this, &DataGrid::showReading)
+                        << connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::showReading);
+    }
   }
+  showReading();
   if (selectionModel())
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::onCurrentRowChanged);
   updateFooter();
+}
+
+void DataGrid::showReading() {
+  const SqlRowModel* rows = RowModelBehind(model());
+  if (rows && rows->isReading())
+    viewport()->setCursor(Qt::BusyCursor);
+  else
+    viewport()->unsetCursor();
 }
 
 // ---- footer ----
@@ -147,13 +167,6 @@ QString WithNumber(const QString& pattern, const QString& number) {
   if (pattern.isEmpty()) return number;
   if (pattern.contains(QStringLiteral("%1"))) return pattern.arg(number);
   return pattern + number;
-}
-
-// The rows behind a grid that shows them one to one (a proxy that only
-// retitles columns), whose sums the model keeps itself.
-const SqlRowModel* RowModelBehind(const QAbstractItemModel* m) {
-  while (const auto* proxy = qobject_cast<const QIdentityProxyModel*>(m)) m = proxy->sourceModel();
-  return qobject_cast<const SqlRowModel*>(m);
 }
 
 }  // namespace

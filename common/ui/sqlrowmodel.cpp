@@ -85,6 +85,7 @@ bool SortsByBytes(std::string_view t) {
 // The rows a background read hands over at once.
 struct SqlRowModel::Chunk {
   ColumnStore rows;
+  std::vector<int64_t> rowids;  // table mode
   bool done = false;
   QString error;  // the user's message when the read failed
 };
@@ -239,13 +240,38 @@ void SqlRowModel::refresh() {
   QString sql;
   try {
     if (isTableMode()) {
-      indexFields(TableFields(c, table_));
+      // A table's fields change only when a program brings the file up to
+      // date, which it does before it lets a list read; they are asked once
+      // per connection, and again when the list's statement no longer fits.
+      const bool cached = fieldsOf_ == c.handle() && fieldsTable_ == table_;
+      if (!cached) {
+        tableFields_ = TableFields(c, table_);
+        fieldsOf_ = c.handle();
+        fieldsTable_ = table_;
+      }
+      indexFields(tableFields_);
       loaded = fieldsToRead();
       sql = selectSql(loaded, false);
-      db::Statement st(c, sql.toStdString());
+      std::optional<db::Statement> prepared;
+      try {
+        prepared.emplace(c, sql.toStdString());
+      } catch (const db::DbError&) {
+        if (!cached) throw;
+        tableFields_ = TableFields(c, table_);
+        indexFields(tableFields_);
+        loaded = fieldsToRead();
+        sql = selectSql(loaded, false);
+        prepared.emplace(c, sql.toStdString());
+      }
+      db::Statement& st = *prepared;
       BindAll(st, whereParams_);
       store = ColumnStore(static_cast<int>(loaded.size()));
+      const size_t limit = taskConnection_ ? static_cast<size_t>(firstRows_) : 0;
       while (st.step()) {
+        if (limit && store.rows() == limit) {
+          more = true;
+          break;
+        }
         rowids.push_back(st.getInt(0));
         store.appendFrom(st, 1);
       }
@@ -279,7 +305,8 @@ void SqlRowModel::refresh() {
     readWhere_ = where_;
     readParams_ = whereParams_;
   }
-  if (more) startBackgroundRead(sql, queryParams_, static_cast<int>(fields_.size()), store_.rows());
+  if (more)
+    startBackgroundRead(sql, isTableMode() ? whereParams_ : queryParams_, store_.columns(), store_.rows());
 }
 
 void SqlRowModel::resetRows(ColumnStore store, std::vector<int64_t> rowids, std::vector<int> loaded) {
@@ -337,6 +364,12 @@ int SqlRowModel::storeColumn(int field) const {
   store_.addColumn();
   storeColumnOf_[static_cast<size_t>(field)] = sc;
   qCDebug(lcUi) << "field" << name << "of" << table_ << "read after its list; the page can name it";
+  loadColumn(field, sc);
+  return sc;
+}
+
+void SqlRowModel::loadColumn(int field, int sc) const {
+  const QString name = fields_[field];
   try {
     db::Connection& c = conn();
     std::unordered_map<int64_t, size_t> rowOf;
@@ -369,7 +402,6 @@ int SqlRowModel::storeColumn(int field) const {
     // Drawn while painting: the cells stay empty and the log says why.
     db::LogDbError("SqlRowModel late field", e);
   }
-  return sc;
 }
 
 void SqlRowModel::clear() {
@@ -395,10 +427,12 @@ void SqlRowModel::startBackgroundRead(const QString& sql, const std::vector<db::
   reading_ = true;
   firstRead_ = skip;
   readReceived_ = 0;
+  readColumns_ = columns;
   const int generation = ++readGeneration_;
+  const bool withRowid = isTableMode();
   QPointer<SqlRowModel> self(this);
   TaskPool().start([self, generation, open = taskConnection_, cancel = readCancel_, sql = sql.toStdString(),
-                    params, columns, skip] {
+                    params, columns, skip, withRowid] {
     auto hand = [self, generation](std::shared_ptr<Chunk> chunk) {
       QCoreApplication* app = QCoreApplication::instance();
       if (!app) return;
@@ -419,7 +453,8 @@ void SqlRowModel::startBackgroundRead(const QString& sql, const std::vector<db::
       size_t target = skip + kChunkRows;
       while (st.step()) {
         if (cancel->load(std::memory_order_relaxed)) return;
-        chunk->rows.appendFrom(st, 0);
+        if (withRowid) chunk->rowids.push_back(st.getInt(0));
+        chunk->rows.appendFrom(st, withRowid ? 1 : 0);
         if (chunk->rows.rows() >= target) {
           hand(chunk);
           chunk = std::make_shared<Chunk>();
@@ -457,21 +492,31 @@ void SqlRowModel::takeChunk(int generation, std::shared_ptr<Chunk> chunk) {
   }
   size_t from = 0;
   const size_t got = chunk->rows.rows();
+  const bool withRowid = isTableMode();
+  // Fields first asked for while the rows came: theirs are read at the end.
+  while (chunk->rows.columns() < store_.columns()) chunk->rows.addColumn();
   if (readReceived_ == 0 && firstRead_ > 0) {
     // The rows refresh() showed come first; when the file changed in between
     // the task's rows replace them all.
-    bool same = got >= firstRead_ && chunk->rows.columns() == store_.columns();
-    for (size_t r = 0; same && r < firstRead_; ++r) same = store_.sameRow(r, chunk->rows, r);
+    bool same = got >= firstRead_;
+    for (size_t r = 0; same && r < firstRead_; ++r)
+      same = store_.sameRow(r, chunk->rows, r) && (!withRowid || rowids_[r] == chunk->rowids[r]);
     if (same) {
       from = firstRead_;
     } else {
+      const bool hadBuffer = buffer_.has_value();
       beginResetModel();
       store_ = std::move(chunk->rows);
       chunk->rows = ColumnStore(store_.columns());
+      if (withRowid) rowids_ = std::move(chunk->rowids);
+      chunk->rowids.clear();
       order_.resize(store_.rows());
       std::iota(order_.begin(), order_.end(), 0);
+      buffer_.reset();
+      bufferStoreRow_ = -1;
       invalidateTotals();
       endResetModel();
+      if (hadBuffer) Q_EMIT stateChanged(State::Browse);
     }
   }
   readReceived_ += got;
@@ -481,16 +526,58 @@ void SqlRowModel::takeChunk(int generation, std::shared_ptr<Chunk> chunk) {
     beginInsertRows({}, first, first + static_cast<int>(n) - 1);
     const size_t base = store_.rows();
     store_.appendRows(std::move(chunk->rows), from);
+    if (withRowid) rowids_.insert(rowids_.end(), chunk->rowids.begin() + static_cast<ptrdiff_t>(from), chunk->rowids.end());
     for (size_t i = 0; i < n; ++i) order_.push_back(static_cast<int>(base + i));
     for (int c = 0; c < static_cast<int>(totals_.size()); ++c)
       if (totals_[static_cast<size_t>(c)].valid) accumulate(c, first, rowCount(), 1);
     endInsertRows();
   }
+  if (withRowid && (!writtenWhileReading_.empty() || !removedWhileReading_.empty())) mendWritesWhileReading();
   if (!chunk->done) return;
   reading_ = false;
   readCancel_.reset();
+  writtenWhileReading_.clear();
+  removedWhileReading_.clear();
+  // A field first asked for meanwhile is read for the rows that came after.
+  for (size_t f = 0; f < storeColumnOf_.size(); ++f)
+    if (storeColumnOf_[f] >= readColumns_) loadColumn(static_cast<int>(f), storeColumnOf_[f]);
   if (sortColumn_ >= 0 && sortColumn_ < columnCount()) applySort();
   Q_EMIT readFinished();
+}
+
+// Rows the page wrote or deleted while the task read may have come from it
+// as they were before: each shows once, as the file now holds it.
+void SqlRowModel::mendWritesWhileReading() {
+  std::unordered_map<int64_t, int> seen;  // rowid -> shown row
+  std::vector<int> drop;
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const int s = order_[i];
+    if (buffer_ && buffer_->isNew && s == bufferStoreRow_) continue;
+    const int64_t id = rowids_[static_cast<size_t>(s)];
+    const bool removed =
+        std::find(removedWhileReading_.begin(), removedWhileReading_.end(), id) != removedWhileReading_.end();
+    if (removed || !seen.emplace(id, static_cast<int>(i)).second) drop.push_back(static_cast<int>(i));
+  }
+  for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+    if (buffer_ && order_[static_cast<size_t>(*it)] == bufferStoreRow_) continue;
+    addToTotals(*it, -1);
+    beginRemoveRows({}, *it, *it);
+    order_.erase(order_.begin() + *it);
+    endRemoveRows();
+  }
+  for (int64_t id : writtenWhileReading_) {
+    const int row = rowOfRowid(id);
+    if (row < 0 || storeRowOf(row) == static_cast<size_t>(bufferStoreRow_)) continue;
+    try {
+      addToTotals(row, -1);
+      readRowInto(storeRowOf(row), id);
+      addToTotals(row, 1);
+      emitRowChanged(row);
+    } catch (const std::exception& e) {
+      addToTotals(row, 1);
+      db::LogDbError("SqlRowModel re-reading a row written while the list was read", e);
+    }
+  }
 }
 
 // ---- cells ----
@@ -852,6 +939,7 @@ RowWriteResult SqlRowModel::post() {
   if (!result.ok) return result;
   if (result.rowid == 0) throw std::logic_error("SqlRowModel: the post function named no row");
 
+  if (reading_) writtenWhileReading_.push_back(result.rowid);
   // The row as the service left it (defaults and triggers included).
   addToTotals(r, -1);
   try {
@@ -900,6 +988,7 @@ RowWriteResult SqlRowModel::removeRowAt(int row) {
   const int64_t id = rowids_[s];
   RowWriteResult result = remove_(conn(), id);
   if (!result.ok) return result;
+  if (reading_) removedWhileReading_.push_back(id);
   const bool wasBuffered = buffer_ && static_cast<int>(s) == bufferStoreRow_;
   addToTotals(row, -1);
   beginRemoveRows({}, row, row);

@@ -138,12 +138,13 @@ class SqlRowModel : public QAbstractTableModel {
   // Either mode at once, as a service's named query gives it.
   void setSource(const RowSource& source);
 
-  // A query list that can run to a million rows (a card's history, the
-  // payment records): refresh() reads the first rows itself, so the first
-  // screen shows at once, and a task on a connection of its own reads the
-  // rest, which joins the list in large steps (rowsInserted). A sort asked
-  // for meanwhile is made when the last rows are in. Small lists are read
-  // whole by refresh() as always.
+  // A list that can run to a million rows (a card's history, the payment
+  // records, the members): refresh() reads the first rows itself, so the
+  // first screen shows at once, and a task on a connection of its own reads
+  // the rest, which joins the list in large steps (rowsInserted); the
+  // window's page cache is not filled with the whole table. A sort asked for
+  // meanwhile is made when the last rows are in; rows may be edited
+  // meanwhile. Small lists are read whole by refresh() as always.
   void setReadInBackground(TaskConnectionSource open, int firstRows = 1000);
   // Whether rows are still coming from a background read.
   bool isReading() const { return reading_; }
@@ -253,6 +254,7 @@ class SqlRowModel : public QAbstractTableModel {
   QVariant valueOf(size_t storeRow, int field, const std::map<int, QVariant>* overlay) const;
   QVariant storedValue(size_t storeRow, int field) const;
   int storeColumn(int field) const;
+  void loadColumn(int field, int storeColumn) const;
   int fieldIndex(const QString& field) const;
   void emitRowChanged(int row);
   bool convertForColumn(int column, const QVariant& in, int role, QVariant* out) const;
@@ -266,6 +268,7 @@ class SqlRowModel : public QAbstractTableModel {
   void startBackgroundRead(const QString& sql, const std::vector<db::Value>& params, int columns, size_t skip);
   void stopBackgroundRead();
   void takeChunk(int generation, std::shared_ptr<Chunk> chunk);
+  void mendWritesWhileReading();
 
   ConnectionSource connSource_;
   std::vector<ColumnSpec> columns_;
@@ -287,6 +290,10 @@ class SqlRowModel : public QAbstractTableModel {
   // columns, the others are read when first asked for.
   QStringList fields_;
   QHash<QString, int> fieldIndex_;  // lower-case name -> index
+  // The table's fields as last asked of that connection.
+  QStringList tableFields_;
+  const void* fieldsOf_ = nullptr;
+  QString fieldsTable_;
   mutable std::vector<int> storeColumnOf_;  // field index -> store column, -1 not read
   mutable ColumnStore store_;
   std::vector<int64_t> rowids_;  // per store row
@@ -308,6 +315,9 @@ class SqlRowModel : public QAbstractTableModel {
   int readGeneration_ = 0;
   size_t firstRead_ = 0;     // rows refresh() read itself before the task took over
   size_t readReceived_ = 0;  // rows the task has handed over
+  int readColumns_ = 0;      // the store's columns when the task began
+  std::vector<int64_t> writtenWhileReading_;  // rowids posted meanwhile
+  std::vector<int64_t> removedWhileReading_;  // rowids deleted meanwhile
   std::shared_ptr<std::atomic<bool>> readCancel_;
 };
 

@@ -14,6 +14,7 @@
 #include "common/background.h"
 #include "common/db/connection.h"
 #include "common/ui/datagrid.h"
+#include "common/ui/display.h"
 #include "common/ui/sqlrowmodel.h"
 
 namespace shop::ui {
@@ -157,6 +158,82 @@ TEST_F(BackgroundReadTest, AReadThatFailsSaysSoAndKeepsTheFirstScreen) {
   EXPECT_FALSE(message.contains(QStringLiteral("locked"))) << message.toStdString();
   EXPECT_FALSE(message.isEmpty());
   EXPECT_EQ(m.rowCount(), kFirst);
+}
+
+// ---- a table the page edits ----
+
+class BackgroundTableTest : public BackgroundReadTest {
+ protected:
+  void setUpTable(SqlRowModel& m) {
+    m.setConnection(conn.get());
+    m.setTable(QStringLiteral("orderlist"));
+    m.setColumns({{QStringLiteral("order_id"), QStringLiteral("流水号")},
+                  {QStringLiteral("total_money"), QStringLiteral("总金额"), ColumnKind::Money}});
+    m.setOrderBy(QStringLiteral("rowid"));
+    m.setWriters(&Post, &Delete);
+    m.setReadInBackground(
+        [this] {
+          gate.acquire();
+          return std::make_unique<db::Connection>(path, "testkey");
+        },
+        kFirst);
+  }
+  static RowWriteResult Post(db::Connection& c, const RowEdit& e) {
+    db::Transaction tx(c);
+    const int64_t rowid = WriteRowEdit(c, "orderlist", e);
+    tx.commit();
+    return RowWriteResult::Written(rowid);
+  }
+  static RowWriteResult Delete(db::Connection& c, int64_t rowid) {
+    db::Transaction tx(c);
+    DeleteRowById(c, "orderlist", rowid);
+    tx.commit();
+    return RowWriteResult::Written(rowid);
+  }
+  QStringList freshTableIds() { return freshIds(QStringLiteral("rowid")); }
+};
+
+TEST_F(BackgroundTableTest, RowsWrittenAndDeletedWhileTheRestComesShowOnceAsTheFileHoldsThem) {
+  SqlRowModel m;
+  setUpTable(m);
+  DataGrid grid;
+  grid.setModel(&m);
+  grid.setFooterMoneySum(1);
+  m.refresh();
+  ASSERT_TRUE(m.isReading());
+  ASSERT_TRUE(m.setData(m.index(3, 1), QStringLiteral("99")));
+  ASSERT_TRUE(m.post().ok);
+  const int64_t gone = m.rowid(4);
+  ASSERT_TRUE(m.removeRowAt(4).ok);
+  gate.release();
+  ASSERT_TRUE(WaitRead(m));
+  EXPECT_EQ(Ids(m), freshTableIds());
+  EXPECT_EQ(m.raw(3, 1).toDouble(), 99.0);
+  EXPECT_EQ(m.rowOfRowid(gone), -1);
+  EXPECT_EQ(grid.footerText(1), MoneyText(Money::FromDouble(747 - 1.5 - 2 + 99)));
+}
+
+TEST_F(BackgroundTableTest, AFieldFirstAskedForWhileTheRestComesIsReadForEveryRow) {
+  SqlRowModel m;
+  setUpTable(m);
+  m.refresh();
+  ASSERT_TRUE(m.isReading());
+  EXPECT_EQ(m.fieldText(0, QStringLiteral("order_date")), QStringLiteral("2026-01-01 10000"));
+  gate.release();
+  ASSERT_TRUE(WaitRead(m));
+  ASSERT_EQ(m.rowCount(), kRows);
+  EXPECT_EQ(m.fieldText(kRows - 1, QStringLiteral("order_date")), QStringLiteral("2026-01-01 10499"));
+}
+
+TEST_F(BackgroundTableTest, ATableChangedBeforeTheTaskReadItIsShownAsItNowIs) {
+  SqlRowModel m;
+  setUpTable(m);
+  m.refresh();
+  conn->exec("DELETE FROM orderlist WHERE rowid = 2");
+  gate.release();
+  ASSERT_TRUE(WaitRead(m));
+  EXPECT_EQ(Ids(m), freshTableIds());
+  EXPECT_EQ(m.rowCount(), kRows - 1);
 }
 
 }  // namespace
