@@ -68,7 +68,7 @@ bo::Dataset& List() {
     list.setExtraFields({QStringLiteral("goods_id")});  // as the page declares it
     // As the data module reads it: the first screen, the rest on the pool.
     const std::string path = TheShop().temp.dbPath();
-    list.setReadInBackground([path] { return db::OpenShopDatabase(path); });
+    list.setReadInBackground([path] { return db::OpenShopDatabase(path); }, 10000);
     ready = true;
   }
   return list;
@@ -115,6 +115,27 @@ void BM_OpenGoodsList(benchmark::State& state) {
   state.counters["rows"] = list.rowCount();
 }
 BENCHMARK(BM_OpenGoodsList)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same read as the pool makes it: on a connection of its own with none
+// of the file in its cache.
+void ColdGoods(const std::string& where, const std::vector<db::Value>& params) {
+  auto conn = db::OpenShopDatabase(TheShop().temp.dbPath());
+  std::string sql = "SELECT rowid, goods_id";
+  for (const auto& c : bo::GoodsColumns()) sql += std::string(", \"") + c.field + "\"";
+  auto st = conn->prepare(sql + " FROM goods WHERE " + where);
+  for (size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i) + 1, params[i]);
+  while (st.step())
+    for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.bytes(c));
+}
+
+void BM_OpenGoodsListBesideAColdRead(benchmark::State& state) {
+  bo::Dataset& list = List();
+  const ui::RowSource src = bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}});
+  shop::bench::FigureBesideFloor(
+      state, "goods page open beside a cold raw read", [&] { ColdGoods(src.where.toStdString(), src.params); },
+      [&] { Open(list, src); }, 1.5);
+}
+BENCHMARK(BM_OpenGoodsListBesideAColdRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ClassClick(benchmark::State& state) {
   bo::Dataset& list = List();

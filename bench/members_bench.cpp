@@ -200,6 +200,50 @@ void BM_OpenMemberTbl(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenMemberTbl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same read as the pool makes it: on a connection of its own, opened for
+// it (the key is stretched again) and with none of the file in its cache.
+void ColdRawRead(const std::string& where) {
+  Shop& s = TheShop();
+  auto conn = db::OpenShopDatabase(s.temp.dbPath());
+  const std::string sql = "SELECT " + PageFields() + " FROM member WHERE " + where;
+  auto st = conn->prepare(sql);
+  while (st.step())
+    for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.bytes(c));
+}
+
+// What a connection of its own costs before it reads: the key stretched again.
+void BM_OpenATaskConnection(benchmark::State& state) {
+  Shop& s = TheShop();
+  for (auto _ : state) benchmark::DoNotOptimize(db::OpenShopDatabase(s.temp.dbPath()));
+}
+BENCHMARK(BM_OpenATaskConnection)->Unit(benchmark::kMillisecond);
+
+void BM_OpenMemberTblBesideAColdRead(benchmark::State& state) {
+  Shop& s = TheShop();
+  shop::bench::FigureBesideFloor(
+      state, "members page open beside a cold raw read", [] { ColdRawRead("ifnull(\"count\", 0) = 0"); },
+      [&s] { s.show(bo::TabFilter(bo::MemberTab::Ordinary)); }, 1.5);
+}
+BENCHMARK(BM_OpenMemberTblBesideAColdRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// How soon the page shows its first screen: the rows refresh() reads itself.
+void BM_OpenMemberTblFirstScreen(benchmark::State& state) {
+  Shop& s = TheShop();
+  shop::bench::FigureWithinMs(
+      state, "members page first screen", [] { RawRead("ifnull(\"count\", 0) = 0 LIMIT 40", {}); },
+      [&s] {
+        const bo::MemberFilter f = bo::TabFilter(bo::MemberTab::Ordinary);
+        s.dm->memberTbl.setFilter(f.where, f.params);
+        s.dm->memberTbl.refresh();
+        for (int r = 0; r < 40; ++r)
+          for (int c = 0; c < s.dm->memberTbl.columnCount(); ++c)
+            benchmark::DoNotOptimize(s.dm->memberTbl.index(r, c).data());
+        s.dm->memberTbl.clear();  // the rest is not waited for
+      },
+      100);
+}
+BENCHMARK(BM_OpenMemberTblFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ShowCountCardTab(benchmark::State& state) {
   Shop& s = TheShop();
   shop::bench::FigureBesideFloor(

@@ -12,6 +12,11 @@
 
 namespace shop::bo {
 
+namespace {
+// Rows a shared list reads itself before the pool takes over.
+constexpr int kListFirstRows = 10000;
+}  // namespace
+
 double JfRemain(const QVariant& addup, const QVariant& exchange) {
   const double a = addup.isNull() || !addup.isValid() ? 0.0 : addup.toDouble();
   const double e = exchange.isNull() || !exchange.isValid() ? 0.0 : exchange.toDouble();
@@ -67,10 +72,12 @@ std::vector<Dataset*> TDM::datasets() {
 void TDM::setUpDatasets() {
   using ui::ColumnKind;
   // The lists a five-year shop makes long show their first rows at once and
-  // read the rest on the pool, on a connection of their own.
+  // read the rest on the pool, on a connection of their own; up to a few
+  // thousand rows (a class, a tab, a search) are read at once from the
+  // window's warm cache.
   const std::string path = dbPath();
   for (Dataset* d : {&memberTbl, &goods1tbl, &goods2Tbl})
-    d->setReadInBackground([path] { return db::OpenShopDatabase(path); });
+    d->setReadInBackground([path] { return db::OpenShopDatabase(path); }, kListFirstRows);
   memberTbl.setTable("member");
   memberTbl.setFieldLook("totalrecharge", {ColumnKind::Money, {}, {}, true});
   memberTbl.setFieldLook("balance", {ColumnKind::Money, {}, {}, true});
