@@ -167,6 +167,11 @@ void BM_MemberListFillAndSelectAll(benchmark::State& state) {
 }
 BENCHMARK(BM_MemberListFillAndSelectAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void DrainTasks() {
+  WaitForTasks(60000);
+  QCoreApplication::processEvents();
+}
+
 // The window as a user opens it: rows, footers and the first screen of cells
 // drawn; the rest of a long list goes on on the pool (waited for outside the
 // figure).
@@ -178,15 +183,36 @@ void OpenPayWindow(bo::PayMode mode) {
   benchmark::DoNotOptimize(grid->footerText(3));
 }
 
-void DrainTasks() {
-  WaitForTasks(60000);
-  QCoreApplication::processEvents();
+// A window's first screen against a bound: the median of three openings,
+// each timed until its first rows are drawn; the rest of a long list, read on
+// the pool, is waited for outside the figure.
+void FirstScreen(benchmark::State& state, const char* what, const std::function<void()>& floor,
+                 const std::function<void()>& open) {
+  double f = 0;
+  std::vector<double> runs;
+  for (auto _ : state) {
+    f = shop::bench::MedianSeconds(floor, 3);
+    for (int i = 0; i < 3; ++i) {
+      const auto a = std::chrono::steady_clock::now();
+      open();
+      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+      DrainTasks();
+    }
+  }
+  std::sort(runs.begin(), runs.end());
+  const double ms = runs[runs.size() / 2] * 1000;
+  state.counters["ms"] = ms;
+  state.counters["floor_ms"] = f * 1000;
+  state.counters["bound_ms"] = 300;
+  state.counters["met"] = ms <= 300 ? 1 : 0;
+  std::printf("FIGURE %-44s %10.3f ms  floor %10.3f ms  bound 300 ms  %s\n", what, ms, f * 1000,
+              ms <= 300 ? "met" : "MISSED");
 }
 
 void PayWindow(benchmark::State& state, bo::PayMode mode, const char* what) {
   TheDm();
   const std::string column = bo::ModeInfo(mode).column;
-  shop::bench::FigureWithinMs(
+  FirstScreen(
       state, what,
       [&] {
         ReadRaw("SELECT o.order_id, o.card_id, o.order_date, o.total_money, o." + column +
@@ -194,12 +220,7 @@ void PayWindow(benchmark::State& state, bo::PayMode mode, const char* what) {
                     column + " > 0 ORDER BY o.order_date DESC",
                 {}, 40);
       },
-      [&] {
-        OpenPayWindow(mode);
-        // The rest of the rows and the totals land in a window that is gone.
-        DrainTasks();
-      },
-      300);
+      [&] { OpenPayWindow(mode); });
 }
 void BM_WeChatPayWindowFirstScreen(benchmark::State& state) {
   PayWindow(state, bo::PayMode::WeChat, "WeChat payments first screen (100,000 rows)");
@@ -219,7 +240,7 @@ void HistoryFirstScreen(benchmark::State& state) {
   double floor = 0;
   for (auto _ : state) {
     floor = shop::bench::MedianSeconds(
-        [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard)).select.toStdString(), {std::string(kBusyCard)}, 40); }, 3);
+        [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard), true).select.toStdString(), {std::string(kBusyCard)}, 40); }, 3);
     for (int i = 0; i < 3; ++i) {
       const auto a = std::chrono::steady_clock::now();
       auto form = std::make_unique<bo::TmemviewForm>(dm.conn(), rowid, QString::fromLatin1(kBusyCard));
