@@ -2,13 +2,17 @@
 // takings of yesterday, today and this month over 1,000,000 orders (1,000 a
 // day), and today's birthday list among 100,000 members, solar and lunar.
 // The floors in the same run: the raw count and total over one day and over
-// the takings' three ranges, and the raw count of one birthday text.
+// the takings' three ranges, and the raw count of one birthday text. The
+// birthday list as the window reads it stands beside the count of the same
+// members (target 3x) and beside the raw read of its rows, each the median
+// of three (figure.h).
 #include <benchmark/benchmark.h>
 
 #include <QDate>
 #include <cstdio>
 #include <string>
 
+#include "bench/figure.h"
 #include "cashier/brief/day_brief.h"
 #include "common/db/connection.h"
 #include "common/db/period.h"
@@ -142,6 +146,63 @@ void BM_BirthdayList(benchmark::State& state) {
   state.counters["rows"] = model.rowCount();
 }
 BENCHMARK(BM_BirthdayList)->Unit(benchmark::kMicrosecond);
+
+// A hundred lists per figure, to see past the clock.
+constexpr int kTimes = 100;
+
+void ListTimes(ui::SqlRowModel& model) {
+  for (int i = 0; i < kTimes; ++i) {
+    model.refresh();
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+}
+
+void BM_BirthdayListBesideTheCount(benchmark::State& state) {
+  Shop& s = TheShop();
+  const BirthdayDay day = BirthdayDayOf(QDate(2026, 3, 15));
+  ui::SqlRowModel model(&s.conn);
+  model.setColumns(BirthdayMemberColumns());
+  model.setSource(BirthdayMembersSource(day));
+  auto count = s.conn.prepare(BirthdayCountSql());
+  shop::bench::FigureBesideFloor(
+      state, "birthday list beside the count query",
+      [&] {
+        for (int i = 0; i < kTimes; ++i) {
+          count.reset();
+          BindBirthdayDay(count, day);
+          count.step();
+          benchmark::DoNotOptimize(count.getInt(0));
+        }
+      },
+      [&] { ListTimes(model); }, 3.0);
+  state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_BirthdayListBesideTheCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BirthdayListBesideItsRawRead(benchmark::State& state) {
+  Shop& s = TheShop();
+  const BirthdayDay day = BirthdayDayOf(QDate(2026, 3, 15));
+  ui::SqlRowModel model(&s.conn);
+  model.setColumns(BirthdayMemberColumns());
+  const ui::RowSource src = BirthdayMembersSource(day);
+  model.setSource(src);
+  shop::bench::FigureBesideFloor(
+      state, "birthday list beside its rows read raw",
+      [&] {
+        for (int i = 0; i < kTimes; ++i) {
+          auto st = s.conn.prepare(src.select.toStdString());
+          for (size_t p = 0; p < src.params.size(); ++p) st.bind(static_cast<int>(p) + 1, src.params[p]);
+          int64_t rows = 0;
+          while (st.step()) {
+            for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.bytes(c));
+            ++rows;
+          }
+          benchmark::DoNotOptimize(rows);
+        }
+      },
+      [&] { ListTimes(model); }, 1.5);
+}
+BENCHMARK(BM_BirthdayListBesideItsRawRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
-// The goods page over 100,000 goods in 50 classes: opening the goods list,
-// a class click, the low-stock toggle and a title sort, beside the floor (a
-// raw SQLCipher loop over the same rows; one item in a hundred is low). Then 1,000 labels to a PDF printer
-// beside libzint encoding the 1,000 codes alone.
+// The goods page over 100,000 goods in 50 classes: opening the goods list
+// (target 1.5x), a class click, the low-stock toggle and a title sort, each
+// the median of three beside its floor (figure.h): a raw SQLCipher loop over
+// the fields the page reads of the same rows; one item in a hundred is low.
+// Then 1,000 labels to a PDF printer beside libzint encoding the 1,000 codes
+// alone.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "backoffice/dialogs/label_print.h"
+#include "bench/figure.h"
 #include "common/backoffice/dataset.h"
 #include "common/backoffice/goods_catalog.h"
 #include "common/db/connection.h"
@@ -62,62 +65,102 @@ bo::Dataset& List() {
     list.setTable("goods");
     list.setConnection(&TheShop().conn);
     list.showColumns(bo::GoodsColumns());
+    list.setExtraFields({QStringLiteral("goods_id")});  // as the page declares it
+    // As the data module reads it: the first screen, the rest on the pool.
+    const std::string path = TheShop().temp.dbPath();
+    list.setReadInBackground([path] { return db::OpenShopDatabase(path); }, 10000);
     ready = true;
   }
   return list;
 }
 
-void BM_RawGoodsLoop(benchmark::State& state) {
-  sqlite3* h = TheShop().conn.handle();
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT rowid,* FROM goods WHERE g_type=1 AND hide=0", -1, &st, nullptr);
-    int64_t n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_value(st, c));
-      ++n;
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(n);
+// The floor: the fields the page reads (its columns and the key), raw.
+void RawGoods(const std::string& where, const std::vector<db::Value>& params) {
+  std::string sql = "SELECT rowid, goods_id";
+  for (const auto& c : bo::GoodsColumns()) sql += std::string(", \"") + c.field + "\"";
+  sql += " FROM goods WHERE " + where;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(TheShop().conn.handle(), sql.c_str(), -1, &st, nullptr);
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (const auto* t = std::get_if<std::string>(&params[i]))
+      sqlite3_bind_text(st, static_cast<int>(i) + 1, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+    else if (const auto* d = std::get_if<double>(&params[i]))
+      sqlite3_bind_double(st, static_cast<int>(i) + 1, *d);
+    else if (const auto* n = std::get_if<int64_t>(&params[i]))
+      sqlite3_bind_int64(st, static_cast<int>(i) + 1, *n);
   }
+  int64_t n = 0;
+  const int columns = sqlite3_column_count(st);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_value(st, c));
+    ++n;
+  }
+  sqlite3_finalize(st);
+  benchmark::DoNotOptimize(n);
 }
-BENCHMARK(BM_RawGoodsLoop)->Unit(benchmark::kMillisecond);
+
+void Open(bo::Dataset& list, const ui::RowSource& source) {
+  list.setSource(source);
+  list.refresh();
+  shop::bench::WaitForRows(list);
+  benchmark::DoNotOptimize(list.rowCount());
+}
 
 void BM_OpenGoodsList(benchmark::State& state) {
   bo::Dataset& list = List();
-  for (auto _ : state) {
-    list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
-    list.refresh();
-    benchmark::DoNotOptimize(list.rowCount());
-  }
+  const ui::RowSource src = bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}});
+  shop::bench::FigureBesideFloor(
+      state, "goods page open (100,000 goods)", [&] { RawGoods(src.where.toStdString(), src.params); },
+      [&] { Open(list, src); }, 1.5);
+  state.counters["rows"] = list.rowCount();
 }
-BENCHMARK(BM_OpenGoodsList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGoodsList)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same read as the pool makes it: on a connection of its own with none
+// of the file in its cache.
+void ColdGoods(const std::string& where, const std::vector<db::Value>& params) {
+  auto conn = db::OpenShopDatabase(TheShop().temp.dbPath());
+  std::string sql = "SELECT rowid, goods_id";
+  for (const auto& c : bo::GoodsColumns()) sql += std::string(", \"") + c.field + "\"";
+  auto st = conn->prepare(sql + " FROM goods WHERE " + where);
+  for (size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i) + 1, params[i]);
+  while (st.step())
+    for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.bytes(c));
+}
+
+void BM_OpenGoodsListBesideAColdRead(benchmark::State& state) {
+  bo::Dataset& list = List();
+  const ui::RowSource src = bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}});
+  shop::bench::FigureBesideFloor(
+      state, "goods page open beside a cold raw read", [&] { ColdGoods(src.where.toStdString(), src.params); },
+      [&] { Open(list, src); }, 1.5);
+}
+BENCHMARK(BM_OpenGoodsListBesideAColdRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ClassClick(benchmark::State& state) {
   bo::Dataset& list = List();
-  for (auto _ : state) {
-    list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::GoodsClass, QStringLiteral("类7")}));
-    list.refresh();
-    benchmark::DoNotOptimize(list.rowCount());
-  }
+  const ui::RowSource src = bo::GoodsListSource({bo::CatalogNode::Kind::GoodsClass, QStringLiteral("类7")});
+  shop::bench::FigureBesideFloor(
+      state, "goods page class click", [&] { RawGoods(src.where.toStdString() + " ORDER BY +rowid", src.params); },
+      [&] { Open(list, src); }, 1.5);
+  state.counters["rows"] = list.rowCount();
 }
-BENCHMARK(BM_ClassClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassClick)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LowStockToggle(benchmark::State& state) {
   bo::Dataset& list = List();
-  const double threshold = bo::LowStockThreshold(TheShop().conn);
-  for (auto _ : state) {
-    list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}, threshold));
-    list.refresh();
-    benchmark::DoNotOptimize(list.rowCount());
-  }
+  const ui::RowSource src =
+      bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}, bo::LowStockThreshold(TheShop().conn));
+  shop::bench::FigureBesideFloor(
+      state, "goods page low-stock toggle", [&] { RawGoods(src.where.toStdString() + " ORDER BY +rowid", src.params); },
+      [&] { Open(list, src); }, 1.5);
+  state.counters["rows"] = list.rowCount();
 }
-BENCHMARK(BM_LowStockToggle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LowStockToggle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TitleSort(benchmark::State& state) {
   bo::Dataset& list = List();
-  list.setSource(bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
-  list.refresh();
+  Open(list, bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
   bool up = true;
   for (auto _ : state) {
     list.sort(static_cast<int>(bo::GoodsCol::Price), up ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -125,6 +168,17 @@ void BM_TitleSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TitleSort)->Unit(benchmark::kMillisecond);
+
+void BM_TitleSortByBarcode(benchmark::State& state) {
+  bo::Dataset& list = List();
+  Open(list, bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}));
+  bool up = true;
+  for (auto _ : state) {
+    list.sort(static_cast<int>(bo::GoodsCol::Barcode), up ? Qt::AscendingOrder : Qt::DescendingOrder);
+    up = !up;
+  }
+}
+BENCHMARK(BM_TitleSortByBarcode)->Unit(benchmark::kMillisecond);
 
 std::vector<bo::LabelRow> Labels() {
   std::vector<bo::LabelRow> rows;

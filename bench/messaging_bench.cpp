@@ -1,16 +1,20 @@
-// The message and payment windows over a large shop, each figure beside its
-// floor in the same run (the counter "ratio" is the figure's time over the
-// floor's):
+// The message and payment windows and the long lists over a large shop, each
+// figure the median of three beside its floor in the same run (figure.h):
 //   - 100,000 members: the SMS windows' member list filled and "全选", beside
-//     the raw SELECT of the same rows;
-//   - 1,000,000 orders of which 100,000 paid by WeChat: the payment window's
-//     first screen of rows and both footers, beside the raw aggregate over the
-//     paid orders.
+//     the raw SELECT of the same rows (target 2x);
+//   - 1,000,000 orders, every one paid in part by Alipay and 100,000 by
+//     WeChat: the payment window's first screen of rows and its footers
+//     (WeChat: 100,000 rows; Alipay: 1,000,000 rows, first screen within
+//     300 ms), beside the raw read of the first screen's rows;
+//   - a busy card with 400,000 of those orders and 1,000,000 lines: its
+//     consumption history's first screen (within 300 ms), and the whole list
+//     read on the pool.
 // The file is made once and kept in the build folder (--members=N, --orders=N).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTest>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,12 +29,19 @@
 #include <string>
 #include <vector>
 
+#include "backoffice/dialogs/memview_form.h"
+#include "backoffice/dialogs/payment_records_form.h"
 #include "backoffice/dialogs/sms_member_list.h"
+#include "bench/figure.h"
+#include "common/backoffice/members.h"
+#include "common/backoffice/tdm.h"
+#include "common/background.h"
 #include "common/backoffice/payment_records.h"
 #include "common/backoffice/sms_messaging.h"
 #include "common/db/connection.h"
 #include "common/db/conventions.h"
 #include "common/db/schema.h"
+#include "common/ui/datagrid.h"
 #include "common/ui/page_model.h"
 
 namespace {
@@ -39,6 +50,7 @@ using namespace shop;
 
 int g_members = 100000;
 int g_orders = 1000000;
+constexpr const char* kBusyCard = "VIP0000001";
 
 std::string ExeFolder() {
   char exe[4096];
@@ -64,22 +76,32 @@ void Fill(db::Connection& conn) {
   }
   auto head = conn.prepare(
       "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
-      "weixin, zhifb, cash, send) VALUES (?, '', 3, 12, '收银员', 1, ?, 0, ?, 0, ?, -1)");
+      "weixin, zhifb, cash, send) VALUES (?, ?, 3, 12, '收银员', 1, ?, 0, ?, 1, ?, -1)");
+  auto line = conn.prepare(
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, '6900001', 1, 4, -2)");
   const QDateTime start(QDate(2024, 1, 1), QTime(0, 0, 0));
   for (int i = 0; i < g_orders; ++i) {
     const QDateTime when = start.addSecs(static_cast<qint64>(i) * 90);
     const bool wx = i % 10 == 0;
-    head.bindAll(db::OrderNo(when), when.toString("yyyy-MM-dd hh:mm:ss").toStdString(), wx ? 12.0 : 0.0,
-                 wx ? 0.0 : 12.0);
+    // Two orders in five are the busy card's, each with two or three lines.
+    const bool busy = i % 5 < 2;
+    const std::string no = db::OrderNo(when);
+    head.bindAll(no, busy ? std::string(kBusyCard) : std::string(), when.toString("yyyy-MM-dd hh:mm:ss").toStdString(),
+                 wx ? 11.0 : 0.0, wx ? 0.0 : 11.0);
     head.exec();
     head.reset();
+    for (int l = 0; busy && l < 2 + (i / 5) % 2; ++l) {
+      line.bindAll(no);
+      line.exec();
+      line.reset();
+    }
   }
   t.commit();
 }
 
 std::string ShopPath() {
   const std::string folder =
-      ExeFolder() + "/messaging-bench-" + std::to_string(g_members) + "-" + std::to_string(g_orders);
+      ExeFolder() + "/messaging-bench-v2-" + std::to_string(g_members) + "-" + std::to_string(g_orders);
   const std::string path = folder + "/dat.db";
   if (QFileInfo::exists(QString::fromStdString(path + ".done"))) return path;
   QDir().mkpath(QString::fromStdString(folder));
@@ -103,79 +125,158 @@ db::Connection& Conn() {
   return *conn;
 }
 
-double Median(const std::function<void()>& f, int times) {
-  std::vector<double> runs;
-  for (int i = 0; i < times; ++i) {
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-  }
-  std::sort(runs.begin(), runs.end());
-  return runs[runs.size() / 2];
+std::unique_ptr<bo::TDM>& Dm() {
+  static std::unique_ptr<bo::TDM> dm;
+  return dm;
 }
 
-void Measure(benchmark::State& state, const std::function<void()>& floorQuery, const std::function<void()>& figure) {
-  Conn();
-  double total = 0;
-  int64_t n = 0;
-  for (auto _ : state) {
-    const auto a = std::chrono::steady_clock::now();
-    figure();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-    ++n;
+bo::TDM& TheDm() {
+  if (!Dm()) Dm() = bo::TDM::Create(QFileInfo(QString::fromStdString(ShopPath())).absolutePath());
+  return *Dm();
+}
+
+void ReadRaw(const std::string& sql, const std::vector<db::Value>& params = {}, int limit = 0) {
+  auto st = Conn().prepare(sql);
+  for (size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i) + 1, params[i]);
+  int64_t rows = 0;
+  while (st.step()) {
+    for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.bytes(c));
+    if (++rows == limit) break;
   }
-  // After the loop the timer has stopped: the floor is measured outside it.
-  const double floor = Median(floorQuery, 5);
-  const double mean = n ? total / static_cast<double>(n) : 0;
-  state.counters["ms"] = mean * 1000;
-  state.counters["floor_ms"] = floor * 1000;
-  state.counters["ratio"] = floor > 0 ? mean / floor : 0;
+  benchmark::DoNotOptimize(rows);
 }
 
 void BM_MemberListFillAndSelectAll(benchmark::State& state) {
-  Measure(
-      state,
+  shop::bench::FigureBesideFloor(
+      state, "SMS member list filled and ticked",
       [] {
-        auto st = Conn().prepare(
-            "SELECT card_id, name, tel, addup, exchange, balance, birthday, mtype, discount, buy_times, remark "
+        ReadRaw(
+            "SELECT card_id, name, tel, addup, exchange, balance, birthday, mtype, discount, buy_times, remark, '' "
             "FROM member WHERE length(tel) = 11 AND substr(tel, 1, 1) = '1' AND status = -1 ORDER BY rowid");
-        int64_t rows = 0;
-        while (st.step()) ++rows;
-        benchmark::DoNotOptimize(rows);
       },
       [] {
         bo::MemberPickList list(bo::MemberPickList::Last::Remark);
         list.setMembers(bo::sms::SmsMembers(Conn()));
         list.setAllChecked(true);
+        // The first screen of cells is drawn.
+        for (int r = 0; r < std::min(40, list.rowCount()); ++r)
+          for (int c = 0; c < list.columnCount(); ++c) benchmark::DoNotOptimize(list.index(r, c).data());
         benchmark::DoNotOptimize(list.checkedCount());
-      });
-}
-BENCHMARK(BM_MemberListFillAndSelectAll)->Unit(benchmark::kMillisecond);
-
-void BM_PaymentWindowFirstScreen(benchmark::State& state) {
-  Measure(
-      state,
-      [] {
-        auto st = Conn().prepare("SELECT total(total_money), total(weixin), count(*) FROM orderlist WHERE weixin > 0");
-        if (st.step()) benchmark::DoNotOptimize(st.getDouble(0));
       },
-      [] {
-        ui::PageModel<bo::PayRecordCol> model(bo::PayRecordColumns(bo::PayMode::WeChat));
-        model.setConnection(&Conn());
-        model.setSource(bo::PayRecordsQuery(bo::PayMode::WeChat));
-        model.refresh();
-        // The first screen of rows is drawn from what the model holds.
-        for (int r = 0; r < std::min(40, model.rowCount()); ++r)
-          benchmark::DoNotOptimize(model.text(r, bo::PayRecordCol::TotalMoney));
-        benchmark::DoNotOptimize(bo::PayRecordTotals(Conn(), bo::PayMode::WeChat).paid);
-      });
+      2.0);
 }
-BENCHMARK(BM_PaymentWindowFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberListFillAndSelectAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void DrainTasks() {
+  WaitForTasks(60000);
+  QCoreApplication::processEvents();
+}
+
+// The window as a user opens it: rows, footers and the first screen of cells
+// drawn; the rest of a long list goes on on the pool (waited for outside the
+// figure).
+void OpenPayWindow(bo::PayMode mode) {
+  bo::TFrmPayRecords form(TheDm(), mode, [](const QString&) {});
+  auto* grid = form.findChild<ui::DataGrid*>(QString::fromLatin1(bo::ModeInfo(mode).grid));
+  for (int r = 0; r < std::min(40, grid->model()->rowCount()); ++r)
+    for (int c = 0; c < grid->model()->columnCount(); ++c) benchmark::DoNotOptimize(grid->model()->index(r, c).data());
+  benchmark::DoNotOptimize(grid->footerText(3));
+}
+
+// A window's first screen against a bound: the median of three openings,
+// each timed until its first rows are drawn; the rest of a long list, read on
+// the pool, is waited for outside the figure.
+void FirstScreen(benchmark::State& state, const char* what, const std::function<void()>& floor,
+                 const std::function<void()>& open) {
+  double f = 0;
+  std::vector<double> runs;
+  for (auto _ : state) {
+    f = shop::bench::MedianSeconds(floor, 3);
+    for (int i = 0; i < 3; ++i) {
+      const auto a = std::chrono::steady_clock::now();
+      open();
+      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+      DrainTasks();
+    }
+  }
+  std::sort(runs.begin(), runs.end());
+  const double ms = runs[runs.size() / 2] * 1000;
+  state.counters["ms"] = ms;
+  state.counters["floor_ms"] = f * 1000;
+  state.counters["bound_ms"] = 300;
+  state.counters["met"] = ms <= 300 ? 1 : 0;
+  std::printf("FIGURE %-44s %10.3f ms  floor %10.3f ms  bound 300 ms  %s\n", what, ms, f * 1000,
+              ms <= 300 ? "met" : "MISSED");
+}
+
+void PayWindow(benchmark::State& state, bo::PayMode mode, const char* what) {
+  TheDm();
+  const std::string column = bo::ModeInfo(mode).column;
+  FirstScreen(
+      state, what,
+      [&] {
+        ReadRaw("SELECT o.order_id, o.card_id, o.order_date, o.total_money, o." + column +
+                    ", o.seller, s.sales_No FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id WHERE o." +
+                    column + " > 0 ORDER BY o.order_date DESC",
+                {}, 40);
+      },
+      [&] { OpenPayWindow(mode); });
+}
+void BM_WeChatPayWindowFirstScreen(benchmark::State& state) {
+  PayWindow(state, bo::PayMode::WeChat, "WeChat payments first screen (100,000 rows)");
+}
+BENCHMARK(BM_WeChatPayWindowFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_AlipayPayWindowFirstScreen(benchmark::State& state) {
+  PayWindow(state, bo::PayMode::Alipay, "Alipay payments first screen (1,000,000 rows)");
+}
+BENCHMARK(BM_AlipayPayWindowFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first screen alone: the timer stops when the first rows show, before
+// the pool's read of the rest is waited for.
+void HistoryFirstScreen(benchmark::State& state) {
+  bo::TDM& dm = TheDm();
+  const int64_t rowid = std::get<int64_t>(*Conn().scalar("SELECT rowid FROM member WHERE card_id = ?", kBusyCard));
+  std::vector<double> firstScreen, whole;
+  double floor = 0;
+  for (auto _ : state) {
+    floor = shop::bench::MedianSeconds(
+        [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard), true).select.toStdString(), {std::string(kBusyCard)}, 40); }, 3);
+    for (int i = 0; i < 3; ++i) {
+      const auto a = std::chrono::steady_clock::now();
+      auto form = std::make_unique<bo::TmemviewForm>(dm.conn(), rowid, QString::fromLatin1(kBusyCard));
+      auto* grid = form->findChild<ui::DataGrid*>(QStringLiteral("memviewGrid"));
+      for (int r = 0; r < std::min(40, grid->model()->rowCount()); ++r)
+        for (int c = 0; c < grid->model()->columnCount(); ++c) benchmark::DoNotOptimize(grid->model()->index(r, c).data());
+      const auto b = std::chrono::steady_clock::now();
+      auto* model = qobject_cast<ui::SqlRowModel*>(grid->model());
+      QTest::qWaitFor([model] { return !model->isReading(); }, 60000);
+      const auto c = std::chrono::steady_clock::now();
+      state.counters["rows"] = model->rowCount();
+      benchmark::DoNotOptimize(grid->footerText(4));
+      firstScreen.push_back(std::chrono::duration<double>(b - a).count());
+      whole.push_back(std::chrono::duration<double>(c - a).count());
+    }
+  }
+  std::sort(firstScreen.begin(), firstScreen.end());
+  std::sort(whole.begin(), whole.end());
+  const double ms = firstScreen[firstScreen.size() / 2] * 1000;
+  state.counters["ms"] = ms;
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["bound_ms"] = 300;
+  state.counters["whole_ms"] = whole[whole.size() / 2] * 1000;
+  state.counters["met"] = ms <= 300 ? 1 : 0;
+  std::printf("FIGURE %-44s %10.3f ms  floor %10.3f ms  bound 300 ms  %s (whole list %.0f ms on the pool)\n",
+              "busy card history first screen (1,000,000)", ms, floor * 1000, ms <= 300 ? "met" : "MISSED",
+              whole[whole.size() / 2] * 1000);
+}
+void BM_BusyCardHistoryFirstScreen(benchmark::State& state) { HistoryFirstScreen(state); }
+BENCHMARK(BM_BusyCardHistoryFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--members=", 10) == 0)
@@ -189,5 +290,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Dm().reset();
   return 0;
 }

@@ -537,7 +537,7 @@ void TmemberaddForm::mSaveBtnClick() {
   if (r.kind == IssueResult::Kind::NoNumber) return;
   if (!r.saved()) return issueRefused(r, mNoEdit, mTelEdit);
   ShowInfoBox(kCardSaved);
-  dm_.memberTbl.open();
+  dm_.memberTbl.refreshIfOpen();
   for (QLineEdit* e : {mNoEdit, mNameEdit, mTelEdit, mAddrEdit, MmailEdit}) e->clear();
   lunarChk->setChecked(false);
   yueCbx->setCurrentIndex(0);
@@ -559,7 +559,7 @@ void TmemberaddForm::jcSaveBtnClick() {
   }
   ShowInfoBox(kCardSaved);
   fuwu_id.clear();
-  dm_.memberTbl.open();
+  dm_.memberTbl.refreshIfOpen();
   for (QLineEdit* e : {jcNoEdt, fuwuEdt, jcNameEdt, jcTelEdt, jcRemarkEdt}) e->clear();
   jcNoEdt->setFocus();
 }
@@ -575,7 +575,7 @@ void TmemberaddForm::batchBtnClick() {
     return;
   }
   ShowInfoBox(kBatchSaved);
-  dm_.memberTbl.open();
+  dm_.memberTbl.refreshIfOpen();
 }
 
 void TmemberaddForm::FetchWxCardQrCode() {

@@ -10,6 +10,7 @@
 #include "common/db/connection.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 
 namespace shop::bo {
 
@@ -22,7 +23,12 @@ TmemviewForm::TmemviewForm(db::Connection& conn, int64_t rowid, const QString& c
   infoLbl->setObjectName("infoLbl");
   model_ = new ui::PageModel<MemviewCol>(MemviewColumns(), this);
   model_->setConnection(&conn);
-  model_->setSource(MemberHistory(cardId));
+  bool busy = false;
+  ui::Guarded([&] { busy = IsBusyCard(conn, cardId); });
+  model_->setSource(MemberHistory(cardId, busy));
+  // A busy card's years of lines: the first screen at once, the rest from the pool.
+  model_->setReadInBackground([path = conn.path()] { return db::OpenShopDatabase(path); });
+  connect(model_, &ui::SqlRowModel::readFailed, this, [](const QString& message) { ui::ShowWarningBox(message); });
   memviewGrid = MakeGrid("memviewGrid", model_, this);
   ui::ShowColumns(*memviewGrid, MemviewColumns());
   memviewGrid->setRowNumbersVisible(true);

@@ -11,10 +11,12 @@
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/tdm.h"
+#include "common/db/connection.h"
 #include "common/net/http.h"
 #include "common/settings.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 #include "platform/desktop.h"
 
 namespace shop::bo {
@@ -50,6 +52,9 @@ TFrmPayRecords::TFrmPayRecords(TDM& dm, PayMode mode, std::function<void(const Q
   model_ = new ui::PageModel<PayRecordCol>(PayRecordColumns(mode), this);
   model_->setConnectionSource(dm.connectionSource());
   model_->setSource(PayRecordsQuery(mode));
+  // Years of paid orders: the first screen at once, the rest from the pool.
+  model_->setReadInBackground([path = dm.dbPath()] { return db::OpenShopDatabase(path); });
+  connect(model_, &ui::SqlRowModel::readFailed, this, [](const QString& message) { ui::ShowWarningBox(message); });
   auto* group = new QGroupBox(QString::fromUtf8(m.group), this);
   grid_ = MakeGrid(QString::fromLatin1(m.grid), model_, PayRecordColumns(mode), group);
   grid_->setRowNumbersVisible(true);
@@ -74,7 +79,28 @@ TFrmPayRecords::TFrmPayRecords(TDM& dm, PayMode mode, std::function<void(const Q
 
 void TFrmPayRecords::showRecords() {
   model_->refresh();
-  const PayTotals t = PayRecordTotals(dm_.conn(), mode_);
+  const int query = ++totals_;
+  if (!model_->isReading()) {
+    // The list was short enough to read at once; so are its totals.
+    showTotals(PayRecordTotals(dm_.conn(), mode_));
+    return;
+  }
+  // A long list: its totals are summed on the pool beside the rows.
+  grid_->setFooterText(static_cast<int>(PayRecordCol::TotalMoney), QString());
+  grid_->setFooterText(static_cast<int>(PayRecordCol::Payment), QString());
+  RunTask(
+      this,
+      [path = dm_.dbPath(), mode = mode_] {
+        const auto conn = db::OpenShopDatabase(path);
+        return PayRecordTotals(*conn, mode);
+      },
+      [this, query](TaskResult<PayTotals> t) {
+        if (query != totals_) return;
+        if (t.ok()) showTotals(*t.value);  // a failure is in the log; the footer stays empty
+      });
+}
+
+void TFrmPayRecords::showTotals(const PayTotals& t) {
   grid_->setFooterText(static_cast<int>(PayRecordCol::TotalMoney), YuanText(t.totalMoney));
   grid_->setFooterText(static_cast<int>(PayRecordCol::Payment), YuanText(t.paid));
 }

@@ -32,6 +32,7 @@ class TFrmPayRecords : public QDialog {
  private:
   void queryAccount();
   void showRecords();
+  void showTotals(const PayTotals& t);
 
   TDM& dm_;
   PayMode mode_;
@@ -39,7 +40,8 @@ class TFrmPayRecords : public QDialog {
   QLabel* accountLbl;
   ui::DataGrid* grid_;
   ui::PageModel<PayRecordCol>* model_;
-  int query_ = 0;  // the latest account query; older replies are dropped
+  int query_ = 0;   // the latest account query; older replies are dropped
+  int totals_ = 0;  // the latest totals read beside a long list
 };
 
 QDialog* CreateWebChatPayForm(PageContext& ctx, QWidget* parent);

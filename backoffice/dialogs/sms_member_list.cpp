@@ -18,7 +18,7 @@ namespace shop::bo {
 
 MemberPickList::MemberPickList(Last last, QObject* parent) : QAbstractTableModel(parent), last_(last) {}
 
-void MemberPickList::setMembers(std::vector<sms::PickMember> members) {
+void MemberPickList::setMembers(sms::PickMembers members) {
   beginResetModel();
   members_ = std::move(members);
   checked_.assign(members_.size(), 0);
@@ -46,17 +46,19 @@ bool MemberPickList::isChecked(int row) const {
   return row >= 0 && row < rowCount() && checked_[static_cast<size_t>(row)] != 0;
 }
 
-std::vector<const sms::PickMember*> MemberPickList::checkedMembers() const {
-  std::vector<const sms::PickMember*> out;
+std::vector<sms::PickMember> MemberPickList::checkedMembers() const {
+  std::vector<sms::PickMember> out;
   out.reserve(static_cast<size_t>(checkedCount_));
   for (size_t i = 0; i < members_.size(); ++i)
-    if (checked_[i]) out.push_back(&members_[i]);
+    if (checked_[i]) out.push_back(members_[i]);
   return out;
 }
 
 QString MemberPickList::checkedTels() const {
   QStringList tels;
-  for (const sms::PickMember* m : checkedMembers()) tels << m->tel;
+  tels.reserve(checkedCount_);
+  for (size_t i = 0; i < members_.size(); ++i)
+    if (checked_[i]) tels << members_.text(i, sms::PickMembers::Tel);
   return tels.join(QLatin1Char('\n'));
 }
 
@@ -67,24 +69,16 @@ int MemberPickList::columnCount(const QModelIndex& parent) const { return parent
 
 QVariant MemberPickList::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const sms::PickMember& m = members_[static_cast<size_t>(index.row())];
+  const size_t row = static_cast<size_t>(index.row());
   if (role == Qt::CheckStateRole && index.column() == CardId) return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
   if (role == Qt::TextAlignmentRole && (index.column() == Balance || index.column() == Points))
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   if (role != Qt::DisplayRole) return {};
-  switch (index.column()) {
-    case CardId: return m.cardId;
-    case Name: return m.name;
-    case Tel: return m.tel;
-    case Points: return m.points;
-    case Balance: return QString::fromStdString(MoneyGetText(m.balance.toDouble()));
-    case Birthday: return m.birthday;
-    case Mtype: return m.mtype;
-    case Discount: return m.discount;
-    case BuyTimes: return m.buyTimes;
-    case LastColumn: return m.last;
-    default: return {};
-  }
+  using F = sms::PickMembers;
+  static constexpr F::Field kFieldOf[ColumnCount] = {F::CardId, F::Name,  F::Tel,      F::Addup,    F::Balance,
+                                                     F::Birthday, F::Mtype, F::Discount, F::BuyTimes, F::Last};
+  if (index.column() < 0 || index.column() >= ColumnCount) return {};
+  return members_.text(row, kFieldOf[index.column()]);
 }
 
 bool MemberPickList::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -136,7 +130,7 @@ MemberPickPanel::MemberPickPanel(MemberPickList::Last last, const QString& sendC
   connect(model_, &MemberPickList::checkedCountChanged, this, &MemberPickPanel::showCount);
 }
 
-void MemberPickPanel::setMembers(std::vector<sms::PickMember> members) {
+void MemberPickPanel::setMembers(sms::PickMembers members) {
   model_->setMembers(std::move(members));
   // A long list draws only what is in view.
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

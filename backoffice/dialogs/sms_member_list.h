@@ -1,6 +1,7 @@
 #pragma once
 // The member list of the SMS and WeChat windows (memListView): a tick per
-// row, "全选", the count label "共:n", and the ticked rows in list order.
+// row, "全选", the count label "共:n", and the ticked rows in list order. The
+// members stay as read; a cell's text is made when the view draws it.
 #include <QAbstractTableModel>
 #include <QWidget>
 #include <vector>
@@ -25,14 +26,14 @@ class MemberPickList : public QAbstractTableModel {
 
   explicit MemberPickList(Last last, QObject* parent = nullptr);
 
-  void setMembers(std::vector<sms::PickMember> members);
-  const std::vector<sms::PickMember>& members() const { return members_; }
+  void setMembers(sms::PickMembers members);
+  const sms::PickMembers& members() const { return members_; }
   void setAllChecked(bool checked);
   void setChecked(int row, bool checked);
   bool isChecked(int row) const;
   int checkedCount() const { return checkedCount_; }
   // The ticked members in list order.
-  std::vector<const sms::PickMember*> checkedMembers() const;
+  std::vector<sms::PickMember> checkedMembers() const;
   // Their phone numbers, one a line.
   QString checkedTels() const;
 
@@ -48,7 +49,7 @@ class MemberPickList : public QAbstractTableModel {
 
  private:
   Last last_;
-  std::vector<sms::PickMember> members_;
+  sms::PickMembers members_;
   std::vector<char> checked_;
   int checkedCount_ = 0;
 };
@@ -61,7 +62,7 @@ class MemberPickPanel : public QWidget {
  public:
   MemberPickPanel(MemberPickList::Last last, const QString& sendCaption, QWidget* parent);
   MemberPickList& list() { return *model_; }
-  void setMembers(std::vector<sms::PickMember> members);
+  void setMembers(sms::PickMembers members);
   QLabel* countLabel() const { return countLbl_; }
   QPushButton* sendButton() const { return send_; }
 

@@ -84,23 +84,23 @@ std::unique_ptr<TaddGoodsForm> MakeAddGoodsForm(TDM& dm, TmainForm& main, const 
   AddGoodsInput in{dm.state().IsFullAdmin, preset};
   auto addClass = [&dm, &main] {
     TclassFrm d(dm.conn(), {}, [&dm, &main] {
-      dm.g_classTbl.refresh();
+      dm.g_classTbl.refreshIfOpen();
       if (QWidget* page = main.page(QStringLiteral("Goodsbrwsheet")))
         QMetaObject::invokeMethod(page, "BuildClassTree", Qt::DirectConnection);
     }, &main);
     main.runModal(d);
   };
-  return std::make_unique<TaddGoodsForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refresh(); }, addClass, &main);
+  return std::make_unique<TaddGoodsForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refreshIfOpen(); }, addClass, &main);
 }
 
 std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, TmainForm& main, const SvrEditInput& in) {
-  return std::make_unique<TSvrEditForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refresh(); }, &main);
+  return std::make_unique<TSvrEditForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refreshIfOpen(); }, &main);
 }
 
 }  // namespace
 
 void RefreshGoodsViews(TDM& dm, TmainForm& main) {
-  dm.goods1tbl.refresh();
+  dm.goods1tbl.refreshIfOpen();
   if (main.currentPageName() == QLatin1String("goodsquerysheet"))
     if (QWidget* q = main.page(QStringLiteral("goodsquerysheet")))
       QMetaObject::invokeMethod(q, "goodsqryBtnClick", Qt::DirectConnection);
@@ -110,6 +110,9 @@ TGoodsPage::TGoodsPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(pare
   setObjectName("Goodsbrwsheet");
   dm_.goods1tbl.showColumns(GoodsColumns());
   dm_.goods2Tbl.showColumns(ServiceColumns());
+  // The key the editors, deletes and labels go by.
+  dm_.goods1tbl.setExtraFields({QStringLiteral("goods_id")});
+  dm_.goods2Tbl.setExtraFields({QStringLiteral("goods_id")});
 
   // Left: the class tree and its menu.
   auto* left = new QWidget(this);

@@ -50,6 +50,11 @@ class Dataset : public ui::SqlRowModel {
   // the columns out for the fields found.
   void open();
   void close() { clear(); }
+  // Reads the rows again when a page has opened the table; a table no page
+  // shows is left unread.
+  void refreshIfOpen() {
+    if (isOpen()) open();
+  }
 
  private:
   void buildColumns();

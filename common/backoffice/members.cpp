@@ -46,6 +46,7 @@ const ui::PageColumns<MemberCol>& MemberColumns() {
     jf.calculate = [](const ui::RowView& row) -> QVariant {
       return JfRemain(row.value(QStringLiteral("addup")), row.value(QStringLiteral("exchange")));
     };
+    jf.reads = {QStringLiteral("addup"), QStringLiteral("exchange")};
     c.push_back(jf);
     c.push_back(Col(MemberCol::Totalrecharge, "累计充值", "totalrecharge", ColumnKind::Money, {}, true));
     c.push_back(Col(MemberCol::Balance, "卡余额", "balance", ColumnKind::Money, {}, true));
@@ -202,15 +203,31 @@ const ui::PageColumns<MemviewCol>& MemviewColumns() {
   return columns;
 }
 
-ui::RowSource MemberHistory(const QString& cardId) {
+ui::RowSource MemberHistory(const QString& cardId, bool busyCard) {
+  // Both read the same lines in the same order. A card with few orders finds
+  // its lines by their numbers and sorts them; a busy card's years of lines
+  // are read in the file's order, each checked against its order, so the
+  // first screen comes without sorting a million lines first.
+  const QString which = busyCard ? QStringLiteral(
+                                       "WHERE EXISTS (SELECT 1 FROM orderlist o WHERE o.order_id = d.order_id AND "
+                                       "o.card_id = ?1) ")
+                                 : QStringLiteral("WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE card_id = ?1) ");
   return ui::RowSource::Query(
       QStringLiteral(
           "SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, "
           "(SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1 "
           "ORDER BY o.rowid LIMIT 1) AS order_date "
-          "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id "
-          "WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE card_id = ?1) ORDER BY d.rowid"),
+          "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id ") +
+          which + QStringLiteral("ORDER BY d.rowid"),
       {cardId.toStdString()});
+}
+
+bool IsBusyCard(db::Connection& conn, const QString& cardId) {
+  // Counted on the card's index, and no further than the bound.
+  const std::optional<db::Value> n = conn.scalar(
+      "SELECT count(*) FROM (SELECT 1 FROM orderlist WHERE card_id = ? LIMIT ?)", cardId.toStdString(),
+      int64_t{kBusyCardOrders});
+  return n && std::get<int64_t>(*n) >= kBusyCardOrders;
 }
 
 QString MemberInfoLine(db::Connection& conn, int64_t rowid) {

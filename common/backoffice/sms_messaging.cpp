@@ -8,39 +8,16 @@
 #include "common/net/request_form.h"
 #include "common/text/numbers.h"
 #include "common/text/textfile.h"
+#include "common/ui/display.h"
 #include "platform/sms_gateway.h"
 
 namespace shop::bo::sms {
 
 namespace {
 
-QString Text(const db::Statement& st, int col) { return QString::fromStdString(st.text(col)); }
-// A text column as stored (one copy fewer; the lists read many rows).
-QString Raw(const db::Statement& st, int col) { return QString::fromStdString(st.getString(col)); }
-
-// The columns both lists read, in PickMember order; the last is chosen by the list.
+// The columns both lists read, in PickMembers order; the last two are chosen by the list.
 const char* const kPickColumns =
     "card_id, name, tel, addup, exchange, balance, birthday, mtype, discount, buy_times";
-
-PickMember ReadPick(const db::Statement& st, bool availablePoints) {
-  PickMember m;
-  m.cardId = Raw(st, 0);
-  m.name = Raw(st, 1);
-  m.tel = Raw(st, 2);
-  const double addup = st.isNull(3) ? 0 : st.getDouble(3);
-  const double exchange = st.isNull(4) ? 0 : st.getDouble(4);
-  // "######0": the available points rounded to a whole number.
-  m.points = availablePoints ? QString::number(static_cast<qlonglong>(std::llround(db::AvailablePoints(addup, exchange))))
-                             : Text(st, 3);
-  m.balance = st.isNull(5) ? Money() : Money::FromDouble(st.getDouble(5));
-  m.birthday = Raw(st, 6);
-  m.mtype = Raw(st, 7);
-  m.discount = Text(st, 8);
-  m.buyTimes = Text(st, 9);
-  m.last = Raw(st, 10);
-  m.openid = Raw(st, 11);
-  return m;
-}
 
 void WriteAccount(db::Connection& conn, const std::string& set, const std::vector<std::string>& values) {
   db::Transaction tx(conn);
@@ -129,22 +106,60 @@ SmsAccount SaveSmsPassword(db::Connection& conn, const QString& pass) {
   return ReadSmsAccount(conn);
 }
 
-std::vector<PickMember> SmsMembers(db::Connection& conn) {
+PickMembers::PickMembers(db::Statement& st, bool availablePoints) : rows_(FieldCount), availablePoints_(availablePoints) {
+  while (st.step()) rows_.appendFrom(st, 0);
+}
+
+QString PickMembers::raw(size_t i, Field f) const { return ui::ValueDisplayText(rows_.variant(i, f)); }
+
+Money PickMembers::balance(size_t i) const {
+  return rows_.isNull(i, Balance) ? Money() : Money::FromDouble(rows_.toDouble(i, Balance));
+}
+
+QString PickMembers::text(size_t i, Field f) const {
+  switch (f) {
+    case Addup: {
+      if (!availablePoints_) return raw(i, Addup);
+      const double addup = rows_.toDouble(i, Addup);
+      const double exchange = rows_.toDouble(i, Exchange);
+      // "######0": the available points rounded to a whole number.
+      return QString::number(static_cast<qlonglong>(std::llround(db::AvailablePoints(addup, exchange))));
+    }
+    case Balance:
+      return QString::fromStdString(MoneyGetText(balance(i).toDouble()));
+    default:
+      return raw(i, f);
+  }
+}
+
+PickMember PickMembers::operator[](size_t i) const {
+  PickMember m;
+  m.cardId = raw(i, CardId);
+  m.name = raw(i, Name);
+  m.tel = raw(i, Tel);
+  m.points = text(i, Addup);
+  m.balance = balance(i);
+  m.birthday = raw(i, Birthday);
+  m.mtype = raw(i, Mtype);
+  m.discount = raw(i, Discount);
+  m.buyTimes = raw(i, BuyTimes);
+  m.last = raw(i, Last);
+  m.openid = raw(i, Openid);
+  return m;
+}
+
+PickMembers SmsMembers(db::Connection& conn) {
   auto st = conn.prepare(std::string("SELECT ") + kPickColumns +
                          ", remark, '' FROM member WHERE length(tel) = 11 AND substr(tel, 1, 1) = '1' "
                          "AND status = -1 ORDER BY rowid");
-  std::vector<PickMember> out;
-  while (st.step()) out.push_back(ReadPick(st, true));
-  return out;
+  return PickMembers(st, true);
 }
 
-std::vector<PickMember> WeChatMembers(db::Connection& conn) {
+PickMembers WeChatMembers(db::Connection& conn) {
   auto st = conn.prepare(std::string("SELECT ") + kPickColumns +
                          ", wxnickname, ifnull(openid, '') FROM member WHERE ifnull(wxnickname, '') <> '' "
                          "ORDER BY rowid");
-  std::vector<PickMember> out;
-  while (st.step()) out.push_back(ReadPick(st, false));
-  return out;
+  return PickMembers(st, false);
 }
 
 std::optional<PasswordRefusal> CheckNewPassword(const QString& stored, const QString& old, const QString& fresh,
@@ -178,15 +193,15 @@ std::optional<QString> AccountText(const QString& shopId, const QString& shopNam
       .join(QLatin1Char('\n'));
 }
 
-Recipients ChooseRecipients(const std::vector<const sms::PickMember*>& ticked) {
+Recipients ChooseRecipients(const std::vector<sms::PickMember>& ticked) {
   Recipients r;
-  for (const sms::PickMember* m : ticked) {
-    if (m->openid.trimmed().isEmpty()) {
+  for (const sms::PickMember& m : ticked) {
+    if (m.openid.trimmed().isEmpty()) {
       ++r.withoutOpenid;
       continue;
     }
-    r.cardIds << m->cardId;
-    r.openids << m->openid;
+    r.cardIds << m.cardId;
+    r.openids << m.openid;
   }
   return r;
 }

@@ -10,9 +10,11 @@
 
 #include "common/backoffice/shop_settings.h"
 #include "common/text/money.h"
+#include "common/ui/column_store.h"
 
 namespace shop::db {
 class Connection;
+class Statement;
 }
 
 namespace shop::bo::sms {
@@ -70,11 +72,37 @@ struct PickMember {
   QString last;    // 备注, or the WeChat nickname
   QString openid;  // kept with the row, not shown
 };
+
+// The members a list offers, kept as read (a hundred thousand members are a
+// few arrays, not a million strings); a member's texts are made when a row
+// is shown or taken.
+class PickMembers {
+ public:
+  enum Field { CardId, Name, Tel, Addup, Exchange, Balance, Birthday, Mtype, Discount, BuyTimes, Last, Openid, FieldCount };
+
+  PickMembers() : rows_(FieldCount) {}
+  // Rows of a statement whose columns are the fields in order; points are
+  // the available ones (addup less exchange) or addup itself.
+  PickMembers(db::Statement& st, bool availablePoints);
+
+  size_t size() const { return rows_.rows(); }
+  bool empty() const { return size() == 0; }
+  PickMember operator[](size_t i) const;
+  // One field's text as the list shows it (积分 whole, 卡余额 as money).
+  QString text(size_t i, Field f) const;
+  Money balance(size_t i) const;
+
+ private:
+  QString raw(size_t i, Field f) const;
+  ui::ColumnStore rows_;
+  bool availablePoints_ = true;
+};
+
 // Valid cards with an 11-character phone number starting with "1".
-std::vector<PickMember> SmsMembers(db::Connection& conn);
+PickMembers SmsMembers(db::Connection& conn);
 // Members bound to WeChat (a nickname), in table order; the last column is
 // the nickname.
-std::vector<PickMember> WeChatMembers(db::Connection& conn);
+PickMembers WeChatMembers(db::Connection& conn);
 
 // The password dialog's checks in order: the first failure's text and which
 // box it concerns (0 old, 1 new).
@@ -106,7 +134,7 @@ struct Recipients {
   QStringList openids;
   int withoutOpenid = 0;
 };
-Recipients ChooseRecipients(const std::vector<const sms::PickMember*>& ticked);
+Recipients ChooseRecipients(const std::vector<sms::PickMember>& ticked);
 std::string BatchSendBody(const QString& shopId, const QString& title, const QString& message,
                           const Recipients& to);
 

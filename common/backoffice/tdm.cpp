@@ -1,6 +1,7 @@
 #include "common/backoffice/tdm.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 
 #include "common/backoffice/card_classes.h"
@@ -10,6 +11,11 @@
 #include "common/ui/display.h"
 
 namespace shop::bo {
+
+namespace {
+// Rows a shared list reads itself before the pool takes over.
+constexpr int kListFirstRows = 10000;
+}  // namespace
 
 double JfRemain(const QVariant& addup, const QVariant& exchange) {
   const double a = addup.isNull() || !addup.isValid() ? 0.0 : addup.toDouble();
@@ -65,6 +71,13 @@ std::vector<Dataset*> TDM::datasets() {
 
 void TDM::setUpDatasets() {
   using ui::ColumnKind;
+  // The lists a five-year shop makes long show their first rows at once and
+  // read the rest on the pool, on a connection of their own; up to a few
+  // thousand rows (a class, a tab, a search) are read at once from the
+  // window's warm cache.
+  const std::string path = dbPath();
+  for (Dataset* d : {&memberTbl, &goods1tbl, &goods2Tbl})
+    d->setReadInBackground([path] { return db::OpenShopDatabase(path); }, kListFirstRows);
   memberTbl.setTable("member");
   memberTbl.setFieldLook("totalrecharge", {ColumnKind::Money, {}, {}, true});
   memberTbl.setFieldLook("balance", {ColumnKind::Money, {}, {}, true});
@@ -89,6 +102,7 @@ void TDM::setUpDatasets() {
 
 void TDM::disconnect() {
   for (Dataset* d : datasets()) {
+    if (d->isOpen() && std::find(reopen_.begin(), reopen_.end(), d) == reopen_.end()) reopen_.push_back(d);
     d->clear();
     d->setConnection(nullptr);
   }
@@ -103,7 +117,11 @@ void TDM::reconnect() {
   UseBackOfficePageCache(*conn);
   conn_ = std::move(conn);
   for (Dataset* d : datasets()) d->setConnectionSource(connectionSource());
-  opendatabase();
+  // Nothing but what the login needs is read here: a shared table is read
+  // when a page shows it, and again after a reconnect when it was open.
+  std::vector<Dataset*> reopen = std::move(reopen_);
+  reopen_.clear();
+  for (Dataset* d : reopen) d->open();
   readShopState();
 }
 
@@ -116,7 +134,8 @@ void UseBackOfficePageCache(db::Connection& conn) {
 }
 
 void TDM::opendatabase() {
-  for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl}) d->open();
+  for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl, &salesTbl})
+    if (d->isOpen()) d->open();
 }
 
 void TDM::readShopState() {

@@ -25,8 +25,8 @@ inline constexpr const char* kDateFormat = "yyyy-MM-dd";
 class TDM {
  public:
   // DataModuleCreate: connects to AppPath + "dat.db" (never creating it),
-  // runs the per-start checks and the upgrade, opens the shared tables and
-  // reads ShopID and ShopName. Throws db::DbError when the file is missing or
+  // runs the per-start checks and the upgrade and reads ShopID and ShopName.
+  // The shared tables are not read: each opens when a page shows it. Throws db::DbError when the file is missing or
   // cannot be opened or brought up to date. The clock gives every "now" of
   // the back office (the process-wide one when none is given).
   static std::unique_ptr<TDM> Create(const QString& appPath, const Clock* clock = nullptr);
@@ -44,14 +44,15 @@ class TDM {
   const Clock& clock() const { return clock_ ? *clock_ : CurrentClock(); }
 
   // Closes the connection (a file copy or replace); reconnect() opens it
-  // again and reopens the shared tables.
+  // again and reopens the shared tables that were open.
   void disconnect();
   void reconnect();
   bool connected() const { return conn_ != nullptr; }
   // A connection of its own for a background task (holding the shared lock).
   std::unique_ptr<db::Connection> openTaskConnection() const;
 
-  // Opens the shared tables again (after a restore or a data reset).
+  // Reads the open shared tables again (after a restore or a data reset);
+  // those no page has shown stay closed.
   void opendatabase();
 
   // The shared tables: the members page and the card dialogs share
@@ -83,6 +84,7 @@ class TDM {
   void setUpDatasets();
 
   std::unique_ptr<db::Connection> conn_;
+  std::vector<Dataset*> reopen_;  // open when the connection was closed
   BackOfficeState state_;
   const Clock* clock_ = nullptr;
   QDate salesFrom_;

@@ -135,6 +135,21 @@ Blob Statement::getBlob(int col) const {
   int n = sqlite3_column_bytes(stmt_, col);
   return p ? Blob(p, p + n) : Blob();
 }
+Statement::Kind Statement::kind(int col) const {
+  switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER: return Kind::Int;
+    case SQLITE_FLOAT: return Kind::Real;
+    case SQLITE_TEXT: return Kind::Text;
+    case SQLITE_BLOB: return Kind::Blob;
+    default: return Kind::Null;
+  }
+}
+std::string_view Statement::bytes(int col) const {
+  // The type was read first: asking for the blob keeps a text as it is stored.
+  const void* p = sqlite3_column_blob(stmt_, col);
+  const int n = sqlite3_column_bytes(stmt_, col);
+  return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+}
 Value Statement::value(int col) const {
   switch (sqlite3_column_type(stmt_, col)) {
     case SQLITE_INTEGER: return getInt(col);

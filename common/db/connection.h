@@ -86,6 +86,12 @@ class Statement {
   std::string text(int col) const;       // ValueText of the column
   Blob getBlob(int col) const;
   Value value(int col) const;
+  // For readers that copy many rows: the stored kind of the column in this
+  // row, and its text or blob bytes without a copy (valid until the next
+  // step or reset).
+  enum class Kind : unsigned char { Null, Int, Real, Text, Blob };
+  Kind kind(int col) const;
+  std::string_view bytes(int col) const;
 
  private:
   Connection* conn_;

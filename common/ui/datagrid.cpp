@@ -1,6 +1,7 @@
 #include "common/ui/datagrid.h"
 
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -17,6 +18,13 @@
 namespace shop::ui {
 
 namespace {
+
+// The rows behind a grid that shows them one to one (a proxy that only
+// retitles columns), whose sums the model keeps itself.
+const SqlRowModel* RowModelBehind(const QAbstractItemModel* m) {
+  while (const auto* proxy = qobject_cast<const QIdentityProxyModel*>(m)) m = proxy->sourceModel();
+  return qobject_cast<const SqlRowModel*>(m);
+}
 
 bool ShowingRefusal(const std::function<RowWriteResult()>& write) {
   bool written = false;
@@ -90,10 +98,23 @@ void DataGrid::setModel(QAbstractItemModel* model) {
                       << connect(model, &QAbstractItemModel::layoutChanged, this, recount)
                       << connect(model, &QAbstractItemModel::columnsInserted, this, recount)
                       << connect(model, &QAbstractItemModel::columnsRemoved, this, recount);
+    if (const SqlRowModel* rows = RowModelBehind(model)) {
+      modelConnections_ << connect(rows, &SqlRowModel::readFinished, this, &DataGrid::showReading)
+                        << connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::showReading);
+    }
   }
+  showReading();
   if (selectionModel())
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::onCurrentRowChanged);
   updateFooter();
+}
+
+void DataGrid::showReading() {
+  const SqlRowModel* rows = RowModelBehind(model());
+  if (rows && rows->isReading())
+    viewport()->setCursor(Qt::BusyCursor);
+  else
+    viewport()->unsetCursor();
 }
 
 // ---- footer ----
@@ -165,7 +186,9 @@ QString DataGrid::computeFooter(int column) const {
       return WithNumber(spec.text, QString::number(rows));
     case FooterKind::Sum: {
       double sum = 0;
-      for (int r = 0; haveColumn && r < rows; ++r) {
+      const SqlRowModel* own = haveColumn ? RowModelBehind(m) : nullptr;
+      if (own) sum = own->columnSum(column);
+      for (int r = 0; !own && haveColumn && r < rows; ++r) {
         const QVariant v = CellRaw(m->index(r, column));
         if (v.isValid() && !v.isNull()) sum += v.toDouble();
       }
@@ -178,7 +201,9 @@ QString DataGrid::computeFooter(int column) const {
     }
     case FooterKind::MoneySum: {
       Money sum;
-      for (int r = 0; haveColumn && r < rows; ++r) {
+      const SqlRowModel* own = haveColumn ? RowModelBehind(m) : nullptr;
+      if (own) sum = own->columnMoneySum(column);
+      for (int r = 0; !own && haveColumn && r < rows; ++r) {
         const QVariant v = CellRaw(m->index(r, column));
         if (v.isValid() && !v.isNull()) sum += Money::FromDouble(v.toDouble());
       }

@@ -94,6 +94,8 @@ class DataGrid : public QTableView {
   void onCurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
   void layoutFooter();
   QString computeFooter(int column) const;
+  // A busy cursor over the rows while a long list is still coming.
+  void showReading();
 
   friend class DataGridFooter;
   DataGridFooter* footer_;

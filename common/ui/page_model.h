@@ -42,6 +42,7 @@
 //        dm.memberTbl.setWriters(&PostMember, &DeleteMember);
 //        ui::RawOf(dm.memberTbl, row, MemberCol::Balance);
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -69,6 +70,8 @@ struct PageColumn {
   // Shown text from the raw value; the kind's own look when empty.
   std::function<QString(const QVariant&)> format = {};
   int width = 0;  // pixels; 0 leaves the grid's default
+  // The fields the calculation reads, read with the list.
+  QStringList reads = {};
 };
 
 template <typename Col>
@@ -91,6 +94,7 @@ std::vector<ColumnSpec> ColumnSpecs(const PageColumns<Col>& columns) {
     s.calculate = c.calculate;
     s.readOnly = c.readOnly || static_cast<bool>(c.calculate);
     s.alignment = c.alignment;
+    s.reads = c.reads;
     specs.push_back(std::move(s));
   }
   return specs;

@@ -1,9 +1,17 @@
 #pragma once
 // Grid model over the database wrapper. In table mode it reads
-// "SELECT rowid, * FROM <table>" (with an optional filter and order written in
-// code, values bound) and writes edits back by rowid, so rows of tables
-// without a key (member, barcode) are told apart even when they share every
-// other value. In query mode it shows the rows of any SELECT, read-only.
+// "SELECT rowid, <fields> FROM <table>" (with an optional filter and order
+// written in code, values bound) and writes edits back by rowid, so rows of
+// tables without a key (member, barcode) are told apart even when they share
+// every other value. In query mode it shows the rows of any SELECT, read-only.
+//
+// The values are kept raw, column by column (common/ui/column_store.h); a
+// cell is formatted only when a view asks for it, and sorting and the
+// footers' sums work on the raw values. A table-mode model reads only the
+// fields its columns show, the fields its calculated columns say they read,
+// and the extra fields the page declares (a key it deletes by); a field
+// asked for later is read then, once, and kept for the next reads. Blobs are
+// read only when something shows or asks for them.
 //
 // Edits go through one buffer, as a dataset's edit/insert/post/cancel:
 // setData or setValue starts editing a row, post() writes it inside a
@@ -11,37 +19,43 @@
 // caller shows them.
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/db/connection.h"
+#include "common/text/money.h"
+#include "common/ui/column_store.h"
 #include "common/ui/row_edit.h"
 
 namespace shop::ui {
 
 enum class ColumnKind { Text, Money, Flag, Number };
 
+class SqlRowModel;
+
 // One row's values by field name (case-insensitive), with the unposted edits
 // of the row laid over them.
 class RowView {
  public:
-  RowView(const QHash<QString, int>* index, const std::vector<QVariant>* values,
-          const std::map<int, QVariant>* overlay, int64_t rowid)
-      : index_(index), values_(values), overlay_(overlay), rowid_(rowid) {}
+  RowView(const SqlRowModel* model, size_t storeRow, const std::map<int, QVariant>* overlay, int64_t rowid)
+      : model_(model), storeRow_(storeRow), overlay_(overlay), rowid_(rowid) {}
   // Invalid QVariant for NULL and for a field the row does not have.
   QVariant value(const QString& field) const;
   bool has(const QString& field) const;
   int64_t rowid() const { return rowid_; }
 
  private:
-  const QHash<QString, int>* index_;
-  const std::vector<QVariant>* values_;
+  const SqlRowModel* model_;
+  size_t storeRow_;
   const std::map<int, QVariant>* overlay_;
   int64_t rowid_;
 };
@@ -57,6 +71,9 @@ struct ColumnSpec {
   bool readOnly = false;
   // Zero: right for money and numbers, centred for flags, left for text.
   Qt::Alignment alignment = {};
+  // The fields a calculated column reads, so a table-mode model reads them
+  // with the list (one it does not name is read when first asked for).
+  QStringList reads = {};
 };
 
 // A list's rows as a service names them: a table with a filter and order
@@ -87,8 +104,11 @@ class SqlRowModel : public QAbstractTableModel {
   // Where the model finds its connection each time it reads or writes, so a
   // model outlives a reconnect of its data module.
   using ConnectionSource = std::function<db::Connection*()>;
+  // Opens a connection of its own for a background read.
+  using TaskConnectionSource = std::function<std::unique_ptr<db::Connection>()>;
 
   explicit SqlRowModel(db::Connection* conn = nullptr, QObject* parent = nullptr);
+  ~SqlRowModel() override;
 
   void setConnection(db::Connection* conn);
   void setConnectionSource(ConnectionSource source) { connSource_ = std::move(source); }
@@ -100,6 +120,9 @@ class SqlRowModel : public QAbstractTableModel {
   const ColumnSpec& column(int c) const { return columns_.at(static_cast<size_t>(c)); }
   // Index of the shown column of that field, -1 when none.
   int columnOf(const QString& field) const;
+  // Fields the page reads beside its columns (a key it deletes by), read
+  // with the list from the next refresh on.
+  void setExtraFields(QStringList fields);
 
   // Table mode. Names come from code and are quoted as identifiers.
   void setTable(const QString& table);
@@ -114,6 +137,17 @@ class SqlRowModel : public QAbstractTableModel {
   bool isTableMode() const { return !table_.isEmpty(); }
   // Either mode at once, as a service's named query gives it.
   void setSource(const RowSource& source);
+
+  // A list that can run to a million rows (a card's history, the payment
+  // records, the members): refresh() reads the first rows itself, so the
+  // first screen shows at once, and a task on a connection of its own reads
+  // the rest, which joins the list in large steps (rowsInserted); the
+  // window's page cache is not filled with the whole table. A sort asked for
+  // meanwhile is made when the last rows are in; rows may be edited
+  // meanwhile. Small lists are read whole by refresh() as always.
+  void setReadInBackground(TaskConnectionSource open, int firstRows = 1000);
+  // Whether rows are still coming from a background read.
+  bool isReading() const { return reading_; }
 
   // The service functions that write this table's rows. Without a post
   // function nothing is editable; without a delete function no row can be
@@ -151,6 +185,13 @@ class SqlRowModel : public QAbstractTableModel {
   RowView rowView(int row) const;
   const QStringList& fields() const { return fields_; }
 
+  // The sums of a shown column over every row from the raw values (NULL
+  // counts nothing, a text its number), as the grid's footer shows them:
+  // plain, and as money (each value taken to the ten-thousandth). Kept up to
+  // date as single rows change; the list is walked again only after a read.
+  double columnSum(int column) const;
+  Money columnMoneySum(int column) const;
+
   State state() const { return buffer_ ? (buffer_->isNew ? State::Insert : State::Edit) : State::Browse; }
   // Row of the buffer, -1 in Browse state.
   int editRow() const;
@@ -176,36 +217,64 @@ class SqlRowModel : public QAbstractTableModel {
  Q_SIGNALS:
   void stateChanged(shop::ui::SqlRowModel::State state);
   void posted(qint64 rowid);
+  // A background read has brought its last rows (or stopped on an error).
+  void readFinished();
+  // A background read failed; the message is the user's (the error mapper's).
+  void readFailed(const QString& message);
 
  private:
-  struct Row {
-    int64_t rowid = 0;
-    bool isNew = false;     // inserted, not yet posted
-    bool buffered = false;  // the edit buffer belongs to this row
-    std::vector<QVariant> values;
-  };
+  friend class RowView;
   struct Buffer {
     bool isNew = false;
     std::map<int, QVariant> changes;  // field index -> value
   };
+  // A column's sums as the footer asks for them (computed on first use).
+  struct Totals {
+    bool valid = false;
+    double sum = 0;
+    double carry = 0;  // compensation of the running sum
+    Money money;
+  };
+  struct Chunk;
 
   db::Connection& conn() const;
   void requireTable(const char* what) const;
-  QString selectSql(bool oneRow) const;
-  std::vector<Row> load(db::Statement& st, bool withRowid, QStringList* fields) const;
+  QString selectSql(const std::vector<int>& fields, bool oneRow) const;
+  std::vector<int> fieldsToRead() const;
+  void indexFields(QStringList fields);
+  void bindColumns();
+  void resetRows(ColumnStore store, std::vector<int64_t> rowids, std::vector<int> loaded);
   std::vector<int> sortedOrder() const;
-  Row readRow(int64_t rowid) const;
+  void applySort();
+  void readRowInto(size_t storeRow, int64_t rowid);
   int bufferRow() const;
-  const std::map<int, QVariant>* overlayFor(int row) const;
+  size_t storeRowOf(int row) const { return static_cast<size_t>(order_[static_cast<size_t>(row)]); }
+  const std::map<int, QVariant>* overlayFor(size_t storeRow) const;
   QVariant rawOf(int row, int column) const;
-  QVariant rawOf(const Row& r, const std::map<int, QVariant>* overlay, int column) const;
+  QVariant valueOf(size_t storeRow, int field, const std::map<int, QVariant>* overlay) const;
+  QVariant storedValue(size_t storeRow, int field) const;
+  int storeColumn(int field) const;
+  void loadColumn(int field, int storeColumn) const;
   int fieldIndex(const QString& field) const;
   void emitRowChanged(int row);
   bool convertForColumn(int column, const QVariant& in, int role, QVariant* out) const;
 
+  // Sums of one row's cell of a column, and the running totals around a change.
+  void accumulate(int column, int fromRow, int toRow, double sign) const;
+  void addToTotals(int row, double sign) const;
+  void invalidateTotals();
+  void onDataChanged(const QModelIndex& from, const QModelIndex& to);
+
+  void startBackgroundRead(const QString& sql, const std::vector<db::Value>& params, int columns, size_t skip);
+  void stopBackgroundRead();
+  void takeChunk(int generation, std::shared_ptr<Chunk> chunk);
+  void mendWritesWhileReading();
+
   ConnectionSource connSource_;
   std::vector<ColumnSpec> columns_;
+  std::vector<int> columnField_;  // shown column -> field index, -1 for calculated or unknown
   bool defaultColumns_ = true;
+  QStringList extraFields_;
   QString table_;
   QString where_;
   std::vector<db::Value> whereParams_;
@@ -217,12 +286,39 @@ class SqlRowModel : public QAbstractTableModel {
   RowDeleteFn remove_;
 
   bool open_ = false;
+  // Every field of the table (or the result); those read sit in store
+  // columns, the others are read when first asked for.
   QStringList fields_;
   QHash<QString, int> fieldIndex_;  // lower-case name -> index
-  std::vector<Row> rows_;
+  // The table's fields as last asked of that connection.
+  QStringList tableFields_;
+  const void* fieldsOf_ = nullptr;
+  QString fieldsTable_;
+  mutable std::vector<int> storeColumnOf_;  // field index -> store column, -1 not read
+  mutable ColumnStore store_;
+  std::vector<int64_t> rowids_;  // per store row
+  std::vector<int> order_;       // shown row -> store row
+  // The filter the rows were read with, for a field read later.
+  QString readWhere_;
+  std::vector<db::Value> readParams_;
+  mutable QSet<QString> lateFields_;  // lower-case; read with the list from then on
   std::optional<Buffer> buffer_;
+  int bufferStoreRow_ = -1;
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  mutable std::vector<Totals> totals_;
+  bool ownChange_ = false;  // dataChanged of our own making: the totals are already kept
+
+  TaskConnectionSource taskConnection_;
+  int firstRows_ = 0;
+  bool reading_ = false;
+  int readGeneration_ = 0;
+  size_t firstRead_ = 0;     // rows refresh() read itself before the task took over
+  size_t readReceived_ = 0;  // rows the task has handed over
+  int readColumns_ = 0;      // the store's columns when the task began
+  std::vector<int64_t> writtenWhileReading_;  // rowids posted meanwhile
+  std::vector<int64_t> removedWhileReading_;  // rowids deleted meanwhile
+  std::shared_ptr<std::atomic<bool>> readCancel_;
 };
 
 // "name" quoted as an SQL identifier.

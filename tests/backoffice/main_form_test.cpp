@@ -151,6 +151,22 @@ TEST_F(MainFormTest, EveryPageOfTheStackCanBeShown) {
   EXPECT_EQ(w.showPage("noSuchSheet"), nullptr);
 }
 
+TEST_F(MainFormTest, ASharedTableIsReadWhenItsPageShowsItAndNotBefore) {
+  shop.conn().exec("INSERT INTO member (card_id, name) VALUES ('M1', '甲')");
+  shop.conn().exec("INSERT INTO goods (barcode, name, g_type, hide) VALUES ('g1', '商品', 1, 0)");
+  bo::TDM& d = loggedIn(2);
+  TmainForm w(d, options());
+  for (bo::Dataset* ds : d.datasets()) EXPECT_FALSE(ds->isOpen()) << ds->name().toStdString();
+  ASSERT_TRUE(w.showPage("memberSheet"));
+  EXPECT_TRUE(d.memberTbl.isOpen());
+  EXPECT_EQ(d.memberTbl.rowCount(), 1);
+  EXPECT_FALSE(d.goods1tbl.isOpen());
+  ASSERT_TRUE(w.showPage("Goodsbrwsheet"));
+  EXPECT_EQ(d.goods1tbl.rowCount(), 1);
+  // The key the page edits and deletes by came with the list.
+  EXPECT_GT(d.goods1tbl.fieldValue(0, "goods_id").toLongLong(), 0);
+}
+
 TEST_F(MainFormTest, LevelOneUserIsRefusedGuardedButtons) {
   TmainForm w(loggedIn(1), options());
   click(w, "settingBtn");

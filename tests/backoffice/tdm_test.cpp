@@ -24,9 +24,9 @@ TEST_F(TdmTest, OpensTheShopAndReadsItsIdAndName) {
   EXPECT_EQ(d.state().ShopID, "S-100");
   EXPECT_EQ(d.state().ShopName, "小王美发");
   EXPECT_TRUE(d.state().AppPath.endsWith('/'));
-  for (bo::Dataset* ds : {&d.g_classTbl, &d.memberTbl, &d.mtypeTbl, &d.goods1tbl, &d.goods2Tbl})
-    EXPECT_TRUE(ds->isOpen()) << ds->name().toStdString();
-  EXPECT_FALSE(d.salesTbl.isOpen());
+  // Nothing but what the login needs is read at the start: each shared table
+  // opens when a page shows it.
+  for (bo::Dataset* ds : d.datasets()) EXPECT_FALSE(ds->isOpen()) << ds->name().toStdString();
   // A shared table is read-only until a page passes its service's writers.
   for (bo::Dataset* ds : d.datasets()) EXPECT_FALSE(ds->canPost()) << ds->name().toStdString();
 }
@@ -51,6 +51,8 @@ TEST_F(TdmTest, GoodsAndServicesListsFilterByTypeAndHidden) {
   c.exec("INSERT INTO goods (barcode, name, g_type, hide) VALUES ('s1', '可见服务', 2, 0)");
   c.exec("INSERT INTO goods (barcode, name, g_type, hide) VALUES ('s2', '隐藏服务', 2, -1)");
   TDM& d = openDm();
+  d.goods1tbl.open();
+  d.goods2Tbl.open();
   QStringList goods, services;
   for (int r = 0; r < d.goods1tbl.rowCount(); ++r) goods << d.goods1tbl.fieldText(r, "barcode");
   for (int r = 0; r < d.goods2Tbl.rowCount(); ++r) services << d.goods2Tbl.fieldText(r, "barcode");
@@ -94,6 +96,7 @@ ui::RowWriteResult PostMemberRow(db::Connection& c, const ui::RowEdit& e) {
 TEST_F(TdmTest, MemberGridShowsJfremainAndKeepsStoredValueReadOnly) {
   shop.conn().exec("INSERT INTO member (card_id, name, addup, exchange) VALUES ('A1', '张三', 12.5, 10)");
   TDM& d = openDm();
+  d.memberTbl.open();
   d.memberTbl.setWriters(&PostMemberRow);
   ASSERT_EQ(d.memberTbl.rowCount(), 1);
   EXPECT_DOUBLE_EQ(d.memberTbl.calculatedValue(0, "jfremain").toDouble(), 2.5);
@@ -121,6 +124,7 @@ TEST_F(TdmTest, APageLaysItsColumnTableOverASharedTable) {
   shop.conn().exec("INSERT INTO member (card_id, balance, addup, exchange) VALUES ('A1', 9.5, 12.5, 10)");
   TDM& d = openDm();
   d.memberTbl.showColumns(columns);
+  d.memberTbl.open();
   d.opendatabase();  // a dialog's refresh keeps the page's columns
   ASSERT_EQ(d.memberTbl.columnCount(), 3);
   EXPECT_EQ(ui::TextOf(d.memberTbl, 0, Col::Balance), "￥9.50");
@@ -133,6 +137,7 @@ TEST_F(TdmTest, EditOfOneOfTwoMembersWithTheSameCardWritesOnlyThatRow) {
   c.exec("INSERT INTO member (card_id, name, tel) VALUES ('8001', '甲', '111')");
   c.exec("INSERT INTO member (card_id, name, tel) VALUES ('8001', '乙', '222')");
   TDM& d = openDm();
+  d.memberTbl.open();
   d.memberTbl.setWriters(&PostMemberRow);
   ASSERT_EQ(d.memberTbl.rowCount(), 2);
   const int row = d.memberTbl.fieldText(0, "name") == "乙" ? 0 : 1;
@@ -154,6 +159,7 @@ TEST_F(TdmTest, EditOfOneOfTwoMembersWithTheSameCardWritesOnlyThatRow) {
 
 TEST_F(TdmTest, InsertPostsANewRowAndCancelDropsIt) {
   TDM& d = openDm();
+  d.memberTbl.open();
   d.memberTbl.setWriters(&PostMemberRow);
   const int before = d.memberTbl.rowCount();
   int r = d.memberTbl.insert();
@@ -223,6 +229,7 @@ TEST(TdmOpenTest, SalesPeriodStartsAsTheClocksMonth) {
 
 TEST_F(TdmTest, DisconnectAndReconnectReopenTheDatasets) {
   TDM& d = openDm();
+  d.memberTbl.open();
   d.disconnect();
   EXPECT_FALSE(d.connected());
   EXPECT_FALSE(d.memberTbl.isOpen());
@@ -230,6 +237,11 @@ TEST_F(TdmTest, DisconnectAndReconnectReopenTheDatasets) {
   d.reconnect();
   EXPECT_TRUE(d.memberTbl.isOpen());
   EXPECT_EQ(d.memberTbl.connection(), &d.conn());
+  // One no page had shown stays unread.
+  EXPECT_FALSE(d.goods1tbl.isOpen());
+  d.opendatabase();
+  EXPECT_FALSE(d.goods1tbl.isOpen());
+  EXPECT_TRUE(d.memberTbl.isOpen());
 }
 
 TEST_F(TdmTest, APageModelFollowsTheConnectionAcrossAReconnect) {

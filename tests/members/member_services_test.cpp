@@ -125,14 +125,23 @@ TEST_F(MembersTest, HistoryListsEachLineOnceWhenTwoOrdersShareANumber) {
       "INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES ('26030710000', 2, 30, 50)");
   conn().exec(
       "INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES ('26030710000', 1, 5, 999)");
-  const ui::RowSource src = bo::MemberHistory(QStringLiteral("H1"));
-  auto st = conn().prepare(src.select.toStdString());
-  st.bind(1, std::get<std::string>(src.params[0]));
-  std::string rows;
-  while (st.step())
-    rows += st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) + "|" +
-            st.text(5) + ";";
-  EXPECT_EQ(rows, "26030710000|N50|洗发水|2|30|2026-03-07 10:00:00;26030710000|||1|5|2026-03-07 10:00:00;");
+  // Another card's order and a line of no order stay out.
+  conn().exec("INSERT INTO orderlist (order_id, card_id, order_date) VALUES ('26030710001', 'H2', '2026-03-07')");
+  conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES ('26030710001', 9, 9, 50)");
+  conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES (NULL, 8, 8, 50)");
+  // A busy card's lines are read another way: the same rows in the same order.
+  for (bool busy : {false, true}) {
+    const ui::RowSource src = bo::MemberHistory(QStringLiteral("H1"), busy);
+    auto st = conn().prepare(src.select.toStdString());
+    st.bind(1, std::get<std::string>(src.params[0]));
+    std::string rows;
+    while (st.step())
+      rows += st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) + "|" +
+              st.text(5) + ";";
+    EXPECT_EQ(rows, "26030710000|N50|洗发水|2|30|2026-03-07 10:00:00;26030710000|||1|5|2026-03-07 10:00:00;")
+        << (busy ? "busy" : "few orders");
+  }
+  EXPECT_FALSE(bo::IsBusyCard(conn(), QStringLiteral("H1")));
 }
 
 TEST_F(MembersTest, InfoLineShowsPointsAsAWholeNumber) {
