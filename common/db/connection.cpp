@@ -1,15 +1,20 @@
 #include "common/db/connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <strings.h>
+#include <thread>
 
 #include "common/db/derived_keys.h"
 #include "common/logging.h"
 #include "common/db/file_lock.h"
+#include "common/owner_only.h"
 #include "common/settings.h"
 
 namespace shop::db {
@@ -35,6 +40,136 @@ std::string ValueText(const Value& v) {
 }
 
 std::string DatabaseKey() { return Setting(BuildSetting::DbKey); }
+
+// ---- waiting for the file ----
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Every connection of the file (of this or another program) can see whether
+// another one waits for it: a waiting connection holds a read lock on one
+// byte of the lock file beside dat.db. These are open-file-description locks,
+// apart from the flock of the shared lock and from SQLite's own locks of
+// dat.db, and they go with the descriptor, never with another close.
+class WriterWaitSignal {
+ public:
+  explicit WriterWaitSignal(const std::string& dbPath) {
+    // Only where the lock file is there already: a connection to a copy or a
+    // candidate file leaves no file beside it.
+    fd_ = ::open(DbFileLock::LockPathFor(dbPath).c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~WriterWaitSignal() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WriterWaitSignal(const WriterWaitSignal&) = delete;
+  WriterWaitSignal& operator=(const WriterWaitSignal&) = delete;
+
+  bool usable() const { return fd_ >= 0; }
+  bool raised() const { return raised_; }
+  void raise() {
+    if (fd_ < 0 || raised_) return;
+    raised_ = Lock(F_RDLCK, F_OFD_SETLK);
+  }
+  void lower() {
+    if (!raised_ || held_ > 0) return;
+    Lock(F_UNLCK, F_OFD_SETLK);
+    raised_ = false;
+  }
+  // Keeps the signal up between the tries of a retried write.
+  void hold() { ++held_; }
+  void release() {
+    if (held_ > 0) --held_;
+    lower();
+  }
+  // Another connection (not this one) is waiting.
+  bool othersWaiting() const {
+    if (fd_ < 0) return false;
+    struct flock fl = Range(F_WRLCK);
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type != F_UNLCK;
+  }
+
+ private:
+  static constexpr off_t kWaitingByte = 0;
+  static struct flock Range(short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kWaitingByte;
+    fl.l_len = 1;
+    fl.l_pid = 0;  // required of open-file-description locks
+    return fl;
+  }
+  bool Lock(short type, int cmd) const {
+    struct flock fl = Range(type);
+    return ::fcntl(fd_, cmd, &fl) == 0;
+  }
+
+  int fd_ = -1;
+  bool raised_ = false;
+  int held_ = 0;
+};
+
+struct Connection::BusyWait {
+  explicit BusyWait(const std::string& dbPath, int limitMs) : signal(dbPath), limit(limitMs) {}
+  WriterWaitSignal signal;
+  std::chrono::milliseconds limit;     // the busy time-out
+  std::chrono::milliseconds tryLimit{0};  // a retried write's shorter wait per try; 0 none
+  SteadyClock::time_point deadline{};
+  std::minstd_rand jitter{std::random_device{}()};
+};
+
+namespace {
+
+// SQLite's own handler sleeps longer and longer (up to 100 ms) between
+// tries, and a writer that commits often takes the lock again in each gap:
+// the other one can wait out its whole time-out. Short naps of uneven length
+// take a lock let go within about a millisecond.
+int OnBusy(void* state, int count) {
+  auto* b = static_cast<Connection::BusyWait*>(state);
+  const auto now = SteadyClock::now();
+  if (count == 0) {
+    const auto limit = b->tryLimit.count() > 0 ? std::min(b->tryLimit, b->limit) : b->limit;
+    b->deadline = now + limit;
+    b->signal.raise();
+  }
+  if (now >= b->deadline) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(500 + b->jitter() % 1000));
+  return 1;
+}
+
+}  // namespace
+
+void Connection::restoreBusyHandler() {
+  if (db_ && busy_) sqlite3_busy_handler(db_, &OnBusy, busy_.get());
+}
+
+void Connection::waitEnded() {
+  if (busy_ && busy_->signal.raised()) busy_->signal.lower();
+}
+
+void Connection::giveWaitingWritersTheirTurn() {
+  if (!busy_ || !busy_->signal.usable()) return;
+  // The waiting one takes the lock within a millisecond or two of our last
+  // commit; should it wait for something else, we go ahead after a while.
+  constexpr auto kAtMost = std::chrono::milliseconds(50);
+  const auto until = SteadyClock::now() + kAtMost;
+  while (busy_->signal.othersWaiting() && SteadyClock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+Connection::RetryScope::RetryScope(Connection& c) : c_(c) {
+  if (c_.busy_) c_.busy_->signal.hold();
+}
+
+Connection::RetryScope::~RetryScope() {
+  if (!c_.busy_) return;
+  c_.busy_->tryLimit = std::chrono::milliseconds(0);
+  c_.busy_->signal.release();
+}
+
+void Connection::RetryScope::setTryLimit(std::chrono::milliseconds limit) {
+  if (c_.busy_) c_.busy_->tryLimit = std::max(limit, std::chrono::milliseconds(1));
+}
 
 // ---- Statement ----
 
@@ -92,6 +227,7 @@ Statement& Statement::bindNull(int index) {
 
 bool Statement::step() {
   int rc = sqlite3_step(stmt_);
+  conn_->waitEnded();
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   sqlite3_reset(stmt_);
@@ -191,7 +327,9 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
       throw DbError(rc, "sqlite3_key");
     }
   }
-  sqlite3_busy_timeout(db_, opts.busyTimeoutMs);
+  // The one place the busy time-out is set.
+  busy_ = std::make_unique<BusyWait>(path, opts.busyTimeoutMs);
+  restoreBusyHandler();
   // A wrong key shows only when the first page is read.
   char* err = nullptr;
   rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
@@ -221,6 +359,7 @@ void Connection::execScript(std::string_view sql) {
   std::string s(sql);
   char* err = nullptr;
   int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
+  waitEnded();
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
@@ -254,12 +393,19 @@ std::vector<std::string> Connection::columns(std::string_view table) {
 }
 
 std::unique_ptr<Connection> OpenShopDatabase(const std::string& path) {
-  return std::make_unique<Connection>(path, DatabaseKey(), OpenOptions{.sharedLock = true});
+  auto conn = std::make_unique<Connection>(path, DatabaseKey(), OpenOptions{.sharedLock = true});
+  // A file an older install left readable by all is made the owner's only.
+  for (const std::string& p : {path, DbFileLock::LockPathFor(path)})
+    if (!MakeOwnerOnly(p)) qCWarning(lcDb).noquote() << "cannot make" << QString::fromStdString(p) << "the owner's only";
+  return conn;
 }
 
 // ---- Transaction ----
 
-Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.execScript("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection& conn) : conn_(conn) {
+  conn_.giveWaitingWritersTheirTurn();
+  conn_.execScript("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
   if (!done_) {

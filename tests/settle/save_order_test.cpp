@@ -84,7 +84,7 @@ TEST(SaveOrder, ErrorsAreToldInOurOwnWords) {
     const char* engineText;
     const char* shown;
   } rows[] = {
-      {"busy past the wait", 5, "database is locked", "订单未保存：数据库忙，请稍后重试"},
+      {"busy past the wait", 5, "database is locked", "订单未保存：数据库正忙，请稍后再试"},
       {"disk full", 13, "database or disk is full", "订单未保存：磁盘已满，未能保存"},
       {"a trigger", 19, "disk trouble", "订单未保存：数据库操作失败，请重试"},
       {"damaged", 11, "database disk image is malformed", "订单未保存：数据库文件已损坏或不是本系统的数据库文件"},
