@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -195,9 +196,70 @@ void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) {
   state.counters["longest_lock_ms"] = longestLock;
 }
 
+// ---- the writer's waits: each copy beside a plain file copy ----
+
+// The writer's worst and 99th-percentile commit waits while one copy runs.
+struct WriterWaits {
+  double worst = 0, p99 = 0;
+  int commits = 0, failed = 0;
+};
+WriterWaits WaitsWhile(const Bench& b, const std::function<void()>& copy) {
+  const int64_t t0 = MonotonicNs();
+  copy();
+  WriterWaits w;
+  const std::vector<double> waits = b.WaitsDuring(t0, MonotonicNs(), &w.failed);
+  w.commits = static_cast<int>(waits.size());
+  if (!waits.empty()) {
+    w.worst = waits.back();
+    w.p99 = waits[std::min(waits.size() - 1, waits.size() * 99 / 100)];
+  }
+  return w;
+}
+
+// Target: the writer's worst wait during a copy of the shop file under
+// 200 ms, beside what the same writer waits while the disk is busy with a
+// plain copy of the same file (no lock at all: the floor).
+void BM_WriterWaitsDuringCopiesBesidePlainCopy(benchmark::State& state) {
+  Bench& b = TheBench();
+  const std::string key = db::DatabaseKey();
+  WriterWaits plain, copy, shopCopy;
+  const auto worse = [](WriterWaits& into, const WriterWaits& w) {
+    into.worst = std::max(into.worst, w.worst);
+    into.p99 = std::max(into.p99, w.p99);
+    into.commits += w.commits;
+    into.failed += w.failed;
+  };
+  for (auto _ : state) {
+    worse(plain, WaitsWhile(b, [&] {
+            fs::copy_file(b.dbPath, b.dbPath + ".plain", fs::copy_options::overwrite_existing);
+          }));
+    worse(copy, WaitsWhile(b, [&] {
+            db::Connection conn(b.dbPath, key);
+            if (!db::CopyDatabase(conn, b.dbPath + ".nBAK").empty()) state.SkipWithError("copy failed");
+          }));
+    worse(shopCopy, WaitsWhile(b, [&] {
+            if (!db::CopyShopFile(b.dbPath, b.dbPath + ".bg", key).empty()) state.SkipWithError("copy failed");
+          }));
+  }
+  state.counters["MB"] = static_cast<double>(fs::file_size(b.dbPath)) / (1024 * 1024);
+  state.counters["plain_worst_ms"] = plain.worst;
+  state.counters["plain_p99_ms"] = plain.p99;
+  state.counters["copy_worst_ms"] = copy.worst;
+  state.counters["copy_p99_ms"] = copy.p99;
+  state.counters["shopcopy_worst_ms"] = shopCopy.worst;
+  state.counters["shopcopy_p99_ms"] = shopCopy.p99;
+  state.counters["target_worst_ms"] = 200;
+  state.counters["commits_failed"] = plain.failed + copy.failed + shopCopy.failed;
+  std::printf("writer's worst wait: plain copy %.1f ms | CopyDatabase %.1f ms | CopyShopFile %.1f ms "
+              "(target < 200 ms, %s)\n",
+              plain.worst, copy.worst, shopCopy.worst,
+              std::max(copy.worst, shopCopy.worst) < 200 ? "met" : "MISSED");
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyDatabaseWhileAnotherProgramWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WriterWaitsDuringCopiesBesidePlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <strings.h>
 #include <thread>
+#include <unordered_map>
 
+#include "common/db/busy_retry.h"
 #include "common/db/derived_keys.h"
 #include "common/logging.h"
 #include "common/db/file_lock.h"
@@ -44,6 +47,8 @@ std::string DatabaseKey() { return Setting(BuildSetting::DbKey); }
 // ---- waiting for the file ----
 
 using SteadyClock = std::chrono::steady_clock;
+
+namespace {
 
 // Every connection of the file (of this or another program) can see whether
 // another one waits for it: a waiting connection holds a read lock on one
@@ -109,67 +114,97 @@ class WriterWaitSignal {
   int held_ = 0;
 };
 
-struct Connection::BusyWait {
-  explicit BusyWait(const std::string& dbPath, int limitMs) : signal(dbPath), limit(limitMs) {}
+// The busy handler's state of one connection.
+struct BusyWait {
+  BusyWait(const std::string& dbPath, int limitMs) : signal(dbPath), limit(limitMs) {}
   WriterWaitSignal signal;
-  std::chrono::milliseconds limit;     // the busy time-out
+  std::chrono::milliseconds limit;        // the busy time-out
   std::chrono::milliseconds tryLimit{0};  // a retried write's shorter wait per try; 0 none
+  bool beginning = false;                 // a write transaction is beginning: its wait is a writer's
   SteadyClock::time_point deadline{};
   std::minstd_rand jitter{std::random_device{}()};
 };
 
-namespace {
+// Each open connection's state, by handle; looked up once per transaction.
+std::mutex& BusyWaitsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<sqlite3*, std::unique_ptr<BusyWait>>& BusyWaits() {
+  static std::unordered_map<sqlite3*, std::unique_ptr<BusyWait>> waits;
+  return waits;
+}
+BusyWait* BusyWaitOf(sqlite3* db) {
+  std::lock_guard<std::mutex> lock(BusyWaitsMutex());
+  const auto it = BusyWaits().find(db);
+  return it == BusyWaits().end() ? nullptr : it->second.get();
+}
+void ForgetBusyWait(sqlite3* db) {
+  std::unique_ptr<BusyWait> gone;
+  std::lock_guard<std::mutex> lock(BusyWaitsMutex());
+  const auto it = BusyWaits().find(db);
+  if (it == BusyWaits().end()) return;
+  gone = std::move(it->second);
+  BusyWaits().erase(it);
+}
 
 // SQLite's own handler sleeps longer and longer (up to 100 ms) between
 // tries, and a writer that commits often takes the lock again in each gap:
 // the other one can wait out its whole time-out. Short naps of uneven length
 // take a lock let go within about a millisecond.
 int OnBusy(void* state, int count) {
-  auto* b = static_cast<Connection::BusyWait*>(state);
+  auto* b = static_cast<BusyWait*>(state);
   const auto now = SteadyClock::now();
   if (count == 0) {
     const auto limit = b->tryLimit.count() > 0 ? std::min(b->tryLimit, b->limit) : b->limit;
     b->deadline = now + limit;
-    b->signal.raise();
+    if (b->beginning) b->signal.raise();
   }
   if (now >= b->deadline) return 0;
   std::this_thread::sleep_for(std::chrono::microseconds(500 + b->jitter() % 1000));
   return 1;
 }
 
-}  // namespace
-
-void Connection::restoreBusyHandler() {
-  if (db_ && busy_) sqlite3_busy_handler(db_, &OnBusy, busy_.get());
+// The one place the busy time-out is set: every connection waits this way.
+void InstallBusyHandler(sqlite3* db, const std::string& path, int limitMs) {
+  auto wait = std::make_unique<BusyWait>(path, limitMs);
+  sqlite3_busy_handler(db, &OnBusy, wait.get());
+  std::lock_guard<std::mutex> lock(BusyWaitsMutex());
+  BusyWaits()[db] = std::move(wait);
 }
 
-void Connection::waitEnded() {
-  if (busy_ && busy_->signal.raised()) busy_->signal.lower();
-}
-
-void Connection::giveWaitingWritersTheirTurn() {
-  if (!busy_ || !busy_->signal.usable()) return;
-  // The waiting one takes the lock within a millisecond or two of our last
-  // commit; should it wait for something else, we go ahead after a while.
+// Before a write transaction begins: while another connection waits for the
+// file, stand back a moment so it gets its turn. It takes the lock within a
+// millisecond or two of our last commit; should it wait for something else,
+// we go ahead after a while.
+void GiveWaitingWritersTheirTurn(BusyWait& b) {
+  if (!b.signal.usable()) return;
   constexpr auto kAtMost = std::chrono::milliseconds(50);
   const auto until = SteadyClock::now() + kAtMost;
-  while (busy_->signal.othersWaiting() && SteadyClock::now() < until)
+  while (b.signal.othersWaiting() && SteadyClock::now() < until)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-Connection::RetryScope::RetryScope(Connection& c) : c_(c) {
-  if (c_.busy_) c_.busy_->signal.hold();
+}  // namespace
+
+namespace detail {
+
+void HoldWriterWait(Connection& conn, bool hold) {
+  BusyWait* b = BusyWaitOf(conn.handle());
+  if (!b) return;
+  if (hold) {
+    b->signal.raise();
+    b->signal.hold();
+  } else {
+    b->signal.release();
+  }
 }
 
-Connection::RetryScope::~RetryScope() {
-  if (!c_.busy_) return;
-  c_.busy_->tryLimit = std::chrono::milliseconds(0);
-  c_.busy_->signal.release();
+void SetTryLimit(Connection& conn, std::chrono::milliseconds limit) {
+  if (BusyWait* b = BusyWaitOf(conn.handle())) b->tryLimit = limit;
 }
 
-void Connection::RetryScope::setTryLimit(std::chrono::milliseconds limit) {
-  if (c_.busy_) c_.busy_->tryLimit = std::max(limit, std::chrono::milliseconds(1));
-}
+}  // namespace detail
 
 // ---- Statement ----
 
@@ -227,7 +262,6 @@ Statement& Statement::bindNull(int index) {
 
 bool Statement::step() {
   int rc = sqlite3_step(stmt_);
-  conn_->waitEnded();
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   sqlite3_reset(stmt_);
@@ -327,9 +361,7 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
       throw DbError(rc, "sqlite3_key");
     }
   }
-  // The one place the busy time-out is set.
-  busy_ = std::make_unique<BusyWait>(path, opts.busyTimeoutMs);
-  restoreBusyHandler();
+  InstallBusyHandler(db_, path, opts.busyTimeoutMs);
   // A wrong key shows only when the first page is read.
   char* err = nullptr;
   rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
@@ -337,6 +369,7 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
     std::string msg = err ? err : "file is not a database";
     sqlite3_free(err);
     sqlite3_close(db_);
+    ForgetBusyWait(db_);
     db_ = nullptr;
     throw DbError(rc, msg);
   }
@@ -347,7 +380,9 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
 }
 
 Connection::~Connection() {
-  if (db_) sqlite3_close_v2(db_);
+  if (!db_) return;
+  sqlite3_close_v2(db_);
+  ForgetBusyWait(db_);
 }
 
 void Connection::fail(int rc, std::string_view sql) const {
@@ -359,7 +394,6 @@ void Connection::execScript(std::string_view sql) {
   std::string s(sql);
   char* err = nullptr;
   int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
-  waitEnded();
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
@@ -403,8 +437,23 @@ std::unique_ptr<Connection> OpenShopDatabase(const std::string& path) {
 // ---- Transaction ----
 
 Transaction::Transaction(Connection& conn) : conn_(conn) {
-  conn_.giveWaitingWritersTheirTurn();
-  conn_.execScript("BEGIN IMMEDIATE");
+  BusyWait* b = BusyWaitOf(conn_.handle());
+  if (!b) {
+    conn_.execScript("BEGIN IMMEDIATE");
+    return;
+  }
+  GiveWaitingWritersTheirTurn(*b);
+  // A wait for the write lock now is a writer's, which the others see.
+  b->beginning = true;
+  try {
+    conn_.execScript("BEGIN IMMEDIATE");
+  } catch (...) {
+    b->beginning = false;
+    b->signal.lower();
+    throw;
+  }
+  b->beginning = false;
+  b->signal.lower();
 }
 
 Transaction::~Transaction() {

@@ -1,7 +1,6 @@
 #pragma once
 // Thin wrapper over SQLCipher: keyed connections, prepared statements with
 // bound values only, typed reads, RAII transactions.
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -150,39 +149,10 @@ class Connection {
   // Throws the connection's last error; sql is kept for the log only.
   [[noreturn]] void fail(int rc, std::string_view sql) const;
 
-  // The connection's own wait for a lock another connection holds: it tries
-  // again about every millisecond, up to the busy time-out, and meanwhile
-  // lets other writers of the file see that it is waiting, so they stand back
-  // before their next transaction instead of taking the lock again and again.
-  // Something that put another busy handler in place puts this one back.
-  void restoreBusyHandler();
-  // Before a write transaction begins: while another connection waits for
-  // the file, stand back a moment so it gets its turn (bounded).
-  void giveWaitingWritersTheirTurn();
-  // A write retried after busy: each try waits at most tryLimit (0: the busy
-  // time-out), and other writers see this one waiting between the tries too.
-  class RetryScope {
-   public:
-    explicit RetryScope(Connection& c);
-    ~RetryScope();
-    void setTryLimit(std::chrono::milliseconds limit);
-    RetryScope(const RetryScope&) = delete;
-    RetryScope& operator=(const RetryScope&) = delete;
-
-   private:
-    Connection& c_;
-  };
-
-  struct BusyWait;  // the busy handler's state
-
  private:
-  friend class Statement;
   void open(const std::string& key, const OpenOptions& opts);
-  // A statement has come back: it no longer waits.
-  void waitEnded();
 
   std::unique_ptr<DbFileLock> lock_;  // released after the handle is closed
-  std::unique_ptr<BusyWait> busy_;    // outlives the handle
   sqlite3* db_ = nullptr;
   std::string path_;
 };
