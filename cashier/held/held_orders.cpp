@@ -115,7 +115,8 @@ HeldIndex ReadHeldIndex(const QString& folder) {
   if (!f.exists()) return index;
   if (!f.open(QIODevice::ReadOnly)) {
     index.state = HeldIndex::State::Broken;
-    index.error = f.errorString();
+    qCWarning(lcTill) << "held index not opened:" << f.errorString();
+    index.error = QStringLiteral("文件无法打开");
     return index;
   }
   QXmlStreamReader xml(&f);
@@ -149,7 +150,10 @@ HeldIndex ReadHeldIndex(const QString& folder) {
   }
   if (xml.hasError() || index.rootName.isEmpty()) {
     index.state = HeldIndex::State::Broken;
-    index.error = xml.hasError() ? xml.errorString() : QStringLiteral("没有根元素");
+    // The parser's own text is English: the log keeps it, the cashier is told where.
+    if (xml.hasError()) qCWarning(lcTill) << "held index not read:" << xml.errorString();
+    index.error = xml.hasError() ? QStringLiteral("第%1行第%2列格式有误").arg(xml.lineNumber()).arg(xml.columnNumber())
+                                 : QStringLiteral("没有根元素");
     index.items.clear();
     return index;
   }

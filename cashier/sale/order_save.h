@@ -131,9 +131,13 @@ struct SavedOrder {
 
 // One transaction: the number taken inside it (moving on one second while it
 // is taken), every row and update, the guards on balance, uses and the one
-// member row, and for return lines that no more comes back than was sold. Throws OrderError (a guard refused) or db::DbError; either way
-// nothing of the order remains.
-SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& order, const QDateTime& localTime);
+// member row, and for return lines that no more comes back than was sold. A
+// negative stored-value part or count of uses is refused before anything is
+// written. A file busy with another program's write is waited for and the
+// whole save tried again (retry). Throws OrderError (a guard refused) or
+// db::DbError; either way nothing of the order remains.
+SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& order, const QDateTime& localTime,
+                     const db::BusyRetry& retry = {});
 
 // What the cashier is told when the database refused the save: our own words
 // for the kind of failure (busy, disk full ...); the engine's text goes to the log.

@@ -21,11 +21,11 @@ void CheckSaleBounds(const Sale& sale) {
 // then becomes the sale: a change that is refused, or whose recount fails,
 // leaves the sale exactly as it was.
 template <typename Change>
-auto SaleEngine::Commit(Sale& sale, Change&& change) -> decltype(change(sale)) {
+auto SaleEngine::Commit(Sale& sale, Change&& change, bool checkBounds) -> decltype(change(sale)) {
   Sale work = sale;
   try {
     auto result = change(work);
-    CheckSaleBounds(work);
+    if (checkBounds) CheckSaleBounds(work);
     sale = std::move(work);
     return result;
   } catch (const MoneyOverflow&) {
@@ -93,10 +93,14 @@ std::string SaleEngine::ChangeQuantity(Sale& sale, int index, const QuantityChec
 }
 
 std::string SaleEngine::Delete(Sale& sale, int index, const QDateTime& now) {
-  return Commit(sale, [&](Sale& s) {
-    DeleteLine(s, index);
-    return GoodsCount(s, data_, settings_, now);
-  });
+  // A line taken off can only lower the sale: never refused for a bound.
+  return Commit(
+      sale,
+      [&](Sale& s) {
+        DeleteLine(s, index);
+        return GoodsCount(s, data_, settings_, now);
+      },
+      false);
 }
 
 std::string SaleEngine::ApplyLineDiscount(Sale& sale, int index, const PayCheck& check,

@@ -67,7 +67,7 @@ class SaleEngine {
 
  private:
   template <typename Change>
-  auto Commit(Sale& sale, Change&& change) -> decltype(change(sale));
+  auto Commit(Sale& sale, Change&& change, bool checkBounds = true) -> decltype(change(sale));
 
   PricingData& data_;
   const TillSettings& settings_;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -113,6 +114,8 @@ TEST_F(HeldFolder, ABrokenIndexRefusesTheHoldAndStaysUntouched) {
   const HoldResult r = HoldSale(folder(), Header(), {Line("A", 1, 2)}, {}, kNoon);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.message.startsWith(kHeldIndexBroken));
+  // The reason in our own words, not the XML parser's English.
+  EXPECT_FALSE(r.message.contains(QRegularExpression("[A-Za-z]"))) << r.message.toStdString();
   EXPECT_EQ(read(kHeldIndexName), broken);
   EXPECT_EQ(QDir(folder()).entryList({"*.txt"}).size(), 0);
 }
