@@ -115,7 +115,8 @@ TEST_F(HeldFolder, ABrokenIndexRefusesTheHoldAndStaysUntouched) {
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.message.startsWith(kHeldIndexBroken));
   // The reason in our own words, not the XML parser's English.
-  EXPECT_FALSE(r.message.contains(QRegularExpression("[A-Za-z]"))) << r.message.toStdString();
+  EXPECT_FALSE(r.message.mid(kHeldIndexBroken.size()).contains(QRegularExpression("[A-Za-z]")))
+      << r.message.toStdString();
   EXPECT_EQ(read(kHeldIndexName), broken);
   EXPECT_EQ(QDir(folder()).entryList({"*.txt"}).size(), 0);
 }
