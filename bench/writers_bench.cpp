@@ -155,8 +155,8 @@ double Balance(const std::string& db, int64_t rowid) {
 }
 
 void Print(const char* who, const Figures& got, const Figures& floor) {
-  std::printf("%-12s writes %6d  failed %3d  p99 %8.2f ms (floor %6.2f)  worst %8.2f ms (floor %6.2f)  %s\n", who,
-              got.writes, got.failed, got.p99Ms, floor.p99Ms, got.worstMs, floor.worstMs,
+  std::printf("%-12s writes %6d (floor %6d)  failed %3d  p99 %8.2f ms (floor %6.2f)  worst %8.2f ms (floor %6.2f)  %s\n",
+              who, got.writes, floor.writes, got.failed, got.p99Ms, floor.p99Ms, got.worstMs, floor.worstMs,
               got.failed == 0 && got.worstMs < 1000 ? "target met" : "TARGET MISSED");
 }
 
