@@ -21,6 +21,7 @@
 #include "backoffice/update_check.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/shop_settings.h"
+#include "common/backoffice/sms_messaging.h"
 #include "common/backoffice/tdm.h"
 #include "common/backoffice/usage_report.h"
 #include "common/logging.h"
@@ -337,9 +338,9 @@ void TmainForm::aboutBtnClick() {
 
 void TmainForm::smsBtnClick() {
   const BackOfficeState& s = dm_.state();
-  if (s.SmsGatewayReady)
+  if (sms::ChooseSmsWindow(s.SmsGatewayReady, s.onlineWithShop()) == sms::SmsWindow::Gateway)
     openDialog(QStringLiteral("TmsgForm"), QStringLiteral("短信群发"));
-  else if (s.onlineWithShop())
+  else
     openDialog(QStringLiteral("TFrmSms"), QStringLiteral("短信业务"));
 }
 

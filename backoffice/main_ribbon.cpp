@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "backoffice/main_form.h"
+#include "backoffice/pages/online_check.h"
 #include "common/backoffice/tdm.h"
 
 namespace shop::bo {
@@ -22,10 +23,11 @@ std::function<void(TmainForm&)> Dialog(const char* className, const char* captio
   };
 }
 
-// Dialogs of the online services do nothing without the network and a shop id.
+// Dialogs of the online services need the network and a shop id; without
+// them the button says so.
 std::function<void(TmainForm&)> OnlineDialog(const char* className, const char* caption) {
   return [className, caption](TmainForm& w) {
-    if (!w.dm().state().onlineWithShop()) return;
+    if (!RequireOnlineShop(w.dm().state())) return;
     w.openDialog(QLatin1String(className), QString::fromUtf8(caption));
   };
 }

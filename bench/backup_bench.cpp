@@ -1,15 +1,21 @@
-// Copying dat.db while another program commits a small transaction every
-// 20 ms: the copy's time beside a plain file copy of the same file, and how
-// long the writer's commits waited while the copy ran (worst and 99th
-// percentile). The file size comes from SHOP_BACKUP_BENCH_MB (default 32; the
-// figure that matters is with 300).
+// 手工备份数据库 as the owner gets it (bo::BackupShopFile: the target check,
+// the target's lock and the background copy of the shop file), on a shop
+// file of 300 MB (SHOP_BACKUP_BENCH_MB for another size), with no other
+// program at work and beside one that commits a small transaction every
+// 20 ms. Each figure is printed beside its floor, a plain file copy of the
+// same file in the same run ("floor_ms", "ratio"). Beside the writer: how
+// long its commits waited while the copy ran (worst and 99th percentile), and
+// the same while a plain copy runs. SQLite's stepped copy (db::CopyDatabase)
+// is measured the same two ways. The file is made once and kept in the build
+// folder.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -19,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "backoffice/maintenance/database_tools.h"
+#include "backoffice/maintenance/maintenance_job.h"
 #include "common/db/backup.h"
 #include "common/db/connection.h"
 #include "common/db/schema.h"
@@ -32,6 +40,14 @@ int64_t MonotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
+}
+
+std::string ExeFolder() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return ".";
+  exe[n] = '\0';
+  return fs::path(exe).parent_path().string();
 }
 
 // The writer process's commits, in memory both processes see.
@@ -70,20 +86,36 @@ void RunWriter(const std::string& path, WriterLog* log) {
 }
 
 struct Bench {
-  QTemporaryDir dir;
+  std::string folder;
   std::string dbPath;
   WriterLog* log = nullptr;
   pid_t writer = -1;
-  int64_t megabytes = 32;
+  int64_t megabytes = 300;
 
   Bench() {
-    if (const char* mb = std::getenv("SHOP_BACKUP_BENCH_MB")) megabytes = std::max<int64_t>(1, std::atoll(mb));
-    dbPath = (dir.path() + "/dat.db").toStdString();
-    db::CreateInstalledDatabase(dbPath);
-    Fill();
+    if (const char* mb = std::getenv("SHOP_BACKUP_BENCH_MB"))
+      megabytes = std::max<int64_t>(1, std::atoll(mb));
+    folder = ExeFolder() + "/backup-bench-" + std::to_string(megabytes) + "MB";
+    dbPath = folder + "/dat.db";
+    if (!fs::exists(dbPath + ".done")) {
+      std::fprintf(stderr, "making %s (once) ...\n", dbPath.c_str());
+      fs::create_directories(folder);
+      db::InstallOptions opts;
+      opts.overwrite = true;
+      db::CreateInstalledDatabase(dbPath, opts);
+      Fill();
+      std::FILE* done = std::fopen((dbPath + ".done").c_str(), "w");
+      if (done) std::fclose(done);
+    }
     void* mem = mmap(nullptr, sizeof(WriterLog), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     log = new (mem) WriterLog();
-    // The writer is another process, as the other program would be.
+  }
+  ~Bench() { stopWriter(); }
+
+  // The writer is another process, as the till would be.
+  void startWriter() {
+    if (writer > 0) return;
+    log->stop = 0;
     writer = fork();
     if (writer == 0) {
       try {
@@ -93,10 +125,12 @@ struct Bench {
       _exit(0);
     }
   }
-  ~Bench() {
-    log->stop = true;
+  void stopWriter() {
+    if (writer <= 0) return;
+    log->stop = 1;
     int status = 0;
-    if (writer > 0) waitpid(writer, &status, 0);
+    waitpid(writer, &status, 0);
+    writer = -1;
   }
 
   // Orders and their lines until the file has the size asked for.
@@ -145,34 +179,40 @@ Bench& TheBench() {
   return b;
 }
 
-void BM_PlainFileCopy(benchmark::State& state) {
-  Bench& b = TheBench();
-  const std::string target = b.dbPath + ".plain";
-  double worst = 0;
-  for (auto _ : state) {
-    const int64_t t0 = MonotonicNs();
-    fs::copy_file(b.dbPath, target, fs::copy_options::overwrite_existing);
-    int f = 0;
-    // The writer's waits while the plain copy runs: the disk's share, as no
-    // lock is taken.
-    const std::vector<double> waits = b.WaitsDuring(t0, MonotonicNs(), &f);
-    if (!waits.empty()) worst = std::max(worst, waits.back());
+// The writer runs for the benchmark's lifetime when asked for.
+struct WriterScope {
+  WriterScope(Bench& b, bool on) : b_(b) {
+    if (on) {
+      b_.startWriter();
+      usleep(100000);  // a few commits before the first copy
+    }
   }
-  state.counters["MB"] = static_cast<double>(fs::file_size(b.dbPath)) / (1024 * 1024);
-  state.counters["writer_worst_ms"] = worst;
+  ~WriterScope() { b_.stopWriter(); }
+  Bench& b_;
+};
+
+void PlainCopy(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) {
-  Bench& b = TheBench();
-  db::Connection conn(b.dbPath, db::DatabaseKey());
-  const std::string target = b.dbPath + ".nBAK";
-  double worst = 0, p99 = 0, commits = 0, failed = 0, restarts = 0, chunkedCopies = 0, closingPasses = 0, longestLock = 0;
-  for (auto _ : state) {
-    db::CopyReport report;
+// The floor: the plain copy of the same file, median of three.
+double FloorMs(Bench& b) {
+  const std::string target = b.dbPath + ".plain";
+  std::vector<double> runs;
+  for (int i = 0; i < 3; ++i) {
     const int64_t t0 = MonotonicNs();
-    const std::string err = db::CopyDatabase(conn, target, {}, &report);
-    const int64_t t1 = MonotonicNs();
-    if (!err.empty()) state.SkipWithError("copy failed");
+    PlainCopy(b.dbPath, target);
+    runs.push_back(static_cast<double>(MonotonicNs() - t0) / 1e6);
+  }
+  fs::remove(target);
+  std::sort(runs.begin(), runs.end());
+  return runs[1];
+}
+
+// The writer's waits over the runs: worst, 99th percentile, how many.
+struct WriterWaits {
+  double worst = 0, p99 = 0, commits = 0, failed = 0;
+  void add(const Bench& b, int64_t t0, int64_t t1) {
     int f = 0;
     const std::vector<double> waits = b.WaitsDuring(t0, t1, &f);
     if (!waits.empty()) {
@@ -181,85 +221,143 @@ void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) {
     }
     commits += static_cast<double>(waits.size());
     failed += f;
+  }
+  void report(benchmark::State& state, bool writer) const {
+    if (!writer) return;
+    state.counters["writer_worst_ms"] = worst;
+    state.counters["writer_p99_ms"] = p99;
+    state.counters["commits_during"] = commits;
+    state.counters["commits_failed"] = failed;
+  }
+};
+
+// Times copy() over the iterations, then prints the mean beside the floor.
+void Measure(benchmark::State& state, bool writer, const std::function<std::string()>& copy) {
+  Bench& b = TheBench();
+  const WriterScope scope(b, writer);
+  WriterWaits waits;
+  double total = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    const int64_t t0 = MonotonicNs();
+    const std::string err = copy();
+    const int64_t t1 = MonotonicNs();
+    if (!err.empty()) state.SkipWithError(err.c_str());
+    total += static_cast<double>(t1 - t0) / 1e6;
+    ++n;
+    waits.add(b, t0, t1);
+  }
+  const double mean = n ? total / static_cast<double>(n) : 0;
+  const double floor = FloorMs(b);
+  state.counters["MB"] = static_cast<double>(fs::file_size(b.dbPath)) / (1024 * 1024);
+  state.counters["ms"] = mean;
+  state.counters["floor_ms"] = floor;
+  state.counters["ratio"] = floor > 0 ? mean / floor : 0;
+  waits.report(state, writer);
+}
+
+void PlainFileCopy(benchmark::State& state, bool writer) {
+  Bench& b = TheBench();
+  Measure(state, writer, [&] {
+    PlainCopy(b.dbPath, b.dbPath + ".plain");
+    return std::string();
+  });
+  fs::remove(b.dbPath + ".plain");
+}
+void BM_PlainFileCopy(benchmark::State& state) { PlainFileCopy(state, false); }
+// The writer's waits while a copy that takes no lock runs: the disk's share.
+void BM_PlainFileCopyBesideWriter(benchmark::State& state) { PlainFileCopy(state, true); }
+
+void ManualBackup(benchmark::State& state, bool writer) {
+  Bench& b = TheBench();
+  const bo::ShopFiles files{b.folder + "/", b.dbPath, db::DatabaseKey(), QStringLiteral("2026-01-01")};
+  const QString target = QString::fromStdString(b.folder + "/手工.sBAK");
+  Measure(state, writer, [&] {
+    bo::JobProgress progress;
+    const bo::ToolOutcome r = bo::BackupShopFile(files, target, progress);
+    return r.ok ? std::string() : r.message.toStdString();
+  });
+  fs::remove(target.toStdString());
+}
+void BM_ManualBackup(benchmark::State& state) { ManualBackup(state, false); }
+void BM_ManualBackupBesideWriter(benchmark::State& state) { ManualBackup(state, true); }
+
+void SteppedCopy(benchmark::State& state, bool writer) {
+  Bench& b = TheBench();
+  db::Connection conn(b.dbPath, db::DatabaseKey());
+  const std::string target = b.dbPath + ".nBAK";
+  double restarts = 0, chunkedCopies = 0, closingPasses = 0, longestLock = 0;
+  Measure(state, writer, [&] {
+    db::CopyReport report;
+    std::string err = db::CopyDatabase(conn, target, {}, &report);
     restarts += report.restarts;
     chunkedCopies += report.chunkedFileCopy ? 1 : 0;
     closingPasses += report.closingPasses;
     longestLock = std::max(longestLock, static_cast<double>(report.longestLockHeld.count()));
-  }
-  state.counters["writer_worst_ms"] = worst;
-  state.counters["writer_p99_ms"] = p99;
-  state.counters["commits_during"] = commits;
-  state.counters["commits_failed"] = failed;
+    return err;
+  });
   state.counters["restarts"] = restarts;
   state.counters["chunked_file_copies"] = chunkedCopies;
   state.counters["closing_passes"] = closingPasses;
   state.counters["longest_lock_ms"] = longestLock;
+  fs::remove(target);
 }
+void BM_CopyDatabase(benchmark::State& state) { SteppedCopy(state, false); }
+void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) { SteppedCopy(state, true); }
 
-// ---- the writer's waits: each copy beside a plain file copy ----
+// ---- the target: the writer's worst wait during a copy, beside a plain copy ----
 
-// The writer's worst and 99th-percentile commit waits while one copy runs.
-struct WriterWaits {
-  double worst = 0, p99 = 0;
-  int commits = 0, failed = 0;
-};
-WriterWaits WaitsWhile(const Bench& b, const std::function<void()>& copy) {
-  const int64_t t0 = MonotonicNs();
-  copy();
-  WriterWaits w;
-  const std::vector<double> waits = b.WaitsDuring(t0, MonotonicNs(), &w.failed);
-  w.commits = static_cast<int>(waits.size());
-  if (!waits.empty()) {
-    w.worst = waits.back();
-    w.p99 = waits[std::min(waits.size() - 1, waits.size() * 99 / 100)];
-  }
-  return w;
-}
-
-// Target: the writer's worst wait during a copy of the shop file under
-// 200 ms, beside what the same writer waits while the disk is busy with a
-// plain copy of the same file (no lock at all: the floor).
+// In each round the same writer's commits while a plain file copy runs (the
+// disk's share: no lock is taken), while the background copy of the shop file
+// runs, and while SQLite's stepped copy runs. Target: under 200 ms during
+// either copy.
 void BM_WriterWaitsDuringCopiesBesidePlainCopy(benchmark::State& state) {
   Bench& b = TheBench();
+  const WriterScope scope(b, true);
   const std::string key = db::DatabaseKey();
-  WriterWaits plain, copy, shopCopy;
-  const auto worse = [](WriterWaits& into, const WriterWaits& w) {
-    into.worst = std::max(into.worst, w.worst);
-    into.p99 = std::max(into.p99, w.p99);
-    into.commits += w.commits;
-    into.failed += w.failed;
+  WriterWaits plain, shopCopy, stepped;
+  const auto during = [&](WriterWaits& into, const std::function<std::string()>& copy) {
+    const int64_t t0 = MonotonicNs();
+    if (const std::string err = copy(); !err.empty()) state.SkipWithError(err.c_str());
+    into.add(b, t0, MonotonicNs());
   };
   for (auto _ : state) {
-    worse(plain, WaitsWhile(b, [&] {
-            fs::copy_file(b.dbPath, b.dbPath + ".plain", fs::copy_options::overwrite_existing);
-          }));
-    worse(copy, WaitsWhile(b, [&] {
-            db::Connection conn(b.dbPath, key);
-            if (!db::CopyDatabase(conn, b.dbPath + ".nBAK").empty()) state.SkipWithError("copy failed");
-          }));
-    worse(shopCopy, WaitsWhile(b, [&] {
-            if (!db::CopyShopFile(b.dbPath, b.dbPath + ".bg", key).empty()) state.SkipWithError("copy failed");
-          }));
+    during(plain, [&] {
+      PlainCopy(b.dbPath, b.dbPath + ".plain");
+      return std::string();
+    });
+    during(shopCopy, [&] { return db::CopyShopFile(b.dbPath, b.dbPath + ".bg", key); });
+    during(stepped, [&] {
+      db::Connection conn(b.dbPath, key);
+      return db::CopyDatabase(conn, b.dbPath + ".nBAK");
+    });
   }
+  for (const char* suffix : {".plain", ".bg", ".nBAK"}) fs::remove(b.dbPath + suffix);
   state.counters["MB"] = static_cast<double>(fs::file_size(b.dbPath)) / (1024 * 1024);
   state.counters["plain_worst_ms"] = plain.worst;
   state.counters["plain_p99_ms"] = plain.p99;
-  state.counters["copy_worst_ms"] = copy.worst;
-  state.counters["copy_p99_ms"] = copy.p99;
   state.counters["shopcopy_worst_ms"] = shopCopy.worst;
   state.counters["shopcopy_p99_ms"] = shopCopy.p99;
-  state.counters["target_worst_ms"] = 200;
-  state.counters["commits_failed"] = plain.failed + copy.failed + shopCopy.failed;
-  std::printf("writer's worst wait: plain copy %.1f ms | CopyDatabase %.1f ms | CopyShopFile %.1f ms "
-              "(target < 200 ms, %s)\n",
-              plain.worst, copy.worst, shopCopy.worst,
-              std::max(copy.worst, shopCopy.worst) < 200 ? "met" : "MISSED");
+  state.counters["stepped_worst_ms"] = stepped.worst;
+  state.counters["stepped_p99_ms"] = stepped.p99;
+  state.counters["commits_failed"] = plain.failed + shopCopy.failed + stepped.failed;
+  const double worst = std::max(shopCopy.worst, stepped.worst);
+  std::printf("writer's worst wait: plain copy %.1f ms, CopyShopFile %.1f ms, CopyDatabase %.1f ms "
+              "(target under 200 ms during a copy: %s)\n",
+              plain.worst, shopCopy.worst, stepped.worst, worst < 200 ? "met" : "missed");
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CopyDatabaseWhileAnotherProgramWrites)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainFileCopyBesideWriter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ManualBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ManualBackupBesideWriter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CopyDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CopyDatabaseWhileAnotherProgramWrites)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK(BM_WriterWaitsDuringCopiesBesidePlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();

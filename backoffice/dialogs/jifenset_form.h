@@ -46,6 +46,7 @@ class TjifenSetForm : public QDialog {
   void showLevelGroup(bool on);
 
   TDM& dm_;
+  PointsSettings shown_;  // the boxes as last filled from the row
   ui::DataGrid* mtypeGrid;
   ui::DataNavigator* mtypeNav;
   QCheckBox* policyCheck;

@@ -516,7 +516,7 @@ NewBatch TmemberaddForm::batch() const {
   return b;
 }
 
-void TmemberaddForm::issueRefused(const IssueResult& r, QLineEdit* numberBox) {
+void TmemberaddForm::issueRefused(const IssueResult& r, QLineEdit* numberBox, QLineEdit* telBox) {
   // The boxes keep what was typed, so the user can correct and save again.
   if (r.kind == IssueResult::Kind::Failed)
     ShowErrorBox(r.message);
@@ -526,12 +526,16 @@ void TmemberaddForm::issueRefused(const IssueResult& r, QLineEdit* numberBox) {
     ShowWarningBox(r.message);
   if (r.kind == IssueResult::Kind::NumberTaken || r.kind == IssueResult::Kind::NumberTooLong)
     numberBox->setFocus();
+  if (r.kind == IssueResult::Kind::BadPhone) {
+    telBox->setFocus();
+    telBox->selectAll();
+  }
 }
 
 void TmemberaddForm::mSaveBtnClick() {
   const IssueResult r = IssueCard(dm_.conn(), ordinaryCard());
   if (r.kind == IssueResult::Kind::NoNumber) return;
-  if (!r.saved()) return issueRefused(r, mNoEdit);
+  if (!r.saved()) return issueRefused(r, mNoEdit, mTelEdit);
   ShowInfoBox(kCardSaved);
   dm_.memberTbl.open();
   for (QLineEdit* e : {mNoEdit, mNameEdit, mTelEdit, mAddrEdit, MmailEdit}) e->clear();
@@ -551,7 +555,7 @@ void TmemberaddForm::jcSaveBtnClick() {
       fuwuEdt->setFocus();
       return;
     }
-    return issueRefused(r, jcNoEdt);
+    return issueRefused(r, jcNoEdt, jcTelEdt);
   }
   ShowInfoBox(kCardSaved);
   fuwu_id.clear();

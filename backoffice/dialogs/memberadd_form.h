@@ -82,7 +82,7 @@ class TmemberaddForm : public QDialog {
                    bool disableWithoutClass);
   void schemeChosen(QComboBox* schemeBox, QPlainTextEdit* memo);
   void updateExample();
-  void issueRefused(const IssueResult& r, QLineEdit* numberBox);
+  void issueRefused(const IssueResult& r, QLineEdit* numberBox, QLineEdit* telBox);
   void FetchWxCardQrCode();
 
   TDM& dm_;

@@ -4,12 +4,14 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/tdm.h"
@@ -88,6 +90,13 @@ TFrmNewBatch::TFrmNewBatch(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   giftGrid = MakeGrid("giftGrid", gifts_, this);
   giftGrid->setFooterVisible(false);
   giftGrid->setSortingAllowed(false);
+  {
+    // Wide enough for each title, "赠送商品/服务名称" above all.
+    QHeaderView* header = giftGrid->horizontalHeader();
+    const int widths[GiftListModel::ColumnCount] = {220, 140, 70};
+    for (int c = 0; c < GiftListModel::ColumnCount; ++c)
+      header->resizeSection(c, std::max(widths[c], header->sectionSizeHint(c)));
+  }
   saveBtn = MakeButton("saveBtn", QStringLiteral("保存"), this);
   for (QPushButton* b : {addGiftBtn, saveBtn}) b->setAutoDefault(false);
 

@@ -13,11 +13,14 @@
 #include <QVBoxLayout>
 
 #include "backoffice/dialogs/sms_member_list.h"
+#include "backoffice/main_form.h"
+#include "backoffice/pages/online_check.h"
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/sms_messaging.h"
 #include "common/backoffice/tdm.h"
+#include "common/db/db_errors.h"
 #include "common/net/http.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
@@ -29,6 +32,19 @@ namespace shop::bo {
 
 namespace {
 const char* const kOrdinals[] = {"第一个[]", "第二个[]", "第三个[]", "第四个[]", "第五个[]"};
+
+// What a send task hands back: the numbers' outcome, or why it stopped.
+struct SendOutcome {
+  std::optional<bulk::BulkResult> result;
+  QString failure;
+};
+
+}  // namespace
+
+QString SendInterruptedText(const std::exception* e) {
+  // The user reads our words; the raw text goes to the log.
+  const QString why = e ? QString::fromStdString(db::ErrorMessage(*e)) : QStringLiteral("操作失败，发生内部错误");
+  return QStringLiteral("短信发送中断：") + why;
 }
 
 TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* parent)
@@ -49,10 +65,18 @@ TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* 
   rl->addWidget(regText);
   rl->addWidget(pay, 0, Qt::AlignRight);
   auto* refresh = MakeButton("refreshBtn", QStringLiteral("刷新信息"), this);
+  auto* gateway = MakeButton("gatewayBtn", QStringLiteral("短信网关登录"), this);
+  gateway->setToolTip(QStringLiteral("使用短信网关账号发送短信"));
+  gateway->hide();
+  gatewayBtn_ = gateway;
   auto* top = new QHBoxLayout;
   top->addWidget(accountLbl, 1);
   top->addWidget(reg, 1);
-  top->addWidget(refresh, 0, Qt::AlignTop);
+  auto* side = new QVBoxLayout;
+  side->addWidget(refresh);
+  side->addWidget(gateway);
+  side->addStretch();
+  top->addLayout(side);
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
@@ -112,6 +136,9 @@ TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* 
   v->addWidget(PageControl1, 1);
 
   ui::ConnectGuarded(refresh, &QPushButton::clicked, this, [this] { refreshBtnClick(); });
+  ui::ConnectGuarded(gateway, &QPushButton::clicked, this, [this] {
+    if (openGateway_) openGateway_();
+  });
   ui::ConnectGuarded(pay, &QPushButton::clicked, this, [this] {
     openUrl_(QString::fromStdString(Setting(BuildSetting::WebBase)) + QStringLiteral("/id=") + dm_.state().ShopID);
   });
@@ -132,6 +159,11 @@ TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* 
     members_->setMembers(sms::SmsMembers(dm_.conn()));
     queryAccount();
   });
+}
+
+void TFrmSms::setOpenGateway(std::function<void()> open) {
+  openGateway_ = std::move(open);
+  gatewayBtn_->setVisible(static_cast<bool>(openGateway_));
 }
 
 void TFrmSms::queryAccount() {
@@ -214,7 +246,12 @@ void TFrmSms::sendBtnClick() {
   if (sending_) return;
   const BackOfficeState& s = dm_.state();
   const QStringList numbers = bulk::SendNumbers(numbersMemo->toPlainText());
-  if (!s.onlineWithShop() || numbers.isEmpty()) return;
+  if (!RequireOnlineShop(s)) return;
+  if (numbers.isEmpty()) {
+    ui::ShowWarningBox(QStringLiteral("请输入手机号"));
+    numbersMemo->setFocus();
+    return;
+  }
   const int row = templateList->currentRow();
   if (row < 0 || row >= static_cast<int>(TMyList.size())) {
     ui::ShowWarningBox(QStringLiteral("请先选择短信模板"));
@@ -250,24 +287,29 @@ void TFrmSms::sendBtnClick() {
   const QString shopId = s.ShopID, templateId = TMyList[static_cast<size_t>(row)].id;
   RunTask(
       this,
-      [url, numbers, shopId, templateId, parm = *parm, control = control_] {
-        return bulk::SendAll(
-            numbers, shopId, templateId, parm, [&url](const std::string& body) { return HttpPost(url, body); },
-            [&control] { return control->cancelled(); }, [&control](int d, int t) { control->step(d, t); });
+      [url, numbers, shopId, templateId, parm = *parm, control = control_]() -> SendOutcome {
+        try {
+          return {bulk::SendAll(
+                      numbers, shopId, templateId, parm, [&url](const std::string& body) { return HttpPost(url, body); },
+                      [&control] { return control->cancelled(); }, [&control](int d, int t) { control->step(d, t); }),
+                  {}};
+        } catch (const std::exception& e) {
+          return {std::nullopt, SendInterruptedText(&e)};
+        }
       },
-      [this](TaskResult<bulk::BulkResult> r) {
+      [this](TaskResult<SendOutcome> r) {
         sending_ = false;
         control_.reset();
         if (progress_) {
           progress_->deleteLater();
           progress_ = nullptr;
         }
-        if (!r.ok()) {
-          ui::ShowErrorBox(QStringLiteral("短信发送中断：") + r.error);
+        if (!r.ok() || !r.value->result) {
+          ui::ShowErrorBox(r.ok() ? r.value->failure : SendInterruptedText(nullptr));
           queryAccount();
           return;
         }
-        sendFinished(*r.value);
+        sendFinished(*r.value->result);
       });
 }
 
@@ -280,6 +322,10 @@ void TFrmSms::sendFinished(const bulk::BulkResult& r) {
   queryAccount();
 }
 
-QDialog* CreateSmsForm(PageContext& ctx, QWidget* parent) { return new TFrmSms(ctx.dm, {}, parent); }
+QDialog* CreateSmsForm(PageContext& ctx, QWidget* parent) {
+  auto* form = new TFrmSms(ctx.dm, {}, parent);
+  form->setOpenGateway([&main = ctx.main] { main.openDialog(QStringLiteral("TmsgForm"), QStringLiteral("短信群发")); });
+  return form;
+}
 
 }  // namespace shop::bo

@@ -2,6 +2,7 @@
 // 短信业务 (TFrmSms): templated SMS through the web API, one request per
 // number, sent on the task pool behind a progress dialog with "取消".
 #include <QDialog>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +31,9 @@ class TFrmSms : public QDialog {
 
  public:
   TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl = {}, QWidget* parent = nullptr);
+  // "短信网关登录": the gateway's window, where a shop types its gateway
+  // account; the button shows only when this is set.
+  void setOpenGateway(std::function<void()> open);
 
   int smsRemain() const { return SmsRemain; }
   bool sending() const { return sending_; }
@@ -50,6 +54,8 @@ class TFrmSms : public QDialog {
 
   TDM& dm_;
   std::function<void(const QString&)> openUrl_;
+  std::function<void()> openGateway_;
+  QWidget* gatewayBtn_ = nullptr;
   int SmsRemain = 0;
   std::vector<bulk::SmsTemplate> TMyList;
   QLabel* accountLbl;
@@ -68,6 +74,9 @@ class TFrmSms : public QDialog {
   int accountQuery_ = 0;
   int templateQuery_ = 0;
 };
+
+// "短信发送中断：" and why, in the system's words (none: an unknown failure).
+QString SendInterruptedText(const std::exception* e);
 
 QDialog* CreateSmsForm(PageContext& ctx, QWidget* parent);
 

@@ -219,13 +219,19 @@ void TmsgForm::FormCreate() {
   const SmsAccount account = ReadSmsAccount(dm_.conn());
   UserNameEdt->setText(account.user);
   PwdMsk->setText(account.pass);
-  if (!account.user.isEmpty()) {
-    // The opening login tries every server of the list; a failure says nothing.
+  if (account.user.isEmpty()) {
+    // A new shop's first visit: the account is typed here.
+    statusResult->setText(QStringLiteral("尚未设置短信账号，请填写短信账号和登录密码后点“登录”"));
+  } else {
+    // The opening login tries every server of the list; a failure asks
+    // nothing, the status line says it.
     loggedIn_ = gateway_->Login(platform::SmsServerList(), account.user, account.pass) == platform::kSmsOk;
     if (loggedIn_) {
       statusLogin->setText(QStringLiteral("登录状态：已登录"));
       statusAccount->setText(QStringLiteral("账号：") + account.user);
       queryCredit();
+    } else {
+      statusResult->setText(QStringLiteral("短信账号登录失败：网络错误或是用户名、密码错误"));
     }
   }
   members_->setMembers(sms::SmsMembers(dm_.conn()));
@@ -252,6 +258,7 @@ void TmsgForm::loginBtnClick() {
   }
   statusLogin->setText(QStringLiteral("登录状态：已登录"));
   statusAccount->setText(QStringLiteral("账号：") + user);
+  statusResult->clear();
   (void)sms::SaveSmsAccount(dm_.conn(), user, pass);
 }
 

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -11,10 +12,14 @@
 
 #include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/pages/page_widgets.h"
+#include "common/backoffice/background.h"
+#include "common/backoffice/health_check.h"
 #include "common/backoffice/tdm.h"
+#include "common/db/db_errors.h"
 #include "common/text/numbers.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 
 namespace shop::bo {
 
@@ -30,15 +35,18 @@ QString Fixed2(double v) { return QString::fromStdString(Money::FromDouble(v).te
 
 }  // namespace
 
-TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, QWidget* window, QWidget* parent)
+TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, QWidget* window,
+                                       QWidget* parent)
     : QWidget(parent), dm_(dm), options_(options), window_(window) {
   stepTimer_ = new QTimer(this);
   stepTimer_->setObjectName("stepTimer");
   stepTimer_->setSingleShot(true);
-  ui::ConnectGuarded(stepTimer_, &QTimer::timeout, this, [this] { runNext(); });
+  ui::ConnectGuarded(stepTimer_, &QTimer::timeout, this, [this] { advance(); });
 
   startBtn = MakeButton("startBtn", QStringLiteral("开始体检"), this);
   startBtn->setMinimumWidth(120);
+  stopBtn = MakeButton("stopBtn", QStringLiteral("停止体检"), this);
+  stopBtn->setEnabled(false);
   optimizeBtn = MakeButton("optimizeBtn", QStringLiteral("一键优化"), this);
   optimizeBtn->setEnabled(false);
   checkProgress = new QProgressBar(this);
@@ -118,12 +126,14 @@ TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, Q
                             {member1000Lbl, [this] { showMembers(1000); }},
                             {newMemberLbl, {}}}),
                      1, 0);
-  figures->addWidget(
-      panel("salePanel", "销售", {{totalLbl, {}}, {monthAvgLbl, {}}, {profitAvgLbl, {}}, {profitRateLbl, {}}}), 1, 1);
+  figures->addWidget(panel("salePanel", "销售",
+                           {{totalLbl, {}}, {monthAvgLbl, {}}, {profitAvgLbl, {}}, {profitRateLbl, {}}}),
+                     1, 1);
   figures->addWidget(panel("dbPanel", "数据", {{dbLbl, {}}, {dbFileLbl, {}}, {backupLbl, {}}}), 1, 2);
 
   auto* top = new QHBoxLayout;
   top->addWidget(startBtn);
+  top->addWidget(stopBtn);
   top->addWidget(checkProgress, 1);
   top->addWidget(optimizeBtn);
   auto* v = new QVBoxLayout(this);
@@ -132,60 +142,65 @@ TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, Q
   v->addWidget(checkGrid, 1);
 
   ui::ConnectGuarded(startBtn, &QPushButton::clicked, this, [this] { startBtnClick(); });
+  ui::ConnectGuarded(stopBtn, &QPushButton::clicked, this, [this] { stopBtnClick(); });
   ui::ConnectGuarded(optimizeBtn, &QPushButton::clicked, this, [this] { optimizeBtnClick(); });
 }
 
-void TzengzhiHealthPage::startBtnClick() {
-  if (running()) return;
-  const QDate today = dm_.clock().nowLocal().date();
-  // Every figure from one read, shown step by step below.
-  const an::HealthFigures h = an::CheckShop(dm_.conn(), dm_.state().AppPath, today);
-  const bool canOptimise = h.optimiseEnabled && static_cast<bool>(options_.optimise);
-  auto below = [](QLabel* first, QLabel* second, int64_t n10, int64_t n100, const char* unit, const char* what,
-                  const char* limit1, const char* limit2) {
+TzengzhiHealthPage::~TzengzhiHealthPage() {
+  // The reading stops at its next look; what it would still send is dropped.
+  if (cancel_) cancel_->store(true);
+}
+
+void TzengzhiHealthPage::buildSteps() {
+  using an::HealthFigures;
+  constexpr auto part = [](an::HealthPart p) { return static_cast<int>(p) + 1; };
+  const bool canOptimise = static_cast<bool>(options_.optimise);
+  auto below = [](QLabel* first, QLabel* second, int64_t n10, int64_t n100, const char* unit,
+                  const char* what, const char* limit1, const char* limit2) {
     if (n10 > 0) first->setText(QStringLiteral("其中，%1%2%3低于%4：").arg(n10).arg(unit, what, limit1));
     if (n100 > 0) second->setText(QStringLiteral("%1%2%3低于%4：").arg(n100).arg(unit, what, limit2));
   };
   steps_ = {
-      {0,
-       [this, h] {
+      {0, part(an::HealthPart::Days),
+       [this](const HealthFigures& h) {
          if (h.businessDays > 0) {
            dayLbl->setText(QStringLiteral("已营业%1天").arg(h.businessDays));
            fromDateLbl->setText(QStringLiteral("营业日期从%1开始").arg(h.firstDay));
          }
          checkProgress->setValue(10);
-         goodsLbl->setText(QStringLiteral("商品数量%1种。").arg(h.goods));
        }},
-      {400,
-       [this, h, below] {
+      {0, part(an::HealthPart::Items),
+       [this](const HealthFigures& h) { goodsLbl->setText(QStringLiteral("商品数量%1种。").arg(h.goods)); }},
+      {400, part(an::HealthPart::Items),
+       [this, below](const HealthFigures& h) {
          checkProgress->setValue(25);
          below(goods10Lbl, goods100Lbl, h.goodsBelow10, h.goodsBelow100, "种", "销量", "10", "100");
        }},
-      {300,
-       [this, h] {
+      {300, part(an::HealthPart::Items),
+       [this](const HealthFigures& h) {
          checkProgress->setValue(45);
          serviceLbl->setText(QStringLiteral("服务项目%1项。").arg(h.services));
        }},
-      {200,
-       [this, h, below] {
+      {200, part(an::HealthPart::MemberCount),
+       [this, below](const HealthFigures& h) {
          checkProgress->setValue(55);
          below(service10Lbl, service100Lbl, h.servicesBelow10, h.servicesBelow100, "种", "销量", "10", "100");
          memberLbl->setText(QStringLiteral("会员总数%1。").arg(h.members));
        }},
-      {300,
-       [this, h, below] {
+      {300, part(an::HealthPart::Spending),
+       [this, below](const HealthFigures& h) {
          checkProgress->setValue(65);
          below(member100Lbl, member1000Lbl, h.membersBelow100, h.membersBelow1000, "位", "消费金额", "100",
                "1000");
        }},
-      {200,
-       [this, h] {
+      {200, part(an::HealthPart::Spending),
+       [this](const HealthFigures& h) {
          checkProgress->setValue(75);
-         newMemberLbl->setText(
-             QStringLiteral("本月新增会员%1位,累计消费%2。").arg(Num(h.newMembers), Amount(h.newMemberSpending)));
+         newMemberLbl->setText(QStringLiteral("本月新增会员%1位,累计消费%2。")
+                                   .arg(Num(h.newMembers), Amount(h.newMemberSpending)));
        }},
-      {150,
-       [this, h, canOptimise] {
+      {150, part(an::HealthPart::Files),
+       [this, canOptimise](const HealthFigures& h) {
          checkProgress->setValue(85);
          totalLbl->setText(QStringLiteral("累计销售额%1。").arg(Amount(h.total)));
          const Money profit = h.total - h.cost;
@@ -203,33 +218,109 @@ void TzengzhiHealthPage::startBtnClick() {
          }
          if (h.backupMegabytes) {
            backupLbl->setText(QStringLiteral("备份文件夹大小%1。").arg(an::MegabyteText(*h.backupMegabytes)));
-           if (canOptimise) optimizeBtn->setEnabled(true);
+           if (canOptimise && h.optimiseEnabled) optimizeBtn->setEnabled(true);
          }
        }},
-      {100,
-       [this] {
+      {100, part(an::HealthPart::Files),
+       [this](const HealthFigures&) {
          checkProgress->setValue(100);
          // The panels are laid out anew so they fit their new texts.
          for (QGroupBox* p : panels_) p->updateGeometry();
-         startBtn->setEnabled(true);
+         stopped();
        }},
   };
-  next_ = 0;
-  startBtn->setEnabled(false);
-  checkProgress->setValue(0);
-  runNext();
 }
 
-void TzengzhiHealthPage::runNext() {
-  // Each step shows its figures, then the next one waits for its pause.
+void TzengzhiHealthPage::startBtnClick() {
+  if (running()) return;
+  buildSteps();
+  next_ = 0;
+  partsRead_ = 0;
+  dueMs_ = 0;
+  figures_ = {};
+  const int run = ++run_;
+  if (cancel_) cancel_->store(true);
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  startBtn->setEnabled(false);
+  stopBtn->setEnabled(true);
+  checkProgress->setValue(0);
+  sinceShown_.start();
+  // Inputs copied; the task has a connection of its own.
+  const std::string dbPath = dm_.dbPath();
+  const QString appPath = dm_.state().AppPath;
+  const QDate today = dm_.clock().nowLocal().date();
+  const QPointer<TzengzhiHealthPage> self(this);
+  RunTask(
+      this,
+      [dbPath, appPath, today, self, run, cancel = cancel_]() -> QString {
+        an::HealthRun hr;
+        hr.cancelled = [cancel] { return cancel->load(); };
+        hr.partDone = [self, run](an::HealthPart part, const an::HealthFigures& h) {
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(),
+              [self, run, parts = static_cast<int>(part) + 1, h] {
+                if (self) ui::Guarded([&] { self->partRead(run, parts, h); });
+              },
+              Qt::QueuedConnection);
+        };
+        try {
+          const auto conn = db::OpenShopDatabase(dbPath);
+          an::HealthFigures h;
+          (void)an::ReadHealthFigures(*conn, appPath, today, h, hr);
+          return {};
+        } catch (const std::exception& e) {
+          db::LogDbError("health check:", e);
+          return QString::fromStdString(db::ErrorMessage(e));
+        }
+      },
+      [this, run](TaskResult<QString> r) {
+        const QString why = r.ok() ? *r.value : QStringLiteral("体检未能完成");
+        if (!why.isEmpty()) readFailed(run, why);
+      });
+}
+
+void TzengzhiHealthPage::stopBtnClick() {
+  if (!running()) return;
+  if (cancel_) cancel_->store(true);
+  stopped();
+}
+
+void TzengzhiHealthPage::stopped() {
+  ++run_;  // whatever the stopped run still sends is dropped
+  next_ = steps_.size();
+  stepTimer_->stop();
+  startBtn->setEnabled(true);
+  stopBtn->setEnabled(false);
+}
+
+void TzengzhiHealthPage::partRead(int run, int parts, const an::HealthFigures& h) {
+  if (run != run_) return;
+  partsRead_ = parts;
+  figures_ = h;
+  advance();
+}
+
+void TzengzhiHealthPage::readFailed(int run, const QString& why) {
+  if (run != run_) return;
+  stopped();
+  ShowErrorBox(QStringLiteral("店铺体检未能完成：") + why);
+}
+
+void TzengzhiHealthPage::advance() {
+  // A step shows once its part is read and the pause after the step before
+  // it is over; the pause runs while the part is being read.
   while (next_ < steps_.size()) {
-    steps_[next_++].show();
-    if (next_ == steps_.size()) break;
-    const int wait = options_.pause(steps_[next_].pauseMs);
-    if (wait > 0) {
-      stepTimer_->start(wait);
+    const Step& step = steps_[next_];
+    if (partsRead_ < step.needs) return;
+    const qint64 left = dueMs_ - sinceShown_.elapsed();
+    if (left > 0) {
+      stepTimer_->start(static_cast<int>(left));
       return;
     }
+    ++next_;
+    step.show(figures_);
+    sinceShown_.restart();
+    dueMs_ = next_ < steps_.size() && steps_[next_].pauseMs > 0 ? options_.pause(steps_[next_].pauseMs) : 0;
   }
 }
 

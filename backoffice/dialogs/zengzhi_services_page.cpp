@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/dialogs/zengzhi_form.h"
+#include "backoffice/pages/online_check.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/service_switches.h"
 #include "common/backoffice/tdm.h"
@@ -44,6 +45,8 @@ void TzengzhiServicesPage::cloudBackupChkClick() {
 }
 
 void TzengzhiServicesPage::cloudRestoreBtnClick() {
+  // The copy lies in the cloud: without the network or the shop's id there is nothing to fetch.
+  if (!RequireOnlineShop(dm_.state())) return;
   if (options_.cloudRestore) options_.cloudRestore(*window_);
 }
 

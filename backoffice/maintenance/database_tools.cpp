@@ -1,15 +1,22 @@
 #include "backoffice/maintenance/database_tools.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
+#include <memory>
+#include <system_error>
 
-#include "common/backoffice/background.h"
+#include "backoffice/maintenance/maintenance_job.h"
 #include "common/backoffice/tdm.h"
 #include "common/db/backup.h"
+#include "common/db/backup_target.h"
 #include "common/db/connection.h"
 #include "common/db/db_errors.h"
+#include "common/db/file_lock.h"
+#include "common/db/upgrade.h"
 #include "common/file_sync.h"
 #include "common/logging.h"
 #include "common/text/qt_text.h"
@@ -20,70 +27,98 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long a restore waits for the back office's own background work.
-constexpr int kTaskWaitMs = 30000;
+const QString kCancelled = QStringLiteral("已取消");
 
-const QString kRestoreFailed = QStringLiteral("恢复出错，请重新尝试操作！");
-
-
-QString BackupFolder(TDM& dm) { return dm.state().AppPath + QString::fromUtf8(kBackupFolder) + u'/'; }
-
-QString TodayText(TDM& dm) { return dm.clock().nowLocal().date().toString(QStringLiteral("yyyy-MM-dd")); }
-
-// Opens the file again whatever happened before; a failure is logged (the
-// caller has its own message to show).
-void ReconnectQuietly(TDM& dm) {
-  try {
-    dm.reconnect();
-  } catch (const std::exception& e) {
-    db::LogDbError("reconnecting after a file operation:", e);
+// While it lasts, a statement on conn stops (SQLITE_INTERRUPT) once the job
+// is cancelled.
+class StopOnCancel {
+ public:
+  StopOnCancel(db::Connection& conn, const JobProgress& p) : conn_(conn) {
+    sqlite3_progress_handler(conn_.handle(), 4000, &Check, const_cast<JobProgress*>(&p));
   }
-}
+  ~StopOnCancel() { sqlite3_progress_handler(conn_.handle(), 0, nullptr, nullptr); }
+  StopOnCancel(const StopOnCancel&) = delete;
+  StopOnCancel& operator=(const StopOnCancel&) = delete;
 
-// Copies the live file to target and checks the copy is a shop file.
-std::string VerifiedCopy(TDM& dm, const QString& target) {
-  std::string err = db::CopyDatabase(dm.conn(), target.toStdString());
-  if (err.empty()) err = db::VerifyDatabaseFile(target.toStdString(), db::DatabaseKey());
-  return err;
+ private:
+  static int Check(void* p) { return static_cast<JobProgress*>(p)->cancelled() ? 1 : 0; }
+  db::Connection& conn_;
+};
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-journal"}) fs::remove(path + suffix, ec);
 }
 
 }  // namespace
 
-ToolOutcome ManualBackup(TDM& dm, const QString& target) {
-  const std::string err = VerifiedCopy(dm, target);
-  if (!err.empty()) return {false, QStringLiteral("复制备份数据库时发生错误：") + ToQString(err)};
-  dm.opendatabase();
-  return {true, QStringLiteral("数据库备份成功！")};
+QString ShopFiles::backupFolder() const {
+  return ToQString(appPath) + QString::fromUtf8(kBackupFolder) + u'/';
 }
 
-ToolOutcome RestoreDatabase(TDM& dm, const QString& source) {
-  const std::string key = db::DatabaseKey();
-  const std::string src = QDir::toNativeSeparators(source).toStdString();
-  if (const std::string err = db::VerifyDatabaseFile(src, key); !err.empty())
-    return {false, kRestoreFailed + u'\n' + ToQString(err)};
-  if (!WaitForTasks(kTaskWaitMs)) return {false, kRestoreFailed + QStringLiteral("\n后台任务尚未结束，请稍后再试")};
-  const std::string dbPath = dm.dbPath();
-  const std::string kept = (dm.state().AppPath + QString::fromUtf8(kKeptDatabase)).toStdString();
-  dm.disconnect();
-  const std::string err = db::ReplaceDatabaseVerified(src, dbPath, key, {.keepOldAs = kept});
-  if (!err.empty()) {
-    ReconnectQuietly(dm);
-    if (err == "数据库文件正在使用") return {false, kRestoreFailed + QStringLiteral("\n数据库文件正在使用，请先关闭收银台")};
-    return {false, kRestoreFailed + u'\n' + ToQString(err)};
+ShopFiles FilesOf(TDM& dm) {
+  return {dm.state().AppPath.toStdString(), dm.dbPath(), db::DatabaseKey(),
+          dm.clock().nowLocal().date().toString(QStringLiteral("yyyy-MM-dd"))};
+}
+
+std::string CopyShopFileTo(const ShopFiles& f, const std::string& target, JobProgress& p) {
+  if (std::string refused = db::RefusedBackupTarget(f.dbPath, target); !refused.empty()) return refused;
+  // A target that is another program's database is held by that program:
+  // the copy is renamed over it only under the lock every replace takes.
+  const std::string lockFile = db::DbFileLock::LockPathFor(target);
+  std::error_code ec;
+  const bool hadLockFile = fs::exists(lockFile, ec);
+  std::string err;
+  {
+    const db::DbFileLock lock(target, db::DbFileLock::Mode::Exclusive);
+    if (!lock.held() && !lock.noLockFile()) {
+      err = db::kLiveBackupTarget;
+    } else {
+      db::ShopCopyOptions o;
+      o.progress = [&p](int64_t done, int64_t total) { p.advance(done, total); };
+      o.cancel = p.cancelFlag();
+      err = db::CopyShopFile(f.dbPath, target, f.key, o);
+    }
   }
+  if (!hadLockFile) fs::remove(lockFile, ec);
+  if (!err.empty() && p.cancelled()) return kCancelled.toStdString();
+  return err;
+}
+
+ToolOutcome BackupShopFile(const ShopFiles& f, const QString& target, JobProgress& p) {
+  p.stage(QStringLiteral("正在备份数据库……"), true);
+  const std::string err = CopyShopFileTo(f, QDir::toNativeSeparators(target).toStdString(), p);
+  if (err.empty()) return {true, QStringLiteral("数据库备份成功！")};
+  if (p.cancelled()) return {false, QStringLiteral("数据库备份已取消"), true};
+  if (err == db::kLiveBackupTarget) return {false, ToQString(err)};
+  return {false, QStringLiteral("复制备份数据库时发生错误：") + ToQString(err)};
+}
+
+std::string CheckRestoreCandidate(const std::string& source, const std::string& key) {
+  return db::VerifyDatabaseFile(source, key);
+}
+
+std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source, db::DbFileLock* heldLock) {
+  const std::string kept = f.appPath + kKeptDatabase;
+  std::string err =
+      db::ReplaceDatabaseVerified(source, f.dbPath, f.key, {.keepOldAs = kept, .heldLock = heldLock});
+  if (heldLock) heldLock->release();
+  if (!err.empty()) return err;
   try {
-    dm.reconnect();
+    // The upgrade a restored older file needs runs here, not when the
+    // window's connection opens again.
+    const auto conn = db::OpenShopDatabase(f.dbPath);
+    (void)db::PrepareShopDatabase(*conn);
+    return {};
   } catch (const std::exception& e) {
-    // The copy is a shop file but this program cannot work with it (an
-    // upgrade that fails): the file it replaced goes back.
-    const QString why = ToQString(db::ErrorMessage(e));
-    dm.disconnect();
-    const std::string back = db::ReplaceDatabaseVerified(kept, dbPath, key);
-    if (!back.empty()) qCWarning(lcBackoffice) << "restore: the replaced file did not go back:" << ToQString(back);
-    ReconnectQuietly(dm);
-    return {false, kRestoreFailed + u'\n' + why};
+    // A shop file this program cannot work with: the one it replaced goes back.
+    err = db::ErrorMessage(e);
+    db::LogDbError("restore: the restored file cannot be brought up to date:", e);
   }
-  return {true, QStringLiteral("数据库恢复成功！")};
+  const std::string back = db::ReplaceDatabaseVerified(kept, f.dbPath, f.key);
+  if (!back.empty())
+    qCWarning(lcBackoffice) << "restore: the replaced file did not go back:" << ToQString(back);
+  return err;
 }
 
 const std::array<InitBox, 7>& InitBoxes() {
@@ -99,7 +134,7 @@ const std::array<InitBox, 7>& InitBoxes() {
   return boxes;
 }
 
-InitOutcome InitialiseData(TDM& dm, const std::array<bool, 7>& ticked) {
+InitOutcome SafetyCopyAndClear(const ShopFiles& f, const std::array<bool, 7>& ticked, JobProgress& p) {
   // The statements of each box; the rows -2 and -3 are the card fee and the
   // recharge that every card sale books, and nothing makes them again.
   static const char* const kStatements[7] = {
@@ -112,22 +147,48 @@ InitOutcome InitialiseData(TDM& dm, const std::array<bool, 7>& ticked) {
       "DELETE FROM goodschange;",
   };
   InitOutcome out;
-  const QString folder = BackupFolder(dm);
+  const QString folder = f.backupFolder();
+  const QString cancelled = QStringLiteral("数据初始化已取消，没有删除任何数据");
   if (!QDir().mkpath(folder)) {
     out.messages << QStringLiteral("无法建立备份文件夹，数据初始化已停止，没有删除任何数据");
     return out;
   }
-  const std::string copyErr = VerifiedCopy(dm, folder + TodayText(dm) + QStringLiteral(".sBak"));
-  if (!copyErr.empty()) {
-    out.messages << QStringLiteral("安全备份失败（%1），数据初始化已停止，没有删除任何数据").arg(ToQString(copyErr));
+  p.stage(QStringLiteral("正在备份数据库……"), true);
+  const std::string copyErr =
+      CopyShopFileTo(f, (folder + f.today + QStringLiteral(".sBak")).toStdString(), p);
+  if (p.cancelled()) {
+    out.messages << cancelled;
+    out.cancelled = true;
     return out;
   }
+  if (!copyErr.empty()) {
+    out.messages
+        << QStringLiteral("安全备份失败（%1），数据初始化已停止，没有删除任何数据").arg(ToQString(copyErr));
+    return out;
+  }
+  p.stage(QStringLiteral("正在清空数据……"), true);
   try {
-    db::Transaction tx(dm.conn());
-    for (size_t i = 0; i < ticked.size(); ++i)
-      if (ticked[i]) dm.conn().execScript(kStatements[i]);
+    const auto conn = db::OpenShopDatabase(f.dbPath);
+    db::Transaction tx(*conn);
+    {
+      const StopOnCancel stop(*conn, p);
+      for (size_t i = 0; i < ticked.size(); ++i)
+        if (ticked[i]) conn->execScript(kStatements[i]);
+    }
+    // Past this point the deletes stand.
+    if (p.cancelled()) {
+      out.messages << cancelled;
+      out.cancelled = true;
+      return out;
+    }
+    p.stage(QStringLiteral("正在保存……"), false);
     tx.commit();
   } catch (const std::exception& e) {
+    if (p.cancelled()) {
+      out.messages << cancelled;
+      out.cancelled = true;
+      return out;
+    }
     out.messages << QStringLiteral("数据初始化失败，所有数据保持原样：") + ToQString(db::ErrorMessage(e));
     return out;
   }
@@ -135,40 +196,55 @@ InitOutcome InitialiseData(TDM& dm, const std::array<bool, 7>& ticked) {
     if (ticked[i]) out.messages << QString::fromUtf8(InitBoxes()[i].done);
   out.messages << QStringLiteral("已按照要求完成数据初始化");
   out.ok = true;
-  dm.opendatabase();
-  dm.readShopState();
   return out;
 }
 
-ToolOutcome OptimiseBackups(TDM& dm) {
-  const QString folder = BackupFolder(dm);
+int OldBackupCount(const QString& folder) {
+  return static_cast<int>(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
+}
+
+QString OptimiseQuestion(int oldBackups) {
+  return QStringLiteral(
+             "一键优化将删除“数据库备份”文件夹中的%1个旧备份文件，并保留一份新的压缩备份。确定要优化吗？")
+      .arg(oldBackups);
+}
+
+ToolOutcome OptimiseBackupFolder(const ShopFiles& f, JobProgress& p) {
+  const QString folder = f.backupFolder();
   if (!QFileInfo(folder).isDir()) return {true, {}};
-  const std::string key = db::DatabaseKey();
   const QString tmp = folder + QStringLiteral("optimise.tmp");
   const auto fail = [&](const QString& why) {
-    std::error_code ec;
-    for (const char* suffix : {"", "-journal"}) fs::remove(tmp.toStdString() + suffix, ec);
+    RemoveQuietly(tmp.toStdString());
+    if (p.cancelled()) return ToolOutcome{false, QStringLiteral("优化已取消，备份文件没有删除"), true};
     return ToolOutcome{false, QStringLiteral("优化失败，备份文件没有删除：") + why};
   };
   // The new copy first, compacted offline (no VACUUM INTO at this SQLite).
-  std::string err = db::CopyDatabase(dm.conn(), tmp.toStdString());
-  if (!err.empty()) return fail(ToQString(err));
+  p.stage(QStringLiteral("正在备份数据库……"), true);
+  if (std::string err = CopyShopFileTo(f, tmp.toStdString(), p); !err.empty()) return fail(ToQString(err));
+  p.stage(QStringLiteral("正在压缩备份……"), true);
   try {
-    db::Connection c(tmp.toStdString(), key);
+    db::Connection c(tmp.toStdString(), f.key);
+    const StopOnCancel stop(c, p);
     c.execScript("VACUUM");
   } catch (const std::exception& e) {
+    if (!p.cancelled()) db::LogDbError("optimise: VACUUM of the new copy:", e);
     return fail(ToQString(db::ErrorMessage(e)));
   }
-  if (err = db::VerifyDatabaseFile(tmp.toStdString(), key); !err.empty()) return fail(ToQString(err));
+  p.stage(QStringLiteral("正在检查备份……"), true);
+  if (std::string err = db::VerifyDatabaseFile(tmp.toStdString(), f.key); !err.empty())
+    return fail(ToQString(err));
+  if (p.cancelled()) return fail({});
+  p.stage(QStringLiteral("正在删除旧备份……"), false);
   const QDir dir(folder);
-  for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (f.absoluteFilePath() == QFileInfo(tmp).absoluteFilePath()) continue;
-    if (!QFile::remove(f.absoluteFilePath())) {
-      qCWarning(lcBackoffice) << "optimise: cannot delete" << f.absoluteFilePath();
-      return {false, QStringLiteral("无法删除备份文件：") + f.fileName()};
+  for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (file.absoluteFilePath() == QFileInfo(tmp).absoluteFilePath()) continue;
+    if (!QFile::remove(file.absoluteFilePath())) {
+      qCWarning(lcBackoffice) << "optimise: cannot delete" << file.absoluteFilePath();
+      return {false, QStringLiteral("无法删除备份文件：") + file.fileName()};
     }
   }
-  const QString dated = folder + TodayText(dm) + QStringLiteral(".nBAK");
+  p.stage(QStringLiteral("正在保存新备份……"), false);
+  const QString dated = folder + f.today + QStringLiteral(".nBAK");
   const QString latest = folder + QStringLiteral("最新备份.nBAK");
   // The compacted copy on disk before it takes its name, the name after.
   if (!SyncFile(tmp.toStdString()) || !QFile::rename(tmp, dated))

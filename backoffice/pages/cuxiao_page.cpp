@@ -161,6 +161,8 @@ void TcuxiaoPage::showSettings(const PromotionSettings& s) {
   zhekouEdit->setText(s.allDiscountRate);
   alldiscountexCheck->setChecked(s.allDiscountSkipsSpecial);
   disdisCheck->setChecked(s.discountOnDiscount);
+  // What the boxes show now is what the user did not change.
+  shown_ = settingsShown();
 }
 
 PromotionSettings TcuxiaoPage::settingsShown() const {
@@ -182,27 +184,35 @@ PromotionSettings TcuxiaoPage::settingsShown() const {
 }
 
 void TcuxiaoPage::saveBtnClick() {
-  const SaveResult r = SavePromotions(dm_.conn(), settingsShown());
+  PromotionSettings stored;
+  const SaveResult r = SavePromotions(dm_.conn(), shown_, settingsShown(), &stored);
   if (!r.ok) {
     ui::ShowWarningBox(r.message);
     return;
   }
+  // The row as saved, with what other windows saved meanwhile.
+  showSettings(stored);
   ui::ShowInfoBox(QStringLiteral("保存成功，收银台需要下一次启动才能应用本次改动。"));
 }
 
 void TcuxiaoPage::convertBtnClick() {
-  const int64_t n = jfEdit->text().trimmed().toLongLong();
-  if (n < 1) return;
-  (void)ConvertPointsToStoredValue(dm_.conn(), n);
+  const std::optional<int64_t> n = ConversionPoints(jfEdit->text());
+  if (!n) {
+    ui::ShowWarningBox(QStringLiteral("兑换1元所需的积分须为大于0的整数，请重新填写"));
+    jfEdit->setFocus();
+    jfEdit->selectAll();
+    return;
+  }
+  const int cards = ConvertPointsToStoredValue(dm_.conn(), *n);
   const BackOfficeState& s = dm_.state();
-  if (s.onlineWithShop()) {
+  if (cards > 0 && s.onlineWithShop()) {
     // Read after the commit; the task only posts the finished body, once.
     const std::string body = MembersUploadBody(dm_.conn(), s.ShopID.toStdString(), kConversionMemberOrder);
     RunDetachedTask([body] {
       if (UploadMembersJson(body).empty()) qCInfo(lcBackoffice) << "member upload after the conversion got no reply";
     });
   }
-  ui::ShowInfoBox(QStringLiteral("积分已兑换成会员卡余额"));
+  ui::ShowInfoBox(ConversionDoneText(cards, *n));
 }
 
 QWidget* CreateCuxiaoPage(PageContext& ctx, QWidget* parent) { return new TcuxiaoPage(ctx.dm, parent); }

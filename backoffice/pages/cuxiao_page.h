@@ -37,6 +37,7 @@ class TcuxiaoPage : public QWidget {
   void showSettings(const PromotionSettings& s);
 
   TDM& dm_;
+  PromotionSettings shown_;  // the boxes as last filled from the row
   QCheckBox* holidayCheck;
   QDateEdit* holidayFromEdit;
   QDateEdit* holidayToEdit;

@@ -237,16 +237,16 @@ void TmemberPage::openEditor(int row) {
 }
 
 void TmemberPage::rechargeBtnClick() {
-  if (!main_.CheckPermission()) return;
-  TrechargeForm dialog(dm_, &main_);
-  main_.runModal(dialog);
+  // A member picked in the list is the one to top up, from the button as from the menu.
+  rechargeMenuClick();
 }
 
 void TmemberPage::rechargeMenuClick() {
   if (!main_.CheckPermission()) return;
   TrechargeForm dialog(dm_, &main_);
   if (const auto row = currentRow()) {
-    dialog.setCardText(dm_.memberTbl.fieldText(*row, QStringLiteral("card_id")));
+    // The row itself, even where another card shares its number.
+    dialog.setCardText(dm_.memberTbl.fieldText(*row, QStringLiteral("card_id")), dm_.memberTbl.rowid(*row));
     (void)dialog.qrymember();
   }
   main_.runModal(dialog);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "backoffice/pages/online_check.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/online_services.h"
@@ -113,7 +114,7 @@ void TmemberQrPage::pageShown() {
 
 void TmemberQrPage::bsSkinButton19Click() {
   const BackOfficeState& s = dm_.state();
-  if (!s.onlineWithShop()) return;
+  if (!RequireOnlineShop(s)) return;
   Label140->setText(QStringLiteral("正在下载二维码,请稍后......"));
   bsSkinButton19->setEnabled(false);
   const std::string url = ApiUrl(online::kMemberQrPath), body = online::ShopBody(s.ShopID);
@@ -127,6 +128,7 @@ void TmemberQrPage::bsSkinButton19Click() {
         // Nothing came: the shop may ask again.
         Label140->setText(QString::fromUtf8(kLabel140));
         bsSkinButton19->setEnabled(true);
+        ui::ShowWarningBox(QStringLiteral("获取店铺专属二维码失败，请稍后再试"));
       });
 }
 

@@ -1,5 +1,7 @@
 #include "backoffice/pages/online_uploads.h"
 
+#include "backoffice/pages/online_check.h"
+
 #include "common/backoffice/background.h"
 #include "common/backoffice/cloud_upload.h"
 #include "common/backoffice/member_upload.h"
@@ -11,7 +13,7 @@ namespace shop::bo {
 
 void RunStockUpload(TDM& dm, QObject* receiver) {
   const BackOfficeState& s = dm.state();
-  if (!s.onlineWithShop()) return;
+  if (!RequireOnlineShop(s)) return;
   std::shared_ptr<db::Connection> conn = dm.openTaskConnection();
   const QString shopId = s.ShopID;
   const QDate today = dm.clock().nowLocal().date();
@@ -27,7 +29,7 @@ void RunStockUpload(TDM& dm, QObject* receiver) {
 
 void RunMemberUpload(TDM& dm, QObject* receiver) {
   const BackOfficeState& s = dm.state();
-  if (!s.onlineWithShop()) return;
+  if (!RequireOnlineShop(s)) return;
   std::shared_ptr<db::Connection> conn = dm.openTaskConnection();
   const std::string shopId = s.ShopID.toStdString();
   RunTask(

@@ -7,7 +7,7 @@ namespace shop::bo {
 
 class TDM;
 
-// Nothing happens offline or without a shop id.
+// Offline or without a shop id it says why and sends nothing.
 void RunStockUpload(TDM& dm, QObject* receiver);
 // "会员同步到云端" for the members page, the same way.
 void RunMemberUpload(TDM& dm, QObject* receiver);

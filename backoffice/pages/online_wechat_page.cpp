@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "backoffice/pages/online_check.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/background.h"
 #include "common/backoffice/online_services.h"
@@ -89,7 +90,11 @@ void TwxSettingsPage::requestWeChatBindings() {
   RunTask(
       this, [shopId] { return online::FetchBindings(shopId); },
       [this, stamp](TaskResult<std::optional<std::vector<online::Binding>>> r) {
-        if (stamp != bindings_ || !r.ok() || !*r.value) return;
+        if (stamp != bindings_) return;
+        if (!r.ok() || !*r.value) {
+          Label33->setText(QStringLiteral("未能下载绑定微信数据，请稍后点“刷新”重试"));
+          return;
+        }
         const std::vector<online::Binding>& list = **r.value;
         if (list.empty()) {
           Label33->setText(QStringLiteral("该商店还未绑定微信!"));
@@ -109,7 +114,7 @@ void TwxSettingsPage::requestWeChatBindings() {
 }
 
 void TwxSettingsPage::cxButton17Click() {
-  if (!dm_.state().onlineWithShop()) return;
+  if (!RequireOnlineShop(dm_.state())) return;
   Label33->setText(QString::fromUtf8(kWaitingList));
   memListView->clear();
   requestWeChatBindings();
@@ -117,7 +122,11 @@ void TwxSettingsPage::cxButton17Click() {
 
 void TwxSettingsPage::cxButton13Click() {
   QTreeWidgetItem* item = memListView->currentItem();
-  if (!dm_.state().onlineWithShop() || !item) return;
+  if (!RequireOnlineShop(dm_.state())) return;
+  if (!item) {
+    ui::ShowInfoBox(QStringLiteral("请先在列表中选择要解除绑定的微信"));
+    return;
+  }
   const std::string url = ApiUrl(online::kUnbindPath);
   const std::string body = online::UnbindBody(dm_.state().ShopID, item->data(0, kOpenidRole).toString());
   const QString openid = item->data(0, kOpenidRole).toString();

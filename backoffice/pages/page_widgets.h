@@ -73,7 +73,7 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// Reads the stem's template from the program folder and previews the report
+// Reads the stem's template (the program folder's, else the built-in one) and previews the report
 // the way the main window shows its dialogs; a bad template shows its error.
 void ShowReport(TDM& dm, TmainForm& main, const char* stem, const report::ReportData& data);
 

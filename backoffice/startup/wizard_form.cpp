@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <stdexcept>
 
 #include "common/ui/qr_image.h"
@@ -19,8 +20,9 @@
 #include "common/net/http.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
-#include "common/text/inifile.h"
+#include "common/text/till_ini.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 #include "platform/system_printers.h"
 
 namespace shop::bo {
@@ -37,14 +39,23 @@ QStringList ShopTypes() {
 }
 
 void WritePrinterChoice(const QString& iniPath, const QString& printer) {
-  IniFile ini(iniPath.toStdString());
-  if (printer == kNoPrinter) {
-    ini.WriteBool("cash", "dayin", true);
-  } else {
-    ini.WriteBool("cash", "dayin", false);
-    ini.WriteString("cash", "printer", printer.toStdString());
+  const std::string failed =
+      "无法写入打印设置文件 " + std::filesystem::path(iniPath.toStdString()).filename().string();
+  bool saved = false;
+  try {
+    IniFile ini(iniPath.toStdString());
+    if (printer == kNoPrinter) {
+      ini.WriteBool(kTillIniSection, "dayin", true);
+    } else {
+      ini.WriteBool(kTillIniSection, "dayin", false);
+      ini.WriteString(kTillIniSection, "printer", printer.toStdString());
+    }
+    saved = ini.Save();
+  } catch (const std::exception&) {
+    // A file that cannot even be read (a folder in its place) cannot be written either.
+    saved = false;
   }
-  if (!ini.Save()) throw std::runtime_error("无法写入打印设置文件 cash.ini");
+  if (!saved) throw std::runtime_error(failed);
 }
 
 std::string QrRequestBody(const QString& shopId) { return RequestBody(NewRequest(shopId.toStdString())); }
@@ -242,13 +253,22 @@ bool TwizardForm::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TwizardForm::step1BtnClick() {
-  SaveShopBasics(dm_.conn(), shopnameEdit->text(), telEdit->text());
+  // The wizard comes back at every start until the shop has a name.
+  if (const std::optional<QString> bad = CheckShopBasics(shopnameEdit->text(), telEdit->text())) {
+    ui::ShowInfoBox(*bad);
+    QLineEdit* box = shopnameEdit->text().trimmed().isEmpty() ? shopnameEdit : telEdit;
+    box->setFocus();
+    box->selectAll();
+    return;
+  }
+  SaveShopBasics(dm_.conn(), shopnameEdit->text().trimmed(), telEdit->text().trimmed());
   showStep(2);
 }
 
 void TwizardForm::step2BtnClick() {
   SavePrintTitle(dm_.conn(), printtitleEdit->text());
-  wizard::WritePrinterChoice(dm_.state().AppPath + QStringLiteral("cash.ini"), printerCbx->currentText());
+  // Into the till's own file: the printer chosen here is the one the till prints on.
+  wizard::WritePrinterChoice(TillIniPath(dm_.state().AppPath), printerCbx->currentText());
   showStep(3);
   setQr({});
   const BackOfficeState& s = dm_.state();

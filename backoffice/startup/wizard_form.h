@@ -1,6 +1,6 @@
 #pragma once
 // The first-run wizard of a new shop: shop name and owner's mobile, receipt
-// title and printer (into cash.ini), and the shop's trade sent online. The
+// title and printer (into the till's Tallowin.ini), and the shop's trade sent online. The
 // rows are written by the shop-settings service.
 #include <QDialog>
 #include <QString>

@@ -27,6 +27,8 @@ namespace shop::till {
 namespace {
 
 const QString kPaidByCard = QStringLiteral("已通过会员卡储值收款");
+// The head picture's download gives up after 4 s (both attempts).
+constexpr std::chrono::milliseconds kHeadPictureWait{8000};
 const char* const kDetailCaptions[] = {"姓名", "电话",     "积分",   "余额", "类型", "折扣",
                                        "地址", "生日", "办卡日期", "卡状态", "备注"};
 
@@ -55,16 +57,25 @@ QString GiftNumber(double v) { return QString::number(v, 'g', 15); }
 
 }  // namespace
 
+NetWaitOptions WxCardWait() {
+  NetWaitOptions w;
+  w.text = QStringLiteral("正在查询微信会员卡");
+  // The query itself gives up after 10 s; a second attempt may follow a
+  // connection that could not be made.
+  w.bound = std::chrono::seconds(25);
+  return w;
+}
+
 TcardinputForm::TcardinputForm(CardDialogContext ctx, const CardDialogInput& in, QWidget* parent)
     : QDialog(parent), ctx_(std::move(ctx)), in_(in) {
   setObjectName("TcardinputForm");
   setWindowTitle(QStringLiteral("会员卡"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
   setModal(true);
-  if (!ctx_.wxQuery) {
-    const bool online = ctx_.online;
+  // Offline or without a shop id there is nobody to ask: no query, no wait.
+  if (!ctx_.wxQuery && ctx_.online && !ctx_.shopId.empty()) {
     const std::string shopId = ctx_.shopId;
-    ctx_.wxQuery = [online, shopId](const std::string& code) { return QueryWxCardDetail(online, shopId, code); };
+    ctx_.wxQuery = [shopId](const std::string& code) { return QueryWxCardDetail(true, shopId, code); };
   }
   if (!ctx_.headPicture) ctx_.headPicture = [](const std::string& url) { return ui::DownloadHeadPicture(url); };
 
@@ -222,7 +233,7 @@ void TcardinputForm::queryMember() {
   }
   hidePickList();
   asking_ = true;
-  const std::optional<WxCardDetail> wx = ctx_.wxQuery(text.toStdString());
+  const std::optional<WxCardDetail> wx = askWxCard(text.toStdString());
   if (wx) {
     const bool bind = AskYesNo(kBindQuestion);
     asking_ = false;
@@ -241,6 +252,14 @@ void TcardinputForm::queryMember() {
   asking_ = false;
   if (!issue || !ctx_.newCard) return;
   if (const auto saved = ctx_.newCard(this, text)) rerunFor(*saved);
+}
+
+std::optional<WxCardDetail> TcardinputForm::askWxCard(const std::string& code) {
+  if (!ctx_.wxQuery) return std::nullopt;
+  const WaitResult<std::optional<WxCardDetail>> r =
+      WaitForWork(this, WxCardWait(), [query = ctx_.wxQuery, code] { return query(code); });
+  // No answer in time, or given up: taken as no WeChat card.
+  return r.done() ? *r.value : std::nullopt;
 }
 
 void TcardinputForm::rerunFor(const QString& text) {
@@ -314,7 +333,17 @@ bool TcardinputForm::ApplyMemberCard() {
   if (!query_ || !view_) return false;
   std::optional<WxBinding> binding;
   if (!in_.BandWxCard.empty()) {
-    const ui::HeadPicture pic = ctx_.headPicture(in_.AHeadUrl);
+    NetWaitOptions w;
+    w.text = QStringLiteral("正在下载微信头像");
+    w.bound = kHeadPictureWait;
+    const WaitResult<ui::HeadPicture> got =
+        WaitForWork(this, w, [download = ctx_.headPicture, url = in_.AHeadUrl] { return download(url); });
+    ui::HeadPicture pic;
+    if (got.done()) {
+      pic = *got.value;
+    } else {
+      pic.error = QStringLiteral("微信头像下载失败");
+    }
     if (!pic.ok()) {
       qCWarning(lcMember) << "head picture not usable, binding stopped:" << pic.error;
       ui::ShowErrorBox(pic.error);

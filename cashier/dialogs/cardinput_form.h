@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "cashier/dialogs/net_wait_form.h"
 #include "cashier/sale/member_card.h"
 
 class QPushButton;
@@ -34,7 +35,8 @@ struct CardDialogContext {
   PrintFileHook print;   // prints a text file; unset prints nothing
   // The till's card issue with the number typed; the new number when saved.
   std::function<std::optional<QString>(QWidget* parent, const QString& cardNo)> newCard;
-  // Unset: QueryWxCardDetail and DownloadHeadPicture.
+  // Unset: QueryWxCardDetail (none offline) and DownloadHeadPicture. Both run
+  // on the task pool behind a wait.
   std::function<std::optional<WxCardDetail>(const std::string& code)> wxQuery;
   std::function<ui::HeadPicture(const std::string& url)> headPicture;
 };
@@ -90,6 +92,7 @@ class TcardinputForm : public QDialog {
   void hidePickList();
   void clearShown();
   void rerunFor(const QString& text);
+  std::optional<WxCardDetail> askWxCard(const std::string& code);
 
   CardDialogContext ctx_;
   CardDialogInput in_;
@@ -111,6 +114,9 @@ class TcardinputForm : public QDialog {
   QPushButton* cardcashBtn;
   QPushButton* sSpeedButton1;
 };
+
+// The wait shown while a card text is asked about as a WeChat card.
+NetWaitOptions WxCardWait();
 
 // Shows the dialog modally over parent and returns what the till does next.
 CardDialogOutcome RunCardDialog(QWidget* parent, CardDialogContext ctx, const CardDialogInput& in);

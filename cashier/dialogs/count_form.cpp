@@ -81,7 +81,14 @@ bool TcountForm::eventFilter(QObject* o, QEvent* e) {
   if (o == timesEdit && e->type() == QEvent::KeyPress) {
     switch (ClassifyEntryKey(static_cast<QKeyEvent*>(e), false)) {
       case EntryKey::Enter:
-        OKbtn->setFocus();
+        // Enter confirms the uses typed, as OK does; a refusal keeps the box.
+        ui::Guarded([this] {
+          if (timesEdit->text().trimmed().isEmpty()) {
+            refuse(QStringLiteral("输入错误，请返回"));
+            return;
+          }
+          if (timesEditExit()) OKbtnClick();
+        });
         return true;
       case EntryKey::Refuse:
         return true;
@@ -99,28 +106,30 @@ bool TcountForm::eventFilter(QObject* o, QEvent* e) {
   return QDialog::eventFilter(o, e);
 }
 
-bool TcountForm::timesEditExit() {
-  const QString t = timesEdit->text().trimmed();
-  const auto n = ParseWholeNumber(t.toStdString());
-  if (t.isEmpty() || (n && *n > 0)) return true;
+void TcountForm::refuse(const QString& message) {
   refusing_ = true;
-  ui::ShowInfoBox(QStringLiteral("输入错误，请返回"));
+  ui::ShowInfoBox(message);
   refusing_ = false;
   timesEdit->selectAll();
   timesEdit->setFocus();
+}
+
+bool TcountForm::timesEditExit() {
+  const QString t = timesEdit->text().trimmed();
+  if (t.isEmpty()) return true;
+  // More uses than the card has left are refused here, not only at OK.
+  const std::optional<QString> why = CheckUses(t, in_.card.count);
+  if (!why) return true;
+  refuse(*why);
   return false;
 }
 
 void TcountForm::OKbtnClick() {
-  if (timesEdit->text().trimmed().isEmpty()) return;
+  if (apply_card_ || timesEdit->text().trimmed().isEmpty()) return;
   const ApplyResult r =
       ApplyCountCard(engine_, sale_, in_.card, timesEdit->text().trimmed(), in_.view.perUse, CurrentClock().nowLocal());
   if (r.refusal) {
-    refusing_ = true;
-    ui::ShowInfoBox(*r.refusal);
-    refusing_ = false;
-    timesEdit->selectAll();
-    timesEdit->setFocus();
+    refuse(*r.refusal);
     return;
   }
   apply_card_ = true;

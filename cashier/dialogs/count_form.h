@@ -1,8 +1,9 @@
 #pragma once
 // The count-card dialog (TcountForm, "次卡消费"): the card's uses left and
 // spent, the uses to take now. OK puts them on the sale as one count-card
-// line; the caller then settles the sale at once. Too many uses, or a card
-// with none left, is refused in words and the dialog stays open.
+// line; the caller then settles the sale at once. Enter in the uses box
+// confirms as OK does. Too many uses, or a card with none left, is refused
+// in words as soon as the box is left or confirmed, and the dialog stays open.
 #include <QDialog>
 
 #include "cashier/sale/member_card.h"
@@ -36,6 +37,7 @@ class TcountForm : public QDialog {
  private:
   // False when the typed number was refused and the box took the focus back.
   bool timesEditExit();
+  void refuse(const QString& message);
 
   CountFormInput in_;
   SaleEngine& engine_;

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/background.h"
 #include "common/clock.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 
 namespace shop::till {
 namespace {
@@ -83,16 +85,41 @@ bool TmsgForm::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TmsgForm::fasongBtnClick() {
-  SmsGatewayLine none;
-  const QString message = neirongMemo->toPlainText();
-  const QString result = SendMsg(input_.loggedIn, input_.sms ? *input_.sms : none, input_.logPath, NoEdit->text(),
-                                 message, CurrentClock().nowLocal());
-  if (result.contains(QStringLiteral("发送成功"))) {
-    sMemo1->appendPlainText(CurrentClock().nowLocal().toString(QStringLiteral("-hh:mm:ss-------")));
-    sMemo1->appendPlainText(message);
-    neirongMemo->clear();
+  if (sending_) return;
+  if (!input_.loggedIn) {
+    ui::ShowInfoBox(kSmsLoginFirst);
+    return;
   }
-  Lbl->setText(result);
+  // The gateway answers over the network: the send runs on the task pool and
+  // the window says what it waits for.
+  sending_ = true;
+  fasongBtn->setEnabled(false);
+  Lbl->setText(QStringLiteral("正在发送短信，请稍候"));
+  const QString message = neirongMemo->toPlainText();
+  const QString numbers = NoEdit->text();
+  const QDateTime now = CurrentClock().nowLocal();
+  RunTask(
+      this,
+      [line = input_.sms, log = input_.logPath, numbers, message, now] {
+        SmsGatewayLine none;
+        try {
+          return SendGatewaySms(line ? *line : none, log, numbers, message, now);
+        } catch (...) {
+          // Told in our own words; the raw text goes to the log.
+          return ui::ExceptionText(std::current_exception());
+        }
+      },
+      [this, message, now](TaskResult<QString> r) {
+        sending_ = false;
+        fasongBtn->setEnabled(input_.loggedIn);
+        const QString result = r.value.value_or(QStringLiteral("发生未知错误"));
+        if (result.contains(QStringLiteral("发送成功"))) {
+          sMemo1->appendPlainText(now.toString(QStringLiteral("-hh:mm:ss-------")));
+          sMemo1->appendPlainText(message);
+          neirongMemo->clear();
+        }
+        Lbl->setText(result);
+      });
 }
 
 }  // namespace shop::till

@@ -24,6 +24,7 @@ class TmsgForm : public QDialog {
   };
   explicit TmsgForm(Input input, QWidget* parent = nullptr);
 
+  // Sends on the task pool; the result comes into Lbl (and the history).
   void fasongBtnClick();
 
  protected:
@@ -34,6 +35,7 @@ class TmsgForm : public QDialog {
 
   Input input_;
   bool promptShown_ = true;
+  bool sending_ = false;  // a send is out; the button waits for it
   QLineEdit* NoEdit = nullptr;
   QPlainTextEdit* neirongMemo = nullptr;
   QPlainTextEdit* sMemo1 = nullptr;

@@ -233,10 +233,18 @@ void TtongjiForm::sBitBtn2Click() {
     const QString mobile = ctx_.mobile;
     const QString text = DaySmsText(f, day, now);
     RunTask(
-        this, [line, logPath, mobile, text, now] { return SendGatewaySms(*line, logPath, mobile, text, now); },
+        this,
+        [line, logPath, mobile, text, now] {
+          try {
+            return SendGatewaySms(*line, logPath, mobile, text, now);
+          } catch (...) {
+            // Told in our own words; the raw text goes to the log.
+            return ui::ExceptionText(std::current_exception());
+          }
+        },
         [this](TaskResult<QString> r) {
           sBitBtn2->setEnabled(true);
-          ui::ShowInfoBox(QStringLiteral("已发短信通知:") + (r.ok() ? *r.value : r.error));
+          ui::ShowInfoBox(QStringLiteral("已发短信通知:") + r.value.value_or(QStringLiteral("发生未知错误")));
         });
     return;
   }

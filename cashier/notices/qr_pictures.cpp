@@ -15,6 +15,8 @@
 namespace shop::till {
 namespace {
 
+constexpr int kQrRequestMs = 5000;
+
 QString QrFile(const QString& appPath, const char* name) {
   return appPath + QStringLiteral("qrcode/") + QLatin1String(name);
 }
@@ -54,7 +56,9 @@ QString QrTextOfReply(const std::string& reply) {
 QrPicture MakeWxCardQrImage(const QString& appPath) {
   const QString file = QrFile(appPath, "qrcodewxc.bmp");
   QFile::remove(file);
-  return SaveReplyPicture(HttpGet(ApiUrl("/wx/card/qrcode")), file, kWxCardQrCaption);
+  HttpOptions http;
+  http.getTimeout = std::chrono::milliseconds(kQrRequestMs);
+  return SaveReplyPicture(HttpGet(ApiUrl("/wx/card/qrcode"), http), file, kWxCardQrCaption);
 }
 
 QrPicture MakeMemberQrImage(const QString& appPath, const QString& shopId, const QString& cardId) {
@@ -62,7 +66,11 @@ QrPicture MakeMemberQrImage(const QString& appPath, const QString& shopId, const
   QFile::remove(file);
   ApiJson body = NewRequest(shopId.toStdString());
   body["card_id"] = cardId.trimmed().toStdString();
-  return SaveReplyPicture(HttpPost(ApiUrl("/wx/member/qrcode"), RequestBody(body)), file, kMemberQrCaption);
+  // The receipt waits only a few seconds for its picture; the request gives
+  // up soon after, so it never holds a task of the pool for long.
+  HttpOptions http;
+  http.postConnectTimeout = http.postReceiveTimeout = std::chrono::milliseconds(kQrRequestMs);
+  return SaveReplyPicture(HttpPost(ApiUrl("/wx/member/qrcode"), RequestBody(body), http), file, kMemberQrCaption);
 }
 
 ReceiptQrPlan ChooseReceiptQr(const ReceiptQrInput& in) {

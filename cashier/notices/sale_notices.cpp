@@ -17,13 +17,20 @@ QString MoneyQ(Money m) { return ToQString(MoneyText(m)); }
 const QString kParamSeparator = QStringLiteral("|&|");
 
 bool Posted(const char* path, const ApiJson& body) {
-  const std::string reply = HttpPost(ApiUrl(path), RequestBody(body));
+  const std::string reply = HttpPost(ApiUrl(path), RequestBody(body), NoticeHttp());
   const bool ok = ReplySucceeded(reply);
   if (!ok) qCWarning(lcNet) << "notice not accepted:" << path << (reply.empty() ? "no reply" : "refused");
   return ok;
 }
 
 }  // namespace
+
+HttpOptions NoticeHttp() {
+  HttpOptions o;
+  o.postConnectTimeout = std::chrono::seconds(10);
+  o.postReceiveTimeout = std::chrono::seconds(15);
+  return o;
+}
 
 void ReadNoticeFigures(db::Connection& conn, const QDate& today, SaleNoticeInput* in) {
   if (in->member && (in->memberRowid > 0 || !in->cardId.isEmpty())) {
@@ -126,7 +133,7 @@ bool SendShopSms(const QString& shopId, const QString& tel, const QString& templ
   body["tel"] = S(tel);
   body["template_id"] = S(templateId);
   body["parm"] = S(params);
-  const std::string reply = HttpPost(ApiUrl("/sms/shop/send"), RequestBody(body));
+  const std::string reply = HttpPost(ApiUrl("/sms/shop/send"), RequestBody(body), NoticeHttp());
   return ReplyContains(reply, "true");
 }
 

@@ -18,7 +18,15 @@ namespace shop::db {
 class Connection;
 }
 
+namespace shop {
+struct HttpOptions;
+}
+
 namespace shop::till {
+
+// The bound of a notice's request: a notice is best effort and must not
+// hold a task of the till's small pool for minutes.
+HttpOptions NoticeHttp();
 
 struct SaleNoticeInput {
   // The shop and the till.

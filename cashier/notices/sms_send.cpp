@@ -25,9 +25,12 @@ QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QStri
                        const QDateTime& now) {
   int code = platform::kSmsNotConnected;
   {
-    std::lock_guard<std::mutex> hold(line.lock);
-    if (line.gateway)
+    std::unique_lock<std::timed_mutex> hold(line.lock, kSmsLineWait);
+    if (!hold.owns_lock()) {
+      qCWarning(lcSms) << "SMS gateway still busy with an earlier call; this send counts as not connected";
+    } else if (line.gateway) {
       code = line.gateway->MultiSend(QStringList{numbers}, message, platform::kSmsTillBufferSize).code;
+    }
   }
   const QString status = SmsStatusText(code);
   if (!PrependSmsLogEntry(logPath.toStdString(), CashierSmsLogEntry(now, message, status, numbers)))

@@ -5,6 +5,7 @@
 // SMS window on the UI thread, the sale's notices on the task pool).
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <mutex>
 
 #include "platform/sms_gateway.h"
@@ -13,10 +14,13 @@ namespace shop::till {
 
 // The gateway with the lock its calls take. The gateway must outlive every
 // task that holds the line (the program waits for its tasks before it ends).
+// A call waits at most kSmsLineWait for the one before it (a plug-in that
+// hangs holds the line), then counts as not connected.
 struct SmsGatewayLine {
   platform::SmsGateway* gateway = nullptr;
-  std::mutex lock;
+  std::timed_mutex lock;
 };
+inline constexpr std::chrono::seconds kSmsLineWait{15};
 
 // "发送成功", "发送返回状态码：7061,部分号码或全部号码群发被拒绝", ...
 QString SmsStatusText(int code);

@@ -20,11 +20,14 @@ bool PulseCashDrawer(platform::ReceiptPrinter& printer, const QString& printerNa
     why = QStringLiteral("未找到打印机“") + printerName + QStringLiteral("”");
   } else {
     const QByteArray pulse(kReceiptDrawerBytes.data(), static_cast<qsizetype>(kReceiptDrawerBytes.size()));
-    if (printer.printRaw(installed, pulse, &why)) {
+    QString system;
+    if (printer.printRaw(installed, pulse, &system)) {
       qCInfo(lcTillDrawer).noquote() << "drawer opened:" << reason << "user:" << user << "printer:" << printerName;
       return true;
     }
-    if (why.isEmpty()) why = QStringLiteral("打印机未接受任务");
+    // The print system's own text (English) is for the log; the cashier reads ours.
+    qCWarning(lcTillDrawer).noquote() << "print system:" << system;
+    why = QStringLiteral("打印机未接受任务");
   }
   qCWarning(lcTillDrawer).noquote() << "drawer not opened:" << reason << "user:" << user << "printer:" << printerName
                                     << "cause:" << why;

@@ -252,6 +252,7 @@ inline const QString kCountCardRefused = QStringLiteral("此卡为计次卡");
 inline const QString kPointsShort = QStringLiteral("可兑换积分不足");
 inline const QString kWxCardTaken = QStringLiteral("此微信会员卡已绑定其他会员卡");
 inline const QString kBindQuestion = QStringLiteral("您使用的是微信会员卡,必须绑定后才能使用!是否绑定本地会员卡?");
+inline const QString kCardNotFound = QStringLiteral("未找到此会员卡");
 inline const QString kNewCardQuestion = QStringLiteral("此会员卡尚未录入到数据库中,是否现在录入?");
 
 }  // namespace shop::till

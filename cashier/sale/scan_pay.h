@@ -1,6 +1,7 @@
 #pragma once
 // Charging a customer's payment code through the web API: the request bodies
 // and what each reply means. The window only asks, waits and shows.
+#include <cstdint>
 #include <string>
 
 #include "common/text/money.h"
@@ -57,6 +58,9 @@ struct ScanCharge {
   std::string mode;
   Money amount;
   std::string tradeNo;
+  // Which request it was: a reply that comes after the wait was given up
+  // counts only for the charge it belongs to.
+  std::uint64_t attempt = 0;
   bool paid() const { return state == State::Paid; }
 };
 PollVerdict DecidePollReply(const std::string& reply);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "cashier/settings/setting_widgets.h"
+#include "common/text/till_ini.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/customer_display.h"
@@ -84,8 +85,8 @@ TsettingForm::TsettingForm(Input input, QWidget* parent) : QDialog(parent), inpu
   printerBox_->addItems(printers);
   const QString defaultPrinter = input_.defaultPrinter ? *input_.defaultPrinter : GetDefaultPrinterName();
 
-  IniFile ini(ToPath(input_.iniPath));
-  opened_ = LoadTerminalSettings(ini, defaultPrinter, SettingsDefaults::Dialog);
+  // Read as the till reads it: what the dialog shows is what the till does.
+  opened_ = LoadTerminalSettings(LoadTillIni(ToPath(input_.iniPath)), defaultPrinter);
   fill(opened_);
   showPage(0);
 }

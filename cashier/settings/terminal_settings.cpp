@@ -68,14 +68,8 @@ QString TerminalIniPath(const QString& appPath, const QString& exeName) {
 
 QString GetDefaultPrinterName() { return platform::SystemDefaultPrinterName(); }
 
-TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& defaultPrinter,
-                                      SettingsDefaults defaults) {
-  const bool dialog = defaults == SettingsDefaults::Dialog;
+TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& defaultPrinter) {
   TerminalSettings s;
-  if (dialog) {
-    s.color = 175;
-    s.yinlian = false;
-  }
   s.dazheK = ReadKeyCode(ini, "dazheK", s.dazheK);
   s.jifenK = ReadKeyCode(ini, "jifenK", s.jifenK);
   s.shuliangK = ReadKeyCode(ini, "shuliangK", s.shuliangK);

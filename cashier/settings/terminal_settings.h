@@ -28,10 +28,6 @@ enum class Rounding {
   Quzheng,  // opt3 "0.x四舍五入": to a whole yuan
 };
 
-// Which side's defaults apply where the till window and the settings dialog
-// disagree (`color`, `yinlian`).
-enum class SettingsDefaults { Till, Dialog };
-
 struct TerminalSettings {
   // Shortcut keys: Windows key codes (platform/keycodes.h) and the names shown
   // for them. A stored code that is not a whole number is vk::NoKey (255),
@@ -60,12 +56,12 @@ struct TerminalSettings {
   bool beijing = false;  // full-screen background window behind the till
   QString pic;           // background picture; empty: AppPath + "bg.bmp"
   bool maxform = false;  // till window covers the screen
-  int color = 0;         // hue offset of the skin, 0..255 (the dialog's default is 175)
+  int color = 0;         // hue offset of the skin, 0..255
 
   // Sale flow.
   bool onlyhotkey = false;  // Enter in the empty code box goes to the cash box
   bool mohu = false;        // fuzzy goods search
-  bool yinlian = true;      // the bank-card box may be used (the dialog's default is false)
+  bool yinlian = true;      // the bank-card box may be used
   bool showIco = true;      // closing the till window hides it to the floating icon
 
   // SMS notices.
@@ -93,8 +89,10 @@ QString GetDefaultPrinterName();
 int KeyCodeOrNoKey(const QString& text);
 
 // Reads section "cash". `defaultPrinter` stands in for an absent `printer`.
-TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& defaultPrinter,
-                                      SettingsDefaults defaults = SettingsDefaults::Till);
+// The till and its settings dialog read through this one function, so that
+// a key missing from the file means the same to both: the dialog shows what
+// the till does and OK without a change changes nothing.
+TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& defaultPrinter);
 
 // Writes what the settings dialog writes on OK (every key but the pictures,
 // `bianju`, the floating icon and the window placement, which have writers of

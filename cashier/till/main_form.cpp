@@ -52,6 +52,7 @@
 #include "common/net/push_client.h"
 #include "common/settings.h"
 #include "common/text/inifile.h"
+#include "common/text/till_ini.h"
 #include "common/text/numbers.h"
 #include "common/text/textfile.h"
 #include "common/ui/guard.h"
@@ -122,6 +123,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
   busy_ = std::make_unique<TillBusy>([this] { return shell_.CardDialogActive; });
   uploader_ = std::make_unique<OrderUploader>(dm_.dbPath(), opts_.http);
+  shopCopy_ = std::make_unique<TillShopCopy>(dm_.dbPath(), db::DatabaseKey(), opts_.shopCopy);
 
   parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal_, shell_, sale_, *engine_,
                                        *display_);
@@ -145,13 +147,25 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
 }
 
 TmainForm::~TmainForm() {
-  // FormDestroy. The parts go first: nothing may report to the sale while
+  // FormDestroy. A copy under way stops first and takes its part-written
+  // file with it. The parts go next: nothing may report to the sale while
   // the components are taken down.
+  shopCopy_.reset();
   pushActions_.reset();
   parts_.reset();
   hotKey_->Unregister();
   if (push_->isActive()) push_->stop();
-  if (smsLoggedIn_) sms_->Logout();
+  {
+    // The gateway goes only once no task is inside it; one that hangs keeps it.
+    std::unique_lock<std::timed_mutex> hold(smsLine_->lock, kSmsLineWait);
+    if (hold.owns_lock()) {
+      if (smsLoggedIn_) sms_->Logout();
+      smsLine_->gateway = nullptr;
+    } else {
+      qCWarning(lcSms) << "SMS gateway still busy when the till closed; left in place";
+      (void)sms_.release();
+    }
+  }
   topForm_.reset();
   if (bgForm_) delete bgForm_.data();
 }
@@ -208,7 +222,8 @@ void TmainForm::FormCreate() {
   setSaleColumnCaptions();
   loadReceiptTexts();
 
-  if (BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date())) BackupDatabaseDaily();
+  // The copy itself starts once the window is up (showEvent).
+  startupCopyDue_ = BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date());
 
   Timer3.start();
   Timer1.start();
@@ -244,7 +259,8 @@ void TmainForm::FormCreate() {
 }
 
 void TmainForm::readIni() {
-  IniFile ini(iniPath_.toStdString());
+  // With the keys of an older back office's cash.ini that the till's file lacks.
+  const IniFile ini = LoadTillIni(iniPath_.toStdString());
   // The printer the till was given decides the default, so a test (or a
   // till with no CUPS queue) never picks up a queue of the machine.
   terminal_ = LoadTerminalSettings(ini, printer_->defaultName());
@@ -296,10 +312,31 @@ void TmainForm::probeSmsGateway() {
     user = QString::fromStdString(st.text(0));
     pass = QString::fromStdString(st.text(1));
   }
-  if (user.isEmpty()) return;
+  if (user.isEmpty()) {
+    smsProbed_ = true;
+    return;
+  }
   // Also when the account is already known to work: the login flag decides
-  // whether the till's notices go through the gateway at all.
-  const platform::SmsProbeResult r = platform::ProbeSmsGateway(*sms_, user, pass, smsReady_);
+  // whether the till's notices go through the gateway at all. The gateway
+  // answers over the network, so the till does not wait for it: until the
+  // answer is in, no SMS goes through the gateway.
+  const bool alreadyUsable = smsReady_;
+  const QString servers = platform::SmsServerList();
+  RunTillTask(
+      this,
+      [line = smsLine_, user, pass, alreadyUsable, servers] {
+        std::unique_lock<std::timed_mutex> hold(line->lock, kSmsLineWait);
+        if (!hold.owns_lock() || !line->gateway) return platform::SmsProbeResult{false, alreadyUsable, std::nullopt};
+        return platform::ProbeSmsGateway(*line->gateway, user, pass, alreadyUsable, servers);
+      },
+      [this](TaskResult<platform::SmsProbeResult> r) {
+        smsProbed_ = true;
+        if (!r.ok()) return;  // logged by the task; the till goes on without the gateway
+        ui::Guarded([&] { applySmsProbe(*r.value); });
+      });
+}
+
+void TmainForm::applySmsProbe(const platform::SmsProbeResult& r) {
   smsLoggedIn_ = r.loggedIn;
   if (r.usable) smsReady_ = true;
   if (r.newsms) {
@@ -361,12 +398,42 @@ void TmainForm::WindowActivated() {
 }
 
 void TmainForm::BackupDatabaseDaily() {
-  const auto status =
-      till::BackupDatabaseDaily(dm_.conn(), dm_.state().AppPath, CurrentClock().nowLocal().date());
-  if (status) status1->setText(*status);
+  if (const auto target = DailyBackupTarget(dm_.state().AppPath, CurrentClock().nowLocal().date()))
+    startShopCopy(*target);
 }
 
-void TmainForm::RefreshLatestBackup() { till::RefreshLatestBackup(dm_.conn(), dm_.state().AppPath); }
+void TmainForm::RefreshLatestBackup() {
+  if (const auto target = LatestBackupTarget(dm_.state().AppPath)) startShopCopy(*target);
+}
+
+bool TmainForm::shopCopyRunning() const { return shopCopy_ && shopCopy_->running(); }
+
+void TmainForm::startDueStartupCopy() {
+  if (!startupCopyDue_) return;
+  startupCopyDue_ = false;
+  // After the window's first showing has been handled: the window comes
+  // first, the copy's reading and checking after it.
+  QTimer::singleShot(0, this, [this] { (void)ui::Guarded([this] { BackupDatabaseDaily(); }); });
+}
+
+void TmainForm::startShopCopy(const QString& target) {
+  const bool started = shopCopy_->start(
+      this, target, [this](int percent) { copyStatus->setText(CopyRunningText(percent)); },
+      [this](TillShopCopy::Outcome outcome) {
+        copyStatus->hide();
+        // Stopped only when the till closes: nobody is left to read it.
+        if (outcome == TillShopCopy::Outcome::Cancelled) return;
+        status1->setText(StatusWithCopyText(
+            status1->text(), outcome == TillShopCopy::Outcome::Done ? kBackupDoneText : kBackupFailedText));
+      });
+  if (!started) {
+    // The copy under way takes in the sales so far; the next start copies the day again.
+    qCInfo(lcBackup) << "copy to" << target << "not started: another copy is running";
+    return;
+  }
+  copyStatus->setText(CopyRunningText(-1));
+  copyStatus->show();
+}
 
 void TmainForm::setStatus1(const QString& text) { status1->setText(text); }
 void TmainForm::setStatus2(const QString& text) { status2->setText(text); }
@@ -440,6 +507,8 @@ void TmainForm::closeEvent(QCloseEvent* e) {
   if (terminal_.guxian) display_->ClearAndRelease();
   writePlacement();
   if (canexit_ || !terminal_.showIco) {
+    // The program ends: a copy under way stops between its chunks.
+    shopCopy_->cancel();
     e->accept();
     Q_EMIT closedForGood();
     return;
@@ -505,6 +574,10 @@ void TmainForm::SettingBtnClick() {
   in.iniPath = iniPath_;
   in.appPath = st.AppPath;
   in.currentPrinter = st.PrinterName;
+  // The list and the default the till itself knows, so that the dialog
+  // shows what the till does.
+  in.printers = printer_->installedNames();
+  in.defaultPrinter = printer_->defaultName();
   TsettingForm form(in, this);
   // The till runs on what the dialog shows from the moment it is up.
   const TerminalSettings& o = form.openedSettings();

@@ -2,7 +2,7 @@
 // The till window: the sale list, the member and payment boxes, the totals,
 // the toolbar and the status lines. The window itself is the shell: what
 // happens when it is created (the shop-wide settings read once, the start-up
-// backup, the display, the SMS account check, the background check that
+// backup started in the background, the display, the SMS account check, the background check that
 // switches the till online and starts the push channel), when it is shown,
 // hidden to the floating icon, locked and closed. The sale, member and
 // payment panels and the key handling are units of their own (TillParts).
@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "cashier/sale/scan_pay.h"
 #include "cashier/settings/terminal_settings.h"
 #include "cashier/till/shop_settings_loader.h"
+#include "cashier/till/till_backup.h"
 #include "common/text/money.h"
 #include "platform/customer_display.h"
 #include "platform/receipt_printer.h"
@@ -93,8 +95,11 @@ struct TillWindowOptions {
   // dialog: true when the uses went onto the sale). Unset: the real dialogs.
   std::function<CardDialogOutcome(QWidget* parent, CardDialogContext ctx, const CardDialogInput&)> cardDialog;
   std::function<bool(QWidget* parent, const CountFormInput&, SaleEngine&, Sale&)> countDialog;
-  // Asks whether a card box text is a WeChat card. Unset: QueryWxCardDetail.
+  // Asks whether a card box text is a WeChat card (on the task pool). Unset: QueryWxCardDetail.
   std::function<std::optional<WxCardDetail>(const std::string& code)> wxCardQuery;
+  // The till's card issue with the number typed; the new number when saved.
+  // Unset: TmemberaddForm.
+  std::function<std::optional<QString>(QWidget* parent, db::Connection&, const QString& cardNo)> newCardDialog;
   // Prints a text file of the program folder (the member sheet). Unset: the
   // till's receipt printer, with the logo and the shop's QR picture.
   PrintFileHook printTextFile;
@@ -113,6 +118,9 @@ struct TillWindowOptions {
   HttpOptions http;  // scan payments and order uploads
   // 0..3 for the backup refresh after a sale (2 refreshes). Unset: random.
   std::function<int()> settleRandom;
+  // The background copy of dat.db behind the start-up and after-sale
+  // copies. Unset: db::CopyShopFile.
+  TillShopCopy::CopyFunction shopCopy;
 };
 
 // The window's own state beside the sale; the member state is the Sale's.
@@ -123,6 +131,7 @@ struct TillShellState {
   QString sales_name;
   bool CardDialogActive = false;  // the member card dialog is up
   ScanCharge charge;              // a scan payment of this sale, until it is saved
+  std::uint64_t chargeAttempts = 0;  // scan requests sent in this run
 };
 
 // The window's style sheet with the accent colours turned by the skin's hue
@@ -155,6 +164,8 @@ class TmainForm : public QMainWindow {
 
   bool SmsGatewayReady() const { return smsReady_; }
   bool SmsGatewayLoggedIn() const { return smsLoggedIn_; }
+  // The start-up check of the SMS account has answered (it runs on the task pool).
+  bool SmsProbeFinished() const { return smsProbed_; }
   bool smsButtonOn() const { return smsButtonOn_; }
   platform::SmsGateway& smsGateway() { return *sms_; }
   std::shared_ptr<SmsGatewayLine> smsLine() const { return smsLine_; }
@@ -193,9 +204,12 @@ class TmainForm : public QMainWindow {
   void ExitFromTray();
   bool canexit() const { return canexit_; }
 
-  // The start-up backup (when the schedule says so) and the after-sale refresh.
+  // The start-up backup (when the schedule says so, once the window has
+  // been shown) and the after-sale refresh, each started on the task pool;
+  // one copy at a time.
   void BackupDatabaseDaily();
   void RefreshLatestBackup();
+  bool shopCopyRunning() const;
 
   // ---- windows and actions over the sale ----
   // The day statistics behind the view password (the caption differs
@@ -272,10 +286,13 @@ class TmainForm : public QMainWindow {
   void FormCreate();
   void loadReceiptTexts();
   void probeSmsGateway();
+  void applySmsProbe(const platform::SmsProbeResult& r);
   void startOnlineCheck();
   void applyPlacement();
   void writePlacement();
   void setSaleColumnCaptions();
+  void startShopCopy(const QString& target);
+  void startDueStartupCopy();
 
   TDM& dm_;
   TillWindowOptions opts_;
@@ -288,6 +305,7 @@ class TmainForm : public QMainWindow {
   QString fujiastr_;
   bool smsReady_ = false;
   bool smsLoggedIn_ = false;
+  bool smsProbed_ = false;
   bool smsButtonOn_ = false;
   bool canexit_ = false;
   int hue_ = 0;
@@ -315,9 +333,12 @@ class TmainForm : public QMainWindow {
   std::unique_ptr<TillPushActions> pushActions_;  // main_form_push.cpp
   bool cloudUploading_ = false;                    // one cloud upload at a time
   std::unique_ptr<OrderUploader> uploader_;
+  std::unique_ptr<TillShopCopy> shopCopy_;
+  bool startupCopyDue_ = false;  // set at creation, started at the first showing
   void Settle(bool printing);
   bool ChargeScan(const std::string& mode);
   bool ResolvePendingCharge();
+  void LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out);
   void RunSettleSteps(const SettleContext& ctx);
   void ResendOrders();
 
@@ -337,6 +358,7 @@ class TmainForm : public QMainWindow {
   QLabel* status1 = nullptr;
   QLabel* status2 = nullptr;
   QLabel* status3 = nullptr;
+  QLabel* copyStatus = nullptr;  // shown while a copy of dat.db runs
   QSystemTrayIcon* TrayIcon = nullptr;
   QMenu* trayMenu = nullptr;
   QAction* N5 = nullptr;  // 显示收银窗口

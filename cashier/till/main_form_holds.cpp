@@ -50,11 +50,13 @@ void SalePanel::applySalesPerson(const std::optional<SalesPerson>& p) {
 void TmainForm::HoldOrder() {
   if (sale_.lines.empty()) return;
   HeldHeader h;
-  h.sum = parts_->paymentPanel->due().text2().c_str();
+  // The sale at the unit prices in force, as the hidden total box holds it.
+  h.sum = parts_->paymentPanel->totalText();
   h.by = dm_.state().CurrentUser;
   h.ismember = sale_.ismember;
   h.card_id = sale_.ismember ? ToQString(sale_.card_id) : QString();
-  h.jifen = sale_.ismember ? QString::number(sale_.jifen) : QString();
+  // The points box as the cashier sees it, fraction and all.
+  h.jifen = sale_.ismember ? parts_->memberPanel->pointsText() : QString();
   h.zhekou = ToQString(sale_.zhekou);
   h.sales_id = shell_.sales_id;
   h.sales_no = SalesCodeOf(dm_.conn(), shell_.sales_id);

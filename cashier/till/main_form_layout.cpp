@@ -226,7 +226,13 @@ void TmainForm::buildStatusBar() {
   status3 = new QLabel(QStringLiteral("销售:"), bar);
   status3->setObjectName("status3");
   status3->setMinimumWidth(140);
+  // A copy of dat.db under way, in a place of its own: the cashier's
+  // messages in status1 never hide it, nor it them.
+  copyStatus = new QLabel(bar);
+  copyStatus->setObjectName("copyStatus");
+  copyStatus->hide();
   bar->addWidget(status1, 1);
+  bar->addPermanentWidget(copyStatus);
   bar->addPermanentWidget(status2);
   bar->addPermanentWidget(status3);
   setStatusBar(bar);

@@ -3,6 +3,8 @@
 #include "cashier/till/main_form_push.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <memory>
 
 #include "cashier/sale/sale_engine.h"
 #include "cashier/tdm.h"
@@ -23,20 +25,41 @@
 namespace shop::till {
 
 namespace {
+
 const char* const kPushFailed = "推送处理失败";
-}
+const char* const kTillClosed = "the till closed before it was handled";
+
+// A change held for an idle till. Thrown away unrun (the till closed first),
+// its message still leaves the log line of a dropped one.
+struct HeldMark {
+  explicit HeldMark(std::string a) : action(std::move(a)) {}
+  HeldMark(const HeldMark&) = delete;
+  HeldMark& operator=(const HeldMark&) = delete;
+  ~HeldMark() {
+    if (!ran) LogPushDropped(action, "held while the till was busy, then the till closed");
+  }
+  std::string action;
+  bool ran = false;
+};
+
+std::string HeldPrefix(bool held) { return held ? "held while the till was busy, then " : ""; }
+
+}  // namespace
 
 TillPushActions::TillPushActions(TillParts& parts, TillBusy& busy, QObject* parent)
     : QObject(parent), parts_(parts), busy_(busy) {}
 
-TillPushActions::~TillPushActions() = default;
+TillPushActions::~TillPushActions() {
+  // Messages still waiting (a picture on its way, or behind one) are lost
+  // with the window.
+  for (const Job& job : queue_) LogPushDropped(job.action, kTillClosed);
+}
 
 void TillPushActions::WSClientMessage(const PushMessage& message) {
-  const std::optional<PushAction> action = ReadPushAction(message);
+  PushDrop dropped;
+  const std::optional<PushAction> action = ReadPushAction(message, &dropped);
   if (!action) {
-    if (message.action == "pc_wx_member" || message.action == "app_goods" || message.action == "app_goods_add" ||
-        message.action == "pc_check_goods")
-      qCInfo(lcPush) << "malformed push message dropped:" << QString::fromStdString(message.action);
+    LogPushDropped(dropped);
     return;
   }
   std::visit(
@@ -84,7 +107,9 @@ void TillPushActions::runNext() {
         this, [work] { return work(); },
         [this](TaskResult<std::function<void()>> r) {
           running_ = false;
+          const std::string action = queue_.front().action;
           queue_.pop_front();
+          if (!r.ok()) LogPushFailed(action, r.error.toStdString());
           if (r.ok() && *r.value) (void)ui::Guarded(*r.value);
           runNext();
         });
@@ -92,8 +117,19 @@ void TillPushActions::runNext() {
   }
 }
 
-void TillPushActions::failed(const char* what, const std::exception* e) {
-  qCWarning(lcPush) << what << (e ? e->what() : "");
+void TillPushActions::whenIdle(const std::string& action, std::function<void(bool held)> change) {
+  const bool held = busy_.busy();
+  auto mark = std::make_shared<HeldMark>(action);
+  QPointer<TillPushActions> self(this);
+  busy_.RunWhenIdle([self, mark, held, change = std::move(change)] {
+    if (!self) return;  // the mark logs it
+    mark->ran = true;
+    change(held);
+  });
+}
+
+void TillPushActions::failed(const char* action, const char* what, const std::exception* e) {
+  LogPushFailed(action, e ? std::string(what) + ": " + e->what() : std::string(what));
   // No box: a scanner's Enter would dismiss it without anyone reading it.
   parts_.window.setStatus1(QString::fromUtf8(kPushFailed));
 }
@@ -102,11 +138,12 @@ void TillPushActions::failed(const char* what, const std::exception* e) {
 
 void TillPushActions::HandleWeChatMemberPush(const WeChatMemberPush& m) {
   if (m.headimgurl.empty()) {
-    enqueue({nullptr, [this, m] { InsertWeChatMember(m, std::nullopt); }});
+    enqueue({"pc_wx_member", nullptr, [this, m] { InsertWeChatMember(m, std::nullopt); }});
     return;
   }
   const std::string url = m.headimgurl;
-  enqueue({[this, m, url]() -> std::function<void()> {
+  enqueue({"pc_wx_member",
+           [this, m, url]() -> std::function<void()> {
              ui::HeadPicture pic = ui::DownloadHeadPicture(url);
              // A picture that cannot be had costs the picture, not the member.
              if (!pic.ok()) qCInfo(lcPush) << "head picture not taken:" << pic.error;
@@ -122,24 +159,41 @@ void TillPushActions::InsertWeChatMember(const WeChatMemberPush& m, std::optiona
   row.openid = m.openid;
   row.nickname = m.nickname;
   if (bmp) row.headPicture = db::Blob(bmp->begin(), bmp->end());
+  bool inserted = false;
   try {
-    (void)db::InsertWeChatMember(parts_.dm.conn(), row);
+    inserted = db::InsertWeChatMember(parts_.dm.conn(), row);
   } catch (const std::exception& e) {
-    failed("member from a push not stored:", &e);
+    failed("pc_wx_member", "member not stored", &e);
     return;
   }
   // A card shown again at the till: its number typed in for the cashier.
   if (!m.isNew) {
     const std::string card = m.cardId;
-    busy_.RunWhenIdle([this, card] { FillCardBox(card); });
+    whenIdle("pc_wx_member", [this, card, inserted](bool held) { FillCardBox(card, inserted, held); });
+  } else if (!inserted) {
+    LogPushDropped("pc_wx_member", "the card is in the shop already");
   }
 }
 
-void TillPushActions::FillCardBox(const std::string& cardId) {
+void TillPushActions::FillCardBox(const std::string& cardId, bool memberStored, bool held) {
   auto* box = parts_.window.findChild<QLineEdit*>(QStringLiteral("cardNoEdit"));
-  if (!box || !parts_.window.isVisible() || !parts_.window.isEnabled() || !box->isEnabled()) return;
+  const char* notTyped = nullptr;
+  if (!box || !parts_.window.isVisible() || !parts_.window.isEnabled() || !box->isEnabled())
+    notTyped = "card number not typed in: the card box cannot take it";
   // Never over a card the cashier typed or a member already on the sale.
-  if (!box->text().isEmpty() || parts_.sale.ismember) return;
+  else if (!box->text().isEmpty())
+    notTyped = "card number not typed in: the card box is in use";
+  else if (parts_.sale.ismember)
+    notTyped = "card number not typed in: a member is on the sale";
+  if (notTyped) {
+    // With the member stored the message was not lost, only its card number.
+    if (memberStored)
+      qCInfo(lcPush).noquote() << "push message (pc_wx_member): member stored;"
+                               << QString::fromStdString(HeldPrefix(held) + notTyped);
+    else
+      LogPushDropped("pc_wx_member", HeldPrefix(held) + notTyped);
+    return;
+  }
   box->setText(QString::fromStdString(cardId));
   box->setFocus();
 }
@@ -147,14 +201,17 @@ void TillPushActions::FillCardBox(const std::string& cardId) {
 // ---- app_goods_add ----
 
 void TillPushActions::AddGoodsFromApp(const AppGoodsAddPush& g) {
-  enqueue({nullptr, [this, g] {
+  enqueue({"app_goods_add", nullptr, [this, g] {
              std::optional<GoodsRowTexts> row;
              try {
                const std::optional<int64_t> id = db::InsertAppGoods(parts_.dm.conn(), g);
-               if (!id) return;  // a visible goods has the barcode already
+               if (!id) {
+                 LogPushDropped("app_goods_add", "a visible goods has its barcode already");
+                 return;
+               }
                row = db::ReadGoodsRowTexts(parts_.dm.conn(), *id);
              } catch (const std::exception& e) {
-               failed("goods from the app not stored:", &e);
+               failed("app_goods_add", "goods not stored", &e);
                return;
              }
              const TillState& st = parts_.dm.state();
@@ -170,11 +227,11 @@ void TillPushActions::AddGoodsFromApp(const AppGoodsAddPush& g) {
 // ---- pc_check_goods ----
 
 void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
-  enqueue({nullptr, [this, count] {
+  enqueue({"pc_check_goods", nullptr, [this, count] {
              try {
                (void)db::UpdateStockFromApp(parts_.dm.conn(), count);
              } catch (const std::exception& e) {
-               failed("stock count not stored:", &e);
+               failed("pc_check_goods", "stock count not stored", &e);
              }
            }});
 }
@@ -182,26 +239,41 @@ void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
 // ---- app_goods ----
 
 void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
-  enqueue({nullptr, [this, goods] {
-             busy_.RunWhenIdle([this, goods] {
-               if (goods.rows.empty()) return;
+  if (goods.rows.empty()) {
+    if (goods.refused > 0) LogPushDropped("app_goods", "every row refused");
+    return;
+  }
+  enqueue({"app_goods", nullptr, [this, goods] {
+             whenIdle("app_goods", [this, goods](bool held) {
                SalePanel& panel = *parts_.salePanel;
                parts_.shell.EntryStage = 1;
                parts_.paymentPanel->clearChange();
                parts_.paymentPanel->syncPayBoxes(parts_.sale);
                std::optional<ScanOutcome> last;
+               std::size_t leftOut = goods.refused, failures = 0;
                for (const AppGoodsRow& r : goods.rows) {
                  try {
                    auto out = parts_.engine.AddAppGoods(parts_.sale, r.goodsId, r.quantity, TillParts::now());
-                   if (!out) continue;
+                   if (!out) {
+                     ++leftOut;  // no such goods
+                     continue;
+                   }
                    if (!out->notice.status.empty())
                      parts_.window.setStatus1(QString::fromStdString(out->notice.status));
                    last = std::move(out);
                  } catch (const std::exception& e) {
-                   failed("goods from the app not put on the sale:", &e);
+                   ++failures;
+                   failed("app_goods", "goods not put on the sale", &e);
                  }
                }
                if (last) panel.ShowSale(last->quantityText);
+               // A failure has its own line; only what came to nothing quietly is said here.
+               if (!last && failures == 0)
+                 LogPushDropped("app_goods", HeldPrefix(held) + "none of its goods is in the shop");
+               else if (leftOut > 0)
+                 qCInfo(lcPush).noquote() << QStringLiteral("push message (app_goods): %1 of %2 rows left out")
+                                                 .arg(leftOut)
+                                                 .arg(goods.rows.size() + goods.refused);
              });
            }});
 }

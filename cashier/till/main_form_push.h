@@ -4,13 +4,16 @@
 // of a message (the head picture, the goods upload) runs on the task pool,
 // the database writes on the UI thread, and changes of the sale wait while
 // the till is busy (a settle, a scan wait, a modal dialog). A failure never
-// opens a box over the sale: status1 says so.
+// opens a box over the sale: status1 says so. Every message that comes to
+// nothing (dropped, refused, or held and then not applied) leaves one line
+// in the push log saying why.
 #include <QObject>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "common/net/push_client.h"
 #include "common/net/push_messages.h"
 
 namespace shop::till {
@@ -41,14 +44,17 @@ class TillPushActions : public QObject {
  private:
   // One message's work: an optional part for the pool, then the rest here.
   struct Job {
+    std::string action;                                 // for the log, should it never run
     std::function<std::function<void()>()> background;  // returns what to do on the UI thread
     std::function<void()> apply;                        // used when there is no background part
   };
   void enqueue(Job job);
   void runNext();
-  void failed(const char* what, const std::exception* e = nullptr);
+  // Runs change once the till is idle; held tells it whether it had to wait.
+  void whenIdle(const std::string& action, std::function<void(bool held)> change);
+  void failed(const char* action, const char* what, const std::exception* e = nullptr);
   void InsertWeChatMember(const WeChatMemberPush& m, std::optional<QByteArray> bmp);
-  void FillCardBox(const std::string& cardId);
+  void FillCardBox(const std::string& cardId, bool memberStored, bool held);
 
   TillParts& parts_;
   TillBusy& busy_;

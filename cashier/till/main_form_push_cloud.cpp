@@ -16,6 +16,7 @@ namespace shop::till {
 void TmainForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (!e->spontaneous()) FormShow();
+  startDueStartupCopy();
 }
 
 void TmainForm::FormShow() {

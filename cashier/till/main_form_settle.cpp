@@ -3,10 +3,12 @@
 // Also the resend of unsent orders at start, and the cash drawer.
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <random>
 
 #include "cashier/dialogs/help_form.h"
+#include "cashier/dialogs/net_wait_form.h"
 #include "cashier/sale/order_save.h"
 #include "cashier/sale/order_upload.h"
 #include "cashier/sale/pricing.h"
@@ -52,7 +54,20 @@ void TmainForm::jiesuanBtnClick() { Settle(false); }
 
 bool TmainForm::CheckCashBeforeSettle() {
   PaymentPanel& pay = *parts_->paymentPanel;
+  // Stored value, a bank card or count-card uses that cover the sale need
+  // no cash typed: one press settles.
+  pay.zeroCashWhenCovered();
+  const bool noLines = sale_.lines.empty();
+  const bool noCash = pay.cashEmpty();
   if (pay.CheckPayment() && shell_.EntryStage == 3) return true;
+  // The settle key did nothing: the status line says why.
+  if (noLines) {
+    status1->setText(QStringLiteral("没有商品，无法结算"));
+  } else if (noCash) {
+    status1->setText(QStringLiteral("请输入现金收款金额后再结算"));
+  } else {
+    status1->setText(QStringLiteral("收款金额不够，未结算"));
+  }
   pay.focusCash();
   return false;
 }
@@ -64,14 +79,28 @@ void TmainForm::FailScanPay(const QString& mode) {
   pay.focusCash();
 }
 
+namespace {
+
+// "微信支付" -> "微信", for the wait's texts.
+QString PayName(const std::string& mode) {
+  return mode == kModeAlipay ? QStringLiteral("支付宝") : QStringLiteral("微信");
+}
+
+}  // namespace
+
 // A charge of this sale whose outcome is open is settled before anything new
 // is charged: its trade is asked once, then the cashier.
 bool TmainForm::ResolvePendingCharge() {
   ScanCharge& c = shell_.charge;
   bool paid = false;
   if (!c.tradeNo.empty()) {
-    const std::string reply = HttpPost(Setting(BuildSetting::ApiBase) + QueryPath(c.mode), PollBody(c.tradeNo), opts_.http);
-    paid = DecidePollReply(reply) == PollVerdict::Paid;
+    NetWaitOptions w;
+    w.text = QStringLiteral("正在查询%1支付结果").arg(PayName(c.mode));
+    const std::string url = Setting(BuildSetting::ApiBase) + QueryPath(c.mode);
+    const WaitResult<std::string> r =
+        WaitForWork(this, w, [url, body = PollBody(c.tradeNo), http = opts_.http] { return HttpPost(url, body, http); });
+    // No answer in time (or given up): the cashier decides below.
+    paid = r.done() && DecidePollReply(*r.value) == PollVerdict::Paid;
   }
   if (!paid) paid = ui::AskYesNo(QString::fromUtf8(kScanAskPaid));
   if (!paid) {
@@ -82,6 +111,44 @@ bool TmainForm::ResolvePendingCharge() {
   parts_->paymentPanel->showCharge(c);
   status1->setText(ToQString(c.mode) + QString::fromUtf8(kScanPaidSuffix));
   return true;
+}
+
+// The reply to a charge whose wait was given up: it tells what became of
+// the charge, as long as it is still the one of this sale.
+void TmainForm::LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out) {
+  ScanCharge& c = shell_.charge;
+  const ScanReply reply = DecideScanReply(out.sent, out.reply);
+  if (c.attempt != attempt || c.state != ScanCharge::State::Pending) {
+    // The sale went on without it (settled another way, or cleared): a
+    // payment reported now must be set right by hand, so the log keeps it.
+    if (reply.verdict == ScanReply::Verdict::Paid) {
+      qCWarning(lcTill) << "scan charge reported paid after its sale went on; trade:" << reply.tradeNo.c_str();
+      status1->setText(ToQString(mode) + QStringLiteral("结果迟到：顾客已付款，请核对是否重复收款"));
+    }
+    return;
+  }
+  const QString m = ToQString(mode);
+  switch (reply.verdict) {
+    case ScanReply::Verdict::Paid:
+      qCInfo(lcTill) << "scan charge answered late: paid";
+      c.state = ScanCharge::State::Paid;
+      c.tradeNo = reply.tradeNo;
+      parts_->paymentPanel->showCharge(c);
+      status1->setText(m + QString::fromUtf8(kScanPaidSuffix) + QStringLiteral("，请再次结算"));
+      return;
+    case ScanReply::Verdict::MustConfirm:
+      // The next settle asks the server about this trade first.
+      qCInfo(lcTill) << "scan charge answered late: the customer confirms on the phone";
+      c.tradeNo = reply.tradeNo;
+      return;
+    case ScanReply::Verdict::Failed:
+      qCInfo(lcTill) << "scan charge answered late: refused";
+      c = ScanCharge{};
+      status1->setText(m + QString::fromUtf8(kScanFailSuffix));
+      return;
+    case ScanReply::Verdict::Unknown:
+      return;  // still in doubt: the next settle asks the cashier
+  }
 }
 
 bool TmainForm::ChargeScan(const std::string& mode) {
@@ -102,33 +169,60 @@ bool TmainForm::ChargeScan(const std::string& mode) {
   r.shopId = dm_.state().ShopID.toStdString();
   r.user = dm_.state().CurrentUser.toStdString();
   r.cardId = sale_.ismember ? sale_.card_id : std::string();
-  const PostOutcome out = HttpPostOutcome(Setting(BuildSetting::ApiBase) + ScanPath(mode), ScanBody(r), opts_.http);
-  const ScanReply reply = DecideScanReply(out.sent, out.reply);
+
   ScanCharge& c = shell_.charge;
+  const std::uint64_t attempt = ++shell_.chargeAttempts;
+  auto charge = [&](ScanCharge::State state, const std::string& tradeNo) {
+    c = ScanCharge{};
+    c.state = state;
+    c.mode = mode;
+    c.amount = amount;
+    c.tradeNo = tradeNo;
+    c.attempt = attempt;
+  };
+  // From here the customer may be charged: until an answer says otherwise,
+  // the charge is in doubt and no new one is made for this sale.
+  charge(ScanCharge::State::Pending, std::string());
+  NetWaitOptions w;
+  w.text = QStringLiteral("正在向%1发送收款请求，请稍候").arg(PayName(mode));
+  const std::string url = Setting(BuildSetting::ApiBase) + ScanPath(mode);
+  QPointer<TmainForm> self(this);
+  const WaitResult<PostOutcome> sent = WaitForWork(
+      this, w, [url, body = ScanBody(r), http = opts_.http] { return HttpPostOutcome(url, body, http); },
+      std::function<void(TaskResult<PostOutcome>)>([self, attempt, mode](TaskResult<PostOutcome> late) {
+        if (!self || !late.ok()) return;
+        const PostOutcome out = *late.value;
+        self->busy_->RunWhenIdle([self, attempt, mode, out] {
+          if (self) self->LateScanReply(attempt, mode, out);
+        });
+      }));
+  // Given up or no end in time: sent, as far as anyone knows.
+  const ScanReply reply =
+      sent.done() ? DecideScanReply(sent.value->sent, sent.value->reply) : ScanReply{ScanReply::Verdict::Unknown, {}};
   switch (reply.verdict) {
     case ScanReply::Verdict::Paid:
-      c = {ScanCharge::State::Paid, mode, amount, reply.tradeNo};
+      charge(ScanCharge::State::Paid, reply.tradeNo);
       pay.showCharge(c);
       status1->setText(m + QString::fromUtf8(kScanPaidSuffix));
       return true;
     case ScanReply::Verdict::Failed:
+      c = ScanCharge{};
       FailScanPay(m);
       return false;
     case ScanReply::Verdict::Unknown:
       // The request went out: the customer may have paid. The amount stays,
       // and the next settle asks before it charges again.
-      c = {ScanCharge::State::Pending, mode, amount, reply.tradeNo};
       ui::ShowErrorBox(QString::fromUtf8(kScanUnknown));
       pay.focusCash();
       return false;
     case ScanReply::Verdict::MustConfirm: {
-      c = {ScanCharge::State::Pending, mode, amount, reply.tradeNo};
-      PayWaitOptions w;
-      w.PayMode = mode;
-      w.TradeNo = reply.tradeNo;
-      w.pollIntervalMs = opts_.scanPollIntervalMs;
-      w.http = opts_.http;
-      const bool paid = opts_.payWait ? opts_.payWait(this, w) : RunPayWait(this, w);
+      charge(ScanCharge::State::Pending, reply.tradeNo);
+      PayWaitOptions wait;
+      wait.PayMode = mode;
+      wait.TradeNo = reply.tradeNo;
+      wait.pollIntervalMs = opts_.scanPollIntervalMs;
+      wait.http = opts_.http;
+      const bool paid = opts_.payWait ? opts_.payWait(this, wait) : RunPayWait(this, wait);
       if (!paid) {
         // Given up: the trade stays on record and is asked first next time.
         FailScanPay(m);
@@ -164,7 +258,10 @@ bool TmainForm::ScanPay() {
 void TmainForm::Settle(bool printing) {
   // One settle at a time: a second one (button, PageDown, a dialog) while a
   // settle, a scan wait or a modal dialog runs does nothing.
-  if (busy_->busy()) return;
+  if (busy_->busy()) {
+    status1->setText(QStringLiteral("正在结算，请稍候"));
+    return;
+  }
   TillBusy::Scope scope(*busy_);
   PaymentPanel& pay = *parts_->paymentPanel;
 
@@ -177,6 +274,7 @@ void TmainForm::Settle(bool printing) {
       pay.setMode(QString());
       pay.setOther(Money());
       (void)CheckCashBeforeSettle();
+      status1->setText(QStringLiteral("未选择付款方式，未结算"));
       return;
     }
     pay.setMode(ToQString(a.mode));
@@ -216,7 +314,8 @@ void TmainForm::Settle(bool printing) {
   } catch (const OrderError& e) {
     pay.setSettleEnabled(true);
     status1->clear();
-    ui::ShowErrorBox(QString::fromUtf8(e.what()));
+    // Our own refusal keeps its words; anything else is mapped.
+    ui::ShowErrorBox(QString::fromStdString(db::ErrorMessage(e)));
     return;
   } catch (const db::DbError& e) {
     pay.setSettleEnabled(true);

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include "cashier/dialogs/memberadd_form.h"
+#include "cashier/dialogs/net_wait_form.h"
+#include "cashier/sale/goods_lookup.h"
 #include "cashier/sale/db_member_data.h"
 #include "cashier/tdm.h"
 #include "cashier/till/key_map.h"
@@ -117,6 +119,8 @@ void MemberPanel::windowActivated() {
 
 bool MemberPanel::isPickGrid(const QObject* target) const { return target == memberGrid; }
 
+QString MemberPanel::pointsText() const { return addupEdit->text(); }
+
 bool MemberPanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
   const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
   if (!enter) return false;
@@ -153,7 +157,7 @@ void MemberPanel::cardNoEditChange() {
 }
 
 void MemberPanel::cardNoEditExit() {
-  if (exitHeld_ || parts_.shell.CardDialogActive) return;
+  if (exitHeld_ || notFoundPending_ || parts_.shell.CardDialogActive) return;
   const QString text = cardNoEdit->text();
   // The card on the sale is shown as it was found: nothing to look up again.
   if (parts_.sale.ismember && text.trimmed().toStdString() == parts_.sale.card_id) return;
@@ -190,21 +194,88 @@ void MemberPanel::cardNoEditExit() {
     case MemberLookup::Found::None:
       break;
   }
-  const auto& st = parts_.dm.state();
-  const std::optional<WxCardDetail> wx =
-      parts_.opts.wxCardQuery ? parts_.opts.wxCardQuery(l.text)
-                              : QueryWxCardDetail(st.IsOnline, st.ShopID.toStdString(), l.text);
-  if (!wx) {
-    // Not a card of any kind: the box is emptied without a word.
-    cardNoEdit->clear();
+  // No member has it: a text typed or scanned here is never dropped unsaid.
+  // The card box has the focus on an empty sale, so the first goods scanned
+  // often lands here: it goes on the sale at once, as if scanned into the
+  // code box, before the scanner's next code arrives there.
+  if (!LookupGoodsByCode(parts_.engine.data(), l.text).empty()) {
+    emptyCardBox();
+    parts_.salePanel->scanCode(QString::fromStdString(l.text));
     return;
   }
-  if (!AskYesNo(kBindQuestion)) return;
-  CardDialogInput in;
-  in.BandWxCard = l.text;
-  in.ANickName = wx->nickname;
-  in.AHeadUrl = wx->headimgurl;
-  ShowCardDialog(QString(), in);
+  // What else it may be is asked (the web API behind a wait, the cashier)
+  // once the focus has finished moving on, so no window opens in the middle
+  // of the move.
+  notFoundPending_ = true;
+  QTimer::singleShot(0, this, [this, text = l.text] {
+    notFoundPending_ = false;
+    // Changed meanwhile (typed again, a card put on): that text has its own look-up.
+    if (cardNoEdit->text().trimmed().toStdString() != text || parts_.sale.ismember) return;
+    ui::Guarded([&] { notAMember(text); });
+  });
+}
+
+void MemberPanel::emptyCardBox() {
+  clearing_ = true;
+  cardNoEdit->clear();
+  clearing_ = false;
+}
+
+void MemberPanel::notAMember(const std::string& text) {
+  if (const std::optional<WxCardDetail> wx = askWxCard(text)) {
+    if (!AskYesNo(kBindQuestion)) return;
+    CardDialogInput in;
+    in.BandWxCard = text;
+    in.ANickName = wx->nickname;
+    in.AHeadUrl = wx->headimgurl;
+    ShowCardDialog(QString(), in);
+    return;
+  }
+  parts_.window.setStatus1(kCardNotFound);
+  if (!AskYesNo(kNewCardQuestion)) {
+    emptyCardBox();
+    return;
+  }
+  std::optional<QString> saved;
+  parts_.shell.CardDialogActive = true;
+  ui::Guarded([&] { saved = newCardDialog()(&parts_.window, parts_.dm.conn(), QString::fromStdString(text)); });
+  parts_.shell.CardDialogActive = false;
+  if (!saved) {
+    emptyCardBox();
+    parts_.salePanel->focusCode();
+    return;
+  }
+  // The new card is shown in the card dialog, to be put on the sale there.
+  clearing_ = true;
+  cardNoEdit->setText(*saved);
+  clearing_ = false;
+  ShowCardDialog(*saved);
+}
+
+std::optional<WxCardDetail> MemberPanel::askWxCard(const std::string& code) {
+  const auto& st = parts_.dm.state();
+  const bool online = st.IsOnline;
+  const std::string shopId = st.ShopID.toStdString();
+  std::function<std::optional<WxCardDetail>(const std::string&)> query = parts_.opts.wxCardQuery;
+  if (!query) {
+    // Offline, or no shop id: nothing to ask, and no wait.
+    if (!online || shopId.empty()) return std::nullopt;
+    query = [online, shopId](const std::string& c) { return QueryWxCardDetail(online, shopId, c); };
+  }
+  // The wait holds the till as a card dialog does: no pushed change meanwhile.
+  parts_.shell.CardDialogActive = true;
+  const WaitResult<std::optional<WxCardDetail>> r =
+      WaitForWork(&parts_.window, WxCardWait(), [query, code] { return query(code); });
+  parts_.shell.CardDialogActive = false;
+  // No answer in time, or given up: taken as no WeChat card.
+  return r.done() ? *r.value : std::nullopt;
+}
+
+MemberPanel::NewCardDialog MemberPanel::newCardDialog() const {
+  if (parts_.opts.newCardDialog) return parts_.opts.newCardDialog;
+  return [](QWidget* parent, db::Connection& conn, const QString& cardNo) {
+    return RunMemberAddDialog(parent, conn, cardNo);
+  };
 }
 
 void MemberPanel::memberGridChoose() {
@@ -264,7 +335,9 @@ CardDialogContext MemberPanel::cardContext() {
   CardDialogContext c{*members_, parts_.engine, parts_.sale, st.IsOnline, st.ShopID.toStdString(), st.AppPath,
                       parts_.terminal.dayin, parts_.opts.printTextFile, {}, {}, {}};
   db::Connection& conn = parts_.dm.conn();
-  c.newCard = [&conn](QWidget* parent, const QString& cardNo) { return RunMemberAddDialog(parent, conn, cardNo); };
+  c.newCard = [&conn, issue = newCardDialog()](QWidget* parent, const QString& cardNo) {
+    return issue(parent, conn, cardNo);
+  };
   if (parts_.opts.wxCardQuery) c.wxQuery = parts_.opts.wxCardQuery;
   return c;
 }

@@ -6,6 +6,8 @@
 // (cashier/sale/member_card.h), so the prices always follow the card on the
 // sale, or no card.
 #include <QObject>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +71,8 @@ class MemberPanel : public QObject {
   // The keys this panel's controls handle themselves: true when taken.
   bool ControlKeyPress(QObject* target, QKeyEvent* e);
   bool isPickGrid(const QObject* target) const;
+  // The points box as shown ("10.5").
+  QString pointsText() const;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
@@ -77,6 +81,14 @@ class MemberPanel : public QObject {
   void showMemberBoxes();
   void clearMemberBoxes();
   void openCountCard(const MemberRow& row);
+  // The card box text found no member and is no goods: a WeChat card, or
+  // the offer to issue the card.
+  void notAMember(const std::string& text);
+  // Asks the web API, behind a wait, whether the text is a WeChat card.
+  std::optional<WxCardDetail> askWxCard(const std::string& code);
+  using NewCardDialog = std::function<std::optional<QString>(QWidget*, db::Connection&, const QString&)>;
+  NewCardDialog newCardDialog() const;
+  void emptyCardBox();
   void afterCardDialog(const CardDialogOutcome& out);
   CardDialogContext cardContext();
 
@@ -86,6 +98,7 @@ class MemberPanel : public QObject {
   QStandardItemModel* pickModel_ = nullptr;
   bool exitHeld_ = false;   // the card dialog from the points key is up
   bool clearing_ = false;   // the card box is being emptied by the panel itself
+  bool notFoundPending_ = false;  // a text no member has waits for its questions
 
   QWidget* leftbuttomPanel = nullptr;
   QLabel* cardLbl = nullptr;

@@ -35,10 +35,11 @@ Money PaymentPanel::other() const { return ParseMoneyValue(yinlianEdit->text().t
 Money PaymentPanel::stored() const { return ParseMoneyValue(kafuEdit->text().toStdString()); }
 QString PaymentPanel::mode() const { return Label14->text(); }
 QString PaymentPanel::changeText() const { return changeMoneyEdit->text(); }
+QString PaymentPanel::totalText() const { return totalMoneyEdit->text(); }
 void PaymentPanel::setOther(Money m) { SetBox(yinlianEdit, m); }
 
 void PaymentPanel::zeroCashWhenCovered() {
-  if (cashEmpty() && other() + stored() >= due()) SetBox(receivemoneyEdit, Money());
+  if (!parts_.sale.lines.empty() && cashEmpty() && other() + stored() >= due()) SetBox(receivemoneyEdit, Money());
 }
 void PaymentPanel::setMode(const QString& mode) { Label14->setText(mode); }
 void PaymentPanel::setSettleEnabled(bool enabled) { printBtn->setEnabled(enabled); }

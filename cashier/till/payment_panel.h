@@ -69,6 +69,8 @@ class PaymentPanel : public QObject {
   Money stored() const;
   QString mode() const;
   QString changeText() const;
+  // The sale at the unit prices in force (the hidden total box).
+  QString totalText() const;
   void setOther(Money m);
   void setMode(const QString& mode);
   void setSettleEnabled(bool enabled);

@@ -272,6 +272,12 @@ void SalePanel::barcodeinputEditKeyPress() {
   }
 }
 
+void SalePanel::scanCode(const QString& code) {
+  barcodeinputEdit->setText(code);
+  barcodeinputEdit->setFocus();
+  barcodeinputEditKeyPress();
+}
+
 void SalePanel::AddGoods(const GoodsRow& goods) {
   parts_.paymentPanel->syncPayBoxes(parts_.sale);
   finishAdd(parts_.engine.AddGoods(parts_.sale, goods, TillParts::now()));

@@ -58,6 +58,8 @@ class SalePanel : public QObject {
 
   // Enter in the code box.
   void barcodeinputEditKeyPress();
+  // A code that came in elsewhere (the card box), entered as if scanned here.
+  void scanCode(const QString& code);
   // Adds the goods (or raises its line), with the stock warning first and
   // the price dialog for a new line of goods priced 0.
   void AddGoods(const GoodsRow& goods);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/backoffice/row_changes.h"
 #include "common/db/connection.h"
 #include "common/db/conventions.h"
 #include "common/db/read_transaction.h"
@@ -145,17 +146,42 @@ PointsSettings ReadPointsSettings(db::Connection& conn) {
   return s;
 }
 
+namespace {
+
+ColumnValues PointsColumns(const PointsSettings& s) {
+  auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
+  return {{"discount_policy", flag(s.discountPolicy)},
+          {"holidaydouble", flag(s.holidayDouble)},
+          {"holidayfrom", DateColumnValue(s.holiday.from)},
+          {"holidayto", DateColumnValue(s.holiday.to)},
+          {"birthdouble", flag(s.birthDouble)}};
+}
+
+SaveResult WritePointsSettings(db::Connection& conn, const PointsSettings* before, const PointsSettings& s) {
+  const ColumnValues now = PointsColumns(s);
+  // Without what the dialog read: the row as it is stored at this moment.
+  const ColumnValues was = before ? PointsColumns(*before) : StoredColumns(conn, "setting", now);
+  if (!ChangedColumns("setting", was, now).apply(conn))
+    return SaveResult::Refused(QStringLiteral("设置记录不存在，无法保存!"));
+  return SaveResult::Done();
+}
+
+}  // namespace
+
 SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& s) {
   if (const auto bad = CheckHolidayPeriod(s.holiday)) return SaveResult::Refused(*bad);
   db::Transaction tx(conn);
-  auto st = conn.prepare(
-      "UPDATE setting SET discount_policy = ?, holidaydouble = ?, holidayfrom = ?, holidayto = ?, birthdouble = ? "
-      "WHERE rowid = (SELECT min(rowid) FROM setting)");
-  st.bindAll(db::FlagValue(s.discountPolicy), db::FlagValue(s.holidayDouble), DateColumnValue(s.holiday.from),
-             DateColumnValue(s.holiday.to), db::FlagValue(s.birthDouble));
-  if (st.exec() != 1) return SaveResult::Refused(QStringLiteral("设置记录不存在，无法保存!"));
-  tx.commit();
-  return SaveResult::Done();
+  const SaveResult r = WritePointsSettings(conn, nullptr, s);
+  if (r.ok) tx.commit();
+  return r;
+}
+
+SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& before, const PointsSettings& s) {
+  if (const auto bad = CheckHolidayPeriod(s.holiday)) return SaveResult::Refused(*bad);
+  db::Transaction tx(conn);
+  const SaveResult r = WritePointsSettings(conn, &before, s);
+  if (r.ok) tx.commit();
+  return r;
 }
 
 }  // namespace shop::bo

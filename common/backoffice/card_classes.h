@@ -70,7 +70,10 @@ struct PointsSettings {
 };
 
 PointsSettings ReadPointsSettings(db::Connection& conn);
-// Saves only these five columns, in one statement.
+// Saves those of the five columns that differ from the row at the save.
 SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& s);
+// Saves those the user changed from before (what the dialog showed), so a
+// column another window saved meanwhile keeps its value.
+SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& before, const PointsSettings& s);
 
 }  // namespace shop::bo

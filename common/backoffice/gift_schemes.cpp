@@ -65,6 +65,17 @@ std::optional<int64_t> GiftQuantity(const QString& text) {
   return q;
 }
 
+std::optional<QString> SchemeGivingGoods(db::Connection& conn, int64_t goodsId) {
+  auto st = conn.prepare("SELECT mbatch FROM card_gift WHERE goods_id = ? ORDER BY rowid LIMIT 1");
+  st.bind(1, goodsId);
+  if (!st.step()) return std::nullopt;
+  return QString::fromStdString(st.text(0));
+}
+
+QString GiftGoodsRefusal(const QString& scheme) {
+  return QStringLiteral("该商品是赠送方案“%1”的赠品，请先修改赠送方案").arg(scheme);
+}
+
 int64_t SchemeUseCount(db::Connection& conn, const QString& mbatch) {
   const auto n = conn.scalar("SELECT count(*) FROM member WHERE mbatch = ?", mbatch.toStdString());
   return n ? std::get<int64_t>(*n) : 0;

@@ -55,6 +55,11 @@ struct NewScheme {
   std::vector<GiftLine> gifts;
 };
 
+// The first scheme (in table order) that gives this goods item or service.
+std::optional<QString> SchemeGivingGoods(db::Connection& conn, int64_t goodsId);
+// "该商品是赠送方案“…”的赠品，请先修改赠送方案".
+QString GiftGoodsRefusal(const QString& scheme);
+
 // Cards that carry the scheme's name.
 int64_t SchemeUseCount(db::Connection& conn, const QString& mbatch);
 

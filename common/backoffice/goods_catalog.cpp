@@ -1,5 +1,8 @@
 #include "common/backoffice/goods_catalog.h"
 
+#include <cmath>
+
+#include "common/backoffice/gift_schemes.h"
 #include "common/db/connection.h"
 #include "common/db/read_transaction.h"
 #include "common/text/commission_rule.h"
@@ -268,6 +271,17 @@ std::optional<double> ReadNumberBox(const QString& text) {
   return ParseDecimal(Std(t));
 }
 
+std::optional<double> ReadPointsRateBox(const QString& text, bool whole) {
+  const std::optional<double> v = ReadNumberBox(text);
+  if (!v || *v < 0 || *v > kMaxMoney.toDouble()) return std::nullopt;
+  if (whole && std::floor(*v) != *v) return std::nullopt;
+  return *v == 0 ? 0.0 : *v;  // never "-0"
+}
+
+QString PointsRateRefusal(const QString& label, bool whole) {
+  return label + (whole ? QStringLiteral("须为不小于0的整数，请返回修改") : QStringLiteral("须为不小于0的数字，请返回修改"));
+}
+
 bool IsReservedCode(const QString& code) {
   const QString c = code.trimmed();
   return c.compare(QLatin1String("bk"), Qt::CaseInsensitive) == 0 ||
@@ -324,6 +338,12 @@ struct AmountReader {
                                     QString::fromLatin1(box));
     return v.value_or(Money());
   }
+  double rate(const QString& text, const char* box, const char* label) {
+    const std::optional<double> v = ReadPointsRateBox(text);
+    if (!v && !refusal)
+      refusal = SaveResult::Refused(PointsRateRefusal(QString::fromUtf8(label)), QString::fromLatin1(box));
+    return v.value_or(0);
+  }
   double number(const QString& text, const char* box, const char* label) {
     const std::optional<double> v = ReadNumberBox(text);
     if (!v && !refusal)
@@ -341,7 +361,7 @@ struct AmountReader {
 
 SaveResult SaveGoodsEdit(db::Connection& conn, const GoodsEdit& e, const QDate& today) {
   AmountReader r;
-  const double rate = r.number(e.rateText, "rateEdit", "积分比例");
+  const double rate = r.rate(e.rateText, "rateEdit", "积分比例");
   const Money price = r.money(e.priceText, "priceEdit", "零售价");
   const Money price2 = r.money(e.price2Text, "price2Edit", "会员价");
   const double amount = r.number(e.amountText, "amountEdit", "数量");
@@ -406,7 +426,7 @@ SaveResult SaveService(db::Connection& conn, const ServiceEdit& e, const QDate& 
   const QString code = e.barcode.trimmed();
   if (code.isEmpty()) return SaveResult::Refused({}, QStringLiteral("barcodeinputEdit"));
   AmountReader r;
-  const double rate = r.number(e.rateText, "rateEdit", "积分比例");
+  const double rate = r.rate(e.rateText, "rateEdit", "积分比例");
   const Money price = r.money(e.priceText, "priceEdit", "价格");
   const Money price2 = r.money(e.price2Text, "price2Edit", "会员价");
   r.commission(e.commission);
@@ -469,8 +489,8 @@ std::optional<ClassRecord> FindClass(db::Connection& conn, const QString& name) 
 SaveResult SaveClass(db::Connection& conn, const ClassEdit& e) {
   const QString name = e.name.trimmed();
   if (name.isEmpty()) return SaveResult::Refused({}, QStringLiteral("nameEdit"));
-  const std::optional<double> rate = ReadNumberBox(e.rateText);
-  if (!rate) return SaveResult::Refused(QStringLiteral("默认积分比例输入不正确，请返回修改"), QStringLiteral("rateEdit"));
+  const std::optional<double> rate = ReadPointsRateBox(e.rateText);
+  if (!rate) return SaveResult::Refused(PointsRateRefusal(QStringLiteral("默认积分比例")), QStringLiteral("rateEdit"));
   const int type = e.cType == 1 ? 1 : 0;
   db::Transaction t(conn);
   int64_t id = e.classId;
@@ -504,6 +524,11 @@ DeleteResult DeleteCatalogRows(db::Connection& conn, const std::vector<int64_t>&
     const std::optional<GoodsRecord> row = FindGoods(conn, id);
     if (IsBuiltInId(id) || (row && (IsReservedCode(row->barcode) || IsReservedName(row->name)))) {
       out.message = QStringLiteral("系统自带服务不能删除!");
+      return out;
+    }
+    // A scheme's gift must stay, or the cards of the scheme would name nothing.
+    if (const std::optional<QString> scheme = SchemeGivingGoods(conn, id)) {
+      out.message = GiftGoodsRefusal(*scheme);
       return out;
     }
   }

@@ -105,6 +105,12 @@ bool CommissionNumberOk(const QString& number);
 std::optional<Money> ReadAmountBox(const QString& text);
 // A quantity or rate box: empty reads 0; nullopt when it is no number.
 std::optional<double> ReadNumberBox(const QString& text);
+// A points-rate box (yuan spent per point): empty reads 0 (no points); any
+// number from 0 up to the money bound, whole when asked; nullopt for letters,
+// a negative or a larger number (a fraction where a whole one is asked).
+std::optional<double> ReadPointsRateBox(const QString& text, bool whole = false);
+// Its refusal, naming the box: "积分比例须为不小于0的数字，请返回修改".
+QString PointsRateRefusal(const QString& label, bool whole = false);
 
 // Codes and names of the built-in rows (card issue and recharge).
 bool IsReservedCode(const QString& code);
@@ -215,8 +221,9 @@ struct DeleteResult {
   int deleted = 0;  // rows removed (with their time-slot and special prices)
   int hidden = 0;   // rows kept hidden because sales or cards refer to them
 };
-// All or nothing: a built-in row (by id, code or name) refuses the whole
-// selection, and any failure leaves every row as it was.
+// All or nothing: a built-in row (by id, code or name) or a gift of a gift
+// scheme refuses the whole selection, and any failure leaves every row as it
+// was.
 DeleteResult DeleteCatalogRows(db::Connection& conn, const std::vector<int64_t>& goodsIds);
 // Every goods stock to 0 (hidden goods too; services keep theirs).
 int ClearAllStock(db::Connection& conn);

@@ -68,7 +68,8 @@ QueueFromGoodsResult QueueLabelsForGoods(db::Connection& conn, const std::vector
   for (const GoodsLabelRequest& g : goods) {
     int64_t count = ProposedLabelCount(g.amount);
     if (goods.size() == 1 && ask) {
-      const std::optional<QString> answer = ask(count);
+      // Never more than may be typed back.
+      const std::optional<QString> answer = ask(std::min(count, kMaxLabelsPerRow));
       if (!answer) continue;
       const std::optional<int64_t> typed = ReadLabelCount(*answer);
       if (!typed) return {false, kCountMessage, out.queued};

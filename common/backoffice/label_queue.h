@@ -41,7 +41,8 @@ std::optional<int64_t> ReadLabelCount(const QString& text);
 // of 0 or less. Returns the rows added.
 int64_t QueueLabels(db::Connection& conn, const QString& code, const QString& name, double price, int64_t count);
 
-// The goods list's "打印条码": one item proposes its number and asks
+// The goods list's "打印条码": one item proposes its number (at most
+// kMaxLabelsPerRow) and asks
 // (ask gets the proposal and answers the typed text, or nullopt for
 // "取消", which queues nothing for it); several items ask nothing. A count
 // that is no whole number, or too many, stops with the message; rows queued

@@ -123,6 +123,12 @@ QStringList SchemeGiftLines(db::Connection& conn, const QString& mbatch) {
   return out;
 }
 
+bool IsPhoneDigits(const QString& tel) {
+  for (QChar c : tel)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
 IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
   using K = IssueResult::Kind;
   const QString id = card.card_id.trimmed();
@@ -134,6 +140,7 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
   if (card.amount.isNegative()) return Refused(K::NegativeAmount, QStringLiteral("金额不能为负数"));
   const std::optional<QString> birthday = CardBirthday(card.birthMonth, card.birthDay, card.lunar);
   if (!count && !birthday) return Refused(K::BadBirthday, QStringLiteral("生日日期不正确"));
+  if (!IsPhoneDigits(card.tel.trimmed())) return Refused(K::BadPhone, kPhoneDigitsOnly);
   if (count && card.service.trimmed().isEmpty()) {
     return Refused(K::NoService, QStringLiteral("计次卡必须绑定一项服务!"));
   }
@@ -156,7 +163,7 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
       conn.exec(
           "INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, remark, status, cardtype, count, "
           "balance, goods_id) VALUES (?, ?, ?, 100, ?, ?, ?, ?, -1, ?, ?, ?)",
-          id.toStdString(), today, EndDateText(card.enddate), card.name.toStdString(), card.tel.toStdString(),
+          id.toStdString(), today, EndDateText(card.enddate), card.name.toStdString(), card.tel.trimmed().toStdString(),
           card.remark.toStdString(), status, uses, amount, *service);
     } else {
       conn.exec(
@@ -164,7 +171,7 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
           "lunar, mtype, exchange, status, cardtype, count, balance, mbatch) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0, ?, ?)",
           id.toStdString(), today, EndDateText(card.enddate), *discount, card.name.toStdString(),
-          card.tel.toStdString(), card.addr.toStdString(), card.email.toStdString(), card.remark.toStdString(),
+          card.tel.trimmed().toStdString(), card.addr.toStdString(), card.email.toStdString(), card.remark.toStdString(),
           birthday->toStdString(), db::FlagValue(card.lunar), card.mtype.toStdString(), status, amount,
           card.mbatch.toStdString());
     }

@@ -54,6 +54,7 @@ struct IssueResult {
     BadDiscount,     // "折扣填写不正确"
     NegativeAmount,
     BadBirthday,     // a day the month cannot have
+    BadPhone,        // "电话号码只能填写数字"
     NoService,       // "计次卡必须绑定一项服务!"
     ServiceUnknown,  // "未找到该服务项目!"
     Failed,          // the database refused; nothing was written
@@ -69,6 +70,12 @@ struct IssueResult {
 QDateTime DefaultCardEndDate(const QDate& today);
 // How the end date is stored.
 std::string EndDateText(const QDateTime& end);
+
+// A phone number as cards keep it: empty, or digits only (blanks around it
+// are dropped by the caller). The card editor and the shop's mobile box
+// follow the same rule.
+bool IsPhoneDigits(const QString& tel);
+inline const QString kPhoneDigitsOnly = QStringLiteral("电话号码只能填写数字");
 
 // A card with this number exists, in any letter case.
 bool CardNumberTaken(db::Connection& conn, const QString& cardId);

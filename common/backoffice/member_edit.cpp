@@ -132,6 +132,11 @@ MemberEditCard ReadMemberEditCard(db::Connection& conn, int64_t rowid) {
 MemberEditResult SaveMemberEdit(db::Connection& conn, int64_t rowid, const MemberEditValues& before,
                                 const MemberEditValues& after, const db::BusyRetry& retry) {
   MemberEditResult r;
+  // An old number the user left alone is kept as it is.
+  if (after.tel != before.tel && !IsPhoneDigits(after.tel.trimmed())) {
+    r.message = kPhoneDigitsOnly;
+    return r;
+  }
   const std::optional<Columns> next = ColumnsOf(after);
   if (!next) {
     r.message = QStringLiteral("折扣填写不正确");

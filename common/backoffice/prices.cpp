@@ -1,7 +1,9 @@
 #include "common/backoffice/prices.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "common/backoffice/row_changes.h"
 #include "common/db/connection.h"
 #include "common/db/conventions.h"
 #include "common/text/numbers.h"
@@ -257,26 +259,71 @@ std::optional<QString> CheckPromotions(const PromotionSettings& s) {
   return std::nullopt;
 }
 
-SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& s) {
-  if (const auto bad = CheckPromotions(s)) return SaveResult::Refused(*bad);
+namespace {
+
+// The page's columns as it would store them, in the page's order.
+ColumnValues PromotionColumns(const PromotionSettings& s) {
   const auto jf = WholeOf(s.pointsPerYuan);
   const auto rate = WholeOf(s.allDiscountRate);
   const db::Value jfValue = jf ? db::Value(*jf) : db::Value(db::Null{});
   // With the discount off an unusable rate is not kept: the till would read it.
   const db::Value rateValue = rate && *rate >= 1 && *rate <= 100 ? db::Value(*rate) : db::Value(db::Null{});
-  db::Transaction tx(conn);
-  auto st = conn.prepare(
-      "UPDATE setting SET holidaydouble = ?, holidayfrom = ?, holidayto = ?, birthdouble = ?, jf2recharge = ?, "
-      "jf = ?, manjian = ?, man = ?, jian = ?, manjianex = ?, alldiscount = ?, allzhekou = ?, alldiscountex = ?, "
-      "disdis = ? WHERE rowid = (SELECT min(rowid) FROM setting)");
-  st.bindAll(db::FlagValue(s.holidayDouble), DateColumnValue(s.holiday.from), DateColumnValue(s.holiday.to),
-             db::FlagValue(s.birthDouble), db::FlagValue(s.pointsToCash), jfValue, db::FlagValue(s.threshold),
-             s.thresholdAmount.toDouble(), s.reduction.toDouble(), db::FlagValue(s.thresholdSkipsSpecial),
-             db::FlagValue(s.allDiscount), rateValue, db::FlagValue(s.allDiscountSkipsSpecial),
-             db::FlagValue(s.discountOnDiscount));
-  if (st.exec() != 1) return SaveResult::Refused(QStringLiteral("设置记录不存在，无法保存!"));
-  tx.commit();
+  auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
+  return {{"holidaydouble", flag(s.holidayDouble)},
+          {"holidayfrom", DateColumnValue(s.holiday.from)},
+          {"holidayto", DateColumnValue(s.holiday.to)},
+          {"birthdouble", flag(s.birthDouble)},
+          {"jf2recharge", flag(s.pointsToCash)},
+          {"jf", jfValue},
+          {"manjian", flag(s.threshold)},
+          {"man", db::Value(s.thresholdAmount.toDouble())},
+          {"jian", db::Value(s.reduction.toDouble())},
+          {"manjianex", flag(s.thresholdSkipsSpecial)},
+          {"alldiscount", flag(s.allDiscount)},
+          {"allzhekou", rateValue},
+          {"alldiscountex", flag(s.allDiscountSkipsSpecial)},
+          {"disdis", flag(s.discountOnDiscount)}};
+}
+
+SaveResult WritePromotions(db::Connection& conn, const PromotionSettings* before, const PromotionSettings& s,
+                           PromotionSettings* stored) {
+  const ColumnValues now = PromotionColumns(s);
+  // Without what the page read: the row as it is stored at this moment.
+  const ColumnValues was = before ? PromotionColumns(*before) : StoredColumns(conn, "setting", now);
+  if (!ChangedColumns("setting", was, now).apply(conn))
+    return SaveResult::Refused(QStringLiteral("设置记录不存在，无法保存!"));
+  if (stored) *stored = ReadPromotions(conn);
   return SaveResult::Done();
+}
+
+}  // namespace
+
+SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& s) {
+  if (const auto bad = CheckPromotions(s)) return SaveResult::Refused(*bad);
+  db::Transaction tx(conn);
+  const SaveResult r = WritePromotions(conn, nullptr, s, nullptr);
+  if (r.ok) tx.commit();
+  return r;
+}
+
+SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& before, const PromotionSettings& s,
+                          PromotionSettings* stored) {
+  if (const auto bad = CheckPromotions(s)) return SaveResult::Refused(*bad);
+  db::Transaction tx(conn);
+  const SaveResult r = WritePromotions(conn, &before, s, stored);
+  if (r.ok) tx.commit();
+  return r;
+}
+
+std::optional<int64_t> ConversionPoints(const QString& text) {
+  const std::optional<double> d = ParseDecimal(text.trimmed().toStdString());
+  if (!d || !(*d >= 1) || *d > 1e15) return std::nullopt;
+  return static_cast<int64_t>(std::floor(*d));
+}
+
+QString ConversionDoneText(int cards, int64_t n) {
+  if (cards < 1) return QStringLiteral("没有会员卡的可用积分达到%1，未兑换").arg(n);
+  return QStringLiteral("积分已兑换成会员卡余额，共兑换%1张会员卡").arg(cards);
 }
 
 int ConvertPointsToStoredValue(db::Connection& conn, int64_t n) {

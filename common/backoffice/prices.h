@@ -114,8 +114,20 @@ struct PromotionSettings {
 PromotionSettings ReadPromotions(db::Connection& conn);
 // The first refusal, in the page's order.
 std::optional<QString> CheckPromotions(const PromotionSettings& s);
-// Saves only the page's columns, in one statement.
+// Saves the page's columns that differ from the row as it is at the save.
 SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& s);
+// Saves the page's columns that the user changed from before (what the page
+// read): a column another window saved meanwhile keeps that window's value
+// unless this page changed it too. stored, when given, gets the row as
+// saved, for the page to show.
+SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& before, const PromotionSettings& s,
+                          PromotionSettings* stored = nullptr);
+
+// The points box of "转换": its whole part ("100.5" gives 100); none when
+// that is below 1 or the text is no number.
+std::optional<int64_t> ConversionPoints(const QString& text);
+// "积分已兑换成会员卡余额，共兑换N张会员卡", or why nothing was converted.
+QString ConversionDoneText(int cards, int64_t n);
 
 // Every member with at least n available points gets K = (available / n,
 // whole) yuan more stored value and K x n more points used, in one

@@ -26,10 +26,11 @@ void AddWeChatMember(TDM& dm, QObject* receiver, const WeChatMemberPush& push, c
       [url] {
         // A picture that cannot be had costs the picture, not the member.
         const ui::HeadPicture pic = ui::DownloadHeadPicture(url);
-        if (!pic.ok()) qCInfo(lcBackoffice) << "head picture not taken:" << pic.error;
+        if (!pic.ok()) qCInfo(lcPush) << "head picture not taken:" << pic.error;
         return pic.ok() ? pic.bmp : std::optional<QByteArray>();
       },
       [&dm, push, handling](TaskResult<std::optional<QByteArray>> picture) {
+        if (!picture.ok()) qCInfo(lcPush) << "head picture not taken:" << picture.error;
         db::WeChatMemberRow row;
         row.cardId = push.cardId;
         row.openid = push.openid;
@@ -38,9 +39,10 @@ void AddWeChatMember(TDM& dm, QObject* receiver, const WeChatMemberPush& push, c
           row.headPicture = db::Blob((*picture.value)->begin(), (*picture.value)->end());
         try {
           // A card that exists, in any letter case, never gets a second row.
-          (void)db::InsertWeChatMember(dm.conn(), row);
+          if (!db::InsertWeChatMember(dm.conn(), row))
+            LogPushDropped("pc_wx_member", "the card is in the shop already");
         } catch (const std::exception& e) {
-          qCWarning(lcBackoffice) << "pushed member not stored:" << e.what();
+          LogPushFailed("pc_wx_member", std::string("member not stored: ") + e.what());
         }
         Applied(handling);
       });
@@ -50,8 +52,9 @@ void AddAppGoods(TDM& dm, const AppGoodsAddPush& push, const PushHandling& handl
   std::optional<int64_t> id;
   try {
     id = db::InsertAppGoods(dm.conn(), push, -1);
+    if (!id) LogPushDropped("app_goods_add", "a visible goods has its barcode already");
   } catch (const std::exception& e) {
-    qCWarning(lcBackoffice) << "pushed goods not stored:" << e.what();
+    LogPushFailed("app_goods_add", std::string("goods not stored: ") + e.what());
   }
   Applied(handling);
   const BackOfficeState& s = dm.state();
@@ -67,9 +70,16 @@ void AddAppGoods(TDM& dm, const AppGoodsAddPush& push, const PushHandling& handl
 }  // namespace
 
 void HandlePush(TDM& dm, QObject* receiver, const PushMessage& message, const PushHandling& handling) {
-  if (handling.tillRunning && handling.tillRunning()) return;
-  const std::optional<PushAction> action = ReadPushAction(message);
-  if (!action) return;
+  if (handling.tillRunning && handling.tillRunning()) {
+    LogPushDropped(message.action, "the till runs on this PC and handles it");
+    return;
+  }
+  PushDrop dropped;
+  const std::optional<PushAction> action = ReadPushAction(message, &dropped);
+  if (!action) {
+    LogPushDropped(dropped);
+    return;
+  }
   if (const auto* m = std::get_if<WeChatMemberPush>(&*action)) {
     AddWeChatMember(dm, receiver, *m, handling);
   } else if (const auto* g = std::get_if<AppGoodsAddPush>(&*action)) {
@@ -78,11 +88,12 @@ void HandlePush(TDM& dm, QObject* receiver, const PushMessage& message, const Pu
     try {
       (void)db::UpdateStockFromApp(dm.conn(), *c);
     } catch (const std::exception& e) {
-      qCWarning(lcBackoffice) << "pushed stock count not stored:" << e.what();
+      LogPushFailed("pc_check_goods", std::string("stock count not stored: ") + e.what());
     }
     Applied(handling);
+  } else {
+    LogPushDropped(message.action, "for the till's sale only");
   }
-  // "app_goods" is for the till's sale.
 }
 
 }  // namespace shop::bo

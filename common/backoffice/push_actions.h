@@ -2,7 +2,9 @@
 // The back office's handling of pushed messages: a member who claimed a
 // WeChat card, a goods item added in the phone app, counted stock. Each
 // message is read whole by the shared push rules before anything is
-// written; a malformed one is dropped.
+// written; one that comes to nothing (malformed, for the till, handled by
+// the running till, a card or barcode the shop has) leaves one line in the
+// push log saying why.
 #include <QObject>
 #include <functional>
 

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/backoffice/row_changes.h"
+#include "common/backoffice/shop_settings.h"
 #include "common/db/connection.h"
 #include "common/db/db_errors.h"
 #include "common/logging.h"
+#include "common/text/money.h"
 #include "common/text/numbers.h"
 #include "common/text/password.h"
 #include "common/text/textfile.h"
@@ -41,20 +44,34 @@ ShopInfoForm ReadShopInfoForm(db::Connection& conn, const QString& appPath) {
   return f;
 }
 
-SettingSave SaveShopInfoForm(db::Connection& conn, const QString& appPath, const ShopInfoForm& form) {
-  if (form.shopName.isEmpty()) return Refused(QStringLiteral("店铺名称没有填写"));
+namespace {
+
+ColumnValues ShopInfoColumns(const ShopInfoForm& f) {
+  return {{"shop_name", f.shopName.trimmed().left(kShopNameMax).toStdString()},
+          {"print_title", f.printTitle.left(kPrintTitleMax).toStdString()},
+          {"welcome_str", f.welcome.left(kWelcomeMax).toStdString()},
+          {"tel", f.tel.left(kTelMax).toStdString()}};
+}
+
+SettingSave WriteShopInfoForm(db::Connection& conn, const QString& appPath, const ShopInfoForm* before,
+                              const ShopInfoForm& form) {
+  if (const std::optional<QString> bad = CheckShopBasics(form.shopName, form.tel)) return Refused(*bad);
   const std::filesystem::path file = ExtraFile(appPath);
-  std::string before;
-  const bool hadFile = ReadFileBytes(file, &before);
+  std::string oldText;
+  const bool hadFile = ReadFileBytes(file, &oldText);
   bool fileWritten = false;
   try {
     db::Transaction tx(conn);
+    const ColumnValues now = ShopInfoColumns(form);
     const int64_t rows = std::get<int64_t>(*conn.scalar("SELECT count(*) FROM shop_info"));
-    const std::string sql = rows == 0 ? "INSERT INTO shop_info (shop_name, print_title, welcome_str, tel) VALUES (?, ?, ?, ?)"
-                                      : "UPDATE shop_info SET shop_name = ?, print_title = ?, welcome_str = ? , tel = ? "
-                                        "WHERE rowid = (SELECT min(rowid) FROM shop_info)";
-    conn.exec(sql, form.shopName.left(kShopNameMax).toStdString(), form.printTitle.left(kPrintTitleMax).toStdString(),
-              form.welcome.left(kWelcomeMax).toStdString(), form.tel.left(kTelMax).toStdString());
+    if (rows == 0) {
+      conn.exec("INSERT INTO shop_info (shop_name, print_title, welcome_str, tel) VALUES (?, ?, ?, ?)", now[0].second,
+                now[1].second, now[2].second, now[3].second);
+    } else {
+      // Without what the page read: the row as it is stored at this moment.
+      const ColumnValues was = before ? ShopInfoColumns(*before) : StoredColumns(conn, "shop_info", now);
+      if (!ChangedColumns("shop_info", was, now).apply(conn)) return Refused(QStringLiteral("保存失败"));
+    }
     if (!WriteTextFile(file, form.extraText.toStdString())) {
       qCWarning(lcBackoffice) << "receipt extra text not written:" << QString::fromStdString(file.string());
       return Refused(QStringLiteral("保存失败"));
@@ -66,12 +83,23 @@ SettingSave SaveShopInfoForm(db::Connection& conn, const QString& appPath, const
     // The file goes back to what it was, so the two never disagree.
     if (fileWritten) {
       std::error_code ec;
-      if (hadFile ? !SaveFileAtomically(file, before) : !std::filesystem::remove(file, ec))
+      if (hadFile ? !SaveFileAtomically(file, oldText) : !std::filesystem::remove(file, ec))
         qCWarning(lcBackoffice) << "receipt extra text not put back";
     }
     return Refused(QStringLiteral("保存失败"));
   }
   return {true, QStringLiteral("保存成功，收银台需要下一次启动才能应用本次改动。")};
+}
+
+}  // namespace
+
+SettingSave SaveShopInfoForm(db::Connection& conn, const QString& appPath, const ShopInfoForm& form) {
+  return WriteShopInfoForm(conn, appPath, nullptr, form);
+}
+
+SettingSave SaveShopInfoForm(db::Connection& conn, const QString& appPath, const ShopInfoForm& before,
+                             const ShopInfoForm& form) {
+  return WriteShopInfoForm(conn, appPath, &before, form);
 }
 
 AdvancedForm ReadAdvancedForm(db::Connection& conn) {
@@ -89,34 +117,68 @@ AdvancedForm ReadAdvancedForm(db::Connection& conn) {
   return f;
 }
 
-SettingSave SaveAdvancedForm(db::Connection& conn, const AdvancedForm& form) {
+namespace {
+
+// The low-stock count and the points rate as stored; a text that is none
+// stays a text (so it never equals a value the boxes give).
+db::Value LowWarningValue(const QString& text) {
+  const auto low = ParseWholeNumber(text.trimmed().toStdString());
+  return low ? db::Value(*low) : db::Value(text.toStdString());
+}
+db::Value AddRateValue(const QString& text) {
+  const auto rate = ParseDecimal(text.trimmed().toStdString());
+  if (!rate) return db::Value(text.toStdString());
+  return std::floor(*rate) == *rate && std::fabs(*rate) < 9e15 ? db::Value(static_cast<int64_t>(*rate))
+                                                               : db::Value(*rate);
+}
+
+ColumnValues AdvancedColumns(const AdvancedForm& f) {
+  auto flag = [](bool on) { return db::Value(int64_t{on ? -1 : 0}); };
+  return {{"low_warning", LowWarningValue(f.lowWarning)},
+          {"add_rate", AddRateValue(f.addRate)},
+          {"mindis", db::Value(int64_t{f.mindis})},
+          {"zeromsg", flag(f.zeromsg)},
+          {"autorun", flag(f.autorun)},
+          {"needpsw", flag(f.needpsw)}};
+}
+
+SettingSave WriteAdvancedForm(db::Connection& conn, const AdvancedForm* before, const AdvancedForm& form) {
   const auto low = ParseWholeNumber(form.lowWarning.trimmed().toStdString());
   if (!low || *low < 0) return Refused(QStringLiteral("低库存提示数量必须是不小于0的整数"));
   // The till divides the amount by the rate to get the points.
   const auto rate = ParseDecimal(form.addRate.trimmed().toStdString());
-  if (!rate || !std::isfinite(*rate) || *rate <= 0 || *rate > 1e9)
+  if (!rate || !std::isfinite(*rate) || *rate <= 0 || *rate > kMaxMoney.toDouble())
     return Refused(QStringLiteral("积分比例必须是大于0的数字"));
   if (form.mindis < 0 || form.mindis > 100) return Refused(QStringLiteral("允许最低折扣必须在0到100之间"));
   if (form.viewPassword.size() > kViewPasswordMax) return Refused(QStringLiteral("查看密码最多15个字符"));
   try {
     const std::string hash = form.viewPassword.isEmpty() ? std::string() : HashPassword(form.viewPassword.toStdString());
     db::Transaction tx(conn);
-    if (std::get<int64_t>(*conn.scalar("SELECT count(*) FROM setting")) == 0) conn.exec("INSERT INTO setting DEFAULT VALUES");
-    const char* where = " WHERE rowid = (SELECT min(rowid) FROM setting)";
-    const db::Value rateValue = std::floor(*rate) == *rate ? db::Value(static_cast<int64_t>(*rate)) : db::Value(*rate);
-    auto st = conn.prepare(std::string("UPDATE setting SET low_warning = ?, add_rate = ?, mindis = ?, zeromsg = ?, "
-                                       "autorun = ?, needpsw = ?") + where);
-    st.bind(1, *low).bind(2, rateValue).bind(3, form.mindis);
-    st.bind(4, form.zeromsg ? -1 : 0).bind(5, form.autorun ? -1 : 0).bind(6, form.needpsw ? -1 : 0);
-    st.exec();
+    const bool fresh = std::get<int64_t>(*conn.scalar("SELECT count(*) FROM setting")) == 0;
+    if (fresh) conn.exec("INSERT INTO setting DEFAULT VALUES");
+    const ColumnValues now = AdvancedColumns(form);
+    // A new row takes every box; otherwise what the page read, or the row as stored now.
+    const ColumnValues was = before && !fresh ? AdvancedColumns(*before) : StoredColumns(conn, "setting", now);
+    RowChanges changes = ChangedColumns("setting", was, now);
     // An empty box keeps the stored password.
-    if (!hash.empty()) conn.exec(std::string("UPDATE setting SET viewpsw = ?") + where, hash);
+    if (!hash.empty()) changes.always("viewpsw", hash);
+    if (!changes.apply(conn)) return Refused(QStringLiteral("保存失败"));
     tx.commit();
   } catch (const std::exception& e) {
     db::LogDbError("saving the settings:", e);
     return Refused(QStringLiteral("保存失败"));
   }
   return {true, QStringLiteral("保存成功")};
+}
+
+}  // namespace
+
+SettingSave SaveAdvancedForm(db::Connection& conn, const AdvancedForm& form) {
+  return WriteAdvancedForm(conn, nullptr, form);
+}
+
+SettingSave SaveAdvancedForm(db::Connection& conn, const AdvancedForm& before, const AdvancedForm& form) {
+  return WriteAdvancedForm(conn, &before, form);
 }
 
 }  // namespace shop::bo

@@ -38,11 +38,14 @@ struct SettingSave {
 };
 
 ShopInfoForm ReadShopInfoForm(db::Connection& conn, const QString& appPath);
-// Refuses an empty shop name ("店铺名称没有填写") with nothing written; texts
-// longer than their box are cut to it. The file is written (GBK, CRLF,
-// atomically) inside the row's transaction: when either fails both stay as
-// they were ("保存失败").
+// Refuses an empty or blank shop name ("店铺名称没有填写") with nothing
+// written; texts longer than their box are cut to it. The file is written
+// (GBK, CRLF, atomically) inside the row's transaction: when either fails
+// both stay as they were ("保存失败"). Only the columns that differ from
+// before (what the page read; without it, the row at the save) are written.
 SettingSave SaveShopInfoForm(db::Connection& conn, const QString& appPath, const ShopInfoForm& form);
+SettingSave SaveShopInfoForm(db::Connection& conn, const QString& appPath, const ShopInfoForm& before,
+                             const ShopInfoForm& form);
 
 struct AdvancedForm {
   QString lowWarning;    // 低库存提示数量: a whole number from 0
@@ -57,7 +60,10 @@ struct AdvancedForm {
 
 AdvancedForm ReadAdvancedForm(db::Connection& conn);
 // "保存成功" or the refusal naming the box ("积分比例必须是大于0的数字" ...);
-// the view password is stored as a salted hash.
+// the view password is stored as a salted hash. Only the columns that differ
+// from before (what the page read; without it, the row at the save) are
+// written, so what another window saved meanwhile survives.
 SettingSave SaveAdvancedForm(db::Connection& conn, const AdvancedForm& form);
+SettingSave SaveAdvancedForm(db::Connection& conn, const AdvancedForm& before, const AdvancedForm& form);
 
 }  // namespace shop::bo

@@ -1,10 +1,10 @@
 #include "common/backoffice/shop_analysis.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
 
+#include "common/backoffice/health_check.h"
 #include "common/backoffice/named_query.h"
 #include "common/db/connection.h"
 #include "common/db/period.h"
@@ -215,80 +215,13 @@ const char* const kMemberSpending =
     "(SELECT card_id, total(total_money) AS money FROM orderlist WHERE ifnull(card_id, '') <> '' GROUP BY card_id) sp "
     "ON sp.card_id = m.card_id WHERE ifnull(m.card_id, '') <> ''";
 
-std::optional<double> FolderMegabytes(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return std::nullopt;
-  if (info.isFile()) return static_cast<double>(info.size()) / 1048576.0;
-  qint64 bytes = 0;
-  for (QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-    it.next();
-    bytes += it.fileInfo().size();
-  }
-  return static_cast<double>(bytes) / 1048576.0;
-}
-
 }  // namespace
 
 HealthFigures CheckShop(db::Connection& conn, const QString& appPath, const QDate& today) {
-  db::ReadTransaction read(conn);
   HealthFigures h;
-  {
-    Statement st = conn.prepare("SELECT count(*), min(d) FROM (SELECT date(order_date) AS d FROM orderlist "
-                                "WHERE order_date IS NOT NULL GROUP BY d)");
-    if (st.step()) {
-      h.businessDays = st.getInt(0);
-      h.firstDay = Text(st, 1);
-    }
-  }
-  auto items = [&](int gType, int64_t& all, int64_t& below10, int64_t& below100) {
-    Statement st = conn.prepare(
-        "SELECT count(*), total(ifnull(sold, 0) < 10), total(ifnull(sold, 0) < 100) FROM goods WHERE g_type = ?");
-    st.bind(1, gType);
-    if (st.step()) {
-      all = st.getInt(0);
-      below10 = static_cast<int64_t>(st.getDouble(1));
-      below100 = static_cast<int64_t>(st.getDouble(2));
-    }
-  };
-  items(1, h.goods, h.goodsBelow10, h.goodsBelow100);
-  items(2, h.services, h.servicesBelow10, h.servicesBelow100);
-  {
-    Statement st = conn.prepare("SELECT count(*) FROM member");
-    if (st.step()) h.members = st.getInt(0);
-  }
-  {
-    Statement st = conn.prepare(std::string("SELECT total(money < 100), total(money < 1000) FROM (") +
-                                kMemberSpending + ")");
-    if (st.step()) {
-      h.membersBelow100 = static_cast<int64_t>(st.getDouble(0));
-      h.membersBelow1000 = static_cast<int64_t>(st.getDouble(1));
-    }
-  }
-  {
-    Statement st = conn.prepare(
-        "SELECT count(*), " + db::ExactSum("sp.money") +
-        " FROM member m LEFT JOIN (SELECT card_id, total(total_money) AS money FROM orderlist "
-        "WHERE ifnull(card_id, '') <> '' GROUP BY card_id) sp ON sp.card_id = m.card_id "
-        "WHERE date(m.fromdate) >= ?");
-    st.bind(1, QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd")).toStdString());
-    if (st.step()) {
-      h.newMembers = st.getInt(0);
-      h.newMemberSpending = db::ExactSumValue(st, 1);
-    }
-  }
-  {
-    Statement st = conn.prepare("SELECT " + db::ExactSum("total_money") + ", " + db::ExactSum("total_cost") +
-                                ", min(order_date) FROM orderlist");
-    if (st.step()) {
-      h.total = db::ExactSumValue(st, 0);
-      h.cost = db::ExactSumValue(st, 1);
-      h.months = MonthCount(Text(st, 2), today);
-    }
-  }
+  db::ReadTransaction read(conn);
+  (void)ReadHealthFigures(conn, appPath, today, h);
   read.end();
-  h.dbMegabytes = FolderMegabytes(appPath + QStringLiteral("dat.db"));
-  h.backupMegabytes = FolderMegabytes(appPath + QStringLiteral("数据库备份"));
-  h.optimiseEnabled = h.backupMegabytes && *h.backupMegabytes > 100.0;
   return h;
 }
 

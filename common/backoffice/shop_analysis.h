@@ -115,7 +115,8 @@ struct HealthFigures {
   std::optional<double> backupMegabytes;  // 数据库备份, when present
   bool optimiseEnabled = false;           // the folder above 100 MB
 };
-// Every figure in one read; member spending in one grouped pass.
+// Every figure under one read transaction; health_check.h reads them part
+// by part, as the health-check page shows them.
 HealthFigures CheckShop(db::Connection& conn, const QString& appPath, const QDate& today);
 // Whole months from the first order's month to this one, both counted
 // (years x 12 + months + 1); 1 without orders.

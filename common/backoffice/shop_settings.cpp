@@ -1,5 +1,6 @@
 #include "common/backoffice/shop_settings.h"
 
+#include "common/backoffice/member_cards.h"
 #include "common/db/connection.h"
 
 namespace shop::bo {
@@ -33,6 +34,12 @@ SmsAccount ReadSmsAccount(db::Connection& conn) {
     a.pass = QString::fromStdString(db::ValueText(st.value(1)));
   }
   return a;
+}
+
+std::optional<QString> CheckShopBasics(const QString& name, const QString& tel) {
+  if (name.trimmed().isEmpty()) return QStringLiteral("店铺名称没有填写");
+  if (!IsPhoneDigits(tel.trimmed())) return QStringLiteral("店主手机只能填写数字");
+  return std::nullopt;
 }
 
 ShopBasics SaveShopBasics(db::Connection& conn, const QString& name, const QString& tel) {

@@ -4,6 +4,7 @@
 // transaction, and returns what is stored afterwards.
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace shop::db {
 class Connection;
@@ -28,7 +29,13 @@ QString ReadShopTel(db::Connection& conn);
 bool ReadNewSmsSet(db::Connection& conn);
 SmsAccount ReadSmsAccount(db::Connection& conn);
 
-// The wizard's first step: name and mobile, stored as typed.
+// The shop's name must hold more than blanks ("店铺名称没有填写"); the
+// owner's mobile, when given, digits only ("店主手机只能填写数字"). The
+// wizard and the settings page ask the same.
+std::optional<QString> CheckShopBasics(const QString& name, const QString& tel);
+
+// The wizard's first step: name and mobile, stored as typed (the caller
+// checks them first).
 ShopBasics SaveShopBasics(db::Connection& conn, const QString& name, const QString& tel);
 // The receipt title (shop_info.print_title); returns the stored title.
 QString SavePrintTitle(db::Connection& conn, const QString& title);

@@ -62,6 +62,11 @@ void WriteAccount(db::Connection& conn, const std::string& set, const std::vecto
 
 }  // namespace
 
+SmsWindow ChooseSmsWindow(bool gatewayReady, bool onlineWithShop) {
+  if (gatewayReady) return SmsWindow::Gateway;
+  return onlineWithShop ? SmsWindow::Web : SmsWindow::Gateway;
+}
+
 QStringList NumberLines(const QString& text) {
   QStringList lines;
   for (const std::string& l : SplitLines(text.toStdString())) lines << QString::fromStdString(l);

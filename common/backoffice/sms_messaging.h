@@ -17,6 +17,13 @@ class Connection;
 
 namespace shop::bo::sms {
 
+// Which window "短信群发" opens: the gateway's when its account is usable;
+// else the web SMS when online with a shop id (its window can still open the
+// gateway's); else the gateway's, where a first account is typed or a
+// failing one put right.
+enum class SmsWindow { Gateway, Web };
+SmsWindow ChooseSmsWindow(bool gatewayReady, bool onlineWithShop);
+
 // One message holds 60 characters; longer texts are still sent.
 inline constexpr int kMessageChars = 60;
 

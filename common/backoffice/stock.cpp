@@ -30,6 +30,12 @@ MovementResult RefuseMovement(QString message, QString field = {}) {
 
 }  // namespace
 
+bool WithinEntryBound(double quantity) { return std::fabs(quantity) <= kMaxEntryQuantity; }
+
+QString EntryBoundRefusal(const QString& label) {
+  return label + QStringLiteral("每次不能超过%1，请返回修改").arg(static_cast<qlonglong>(kMaxEntryQuantity));
+}
+
 Money AverageCost(Money oldCost, double oldAmount, Money cost, double quantity, bool average) {
   if (!average) return cost;
   const long double old = oldAmount < 0 ? 0.0L : static_cast<long double>(oldAmount);
@@ -58,8 +64,9 @@ StockInLookup LookUpStockInCode(db::Connection& conn, const QString& barcode) {
 StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool fullAdmin, const QDate& today) {
   const QString barcode = in.barcode.trimmed();
   if (barcode.isEmpty()) return Refuse({}, QStringLiteral("barcodeinputEdit"));
-  const std::optional<double> rate = ReadNumberBox(in.rateText);
-  if (!rate) return Refuse(QStringLiteral("积分比例输入不正确，请返回修改"), QStringLiteral("rateEdit"));
+  // The stock-in stores the rate as a whole number.
+  const std::optional<double> rate = ReadPointsRateBox(in.rateText, true);
+  if (!rate) return Refuse(PointsRateRefusal(QStringLiteral("积分比例"), true), QStringLiteral("rateEdit"));
   const std::optional<Money> typedCost = ReadAmountBox(in.costText);
   if (!typedCost) return Refuse(QStringLiteral("商品进价输入不正确，请返回修改"), QStringLiteral("costpriceEdit"));
   const std::optional<Money> price = ReadAmountBox(in.priceText);
@@ -68,6 +75,7 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
   if (!price2) return Refuse(QStringLiteral("会员价输入不正确，请返回修改"), QStringLiteral("price2Edit"));
   const std::optional<double> quantity = ReadNumberBox(in.quantityText);
   if (!quantity) return Refuse(QStringLiteral("入库数量输入不正确，请返回修改"), QStringLiteral("amountEdit"));
+  if (!WithinEntryBound(*quantity)) return Refuse(EntryBoundRefusal(QStringLiteral("入库数量")), QStringLiteral("amountEdit"));
   if (!CommissionNumberOk(in.commission.number))
     return Refuse(QStringLiteral("提成数值格式不对!"), QStringLiteral("tichengEdt"));
   const QString ticheng = CommissionText(in.commission);
@@ -155,6 +163,8 @@ MovementResult SaveMovement(db::Connection& conn, const MovementInput& in) {
   if (!in.goods) return RefuseMovement(QStringLiteral("请先输入条形码并选择商品"), QStringLiteral("DBEdit1"));
   const std::optional<double> quantity = ParseDecimal(Std(in.quantityText));
   if (!quantity) return RefuseMovement(QStringLiteral("异动数量输入不正确，请返回修改"), QStringLiteral("DBEdit3"));
+  if (!WithinEntryBound(*quantity))
+    return RefuseMovement(EntryBoundRefusal(QStringLiteral("异动数量")), QStringLiteral("DBEdit3"));
   if (!kMovementReasons.contains(in.reason))
     return RefuseMovement(QStringLiteral("请选择异动原因"), QStringLiteral("DBComboBox1"));
   if (!in.date.isValid()) return RefuseMovement(QStringLiteral("请选择异动日期"), QStringLiteral("dateEdit"));

@@ -20,6 +20,13 @@ class Connection;
 
 namespace shop::bo {
 
+// One stock-in or movement moves at most this many units either way: the
+// bound of one till line (a typed 99,999,999,999 is a slip, not a delivery).
+inline constexpr double kMaxEntryQuantity = 99999;
+bool WithinEntryBound(double quantity);
+// "入库数量每次不能超过99999，请返回修改".
+QString EntryBoundRefusal(const QString& label);
+
 // ---- stock-in ----
 
 // The cost a restock stores: with the average, (old cost x old stock + cost x

@@ -8,7 +8,7 @@
 #include "common/net/http.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
-#include "common/text/inifile.h"
+#include "common/text/till_ini.h"
 
 namespace shop::bo {
 
@@ -51,9 +51,10 @@ std::string UsageReportBody(db::Connection& conn, const UsageReportInputs& in) {
   AddMoney(body, "goods_money",
            Sum(conn, "SELECT " + db::ExactSum("ifnull(costprice, 0) * ifnull(amount, 0)") +
                          " FROM goods WHERE hide = 0 AND amount > 0"));
-  const IniFile ini((in.appPath + QStringLiteral("cash.ini")).toStdString());
-  body["print"] = ini.ReadBool("cash", "dayin", false) ? "0" : "1";
-  body["sms"] = ini.ReadBool("cash", "dx", false) ? "1" : "0";
+  // The till's settings, where the till itself reads them.
+  const IniFile ini = LoadTillIni(TillIniPath(in.appPath).toStdString());
+  body["print"] = ini.ReadBool(kTillIniSection, "dayin", false) ? "0" : "1";
+  body["sms"] = ini.ReadBool(kTillIniSection, "dx", false) ? "1" : "0";
   body["wx_msg"] = ServiceOn(conn, "微信订单");
   body["wx_pay"] = ServiceOn(conn, "微信支付");
   body["ali_pay"] = ServiceOn(conn, "支付宝支付");

@@ -17,7 +17,7 @@ struct UsageReportInputs {
   QString shopId;
   QString shopName;
   QString versionText;
-  QString appPath;  // where cash.ini lives
+  QString appPath;  // where the till's settings file lives
 };
 
 // The request body: the 19 members in their order, every value a string.

@@ -8,8 +8,10 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "common/db/db_errors.h"
 #include "common/db/file_lock.h"
 #include "common/db/read_transaction.h"
+#include "common/db/schema.h"
 #include "common/file_sync.h"
 #include "common/logging.h"
 
@@ -174,7 +177,16 @@ bool WriteAt(int fd, const unsigned char* buf, int64_t n, int64_t offset) {
   return true;
 }
 
-// The fallback when other connections' writes keep restarting SQLite's copy.
+// What a caller of the chunked copy may ask for between chunks: the bytes
+// done so far, and a stop.
+struct ChunkHooks {
+  const std::function<void(int64_t done, int64_t total)>* progress = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
+  bool cancelled() const { return cancel && cancel->load(); }
+};
+
+// The fallback when other connections' writes keep restarting SQLite's copy,
+// and the background copy itself.
 // First the raw file is copied in chunks, each read under its own short read
 // lock (each chunk is a committed state, though not all the same one), and a
 // sum of every block is kept. Then, under one read lock, the file is read
@@ -182,7 +194,7 @@ bool WriteAt(int fd, const unsigned char* buf, int64_t n, int64_t offset) {
 // are written into the copy, which then holds the file exactly as it was under
 // that lock. Writers wait at most one chunk's read, or that one pass.
 std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed, const CopyOptions& o,
-                            CopyReport& report) {
+                            CopyReport& report, const ChunkHooks& hooks = {}) {
   if (conn.inTransaction()) return kCopyFailed;
   const LiveFile live(conn.handle());
   if (!live.usable()) return kCopyFailed;
@@ -195,6 +207,7 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
   const int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return kCopyFailed;
   bool ok = true;
+  bool cancelled = false;
   try {
     std::vector<BlockSum> sums;
     std::vector<unsigned char> buf;
@@ -202,9 +215,11 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
     int64_t size = 0;
     for (int64_t off = 0; ok;) {
       const auto t0 = SteadyClock::now();
+      auto locked = t0;
       int64_t n = 0;
       {
         ShortReadLock lock(conn);
+        locked = SteadyClock::now();
         ok = live.size(&size);
         n = std::min(chunk, size - off);
         if (ok && n > 0) {
@@ -213,8 +228,10 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
         }
         lock.end();
       }
+      // What writers wait for is the lock held; the step's own wait for a
+      // writer's commit before it counts towards the step's size only.
       const milliseconds held = Since(t0);
-      report.longestLockHeld = std::max(report.longestLockHeld, held);
+      report.longestLockHeld = std::max(report.longestLockHeld, Since(locked));
       ++report.steps;
       if (!ok || n <= 0) break;
       ok = WriteAt(out, buf.data(), n, off);
@@ -223,6 +240,11 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
       ::sync_file_range(out, off, n, SYNC_FILE_RANGE_WRITE);
       for (int64_t b = 0; b < n; b += kBlock) sums.push_back(SumBlock(buf.data() + b, std::min(kBlock, n - b)));
       off += n;
+      if (hooks.progress && *hooks.progress) (*hooks.progress)(off, size);
+      if (hooks.cancelled()) {
+        cancelled = true;
+        break;
+      }
       // Chunks of about stepTarget of lock each, whole blocks.
       const double ms = std::max<double>(1.0, static_cast<double>(held.count()));
       const double scale = std::clamp(static_cast<double>(o.stepTarget.count()) / ms, 0.25, 1.5);
@@ -232,13 +254,27 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
       // read lock out until it has committed: a short pause is enough.
       std::this_thread::sleep_for(std::min(o.pause, milliseconds(1)));
     }
-    // The mapping's pages are faulted in beforehand, so that the pass under
-    // the lock only reads memory.
-    if (const unsigned char* m = live.fetch(0, size)) {
-      unsigned char sink = 0;
-      for (int64_t i = 0; i < size; i += 4096) sink ^= m[i];
+    // Before the closing pass its work is done once without the lock: the
+    // page tails it compares are read into memory by a few threads, so that
+    // under the lock it only compares. What is read here is thrown away: a
+    // page a writer changes meanwhile does no harm.
+    if (const unsigned char* m = ok && !cancelled ? live.fetch(0, size) : nullptr) {
+      const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+      const size_t blocks = static_cast<size_t>((size + kBlock - 1) / kBlock);
+      std::atomic<uint64_t> sink{0};
+      std::vector<std::thread> workers;
+      for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+          uint64_t x = 0;
+          for (size_t i = blocks * t / threads; i < blocks * (t + 1) / threads; ++i) {
+            const int64_t off = static_cast<int64_t>(i) * kBlock;
+            x ^= SumBlock(m + off, std::min(kBlock, size - off))[0];
+          }
+          sink ^= x;
+        });
+      }
+      for (std::thread& w : workers) w.join();
       live.release(0, m);
-      report.steps += sink & 0;
     }
     // The closing pass. Should a great deal have changed since (a big
     // transaction), the changes are written and the pass runs again.
@@ -250,15 +286,23 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
     constexpr int kBoundedPasses = 6;
     const milliseconds budget = std::max(milliseconds(150), o.stepTarget * 4);
     bool consistent = false;
-    for (int pass = 0; ok && !consistent && pass < kMaxClosingPasses; ++pass) {
+    for (int pass = 0; ok && !cancelled && !consistent && pass < kMaxClosingPasses; ++pass) {
+      if (hooks.cancelled()) {
+        cancelled = true;
+        break;
+      }
       std::vector<std::pair<int64_t, std::vector<unsigned char>>> changed;
       int64_t changedBytes = 0;
       bool overflow = false;
-      const auto t0 = SteadyClock::now();
-      const auto deadline = pass < kBoundedPasses ? t0 + budget : SteadyClock::time_point::max();
+      auto t0 = SteadyClock::now();
+      auto deadline = pass < kBoundedPasses ? t0 + budget : SteadyClock::time_point::max();
       std::atomic<bool> late{false};
       {
         ShortReadLock lock(conn);
+        // The budget runs from when the lock is had.
+        const auto waited = SteadyClock::now() - t0;
+        t0 += waited;
+        if (deadline != SteadyClock::time_point::max()) deadline += waited;
         ok = live.size(&size);
         const unsigned char* whole = ok && size > 0 ? live.fetch(0, size) : nullptr;
         if (whole) {
@@ -327,9 +371,13 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
         consistent = ok;
       }
     }
-    ok = ok && consistent;
+    ok = ok && (consistent || cancelled);
     // What reached the copy is read back against the sums.
-    for (int64_t off = 0; ok && off < size; off += kBlock) {
+    for (int64_t off = 0; ok && !cancelled && off < size; off += kBlock) {
+      if (off % (int64_t{64} << 20) == 0 && hooks.cancelled()) {
+        cancelled = true;
+        break;
+      }
       const int64_t len = std::min(kBlock, size - off);
       buf.resize(static_cast<size_t>(len));
       ok = ::pread(out, buf.data(), static_cast<size_t>(len), off) == len &&
@@ -341,6 +389,7 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
     ok = false;
   }
   ok = ::close(out) == 0 && ok;
+  if (cancelled) return kShopCopyCancelled;
   return ok ? std::string() : kCopyFailed;
 }
 
@@ -422,6 +471,26 @@ std::string OpensWithKey(const std::string& path, const std::string& key) {
     return {};
   } catch (const DbError& e) {
     LogDbError("copy:", e);
+  }
+  return kCopyFailed;
+}
+
+std::string ReadsAsShopFile(const std::string& path, const std::string& key) {
+  try {
+    Connection c(path, key, {.readOnly = true});
+    int n = 0;
+    const char* const* tables = BaseTableNames(&n);
+    for (int i = 0; i < n; ++i) {
+      if (!c.tableExists(tables[i])) {
+        qCWarning(lcBackup).noquote() << "copy:" << QString::fromStdString(path) << "has no table" << tables[i];
+        return kCopyFailed;
+      }
+      // The table's first page decrypts and reads.
+      (void)c.scalar(std::string("SELECT 1 FROM \"") + tables[i] + "\" LIMIT 1");
+    }
+    return {};
+  } catch (const DbError& e) {
+    LogDbError("copy: checking the copy:", e);
   }
   return kCopyFailed;
 }
@@ -617,13 +686,64 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   return {};
 }
 
-// For now the stepped copy from its own connection; the chunked background
-// copy replaces it.
 std::string CopyShopFile(const std::string& dbPath, const std::string& target, const std::string& key,
                          const ShopCopyOptions& options, CopyReport* report) {
-  (void)report;
-  if (options.cancel && options.cancel->load()) return "已取消";
-  return CopyDatabaseFile(dbPath, target, key);
+  CopyReport r;
+  const ChunkHooks hooks{options.progress ? &options.progress : nullptr, options.cancel};
+  const std::string tmp = target + ".tmp";
+  std::string err;
+  if (hooks.cancelled()) {
+    err = kShopCopyCancelled;
+  } else {
+    try {
+      // Its own connection, holding the shared lock like a program does, so
+      // that a restore cannot swap the file away under the copy.
+      // Its waits for a read lock are the connection's own: about every millisecond.
+      Connection src(dbPath, key, {.sharedLock = true});
+      err = ChunkedFileCopy(src, tmp, !key.empty(), CopyOptions{}, r, hooks);
+    } catch (const DbError& e) {
+      LogDbError("copy:", e);
+      err = kCopyFailed;
+    }
+    // The chunks were read back against their sums: the key opening the copy
+    // and the shop's tables being there is check enough.
+    if (err.empty()) err = ReadsAsShopFile(tmp, key);
+    if (err.empty() && hooks.cancelled()) err = kShopCopyCancelled;
+    if (err.empty() && !SyncFile(tmp)) {
+      qCWarning(lcBackup).noquote() << "copy: cannot sync" << QString::fromStdString(tmp) << std::strerror(errno);
+      err = kCopyFailed;
+    }
+    if (err.empty()) {
+      std::error_code ec;
+      fs::rename(tmp, target, ec);
+      if (ec) {
+        qCWarning(lcBackup).noquote() << "copy: rename:" << QString::fromStdString(ec.message());
+        err = kCopyFailed;
+      } else if (!SyncParentFolder(target)) {
+        // The copy is in place; only a power cut just now could lose its name.
+        qCWarning(lcBackup).noquote() << "copy: cannot sync the folder of" << QString::fromStdString(target)
+                                      << std::strerror(errno);
+      }
+    }
+    if (!err.empty()) RemoveWithJournals(tmp);
+  }
+  if (err.empty() && options.progress) {
+    int64_t size = 0;
+    std::error_code ec;
+    size = static_cast<int64_t>(fs::file_size(target, ec));
+    options.progress(size, size);
+  }
+  if (err == kShopCopyCancelled) {
+    qCInfo(lcBackup).noquote() << "copy: cancelled:" << QString::fromStdString(target);
+  } else if (!err.empty()) {
+    qCWarning(lcBackup).noquote() << "copy: failed:" << QString::fromStdString(target);
+  } else {
+    qCInfo(lcBackup).noquote() << "copy: done:" << QString::fromStdString(target) << r.steps << "chunks,"
+                               << r.closingPasses << "closing passes, longest lock" << r.longestLockHeld.count()
+                               << "ms";
+  }
+  if (report) *report = r;
+  return err;
 }
 
 }  // namespace shop::db

@@ -49,16 +49,22 @@ struct CopyReport {
 // thread (the till's start-up and after-sale copies, the back office's
 // backup, optimisation and initialisation, the cloud upload). It opens its
 // own connection (holding the shared lock), copies the file's bytes in short
-// read-locked chunks with a closing pass, so writers keep their turn, checks
-// the copy by opening it with the key and reading the shop tables, and only
-// then renames it over target. Cancelled or failed, it leaves no file under
-// target's name other than the one that was there before.
+// read-locked chunks with a closing pass, so writers keep their turn (no
+// chunk holds the file longer than a few tens of milliseconds), checks the
+// copy by opening it with the key and reading the shop tables, syncs it and
+// only then renames it over target and syncs the folder. Cancelled or
+// failed, it leaves no file under target's name other than the one that was
+// there before, and nothing beside it. Returns an empty text on success,
+// kShopCopyCancelled when it was stopped, else a short message (the reason
+// goes to the log).
 struct ShopCopyOptions {
-  // Bytes done and in all, from the copying thread; may be empty.
+  // Bytes done and in all, from the copying thread, after each chunk (no
+  // lock held) and once more at the end; may be empty.
   std::function<void(int64_t done, int64_t total)> progress;
   // Set by another thread to stop the copy between chunks.
   const std::atomic<bool>* cancel = nullptr;
 };
+inline constexpr char kShopCopyCancelled[] = "已取消";
 [[nodiscard]] std::string CopyShopFile(const std::string& dbPath, const std::string& target, const std::string& key,
                                        const ShopCopyOptions& options = {}, CopyReport* report = nullptr);
 

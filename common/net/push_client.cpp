@@ -8,36 +8,6 @@
 
 namespace shop {
 
-namespace {
-
-// A member's text: a string as it is, a number as JSON writes it.
-std::optional<std::string> MemberText(const ApiJson& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number()) return it->dump();
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<PushMessage> ParsePushMessage(const std::string& text, const std::string& shopId) {
-  if (shopId.empty()) return std::nullopt;
-  ApiJson parsed = ApiJson::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  // The shop id is compared as a whole value, never searched for in the text:
-  // another shop whose id merely contains ours must not reach us.
-  const auto id = MemberText(parsed, "shopid");
-  if (!id || *id != shopId) return std::nullopt;
-  const auto action = MemberText(parsed, "action");
-  if (!action || action->empty()) return std::nullopt;
-  PushMessage m;
-  m.action = *action;
-  m.text = text;
-  m.body = std::move(parsed);
-  return m;
-}
-
 std::string PushGreetingText(const std::string& shopId) {
   ApiJson g = NewRequest(shopId);
   AddBranch(g);
@@ -140,8 +110,12 @@ void PushClient::greetIfDue() {
 }
 
 void PushClient::onTextMessage(const QString& text) {
-  auto m = ParsePushMessage(text.toStdString(), config_.shopId);
-  if (m) Q_EMIT messageReceived(*m);
+  PushDrop dropped;
+  auto m = ParsePushMessage(text.toStdString(), config_.shopId, &dropped);
+  if (m)
+    Q_EMIT messageReceived(*m);
+  else
+    LogPushDropped(dropped);
 }
 
 }  // namespace shop

@@ -2,10 +2,12 @@
 // The push channel of both programs: one WebSocket connection to the push
 // server (ws://, no path, no origin), one greeting with the shop id a few
 // seconds after it is started, then the server's JSON messages, handed on
-// after they parse and carry this shop's id. Events come on the thread that
-// owns the client (the UI thread). A line that drops or cannot be opened is
-// opened again after a pause that grows with each failure (and greeted
-// again), so one bad moment of the network does not lose the day's pushes.
+// after they parse and carry this shop's id (the rule of
+// common/net/push_messages.h; every other one is logged as dropped). Events
+// come on the thread that owns the client (the UI thread). A line that drops
+// or cannot be opened is opened again after a pause that grows with each
+// failure (and greeted again), so one bad moment of the network does not
+// lose the day's pushes.
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -13,23 +15,11 @@
 #include <optional>
 #include <string>
 
-#include "common/net/request_form.h"
+#include "common/net/push_messages.h"
 
 class QWebSocket;
 
 namespace shop {
-
-// One message of the server that is for this shop.
-struct PushMessage {
-  std::string action;  // "pc_wx_member", "app_goods", ...
-  std::string text;    // the raw message, as received
-  ApiJson body;        // the parsed object
-};
-
-// The message when it is a JSON object with an "action" and a member
-// "shopid" whose text is exactly shopId (a string, or a number written as
-// JSON writes it); nothing for anything else, or when shopId is empty.
-std::optional<PushMessage> ParsePushMessage(const std::string& text, const std::string& shopId);
 
 // {"shopid": <id>, "fendian": "0"}, compact.
 std::string PushGreetingText(const std::string& shopId);

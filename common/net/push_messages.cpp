@@ -3,6 +3,7 @@
 #include <cmath>
 #include <regex>
 
+#include "common/logging.h"
 #include "common/text/money.h"
 #include "common/text/numbers.h"
 
@@ -137,7 +138,10 @@ std::optional<AppGoodsPush> ReadAppGoodsPush(const ApiJson& body) {
     const auto goodsId = PositiveWhole(id);
     const auto quantity = PositiveWhole(amount);
     // Such rows are skipped; the others are still taken.
-    if (!goodsId || !quantity || *quantity > kMaxPushedQuantity) continue;
+    if (!goodsId || !quantity || *quantity > kMaxPushedQuantity) {
+      ++out.refused;
+      continue;
+    }
     out.rows.push_back({*goodsId, *quantity});
   }
   return out;
@@ -186,19 +190,126 @@ std::optional<StockCountPush> ReadStockCountPush(const ApiJson& body) {
   return out;
 }
 
-std::optional<PushAction> ReadPushAction(const PushMessage& message) {
+std::optional<PushAction> ReadPushAction(const PushMessage& message, PushDrop* dropped) {
+  auto drop = [&](const char* reason) -> std::optional<PushAction> {
+    if (dropped) *dropped = {message.action, reason};
+    return std::nullopt;
+  };
   const ApiJson& body = message.body;
-  if (!body.is_object()) return std::nullopt;
+  if (!body.is_object()) return drop("not a JSON object");
   if (message.action == "pc_wx_member") {
     if (auto m = ReadWeChatMemberPush(body)) return PushAction(std::move(*m));
-  } else if (message.action == "app_goods") {
-    if (auto m = ReadAppGoodsPush(body)) return PushAction(std::move(*m));
-  } else if (message.action == "app_goods_add") {
-    if (auto m = ReadAppGoodsAddPush(body)) return PushAction(std::move(*m));
-  } else if (message.action == "pc_check_goods") {
-    if (auto m = ReadStockCountPush(body)) return PushAction(std::move(*m));
+    return drop("malformed member");
   }
-  return std::nullopt;
+  if (message.action == "app_goods") {
+    if (auto m = ReadAppGoodsPush(body)) return PushAction(std::move(*m));
+    return drop("malformed rows");
+  }
+  if (message.action == "app_goods_add") {
+    if (auto m = ReadAppGoodsAddPush(body)) return PushAction(std::move(*m));
+    return drop("malformed goods");
+  }
+  if (message.action == "pc_check_goods") {
+    if (auto m = ReadStockCountPush(body)) return PushAction(std::move(*m));
+    // A count is applied all together or not at all.
+    const auto rows = body.find("rows");
+    const bool rowsList = rows != body.end() && rows->is_array();
+    return drop(rowsList ? "a row refused; a count is taken whole" : "malformed rows");
+  }
+  return drop("unknown action");
+}
+
+bool CarriesShopId(const ApiJson& message, const std::string& shopId) {
+  if (shopId.empty() || !message.is_object()) return false;
+  for (const auto& member : message.items()) {
+    const ApiJson& v = member.value();
+    // A whole value only: another shop whose id merely contains ours must
+    // not reach us.
+    if (v.is_string() && v.get_ref<const std::string&>() == shopId) return true;
+    if (v.is_number() && v.dump() == shopId) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// For the log only: whether the message names some shop in a member that
+// looks like a shop id, so "another shop" can be told from "no id at all".
+bool NamesSomeShop(const ApiJson& message) {
+  for (const auto& member : message.items()) {
+    std::string key;
+    for (char c : member.key()) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const ApiJson& v = member.value();
+    const bool value = (v.is_string() && !v.get_ref<const std::string&>().empty()) || v.is_number();
+    if (value && key.find("shop") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The action's text: a string as it is, a number as JSON writes it.
+std::string ActionOf(const ApiJson& message) {
+  const auto it = message.find("action");
+  if (it == message.end()) return {};
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_number()) return it->dump();
+  return {};
+}
+
+}  // namespace
+
+std::optional<PushMessage> ParsePushMessage(const std::string& text, const std::string& shopId,
+                                            PushDrop* dropped) {
+  auto drop = [&](std::string action, const char* reason) -> std::optional<PushMessage> {
+    if (dropped) *dropped = {std::move(action), reason};
+    return std::nullopt;
+  };
+  ApiJson parsed = ApiJson::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return drop({}, "not JSON");
+  if (!parsed.is_object()) return drop({}, "not a JSON object");
+  std::string action = ActionOf(parsed);
+  if (shopId.empty()) return drop(std::move(action), "this program has no shop id");
+  if (!CarriesShopId(parsed, shopId))
+    return drop(std::move(action), NamesSomeShop(parsed) ? "for another shop" : "no member carries this shop's id");
+  if (action.empty()) return drop({}, "an action is needed");
+  PushMessage m;
+  m.action = std::move(action);
+  m.text = text;
+  m.body = std::move(parsed);
+  return m;
+}
+
+std::string PushActionForLog(std::string_view action) {
+  constexpr std::size_t kMax = 40;
+  std::string out;
+  for (std::size_t i = 0; i < action.size() && i < kMax; ++i) {
+    const char c = action[i];
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '-' || c == '.';
+    out += plain ? c : '?';
+  }
+  if (action.size() > kMax) out += "...";
+  return out;
+}
+
+namespace {
+
+QString DropLine(std::string_view action, std::string_view reason) {
+  const QString name = action.empty() ? QStringLiteral("without an action")
+                                      : QStringLiteral("action ") + QString::fromStdString(PushActionForLog(action));
+  return QStringLiteral("push message dropped (%1): %2")
+      .arg(name, QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
+}
+
+}  // namespace
+
+void LogPushDropped(std::string_view action, std::string_view reason) {
+  qCInfo(lcPush).noquote() << DropLine(action, reason);
+}
+
+void LogPushDropped(const PushDrop& drop) { LogPushDropped(drop.action, drop.reason); }
+
+void LogPushFailed(std::string_view action, std::string_view reason) {
+  qCWarning(lcPush).noquote() << DropLine(action, reason);
 }
 
 std::string GoodsRowTexts::text(const std::string& column) const {

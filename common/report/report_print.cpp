@@ -114,7 +114,7 @@ void ShowPreview(const ReportDocument& doc, QWidget* parent, const std::function
 
 bool RunReport(const QString& appPath, const QString& stem, const ReportData& data, QWidget* parent,
                const std::function<void(QDialog&)>& run) {
-  const TemplateResult t = ReadTemplate(TemplatePath(appPath, stem));
+  const TemplateResult t = ReadReportTemplate(appPath, stem);
   if (!t.ok()) {
     ui::ShowErrorBox(t.error.text());
     return false;

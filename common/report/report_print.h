@@ -23,7 +23,7 @@ bool ExportPdf(const ReportDocument& doc, const QString& path, QString* error);
 // Shows the preview modally; run replaces exec() (tests record the dialog).
 void ShowPreview(const ReportDocument& doc, QWidget* parent, const std::function<void(QDialog&)>& run = {});
 
-// Reads the template of stem from the program folder, lays it out over data
+// Reads the template of stem (the program folder's, else the built-in one), lays it out over data
 // and shows the preview. A missing or broken template, or a dataset the data
 // lacks, shows the error box naming the file and line and returns false.
 bool RunReport(const QString& appPath, const QString& stem, const ReportData& data, QWidget* parent,

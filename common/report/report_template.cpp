@@ -203,4 +203,16 @@ QString TemplatePath(const QString& appPath, const QString& stem) {
   return appPath + stem + QLatin1String(kTemplateExtension);
 }
 
+QString BuiltInTemplatePath(const QString& stem) {
+  return QStringLiteral(":/builtin_reports/") + stem + QLatin1String(kTemplateExtension);
+}
+
+TemplateResult ReadReportTemplate(const QString& appPath, const QString& stem) {
+  const QString own = TemplatePath(appPath, stem);
+  if (QFileInfo::exists(own)) return ReadTemplate(own);
+  const QString builtIn = BuiltInTemplatePath(stem);
+  if (QFileInfo::exists(builtIn)) return ReadTemplate(builtIn);
+  return ReadTemplate(own);
+}
+
 }  // namespace shop::report

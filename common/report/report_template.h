@@ -84,5 +84,10 @@ TemplateResult ParseTemplate(const QByteArray& xml, const QString& fileName);
 // The template file of a report stem ("dayReport") in the program folder.
 QString TemplatePath(const QString& appPath, const QString& stem);
 inline constexpr const char* kTemplateExtension = ".xrpt";
+// The template of a stem built into the program (a Qt resource).
+QString BuiltInTemplatePath(const QString& stem);
+// The folder's template when the folder has one (a shop's own layout wins),
+// else the built-in one; a stem with neither is "文件不存在" for the folder's file.
+TemplateResult ReadReportTemplate(const QString& appPath, const QString& stem);
 
 }  // namespace shop::report

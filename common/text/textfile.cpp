@@ -111,9 +111,16 @@ std::string EncodeTextBytes(std::string_view utf8) {
 
 bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes) {
   bytes->clear();
+  // A folder opens like a file here and throws at the first read.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    in.setstate(std::ios::badbit);
+  }
   if (in.bad()) {
     bytes->clear();
     return false;

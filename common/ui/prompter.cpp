@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace shop::ui {
@@ -49,12 +51,33 @@ std::optional<QString> RunFileDialog(QFileDialog& dlg) {
 
 }  // namespace
 
+void PrepareMessageBox(QMessageBox& box) {
+  // A box as narrow as "保存成功" leaves its title bar no room: the caption
+  // would show as "…".
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(kMessageBoxMinWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+namespace {
+
+// When the box closes, the window under it takes the keys again (Esc
+// closes a dialog without a click into it first).
+void RunBox(QMessageBox& box) {
+  PrepareMessageBox(box);
+  QPointer<QWidget> owner = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+  box.exec();
+  if (owner && owner->isVisible()) owner->activateWindow();
+}
+
+}  // namespace
+
 void QtPrompter::showMessage(BoxKind kind, const QString& caption, const QString& text) {
   QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, BoxParent());
   QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
-  box.exec();
+  RunBox(box);
 }
 
 bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
@@ -63,7 +86,7 @@ bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
   QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
   box.setEscapeButton(no);
-  box.exec();
+  RunBox(box);
   return box.clickedButton() == yes;
 }
 

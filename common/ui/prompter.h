@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+class QMessageBox;
+
 namespace shop::ui {
 
 enum class BoxKind { Info, Warning, Error, Question, Input, OpenFile, SaveFile, Folder };
@@ -41,6 +43,11 @@ class QtPrompter : public Prompter {
                                       const QString& defaultSuffix) override;
   std::optional<QString> chooseFolder(const QString& caption, const QString& folder) override;
 };
+
+// The real boxes are at least this wide, so the title bar keeps its caption.
+inline constexpr int kMessageBoxMinWidth = 260;
+// Sets a box up the way the QtPrompter shows it.
+void PrepareMessageBox(QMessageBox& box);
 
 // The prompter in use; the QtPrompter unless one was set.
 Prompter& CurrentPrompter();

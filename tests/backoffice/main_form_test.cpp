@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -193,11 +194,23 @@ TEST_F(MainFormTest, FullAdminOpensPagesAndDialogs) {
   EXPECT_EQ(prompter.count(), 0);
 }
 
-TEST_F(MainFormTest, OnlineDialogsDoNothingOffline) {
-  TmainForm w(loggedIn(2), options());
-  for (const char* b : {"wechatMsgBtn", "wxPayBtn", "aliPayBtn", "smsBtn"}) click(w, b);
-  EXPECT_TRUE(dialogs.isEmpty());
-  EXPECT_EQ(prompter.count(), 0);
+TEST_F(MainFormTest, OnlineDialogsSayWhyTheyCannotOpen) {
+  struct Row {
+    const char* name;
+    bool online;
+    const char* shopId;
+    const char* message;
+  };
+  for (const Row& r : {Row{"offline", false, "S1", "网络未连接，请联网后再试"},
+                       Row{"online without a shop id", true, "", "未能获取店铺ID，请检查网络后重新启动程序"}}) {
+    prompter.clear();
+    dialogs.clear();
+    TmainForm w(loggedIn(2, r.online, r.shopId), options());
+    for (const char* b : {"wechatMsgBtn", "wxPayBtn", "aliPayBtn"}) click(w, b);
+    EXPECT_TRUE(dialogs.isEmpty()) << r.name;
+    ASSERT_EQ(prompter.count(), 3) << r.name;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(prompter.boxes()[static_cast<size_t>(i)].text, r.message) << r.name;
+  }
 }
 
 TEST_F(MainFormTest, OnlineDialogsOpenOnlineWithAShopId) {
@@ -205,6 +218,29 @@ TEST_F(MainFormTest, OnlineDialogsOpenOnlineWithAShopId) {
   for (const char* b : {"wechatMsgBtn", "wxPayBtn", "aliPayBtn", "smsBtn"}) click(w, b);
   EXPECT_EQ(dialogs, (QStringList{"TFrmWebChat:微信群发", "TFrmWebChatPay:微信支付管理", "TFrmAliPay:支付宝支付管理",
                                   "TFrmSms:短信业务"}));
+}
+
+TEST_F(MainFormTest, WithoutTheWebTheSmsButtonOpensTheGatewayWindow) {
+  // A new shop with no gateway account types its first one there.
+  TmainForm w(loggedIn(2), options());
+  click(w, "smsBtn");
+  EXPECT_EQ(dialogs, QStringList{"TmsgForm:短信群发"});
+}
+
+TEST_F(MainFormTest, TheWebSmsWindowOffersTheGatewayLogin) {
+  bo::MainFormOptions o = options();
+  const auto record = o.runDialog;
+  o.runDialog = [record](QDialog& d) {
+    record(d);
+    if (d.objectName() != "TFrmSms") return;
+    auto* b = d.findChild<QPushButton*>("gatewayBtn");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->isHidden());
+    b->click();
+  };
+  TmainForm w(loggedIn(2, true, "S1"), o);
+  click(w, "smsBtn");
+  EXPECT_EQ(dialogs, (QStringList{"TFrmSms:短信业务", "TmsgForm:短信群发"}));
 }
 
 TEST_F(MainFormTest, AboutShowsVersionAndShopId) {

@@ -12,7 +12,9 @@
 #include "common/backoffice/shop_id.h"
 #include "common/backoffice/shop_settings.h"
 #include "common/net/request_form.h"
+#include "cashier/settings/terminal_settings.h"
 #include "common/text/inifile.h"
+#include "common/text/till_ini.h"
 #include "tests/backoffice/bo_fixture.h"
 
 namespace shop::test {
@@ -157,17 +159,35 @@ TEST_F(StartupOrderTest, FailedSplashOrLoginEnds) {
 
 class WizardTest : public BoTest {
  protected:
-  QString ini() const { return shop.file("cash.ini"); }
+  // The till's own settings file: what the wizard writes is what the till reads.
+  QString ini() const { return shop.file("Tallowin.ini"); }
 };
 
 TEST_F(WizardTest, NoPrinterWritesDayinAndLeavesPrinter) {
-  shop.writeFile("cash.ini", "; 收银台设置\r\n[cash]\r\nprinter=POS58\r\nkey=F9\r\n");
+  shop.writeFile("Tallowin.ini", "; 收银台设置\r\n[cash]\r\nprinter=POS58\r\nkey=F9\r\n");
   bo::wizard::WritePrinterChoice(ini(), bo::kNoPrinter);
   IniFile f(ini().toStdString());
   EXPECT_TRUE(f.ReadBool("cash", "dayin", false));
   EXPECT_EQ(f.ReadString("cash", "printer"), "POS58");
   EXPECT_EQ(f.ReadString("cash", "key"), "F9");
-  EXPECT_TRUE(shop.readFile("cash.ini").contains("dayin=1\r\n"));
+  EXPECT_TRUE(shop.readFile("Tallowin.ini").contains("dayin=1\r\n"));
+}
+
+TEST_F(WizardTest, ThePrinterChosenIsTheOneTheTillPrintsOn) {
+  // An older back office left its choice in cash.ini; the new one is the till's.
+  shop.writeFile("cash.ini", "[cash]\r\nprinter=旧打印机\r\ndayin=1\r\n");
+  const QByteArray oldCashIni = shop.readFile("cash.ini");
+  bo::TwizardForm w(openDm());
+  auto* printers = w.findChild<QComboBox*>("printerCbx");
+  printers->addItem(QStringLiteral("XP-58 热敏"));
+  printers->setCurrentText(QStringLiteral("XP-58 热敏"));
+  w.step1BtnClick();
+  w.step2BtnClick();
+  const till::TerminalSettings till =
+      till::LoadTerminalSettings(LoadTillIni(TillIniPath(shop.dir()).toStdString()), QStringLiteral("默认"));
+  EXPECT_EQ(till.printer, "XP-58 热敏");
+  EXPECT_FALSE(till.dayin);
+  EXPECT_EQ(shop.readFile("cash.ini"), oldCashIni);
 }
 
 TEST_F(WizardTest, PrinterWritesItsNameAndPrinting) {
@@ -178,8 +198,13 @@ TEST_F(WizardTest, PrinterWritesItsNameAndPrinting) {
 }
 
 TEST_F(WizardTest, UnwritableIniIsAnError) {
-  QDir(shop.dir()).mkdir("cash.ini");  // a folder where the file should go
-  EXPECT_THROW(bo::wizard::WritePrinterChoice(ini(), bo::kNoPrinter), std::runtime_error);
+  QDir(shop.dir()).mkdir("Tallowin.ini");  // a folder where the file should go
+  try {
+    bo::wizard::WritePrinterChoice(ini(), bo::kNoPrinter);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "无法写入打印设置文件 Tallowin.ini");
+  }
 }
 
 TEST_F(WizardTest, OfflineStepsWriteLocallyAndAskNothingOnline) {
@@ -207,6 +232,33 @@ TEST_F(WizardTest, OfflineStepsWriteLocallyAndAskNothingOnline) {
   EXPECT_EQ(w.result(), QDialog::Accepted);
   bo::WaitForTasks(10000);
   EXPECT_EQ(fake.requestCount(), 0u);
+}
+
+TEST_F(WizardTest, ABlankNameOrLettersInTheMobileKeepThePageAndWriteNothing) {
+  shop.conn().exec("UPDATE shop_info SET shop_name = '', tel = ''");
+  bo::TwizardForm w(openDm());
+  struct Row {
+    const char* name;
+    const char* shopName;
+    const char* tel;
+    const char* message;
+    const char* focus;
+  };
+  for (const Row& r : {Row{"empty", "", "", "店铺名称没有填写", "shopnameEdit"},
+                       Row{"blanks", "   ", "13900001111", "店铺名称没有填写", "shopnameEdit"},
+                       Row{"letters in the mobile", "阿芳美甲", "139abc", "店主手机只能填写数字", "telEdit"}}) {
+    w.findChild<QLineEdit*>("shopnameEdit")->setText(QString::fromUtf8(r.shopName));
+    w.findChild<QLineEdit*>("telEdit")->setText(QString::fromUtf8(r.tel));
+    w.step1BtnClick();
+    EXPECT_EQ(w.currentStep(), 1) << r.name;
+    EXPECT_EQ(prompter.lastText().toStdString(), r.message) << r.name;
+    EXPECT_EQ(shop.conn().scalarText("SELECT shop_name || '/' || tel FROM shop_info"), "/") << r.name;
+  }
+  w.findChild<QLineEdit*>("shopnameEdit")->setText(" 阿芳美甲 ");
+  w.findChild<QLineEdit*>("telEdit")->setText("13900001111");
+  w.step1BtnClick();
+  EXPECT_EQ(w.currentStep(), 2);
+  EXPECT_EQ(shop.conn().scalarText("SELECT shop_name || '/' || tel FROM shop_info"), "阿芳美甲/13900001111");
 }
 
 TEST_F(WizardTest, OnlineAsksForTheFollowCodeAndSendsTheTrade) {

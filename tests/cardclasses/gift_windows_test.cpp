@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QPushButton>
 
 #include "backoffice/dialogs/cardgiftset_form.h"
@@ -119,6 +120,14 @@ TEST_F(NewBatchTest, StartsAMonthAheadWithEveryClassAndATenCharacterName) {
   EXPECT_EQ(classes->itemText(1), "银卡");
   EXPECT_EQ(classes->currentIndex(), -1);
   EXPECT_EQ(name->maxLength(), 10);
+}
+
+TEST_F(NewBatchTest, EveryGiftColumnTitleFitsItsColumn) {
+  QHeaderView* header = Find<ui::DataGrid>(*form, "giftGrid")->horizontalHeader();
+  ASSERT_EQ(header->count(), 3);
+  EXPECT_EQ(form->findChild<ui::DataGrid*>("giftGrid")->model()->headerData(0, Qt::Horizontal).toString(),
+            "赠送商品/服务名称");
+  for (int c = 0; c < header->count(); ++c) EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
 }
 
 TEST_F(NewBatchTest, EnterMovesOnFromBoxToBox) {

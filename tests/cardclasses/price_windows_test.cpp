@@ -209,10 +209,35 @@ TEST_F(PromotionPageTest, ConversionOfflineSendsNothing) {
   bo::TcuxiaoPage& p = page();
   Find<QLineEdit>(p, "jfEdit")->setText("100");
   p.convertBtnClick();
-  EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额");
+  EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额，共兑换1张会员卡");
   EXPECT_EQ(rows("SELECT exchange, balance FROM member"), "200,2;");
   bo::WaitForTasks(5000);
   EXPECT_EQ(fake.requestCount(), 0u);
+}
+
+TEST_F(PromotionPageTest, ConversionTakesTheWholePartOrRefusesAndCountsTheCards) {
+  shop.conn().exec("INSERT INTO member (card_id, addup, exchange, balance) VALUES ('8001', 250, 0, 0), "
+                   "('8002', 99, 0, 5), ('8003', 120, 10, 0)");
+  bo::TcuxiaoPage& p = page();
+  auto* box = Find<QLineEdit>(p, "jfEdit");
+  struct Row {
+    const char* name;
+    const char* text;
+  };
+  for (const Row& r : {Row{"letters", "abc"}, Row{"empty", ""}, Row{"no whole part", "0.5"}, Row{"negative", "-3"}}) {
+    box->setText(QString::fromUtf8(r.text));
+    p.convertBtnClick();
+    EXPECT_EQ(prompter.lastText(), "兑换1元所需的积分须为大于0的整数，请重新填写") << r.name;
+    EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "0,0;0,5;10,0;") << r.name;
+  }
+  // A stored "100.5" counts as 100 points per yuan.
+  box->setText("100.5");
+  p.convertBtnClick();
+  EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额，共兑换2张会员卡");
+  EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "200,2;0,5;110,1;");
+  box->setText("1000");
+  p.convertBtnClick();
+  EXPECT_EQ(prompter.lastText(), "没有会员卡的可用积分达到1000，未兑换");
 }
 
 TEST_F(PromotionPageTest, ConversionOnlineUploadsTheMembersOnce) {

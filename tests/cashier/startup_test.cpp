@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "cashier/dialogs/login_form.h"
@@ -108,6 +109,26 @@ TEST(TillLogin, InitialPasswordHintUntilFourOrders) {
     }
     dm->conn().exec("INSERT INTO orderlist (order_id) VALUES (?)", std::to_string(orders));
   }
+}
+
+TEST(TillLogin, TheDemoShopShowsTheInitialPassword) {
+  // The sample shop the demo starts with, as newshop writes it.
+  QTemporaryDir dir;
+  const char* env = std::getenv("SHOP_BINARY_DIR");
+  const QString newshop = QString::fromUtf8(env && *env ? env : SHOP_BINARY_DIR) + "/tools/newshop";
+  QProcess p;
+  p.start(newshop, {"--sample", dir.path()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  TDM::OpenError err;
+  auto dm = TDM::Create(dir.path() + "/", &err);
+  ASSERT_TRUE(dm);
+  // Sales to look at, and still the hint both login windows show.
+  EXPECT_GT(std::stoi(dm->conn().scalarText("SELECT count(*) FROM orderlist WHERE order_id IN "
+                                            "(SELECT order_id FROM order_detail WHERE goods_id > 0)")),
+            0);
+  EXPECT_EQ(LoginLogic(*dm).initialPasswordHint(),
+            "系统初始密码:" + QString::fromStdString(Setting(BuildSetting::InitialPassword)));
 }
 
 TEST(TillLogin, Attempts) {

@@ -200,6 +200,67 @@ TEST_F(CatalogTest, DeleteRefusesTheWholeSelectionWithABuiltInRow) {
   EXPECT_FALSE(bo::DeleteCatalogRows(c(), {-3}).ok) << "by code";
 }
 
+TEST_F(CatalogTest, DeleteRefusesTheWholeSelectionWithAGiftOfAScheme) {
+  const int64_t gift = AddGoods(c(), {.barcode = "G1", .name = "洗发水"});
+  const int64_t plain = AddGoods(c(), {.barcode = "G2", .name = "毛巾"});
+  const int64_t service = AddGoods(c(), {.barcode = "S1", .name = "洗头", .gType = 2});
+  c().exec("INSERT INTO card_batch (mbatch, type_id) VALUES ('开业送', 0)");
+  c().exec("INSERT INTO card_gift (mbatch, goods_id, amount) VALUES ('开业送', ?, 2), ('开业送', ?, 1)", gift, service);
+  struct Row {
+    const char* name;
+    std::vector<int64_t> ids;
+  };
+  for (const Row& r : {Row{"the gift alone", {gift}}, Row{"with a plain item", {plain, gift}},
+                       Row{"a service given", {service}}}) {
+    const bo::DeleteResult d = bo::DeleteCatalogRows(c(), r.ids);
+    EXPECT_FALSE(d.ok) << r.name;
+    EXPECT_EQ(d.message, QStringLiteral("该商品是赠送方案“开业送”的赠品，请先修改赠送方案")) << r.name;
+    EXPECT_EQ(count("SELECT count(*) FROM goods WHERE barcode IN ('G1', 'G2', 'S1') AND hide = 0"), 3) << r.name;
+  }
+  // Once no scheme gives it, it goes as any other.
+  c().exec("DELETE FROM card_gift WHERE goods_id = ?", gift);
+  const bo::DeleteResult d = bo::DeleteCatalogRows(c(), {plain, gift});
+  ASSERT_TRUE(d.ok) << d.message.toStdString();
+  EXPECT_EQ(d.deleted, 2);
+}
+
+TEST_F(CatalogTest, PointsRatesTakeAnyNumberFromZeroUpAndRefuseLettersAndNegatives) {
+  struct Row {
+    const char* text;
+    std::optional<double> any;
+    std::optional<double> whole;
+  } rows[] = {
+      {"", 0.0, 0.0},          {"0", 0.0, 0.0},          {"2.5", 2.5, std::nullopt}, {"150", 150.0, 150.0},
+      {"abc", std::nullopt, std::nullopt}, {"-1", std::nullopt, std::nullopt}, {"-0.5", std::nullopt, std::nullopt},
+      {"1000000000000", 1e12, 1e12},       {"1000000000001", std::nullopt, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(bo::ReadPointsRateBox(r.text), r.any) << r.text;
+    EXPECT_EQ(bo::ReadPointsRateBox(r.text, true), r.whole) << r.text;
+  }
+}
+
+TEST_F(CatalogTest, ABadPointsRateSavesNothingAndNamesItsBox) {
+  const int64_t id = AddGoods(c(), {.barcode = "1", .name = "甲", .price = 6});
+  for (const char* rate : {"abc", "-2"}) {
+    bo::GoodsEdit e{.goodsId = id, .rateText = rate, .name = "乙", .priceText = "9"};
+    const bo::SaveResult r = bo::SaveGoodsEdit(c(), e, QDate(2026, 3, 1));
+    EXPECT_FALSE(r.ok) << rate;
+    EXPECT_EQ(r.message, QStringLiteral("积分比例须为不小于0的数字，请返回修改")) << rate;
+    EXPECT_EQ(r.field, QStringLiteral("rateEdit")) << rate;
+    EXPECT_EQ(c().scalarText("SELECT name || ',' || price FROM goods WHERE goods_id = " + std::to_string(id)),
+              "甲,6.0")
+        << rate;
+  }
+  const bo::SaveResult cls = bo::SaveClass(c(), {0, "饮料", "abc", 0});
+  EXPECT_FALSE(cls.ok);
+  EXPECT_EQ(cls.message, QStringLiteral("默认积分比例须为不小于0的数字，请返回修改"));
+  EXPECT_EQ(count("SELECT count(*) FROM g_class"), 0);
+  // No cap at 100: a rate is yuan per point.
+  ASSERT_TRUE(bo::SaveClass(c(), {0, "饮料", "150", 0}).ok);
+  EXPECT_EQ(c().scalarText("SELECT add_rate FROM g_class"), "150");
+}
+
 TEST_F(CatalogTest, DeleteThatFailsHalfWayChangesNothing) {
   const int64_t a = AddGoods(c(), {.barcode = "1", .name = "甲"});
   const int64_t b = AddGoods(c(), {.barcode = "2", .name = "乙"});

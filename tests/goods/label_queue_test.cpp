@@ -68,6 +68,22 @@ TEST_F(LabelQueueTest, QueueingFromTheGoodsList) {
   }
 }
 
+TEST_F(LabelQueueTest, AHugeStockProposesAtMostTheCap) {
+  const bo::GoodsLabelRequest huge{"690", "水", 2, 100000000049.0};
+  std::vector<int64_t> proposed;
+  const bo::QueueFromGoodsResult q = bo::QueueLabelsForGoods(c(), {huge}, [&](int64_t n) {
+    proposed.push_back(n);
+    return std::optional<QString>();  // 取消
+  });
+  EXPECT_TRUE(q.ok);
+  EXPECT_EQ(proposed, std::vector<int64_t>{bo::kMaxLabelsPerRow});
+  // The proposal confirmed as shown is a count the box accepts.
+  const bo::QueueFromGoodsResult confirmed =
+      bo::QueueLabelsForGoods(c(), {{"691", "茶", 1, 10001}}, [](int64_t n) { return QString::number(n); });
+  EXPECT_TRUE(confirmed.ok);
+  EXPECT_EQ(confirmed.queued, bo::kMaxLabelsPerRow);
+}
+
 TEST_F(LabelQueueTest, ManualEntryInUpperCase) {
   ASSERT_TRUE(bo::AddManualLabels(c(), "abc123", "标签", "15", "3").ok);
   EXPECT_EQ(queue(), (QStringList{"ABC123|标签|15", "ABC123|标签|15", "ABC123|标签|15"}));

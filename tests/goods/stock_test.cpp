@@ -70,7 +70,7 @@ TEST_F(StockTest, NewItemIsStoredWithItsFieldsAndMessage) {
   in.barcode = " 6901 ";
   in.name = "果汁";
   in.className = "饮料";
-  in.rateText = "2.5";
+  in.rateText = "3";  // a whole number here: the stock-in stores it as one
   in.costText = "3.2";
   in.priceText = "5";
   in.price2Text = "4.5";
@@ -82,7 +82,7 @@ TEST_F(StockTest, NewItemIsStoredWithItsFieldsAndMessage) {
   EXPECT_EQ(c().scalarText("SELECT barcode || '|' || costprice || '|' || amount || '|' || addup_rate || '|' || "
                            "ticheng || '|' || in_date || '|' || g_type || hide FROM goods WHERE goods_id = ?",
                            r.goodsId),
-            "6901|3.2|10.0|2.5|10%|2026-03-01|10");
+            "6901|3.2|10.0|3.0|10%|2026-03-01|10");
 }
 
 TEST_F(StockTest, RestockCases) {
@@ -154,6 +154,53 @@ TEST_F(StockTest, BadInputIsRefusedAndNothingStored) {
     EXPECT_EQ(s.message, QString::fromUtf8(r.message)) << r.name;
   }
   EXPECT_EQ(c().scalarText("SELECT count(*) FROM goods WHERE g_type = 1"), "0");
+}
+
+TEST_F(StockTest, TheStockInBoundsItsQuantityAndTakesAWholePointsRate) {
+  const int64_t id = AddGoods(c(), {.barcode = "690", .name = "水", .amount = 49});
+  struct Row {
+    const char* name;
+    const char* rate;
+    const char* qty;
+    const char* field;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"letters in the rate", "abc", "1", "rateEdit", "积分比例须为不小于0的整数，请返回修改"},
+      {"a negative rate", "-1", "1", "rateEdit", "积分比例须为不小于0的整数，请返回修改"},
+      {"a fraction of a rate", "2.5", "1", "rateEdit", "积分比例须为不小于0的整数，请返回修改"},
+      {"far too many", "0", "99999999999", "amountEdit", "入库数量每次不能超过99999，请返回修改"},
+      {"one above the bound", "0", "100000", "amountEdit", "入库数量每次不能超过99999，请返回修改"},
+      {"far too many out", "0", "-100000", "amountEdit", "入库数量每次不能超过99999，请返回修改"},
+  };
+  for (const Row& r : rows) {
+    bo::StockInInput in = restock(id, "1", r.qty, false);
+    in.rateText = r.rate;
+    const bo::StockInResult s = bo::SaveStockIn(c(), in, true, kToday);
+    EXPECT_FALSE(s.ok) << r.name;
+    EXPECT_EQ(s.field, QString::fromUtf8(r.field)) << r.name;
+    EXPECT_EQ(s.message, QString::fromUtf8(r.message)) << r.name;
+    EXPECT_EQ(c().scalarText("SELECT amount FROM goods WHERE goods_id = ?", id), "49") << r.name;
+  }
+  bo::StockInInput in = restock(id, "1", "99999", false);
+  in.rateText = "150";  // no cap at 100: yuan per point
+  ASSERT_TRUE(bo::SaveStockIn(c(), in, true, kToday).ok);
+  EXPECT_EQ(c().scalarText("SELECT amount || '|' || addup_rate FROM goods WHERE goods_id = ?", id), "100048.0|150.0");
+}
+
+TEST_F(StockTest, AMovementIsBoundedLikeATillLine) {
+  const int64_t id = AddGoods(c(), {.barcode = "690", .name = "水", .amount = 10});
+  const bo::GoodsPick pick = bo::FindMovementGoods(c(), "690").at(0);
+  for (const char* qty : {"100000", "-100000", "99999999999"}) {
+    const bo::MovementResult m = bo::SaveMovement(c(), {pick, "690", qty, "损坏", kToday, ""});
+    EXPECT_FALSE(m.ok) << qty;
+    EXPECT_EQ(m.message, QStringLiteral("异动数量每次不能超过99999，请返回修改")) << qty;
+    EXPECT_EQ(m.field, QStringLiteral("DBEdit3")) << qty;
+  }
+  EXPECT_EQ(c().scalarText("SELECT count(*) FROM goodschange"), "0");
+  EXPECT_EQ(c().scalarText("SELECT amount FROM goods WHERE goods_id = ?", id), "10");
+  EXPECT_TRUE(bo::SaveMovement(c(), {pick, "690", "-99999", "其他", kToday, ""}).ok);
+  EXPECT_EQ(c().scalarText("SELECT amount FROM goods WHERE goods_id = ?", id), "100009");
 }
 
 TEST_F(StockTest, MovementsChangeTheStockTogetherWithTheirRow) {

@@ -135,8 +135,9 @@ TEST(CashDrawer, ThePulseGoesAsOneRawJobAndFailuresSayWhy) {
   EXPECT_EQ(printer.rawJobs[0].bytes, QByteArray("\x1B\x70\x00\x3C\xFF", 5));
 
   printer.failRaw = true;
+  printer.failure = QStringLiteral("client-error-not-possible");  // the print system's words
   EXPECT_FALSE(PulseCashDrawer(printer, "POS58", SettleDrawerReason("60302150000"), "收银员", &why));
-  EXPECT_FALSE(why.isEmpty());
+  EXPECT_EQ(why, QStringLiteral("打印机未接受任务"));
   EXPECT_FALSE(PulseCashDrawer(printer, "", kDrawerKeyReason, "收银员", &why));
   EXPECT_EQ(why, QStringLiteral("未设置小票打印机"));
 }

@@ -64,6 +64,22 @@ TEST(HeldOrders, F11HoldsTheSaleAndTheRecallBringsItBack) {
   EXPECT_FALSE(QFile::exists(HeldLinesPath(t.shop.dir(), no)));
 }
 
+TEST(HeldOrders, TheIndexItemKeepsThePointsAsShownAndTheSaleAtUnitPrices) {
+  HeldWindow t;
+  t.conn().exec("UPDATE member SET addup = 130.5, exchange = 10 WHERE card_id = '8001'");
+  t.conn().exec("UPDATE goods SET price2 = 0 WHERE barcode = ?", std::string(kWater));  // the card's rate applies
+  TmainForm& w = t.open();
+  t.scan(kWater);
+  w.ApplyCardAgain("8001");  // 90 per cent off: the amount due is below the sale at unit prices
+  ASSERT_EQ(Part<QLineEdit>(w, "addupEdit")->text(), "120.5");
+  ASSERT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "1.80");
+  ASSERT_FALSE(t.holdWithF11().isEmpty());
+  const HeldIndex index = ReadHeldIndex(t.shop.dir());
+  ASSERT_EQ(index.items.size(), 1u);
+  EXPECT_EQ(index.items[0].jifen, "120.5");
+  EXPECT_EQ(index.items[0].sum, "2.00");
+}
+
 TEST(HeldOrders, TheHeldOrderWindowListsNewestFirst) {
   HeldWindow t;
   TmainForm& w = t.open();

@@ -260,9 +260,7 @@ TEST_F(CountDialog, TwoOfFiveUsesGoOnTheSale) {
   EXPECT_EQ(Child<QLabel>(*f, "spentLabel")->text(), "2");
   EXPECT_EQ(Focused()->objectName(), "timesEdit");
   Type("x2");  // letters are not taken
-  Press(Qt::Key_Return);
-  EXPECT_EQ(Focused()->objectName(), "OKbtn");
-  Child<QPushButton>(*f, "OKbtn")->click();
+  Press(Qt::Key_Return);  // confirms, as OK does
   EXPECT_TRUE(f->apply_card());
   EXPECT_FALSE(f->isVisible());
   ASSERT_EQ(sale_.lines.size(), 1u);
@@ -280,6 +278,27 @@ TEST_F(CountDialog, MoreUsesThanLeftRefusedAndTheDialogStays) {
   EXPECT_TRUE(f->isVisible());
   EXPECT_FALSE(f->apply_card());
   EXPECT_TRUE(sale_.lines.empty());
+}
+
+TEST_F(CountDialog, MoreUsesThanLeftRefusedAtOnceByEnterOrLeavingTheBox) {
+  auto f = Open("count = 5");
+  Press(Qt::Key_Backspace);
+  Type("6");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(prompter_.lastText(), QStringLiteral("剩余次数不足，本卡还剩5次"));
+  EXPECT_EQ(Focused()->objectName(), "timesEdit");
+  EXPECT_TRUE(f->isVisible());
+  prompter_.clear();
+  Child<QPushButton>(*f, "OKbtn")->setFocus();
+  EXPECT_EQ(prompter_.lastText(), QStringLiteral("剩余次数不足，本卡还剩5次"));
+  EXPECT_EQ(Focused()->objectName(), "timesEdit");
+  EXPECT_TRUE(sale_.lines.empty());
+  // An empty box on Enter is told too, not passed over.
+  prompter_.clear();
+  Press(Qt::Key_Backspace);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(prompter_.lastText(), QStringLiteral("输入错误，请返回"));
+  EXPECT_FALSE(f->apply_card());
 }
 
 TEST_F(CountDialog, ZeroRefusedOnLeavingTheBox) {

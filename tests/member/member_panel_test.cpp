@@ -16,6 +16,7 @@ namespace shop::till::test {
 namespace {
 
 using shop::test::kCrisps;
+using shop::test::kWater;
 using shop::test::Part;
 
 constexpr int kSubtotalColumn = 6;
@@ -53,6 +54,8 @@ class MemberPanelWindow : public ::testing::Test, public shop::test::SaleWindow 
     box->selectAll();
     box->insert(text);
     QTest::keyClick(box, Qt::Key_Return);
+    // What a text no member has leads to comes once the focus has moved on.
+    QApplication::processEvents();
   }
   QString box(const char* name) { return Part<QLineEdit>(*w, name)->text(); }
 
@@ -144,14 +147,82 @@ TEST_F(MemberPanelWindow, ExpiredCountCardRefusedBeforeTheDialog) {
   EXPECT_EQ(box("cardNoEdit"), "");
 }
 
-TEST_F(MemberPanelWindow, UnknownNumberEmptiesTheBoxAndAnEmptyBoxSellsWithoutCard) {
+TEST_F(MemberPanelWindow, UnknownNumberGetsTheOfferAndAnEmptyBoxSellsWithoutCard) {
   open(memberOptions());
   typeCard("nobody");
-  EXPECT_EQ(box("cardNoEdit"), "");
+  EXPECT_EQ(w->status1Text(), kCardNotFound);
+  EXPECT_EQ(prompter.lastText(), kNewCardQuestion);
+  EXPECT_EQ(box("cardNoEdit"), "");  // declined: the status line says why it is gone
   EXPECT_TRUE(cardTexts.empty());
-  EXPECT_EQ(prompter.count(), 0);
   typeCard("   ");
   EXPECT_EQ(w->status1Text(), QStringLiteral("无会员卡收银"));
+}
+
+TEST_F(MemberPanelWindow, UnknownNumberIssuedThereIsShownInTheCardDialog) {
+  TillWindowOptions o = memberOptions();
+  std::vector<QString> issued;
+  o.newCardDialog = [&](QWidget*, db::Connection& conn, const QString& no) -> std::optional<QString> {
+    issued.push_back(no);
+    conn.exec("INSERT INTO member (card_id, name, status, cardtype, discount, enddate) "
+              "VALUES (?, '新会员', -1, 0, 100, '2031-12-31')",
+              no.toStdString());
+    return no;
+  };
+  open(std::move(o));
+  scan(kCrisps);
+  prompter.answerYes();
+  typeCard("N77");
+  EXPECT_EQ(issued, (std::vector<QString>{"N77"}));
+  EXPECT_EQ(cardTexts, (std::vector<QString>{"N77"}));
+  EXPECT_EQ(w->sale().card_id, "N77");
+  EXPECT_EQ(box("mnameEdit"), QStringLiteral("新会员"));
+}
+
+// A goods code scanned into the card box (it has the focus on an empty sale)
+// goes on the sale, whether the till is online or not; only a text that is no
+// goods is asked about as a WeChat card.
+TEST_F(MemberPanelWindow, GoodsCodeInTheCardBoxGoesOnTheSale) {
+  for (const bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    TillWindowOptions o = memberOptions();
+    std::vector<std::string> asked;
+    o.wxCardQuery = [&asked](const std::string& code) {
+      asked.push_back(code);
+      return std::optional<WxCardDetail>();
+    };
+    open(std::move(o));
+    dm->state().IsOnline = online;
+    dm->state().ShopID = "S1";
+    prompter.clear();
+    typeCard(QString::fromLatin1(kWater));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, 0), kWater);
+    EXPECT_EQ(box("cardNoEdit"), "");
+    EXPECT_TRUE(Part<QLineEdit>(*w, "barcodeinputEdit")->hasFocus());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(prompter.count(), 0);
+    EXPECT_TRUE(cardTexts.empty());
+    w.reset();
+  }
+}
+
+TEST_F(MemberPanelWindow, OnlineAWeChatCardIsOfferedForBindingAnythingElseForIssue) {
+  TillWindowOptions o = memberOptions();
+  std::vector<std::string> asked;
+  o.wxCardQuery = [&asked](const std::string& code) -> std::optional<WxCardDetail> {
+    asked.push_back(code);
+    if (code == "WX1") return WxCardDetail{"小明", ""};
+    return std::nullopt;
+  };
+  open(std::move(o));
+  dm->state().IsOnline = true;
+  dm->state().ShopID = "S1";
+  typeCard("WX1");
+  EXPECT_EQ(prompter.lastText(), kBindQuestion);
+  EXPECT_EQ(box("cardNoEdit"), "WX1");  // declined: nothing happens, nothing is lost
+  typeCard("X2");
+  EXPECT_EQ(asked, (std::vector<std::string>{"WX1", "X2"}));
+  EXPECT_EQ(prompter.lastText(), kNewCardQuestion);
 }
 
 TEST_F(MemberPanelWindow, F2InTheDialogGoesToThePrintHook) {

@@ -99,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  IssueResult::Kind::Saved, "100", "0", "", false},
         IssueRow{"number_over_20_refused", [](NewCard& c) { c.card_id = QString(21, u'9'); },
-                 IssueResult::Kind::NumberTooLong, "", "", "", false}),
+                 IssueResult::Kind::NumberTooLong, "", "", "", false},
+        IssueRow{"letters_in_the_phone_refused", [](NewCard& c) { c.tel = QStringLiteral("abc"); },
+                 IssueResult::Kind::BadPhone, "", "", "", false},
+        IssueRow{"no_phone_is_fine", [](NewCard& c) { c.tel.clear(); }, IssueResult::Kind::Saved, "100", "0",
+                 "金卡", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MembersTest, CountCardTakesItsServiceAtSave) {

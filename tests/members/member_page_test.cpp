@@ -197,6 +197,20 @@ TEST_F(MemberPageTest, TheMenuOpensTheRechargeWithTheRowLookedUp) {
   EXPECT_EQ(info, QStringLiteral("姓名：乙  累计充值：￥0.00  余额：￥0.00"));
 }
 
+TEST_F(MemberPageTest, TheButtonOpensTheRechargeWithTheSelectedRowLookedUp) {
+  auto* p = page();
+  grid(p, "memberGrid")->selectRowAt(1);
+  QString card, info;
+  onDialog = [&](QDialog& d) {
+    card = d.findChild<QLineEdit*>("cardidEdit")->text();
+    info = d.findChild<QLabel*>("infoLbl")->text();
+  };
+  p->findChild<QPushButton*>("rechargeBtn")->click();
+  EXPECT_EQ(dialogs, QStringList{"TrechargeForm"});
+  EXPECT_EQ(card, QStringLiteral("M2"));
+  EXPECT_EQ(info, QStringLiteral("姓名：乙  累计充值：￥0.00  余额：￥0.00"));
+}
+
 TEST_F(MemberPageTest, HistoryOfAMemberWithoutSalesIsEmptyWithZeroSums) {
   auto* p = page();
   grid(p, "memberGrid")->selectRowAt(0);

@@ -241,8 +241,31 @@ INSTANTIATE_TEST_SUITE_P(
                   v.mtype = "银卡";
                   v.mbatch = "";
                 },
-                true, "mtype", "银卡"}),
+                true, "mtype", "银卡"},
+        EditRow{"phone_digits_accepted", [](auto& v) { v.tel = "02088886666"; }, true, "tel", "02088886666"},
+        EditRow{"phone_letters_refused", [](auto& v) { v.tel = "abc"; }, false, "tel", "13800000000"},
+        EditRow{"phone_with_a_dash_refused", [](auto& v) { v.tel = "138-0000"; }, false, "tel", "13800000000"},
+        EditRow{"phone_emptied", [](auto& v) { v.tel = ""; }, true, "tel", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MemberEditTest, ABadPhoneIsRefusedInWordsAndAnOldOneLeftAloneIsKept) {
+  const int64_t rowid = Card();
+  bo::MemberEditCard c = bo::ReadMemberEditCard(conn(), rowid);
+  bo::MemberEditValues after = c.values;
+  after.tel = QStringLiteral("abc");
+  after.name = QStringLiteral("新名");
+  const bo::MemberEditResult r = bo::SaveMemberEdit(conn(), rowid, c.values, after);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, QStringLiteral("电话号码只能填写数字"));
+  EXPECT_EQ(Col(rowid, "name"), "旧名");
+  // A number stored before the rule came in does not stop other changes.
+  conn().exec("UPDATE member SET tel = '138 0000 0000' WHERE rowid = ?", rowid);
+  c = bo::ReadMemberEditCard(conn(), rowid);
+  after = c.values;
+  after.name = QStringLiteral("新名");
+  ASSERT_TRUE(bo::SaveMemberEdit(conn(), rowid, c.values, after).ok);
+  EXPECT_EQ(Col(rowid, "tel"), "138 0000 0000");
+}
 
 TEST_F(MemberEditTest, OnlyTheOpenedRowOfTwoWithOneNumberChanges) {
   const int64_t first = Card();

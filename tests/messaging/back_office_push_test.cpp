@@ -7,13 +7,17 @@
 #include <QImage>
 
 #include "backoffice/main_form.h"
+#include "common/logging.h"
 #include "common/net/push_client.h"
 #include "tests/backoffice/bo_fixture.h"
+#include "tests/support/core/log_capture.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/fake_push.h"
 
 namespace shop::test {
 namespace {
+
+QStringList DropLines(const LogCapture& log) { return log.lines().filter("push message dropped"); }
 
 std::string Jpeg() {
   QImage img(8, 8, QImage::Format_RGB32);
@@ -184,6 +188,66 @@ TEST_F(BackOfficePushTest, RealFramesFromThePushServer) {
   server.sendToAll(QStringLiteral(R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"9"}]})"));
   ASSERT_TRUE(WaitFor([&] { return applied == 1; }));
   EXPECT_EQ(c.scalarText("SELECT amount FROM goods WHERE goods_id = 601"), "9");  // a REAL read as its text
+}
+
+TEST_F(BackOfficePushTest, TheShopIdInAnyMemberFromRealFrames) {
+  FakePush server;
+  server.useAsPushServer();
+  auto& c = shop.conn();
+  c.exec("INSERT INTO goods (goods_id, barcode, name, amount) VALUES (601, 'P1', '丙', 1), (602, 'P2', '丁', 1)");
+  window();
+  ASSERT_TRUE(server.waitForConnection(10000));
+  LogCapture log(lcPush());
+  server.sendToAll(QStringLiteral(R"({"to":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"4"}]})"));
+  server.sendToAll(QStringLiteral(R"({"shopid":"S99","action":"pc_check_goods","rows":[{"goods_id":"602","amount":"8"}]})"));
+  server.sendToAll(QStringLiteral(R"({"shop_id":"S9","action":"pc_check_goods","rows":[{"goods_id":"602","amount":"5"}]})"));
+  ASSERT_TRUE(WaitFor([&] { return applied == 2; }));
+  EXPECT_EQ(c.scalarText("SELECT group_concat(amount) FROM goods WHERE goods_id IN (601, 602)"), "4.0,5.0");
+  EXPECT_EQ(DropLines(log), QStringList{"push message dropped (action pc_check_goods): for another shop"});
+}
+
+TEST_F(BackOfficePushTest, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
+  auto& c = shop.conn();
+  c.exec("INSERT INTO goods (goods_id, barcode, name, amount) VALUES (501, 'C1', '甲', 1)");
+  c.exec("INSERT INTO member (card_id, name) VALUES ('WX5', '老会员')");
+  const std::string members = c.scalarText("SELECT count(*) FROM member");
+  window();
+  struct Case {
+    const char* name;
+    std::string text;
+    bool tillRunning;
+    QString line;
+  };
+  const Case cases[] = {
+      {"the till runs", R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"}]})", true,
+       "push message dropped (action pc_check_goods): the till runs on this PC and handles it"},
+      {"goods for the sale", R"({"shopid":"S9","action":"app_goods","rows":[{"goods_id":"501","amount":"1"}]})", false,
+       "push message dropped (action app_goods): for the till's sale only"},
+      {"a counted row refused", R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"x"}]})",
+       false, "push message dropped (action pc_check_goods): a row refused; a count is taken whole"},
+      {"malformed member", R"({"shopid":"S9","action":"pc_wx_member","card_id":" ","nickname":"小明"})", false,
+       "push message dropped (action pc_wx_member): malformed member"},
+      {"unknown action", R"({"shopid":"S9","action":"pc_reboot"})", false,
+       "push message dropped (action pc_reboot): unknown action"},
+      {"a card the shop has", R"({"shopid":"S9","action":"pc_wx_member","new":"false","card_id":"wx5","openid":"o"})",
+       false, "push message dropped (action pc_wx_member): the card is in the shop already"},
+      {"a barcode the shop has", R"({"shopid":"S9","action":"app_goods_add","rows":{"barcode":"C1","name":"新"}})",
+       false, "push message dropped (action app_goods_add): a visible goods has its barcode already"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    tillRunning = k.tillRunning;
+    LogCapture log(lcPush());
+    push(k.text);
+    // The member's row is written after its (empty) picture task.
+    ASSERT_TRUE(WaitFor([&] { return !DropLines(log).isEmpty(); }));
+    bo::WaitForTasks(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DropLines(log), QStringList{k.line});
+  }
+  EXPECT_EQ(c.scalarText("SELECT amount FROM goods WHERE goods_id = 501"), "1");
+  EXPECT_EQ(c.scalarText("SELECT count(*) FROM member"), members);
+  EXPECT_EQ(c.scalarText("SELECT count(*) FROM goods WHERE barcode = 'C1'"), "1");
 }
 
 }  // namespace

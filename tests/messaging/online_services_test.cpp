@@ -155,6 +155,7 @@ TEST_F(WxSettingsTest, UnbindNeedsASelectionAndRemovesTheAccount) {
   open().pageShown();
   ASSERT_TRUE(WaitFor([&] { return list()->topLevelItemCount() == 2; }));
   page->cxButton13Click();
+  EXPECT_EQ(prompter.lastText(), "请先在列表中选择要解除绑定的微信");
   bo::WaitForTasks(5000);
   EXPECT_TRUE(api.requestsTo(online::kUnbindPath).empty());
   list()->setCurrentItem(list()->topLevelItem(1));
@@ -167,6 +168,37 @@ TEST_F(WxSettingsTest, UnbindNeedsASelectionAndRemovesTheAccount) {
   page->cxButton13Click();
   ASSERT_TRUE(WaitFor([&] { return prompter.lastText() == "解除失败!"; }));
   EXPECT_EQ(list()->topLevelItemCount(), 1);
+}
+
+TEST_F(OnlineTest, OfflineEveryOnlineButtonSaysWhyAndSendsNothing) {
+  FakeWebApi api;
+  useFake(api);
+  bo::TDM& d = online(false);
+  QObject receiver;
+  bo::TwxSettingsPage wx(d, nullptr);
+  QImage bitmap;
+  bo::TmemberQrPage qr(d, bitmap, nullptr);
+  qr.pageShown();
+  const std::pair<const char*, std::function<void()>> buttons[] = {
+      {"刷新", [&] { wx.cxButton17Click(); }},
+      {"解除绑定", [&] { wx.cxButton13Click(); }},
+      {"生成店铺专属二维码", [&] { qr.findChild<QPushButton*>("bsSkinButton19")->click(); }},
+      {"上报库存", [&] { bo::RunStockUpload(d, &receiver); }},
+      {"会员同步到云端", [&] { bo::RunMemberUpload(d, &receiver); }},
+  };
+  for (const auto& [name, press] : buttons) {
+    prompter.clear();
+    press();
+    ASSERT_EQ(prompter.count(), 1) << name;
+    EXPECT_EQ(prompter.lastText(), "网络未连接，请联网后再试") << name;
+  }
+  d.state().IsOnline = true;
+  d.state().ShopID.clear();
+  prompter.clear();
+  bo::RunStockUpload(d, &receiver);
+  EXPECT_EQ(prompter.lastText(), "未能获取店铺ID，请检查网络后重新启动程序");
+  bo::WaitForTasks(5000);
+  EXPECT_TRUE(api.requests().empty());
 }
 
 TEST(MemberQr, OnePixelPerModuleWithoutAQuietZone) {

@@ -9,15 +9,25 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
+#include <stdexcept>
 
 #include "backoffice/dialogs/sms_bulk_form.h"
 #include "common/backoffice/sms_bulk.h"
+#include "common/db/connection.h"
 #include "tests/backoffice/bo_fixture.h"
 
 namespace shop::test {
 namespace {
 
 namespace bulk = bo::bulk;
+
+TEST(BulkRules, AnInterruptedSendSaysWhyInOurWords) {
+  const std::runtime_error raw("curl: (7) Failed to connect to 127.0.0.1 port 1");
+  EXPECT_EQ(bo::SendInterruptedText(&raw), "短信发送中断：操作失败，发生内部错误");
+  const db::DbError busy(5, "database is locked");
+  EXPECT_EQ(bo::SendInterruptedText(&busy), "短信发送中断：数据库忙，请稍后重试");
+  EXPECT_EQ(bo::SendInterruptedText(nullptr), "短信发送中断：操作失败，发生内部错误");
+}
 
 TEST(BulkRules, PlaceholdersPreviewAndParm) {
   const QString content = QStringLiteral("尊敬的[姓名]，您的余额为[余额]元");

@@ -93,6 +93,34 @@ TEST_F(MsgFormTest, AFailedLoginSaysSoAndTheSendRefuses) {
   EXPECT_EQ(prompter.lastText(), "请先登录，然后再发短信");
 }
 
+TEST_F(MsgFormTest, TheStatusLineSaysWhyTheGatewayIsNotLoggedIn) {
+  struct Row {
+    const char* name;
+    bool account;
+    int loginResult;
+    const char* status;
+  };
+  for (const Row& r : {Row{"no account yet", false, 0, "尚未设置短信账号，请填写短信账号和登录密码后点“登录”"},
+                       Row{"the stored account fails", true, -1, "短信账号登录失败：网络错误或是用户名、密码错误"}}) {
+    shop.conn().exec("DELETE FROM dx");
+    if (r.account) shop.conn().exec("INSERT INTO dx (user, pass) VALUES ('shop1', 'pw')");
+    script = [&r](FakeSmsGateway& g) { g.loginResult = r.loginResult; };
+    open();
+    EXPECT_EQ(label("statusLogin"), "登录状态：未登录") << r.name;
+    EXPECT_EQ(label("statusResult"), r.status) << r.name;
+    EXPECT_TRUE(prompter.boxes().empty()) << r.name;  // said on the status line, not in a box
+  }
+  // The first login stores the account and clears the hint.
+  find<QLineEdit>("UserNameEdt")->setText("shop2");
+  find<QLineEdit>("PwdMsk")->setText("pw2");
+  script = nullptr;
+  gateway->loginResult = 0;
+  click("loginBtn");
+  EXPECT_EQ(label("statusLogin"), "登录状态：已登录");
+  EXPECT_EQ(label("statusResult"), "");
+  EXPECT_EQ(shop.conn().scalarText("SELECT user || '/' || pass FROM dx"), "shop2/pw2");
+}
+
 TEST_F(MsgFormTest, ALoginSavesTheTypedAccount) {
   open();
   find<QLineEdit>("UserNameEdt")->setText("shop2");

@@ -25,6 +25,14 @@ class MsgFormTest : public ::testing::Test {
     line->gateway = &gateway;
     return std::make_unique<TmsgForm>(TmsgForm::Input{line, loggedIn, shop.file("dxinfo.txt")});
   }
+  // Sends on the task pool: the window says so, then shows the answer.
+  void send(TmsgForm& f) {
+    auto* button = f.findChild<QPushButton*>("fasongBtn");
+    button->click();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(f.findChild<QLabel*>("Lbl")->text(), "正在发送短信，请稍候");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 5000));
+  }
   shop::test::TempShop shop;
   shop::test::FakeSmsGateway gateway;
   std::shared_ptr<SmsGatewayLine> line = std::make_shared<SmsGatewayLine>();
@@ -61,7 +69,7 @@ TEST_F(MsgFormTest, SuccessAddsTheHistoryLine) {
   auto f = make();
   f->findChild<QLineEdit*>("NoEdit")->setText("13800000001");
   f->findChild<QPlainTextEdit*>("neirongMemo")->setPlainText("明天休息");
-  f->findChild<QPushButton*>("fasongBtn")->click();
+  send(*f);
   EXPECT_EQ(gateway.calls, QStringList({"MultiSend(13800000001|明天休息|100)"}));
   EXPECT_EQ(f->findChild<QPlainTextEdit*>("sMemo1")->toPlainText(), "-09:08:07-------\n明天休息");
   EXPECT_EQ(f->findChild<QPlainTextEdit*>("neirongMemo")->toPlainText(), "");
@@ -76,7 +84,7 @@ TEST_F(MsgFormTest, RefusedSendKeepsTheMessage) {
   auto f = make();
   f->findChild<QLineEdit*>("NoEdit")->setText("1");
   f->findChild<QPlainTextEdit*>("neirongMemo")->setPlainText("x");
-  f->findChild<QPushButton*>("fasongBtn")->click();
+  send(*f);
   EXPECT_EQ(f->findChild<QPlainTextEdit*>("sMemo1")->toPlainText(), "");
   EXPECT_EQ(f->findChild<QPlainTextEdit*>("neirongMemo")->toPlainText(), "x");
   EXPECT_EQ(f->findChild<QLabel*>("Lbl")->text(), "发送返回状态码：7001,数据校验错误");

@@ -89,6 +89,48 @@ TEST(PushMessages, WhatIsTakenAndWhatIsDropped) {
   }
 }
 
+TEST(PushMessages, WhyAMessageIsDropped) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"member malformed", Member(R"("card_id":"")"), "malformed member"},
+      {"goods rows not a list", Goods(R"({"goods_id":"1","amount":"1"})"), "malformed rows"},
+      {"new goods malformed", NewGoods(R"({"barcode":"69"})"), "malformed goods"},
+      {"count with a row refused", Count(R"([{"goods_id":"1","amount":"7"},{"goods_id":"2","amount":"x"}])"),
+       "a row refused; a count is taken whole"},
+      {"count without rows", R"({"shopid":"S1","action":"pc_check_goods"})", "malformed rows"},
+      {"an action nobody knows", R"({"shopid":"S1","action":"pc_reboot"})", "unknown action"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto m = ParsePushMessage(c.text, "S1");
+    ASSERT_TRUE(m);
+    PushDrop dropped;
+    EXPECT_FALSE(ReadPushAction(*m, &dropped));
+    EXPECT_EQ(dropped.action, m->action);
+    EXPECT_EQ(dropped.reason, c.reason);
+  }
+  // Rows left out of a sale's goods are counted; the others are taken.
+  const auto some = Read(Goods(R"([{"goods_id":"x","amount":"1"},{"goods_id":"1","amount":"2"}])"));
+  ASSERT_TRUE(some);
+  EXPECT_EQ(std::get<AppGoodsPush>(*some).refused, 1u);
+  const auto none = Read(Goods(R"([{"goods_id":"0","amount":"1"},{"goods_id":"1","amount":"1.5"}])"));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(std::get<AppGoodsPush>(*none).rows.empty());
+  EXPECT_EQ(std::get<AppGoodsPush>(*none).refused, 2u);
+}
+
+TEST(PushMessages, AnActionAsTheLogShowsIt) {
+  EXPECT_EQ(PushActionForLog("pc_check_goods"), "pc_check_goods");
+  EXPECT_EQ(PushActionForLog("a.b-c_1"), "a.b-c_1");
+  // A line break or a name from the message never reaches the log as it is.
+  EXPECT_EQ(PushActionForLog("x\ny 小"), "x?y????");
+  EXPECT_EQ(PushActionForLog(std::string(41, 'a')), std::string(40, 'a') + "...");
+}
+
 TEST(PushMessages, ValuesAsRead) {
   auto member = Read(Member(R"("new":"true","card_id":8001,"openid":"o1","nickname":"小明","headimgurl":"")"));
   ASSERT_TRUE(member);

@@ -14,18 +14,23 @@
 #include "cashier/till/background.h"
 #include "cashier/till/sale_view.h"
 #include "cashier/till/settle_steps.h"
+#include "common/logging.h"
 #include "common/net/push_client.h"
 #include "common/ui/moneyedit.h"
 #include "tests/salekeys/sale_window_fixture.h"
 #include "tests/support/core/fake_web_api.h"
+#include "tests/support/core/log_capture.h"
 #include "tests/support/fake_push.h"
 
 namespace shop::till::test {
 namespace {
 
 using shop::test::FakePush;
+using shop::test::LogCapture;
 using shop::test::kWater;
 using shop::test::Part;
+
+QStringList DropLines(const LogCapture& log) { return log.lines().filter("push message dropped"); }
 
 QByteArray Jpeg() {
   QImage img(8, 8, QImage::Format_RGB32);
@@ -266,6 +271,100 @@ TEST_F(PushTill, AFailedWriteSaysSoInTheStatusLine) {
   push({R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"}]})"});
   EXPECT_EQ(w->status1Text(), "推送处理失败");
   EXPECT_EQ(prompter.count(), 0);
+}
+
+TEST_F(PushTill, TheShopIdInAnyMemberIsOurs) {
+  openOnline();
+  push({R"({"shop_id":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"}]})",
+        R"({"to":"S1","action":"app_goods","rows":[{"goods_id":"1","amount":"2"}]})",
+        R"({"shopid":"S12","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"9"}]})"});
+  EXPECT_EQ(conn().scalarText("SELECT amount FROM goods WHERE goods_id = 1"), "7");
+  ASSERT_EQ(rows(), 1);
+  EXPECT_EQ(quantity(0), "2");
+}
+
+TEST_F(PushTill, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
+  conn().exec("INSERT INTO member (card_id) VALUES ('W5')");
+  openOnline();
+  struct Case {
+    const char* name;
+    std::string text;
+    QString line;
+  };
+  const Case cases[] = {
+      {"another shop", R"({"shopid":"S2","action":"pc_check_goods","rows":[]})",
+       "push message dropped (action pc_check_goods): for another shop"},
+      {"no shop id", R"({"action":"app_goods","rows":[{"goods_id":"1","amount":"1"}]})",
+       "push message dropped (action app_goods): no member carries this shop's id"},
+      {"malformed", R"({"shopid":"S1","action":"pc_wx_member","card_id":"","nickname":"小明"})",
+       "push message dropped (action pc_wx_member): malformed member"},
+      {"unknown action", R"({"shopid":"S1","action":"pc_reboot"})",
+       "push message dropped (action pc_reboot): unknown action"},
+      {"a counted row refused",
+       R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"},{"goods_id":"2"}]})",
+       "push message dropped (action pc_check_goods): a row refused; a count is taken whole"},
+      {"every goods row refused", GoodsMsg(R"([{"goods_id":"0","amount":"1"},{"goods_id":"1","amount":"1.5"}])"),
+       "push message dropped (action app_goods): every row refused"},
+      {"goods the shop does not have", GoodsMsg(R"([{"goods_id":"999","amount":"1"}])"),
+       "push message dropped (action app_goods): none of its goods is in the shop"},
+      {"a barcode the shop has",
+       std::string(R"({"shopid":"S1","action":"app_goods_add","rows":{"barcode":")") + kWater +
+           R"(","name":"水"}})",
+       "push message dropped (action app_goods_add): a visible goods has its barcode already"},
+      {"a new card the shop has", MemberMsg("true", "W5"),
+       "push message dropped (action pc_wx_member): the card is in the shop already"},
+      {"not JSON", "S1 pc_check_goods", "push message dropped (without an action): not JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log(lcPush());
+    push({c.text});
+    EXPECT_EQ(DropLines(log), QStringList{c.line});
+  }
+  EXPECT_EQ(rows(), 0);
+  EXPECT_EQ(conn().scalarText("SELECT amount FROM goods WHERE goods_id = 1"), "120");
+  EXPECT_EQ(prompter.count(), 0);
+}
+
+TEST_F(PushTill, AHeldChangeThatNeverLandsSaysWhy) {
+  // The card is in the shop: typing its number in is all the message does.
+  conn().exec("INSERT INTO member (card_id) VALUES ('W7')");
+  openOnline();
+  auto* dialog = new QDialog(w.get());
+  dialog->setModal(true);
+  dialog->show();
+  LogCapture log(lcPush());
+  push({MemberMsg("false", "W7")});
+  EXPECT_TRUE(DropLines(log).isEmpty());  // held, not dropped yet
+  Part<QLineEdit>(*w, "cardNoEdit")->setText("123");
+  dialog->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !DropLines(log).isEmpty(); }, 5000));
+  EXPECT_EQ(DropLines(log), QStringList{"push message dropped (action pc_wx_member): held while the till was busy, "
+                                        "then card number not typed in: the card box is in use"});
+  EXPECT_EQ(cardBox(), "123");
+
+  // Goods for the sale still held when the till closes.
+  log.clear();
+  dialog->show();
+  push({GoodsMsg(R"([{"goods_id":"1","amount":"2"}])")});
+  EXPECT_TRUE(DropLines(log).isEmpty());
+  w.reset();
+  EXPECT_EQ(DropLines(log), QStringList{"push message dropped (action app_goods): held while the till was busy, "
+                                        "then the till closed"});
+}
+
+TEST_F(PushTill, AFailedWriteIsAWarningInThePushLog) {
+  openOnline();
+  conn().execScript("CREATE TRIGGER no_stock BEFORE UPDATE ON goods BEGIN SELECT RAISE(ABORT, 'x'); END");
+  LogCapture log(lcPush());
+  push({R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"}]})"});
+  std::vector<LogCapture::Line> entries;
+  for (const auto& e : log.entries())
+    if (e.text.startsWith("push message")) entries.push_back(e);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].type, QtWarningMsg);
+  EXPECT_TRUE(entries[0].text.startsWith("push message dropped (action pc_check_goods): stock count not stored: "))
+      << entries[0].text.toStdString();
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ SettledSaleContext Context() {
   return c;
 }
 
-TEST(SettledSale, ReceiptValues) {
+TEST(SettledSaleValues, ReceiptValues) {
   const ReceiptInput in = ReceiptInputOfSale(MemberSale(), Context());
   ASSERT_EQ(in.lines.size(), 2u);
   EXPECT_EQ(in.lines[1].name, "洗剪吹");
@@ -57,7 +57,7 @@ TEST(SettledSale, ReceiptValues) {
             "24050110203|44.00     |30.00     |14.00     |0.00      |阿丽        |8001    |金卡      |44   |164    |170.00\r\n");
 }
 
-TEST(SettledSale, AnonymousSaleHasNoMemberFields) {
+TEST(SettledSaleValues, AnonymousSaleHasNoMemberFields) {
   Sale s = MemberSale();
   ClearMember(s);
   s.pay.stored.clear();
@@ -65,7 +65,7 @@ TEST(SettledSale, AnonymousSaleHasNoMemberFields) {
   EXPECT_EQ(BuildReceiptText("[hykh]|[lx]|[kye]|[bcjf]\r\n", in), QString(8, ' ') + "|" + QString(8, ' ') + "|0.00 |0    \r\n");
 }
 
-TEST(SettledSale, NoticeValues) {
+TEST(SettledSaleValues, NoticeValues) {
   const SaleNoticeInput in = NoticeInputOfSale(MemberSale(), Context());
   EXPECT_EQ(in.dueText, "44.00");
   EXPECT_EQ(in.goodsCount, 3);

@@ -1,6 +1,7 @@
 // Report templates: reading, laying out over bound data, formats, PDF output.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -232,6 +233,42 @@ TEST(ShippedTemplates, EveryStemReadsAndLaysOutEmpty) {
     ASSERT_TRUE(r.ok()) << r.error.text().toStdString();
     EXPECT_EQ(r.doc->pages.size(), 1u);
   }
+}
+
+TEST(ShippedTemplates, BuiltInWhereTheFolderHasNoneAndTheFoldersOwnWins) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QLatin1Char('/');
+  // An empty program folder still has every report.
+  for (const char* stem : {bo::kDayReport, bo::kMonthReport, bo::kTopReport, bo::kYearReport, bo::kAlarmReport,
+                           "saleReport"}) {
+    const TemplateResult t = ReadReportTemplate(folder, QString::fromLatin1(stem));
+    ASSERT_TRUE(t.ok()) << stem << ": " << t.error.text().toStdString();
+    EXPECT_FALSE(t.tmpl->bands.empty()) << stem;
+  }
+  // The shop's own layout is used when it has one.
+  QFile own(TemplatePath(folder, "dayReport"));
+  ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+  own.write(kGood);
+  own.close();
+  const TemplateResult t = ReadReportTemplate(folder, "dayReport");
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(t.tmpl->name, "t");
+  // A stem the program does not know names the folder's file.
+  const TemplateResult none = ReadReportTemplate(folder, "noSuchReport");
+  EXPECT_FALSE(none.ok());
+  EXPECT_EQ(none.error.text(), "报表模板 noSuchReport.xrpt：文件不存在");
+}
+
+TEST(ShippedTemplates, AReportRunsFromAnEmptyFolder) {
+  TempShop shop;
+  QTemporaryDir dir;
+  const QDate d(2026, 3, 10);
+  ReportData data = bo::DayReportBinding(stats::DayReportData(shop.conn(), d, {}), d);
+  data.add(bo::SettingDataset(shop.conn()));
+  QString shown;
+  EXPECT_TRUE(RunReport(dir.path() + QLatin1Char('/'), bo::kDayReport, data, nullptr,
+                        [&](QDialog& dialog) { shown = dialog.objectName(); }));
+  EXPECT_EQ(shown, "dayReportPreview");
 }
 
 }  // namespace

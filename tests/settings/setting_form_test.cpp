@@ -18,6 +18,7 @@
 
 #include "cashier/settings/setting_widgets.h"
 #include "common/text/textfile.h"
+#include "common/text/till_ini.h"
 #include "tests/support/scripted_prompter.h"
 
 namespace fs = std::filesystem;
@@ -79,19 +80,54 @@ TEST_F(SettingFormTest, CaptionAndPages) {
   EXPECT_FALSE(find<QWidget>(*f, "basicPage")->isVisible());
 }
 
-TEST_F(SettingFormTest, OkWithoutIniWritesTheDialogsDefaults) {
+TEST_F(SettingFormTest, OkWithoutIniWritesWhatTheTillDoesWithoutIt) {
   auto f = open();
-  EXPECT_EQ(find<QSlider>(*f, "colorBar")->value(), 175);
-  EXPECT_FALSE(find<QCheckBox>(*f, "yinlianBox")->isChecked());
+  // The till's own defaults: the bank-card box on, the shop's blue.
+  EXPECT_EQ(find<QSlider>(*f, "colorBar")->value(), 0);
+  EXPECT_TRUE(find<QCheckBox>(*f, "yinlianBox")->isChecked());
   EXPECT_EQ(find<QComboBox>(*f, "printerBox")->currentText(), "厨房打印机");
   ok(*f);
   EXPECT_EQ(f->result(), QDialog::Accepted);
   const IniFile ini = disk();
-  EXPECT_EQ(ini.ReadString("cash", "yinlian"), "0");
-  EXPECT_EQ(ini.ReadString("cash", "color"), "175");
+  EXPECT_EQ(ini.ReadString("cash", "yinlian"), "1");
+  EXPECT_EQ(ini.ReadString("cash", "color"), "0");
   EXPECT_EQ(ini.ReadString("cash", "dazheK"), "109");
   EXPECT_EQ(QString::fromStdString(ini.ReadString("cash", "printer")), "厨房打印机");
-  EXPECT_EQ(LoadTerminalSettings(ini, "", SettingsDefaults::Dialog), f->saved());
+  EXPECT_EQ(LoadTerminalSettings(ini, ""), f->saved());
+}
+
+TEST_F(SettingFormTest, OkWithoutAChangeChangesNothingTheTillDoes) {
+  struct Case {
+    const char* name;
+    std::string ini;      // the till's file; empty: none
+    std::string cashIni;  // an older back office's cash.ini; empty: none
+  };
+  const Case cases[] = {
+      {"no file", "", ""},
+      {"only the display", "[cash]\r\nguxian=1\r\ncom=2\r\n", ""},
+      {"keys edited by hand", "[cash]\r\ncolor=blue\r\nyinlian=yes\r\nmorethan=-5\r\nmobile=abc\r\n", ""},
+      {"every option away from its default",
+       "[cash]\r\ndazhe=F6\r\ndazheK=117\r\ndayin=1\r\nbeijing=1\r\nmaxform=1\r\ncolor=40\r\nbigtitle=1\r\n"
+       "onlyhotkey=1\r\nmohu=1\r\nyinlian=0\r\nshowIco=0\r\ndx=1\r\nmorethan=50\r\nmobile=13900001111\r\n"
+       "payRemind=1\r\nopt3=1\r\nprinter=前台打印机\r\nisprtwxqr=0\r\n",
+       ""},
+      {"the printer of an older back office's cash.ini", "[cash]\r\ncolor=12\r\n", "[cash]\r\nprinter=前台打印机\r\ndayin=0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(iniFsPath());
+    fs::remove(fs::path(dir_.path().toStdString()) / "cash.ini");
+    if (!c.ini.empty()) putIni(c.ini);
+    if (!c.cashIni.empty()) {
+      ASSERT_TRUE(SaveFileAtomically(fs::path(dir_.path().toStdString()) / "cash.ini", Utf8ToGbk(c.cashIni)));
+    }
+    // What the till runs on, read as the till reads it.
+    const TerminalSettings before = LoadTerminalSettings(LoadTillIni(iniFsPath()), "厨房打印机");
+    auto f = open();
+    ok(*f);
+    ASSERT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(LoadTerminalSettings(LoadTillIni(iniFsPath()), "厨房打印机"), before);
+  }
 }
 
 TEST_F(SettingFormTest, ConflictingNamesRefuseOkAndLeaveTheFile) {

@@ -46,9 +46,6 @@ TEST(LoadTerminalSettings, MissingFileGivesTheDefaults) {
   EXPECT_TRUE(s.isprtwxqr);
   EXPECT_EQ(s.morethan, 100);
 
-  const TerminalSettings d = LoadTerminalSettings(ini, "默认打印机", SettingsDefaults::Dialog);
-  EXPECT_FALSE(d.yinlian);
-  EXPECT_EQ(d.color, 175);
 
   const WindowPlacement p = ReadWindowPlacement(ini, QSize(1920, 1080));
   EXPECT_EQ(p, (WindowPlacement{false, 990, 700, (1080 - 700) / 2, (1920 - 990) / 2}));

@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -142,12 +143,28 @@ TEST_F(WaitFixture, OnePollInFlightAtATime) {
   EXPECT_EQ(w.pollsSent(), 1);
 }
 
-TEST_F(WaitFixture, NoKeyClosesTheWait) {
+TEST_F(WaitFixture, EscapeAsksAndKeepingOnWaitsForThePayment) {
   api.setReply(path, {R"({"success":"true"})", 200, std::chrono::milliseconds(300)});
   TFrmPayWait w(options([] { return true; }));
-  QTimer::singleShot(50, &w, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
+  QTimer::singleShot(50, &w, [&] {
+    QTest::keyClick(&w, Qt::Key_Space);  // no other key does anything
+    QTest::keyClick(&w, Qt::Key_Escape);
+  });
   w.exec();
+  EXPECT_EQ(asked, 1);
   EXPECT_TRUE(w.paid());
+}
+
+TEST(TFrmPayWait, TheTextNamesThePayment) {
+  for (const auto& [mode, text] : {std::pair{kModeWeChatPay, "微信支付正在进行,请顾客在微信上完成支付"},
+                                   std::pair{kModeAlipay, "支付宝支付正在进行,请顾客在支付宝上完成支付"}}) {
+    PayWaitOptions o;
+    o.PayMode = mode;
+    o.pollIntervalMs = 60000;
+    TFrmPayWait w(o);
+    EXPECT_EQ(w.findChild<QLabel*>("textLbl")->text(), QString::fromUtf8(text)) << mode;
+    EXPECT_EQ(w.findChild<QLabel*>("waitedLbl")->text(), "已等待 0 秒");
+  }
 }
 
 }  // namespace

@@ -394,6 +394,236 @@ TEST_F(Settle, ChangesPushedDuringASettleWaitForItsEnd) {
   EXPECT_EQ(rowsWhenRun, 0);  // after the sale was cleared
 }
 
+// ---- the window stays live while the network is asked ----
+
+// Presses Escape once in the first window of that name to be up.
+void EscapeIn(QObject* owner, const char* window) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, name = QString::fromLatin1(window)] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || m->objectName() != name) return;
+    timer->stop();
+    timer->deleteLater();
+    QTest::keyClick(m, Qt::Key_Escape);
+  });
+  timer->start();
+}
+
+TEST_F(ScanSettle, TheWindowKeepsWorkingWhileTheChargeIsOut) {
+  api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(300)});
+  prompter.answerInput("134567");
+  open();
+  scan(kWater);
+  other("");
+  int ticks = 0;
+  QString waitText;
+  QTimer ticking;
+  QObject::connect(&ticking, &QTimer::timeout, [&] {
+    ++ticks;
+    QWidget* m = QApplication::activeModalWidget();
+    if (m && m->objectName() == "TNetWaitForm") waitText = Part<QLabel>(*m, "textLbl")->text();
+  });
+  ticking.start(10);
+  w->printBtnClick();
+  EXPECT_GE(ticks, 5);
+  EXPECT_EQ(waitText, "正在向微信发送收款请求，请稍候");
+  EXPECT_EQ(orders(), "2.0/0.0/0.0/2.0/0.0/0.0/0.0");
+}
+
+TEST_F(ScanSettle, EscapeDuringTheChargeKeepsItInDoubtUntilTheLateReplyTells) {
+  api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(600)});
+  prompter.answerInput("134567");
+  TillWindowOptions o = options();
+  o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
+  SaleWindow::open(std::move(o));
+  scan(kWater);
+  other("");
+  EscapeIn(w.get(), "TNetWaitForm");
+  w->printBtnClick();
+  EXPECT_EQ(prompter.lastText(), "支付结果未知，请在顾客手机上确认是否已付款");
+  EXPECT_EQ(orders(), "");
+  // The reply comes after all: the charge stands, and the next settle only saves it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->status1Text() == "微信支付成功，请再次结算"; }, 5000));
+  EXPECT_EQ(label("Label14"), "微信支付");
+  w->printBtnClick();
+  EXPECT_EQ(scans(), 1u);
+  EXPECT_EQ(orders(), "2.0/0.0/0.0/2.0/0.0/0.0/0.0");
+}
+
+TEST_F(ScanSettle, EscapeDuringTheChargeWithoutAnyReplyLeavesItToTheCashier) {
+  api.setReply("/pay/wx/scan", FakeReply::Stall());
+  prompter.answerInput("134567");
+  TillWindowOptions o = options();
+  o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
+  SaleWindow::open(std::move(o));
+  scan(kWater);
+  other("");
+  EscapeIn(w.get(), "TNetWaitForm");
+  w->printBtnClick();
+  EXPECT_EQ(text("yinlianEdit"), "2.00");
+  // Not known to be paid: the cashier is asked, and a no charges nothing anew
+  // here (the amount is left for the cashier to take another way).
+  prompter.answerNo();
+  cash("2");
+  w->printBtnClick();
+  EXPECT_EQ(prompter.boxes().back().text, "顾客是否已完成支付？");
+  EXPECT_EQ(scans(), 1u);
+  EXPECT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
+}
+
+TEST_F(ScanSettle, APaymentReportedAfterTheSaleWentOnIsToldToTheCashier) {
+  api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(800)});
+  prompter.answerInput("134567");
+  TillWindowOptions o = options();
+  o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
+  SaleWindow::open(std::move(o));
+  scan(kWater);
+  other("");
+  EscapeIn(w.get(), "TNetWaitForm");
+  w->printBtnClick();
+  prompter.answerNo();  // the customer's phone shows nothing yet: paid in cash
+  cash("2");
+  w->printBtnClick();
+  ASSERT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return w->status1Text() == "微信支付结果迟到：顾客已付款，请核对是否重复收款"; }, 5000))
+      << w->status1Text().toStdString();
+  EXPECT_EQ(scans(), 1u);
+}
+
+// The real wait window, its question answered by the test.
+struct ScanWait : ScanSettle {
+  std::vector<std::size_t> askedAfterPolls;  // polls sent when the question came
+  bool keepWaiting = false;
+  int intervalMs = 20;
+  QString waitText, waitedText;
+  TillWindowOptions options() {
+    TillWindowOptions o = ScanSettle::options();
+    o.payWait = [this](QWidget* parent, PayWaitOptions wait) {
+      wait.pollIntervalMs = intervalMs;
+      wait.lastPollMs = 200;
+      wait.askKeepWaiting = [this](QWidget* d) {
+        askedAfterPolls.push_back(api.requestsTo(query()).size());
+        waitText = Part<QLabel>(*d, "textLbl")->text();
+        waitedText = Part<QLabel>(*d, "waitedLbl")->text();
+        return keepWaiting;
+      };
+      return RunPayWait(parent, wait);
+    };
+    return o;
+  }
+  std::string query() const { return "/pay/wx/query_order"; }
+};
+
+TEST_F(ScanWait, ThreeSilentPollsBringTheQuestionAndTheNextSettleAsksTheServerFirst) {
+  api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
+  // The network goes after "非免密": no poll gets a readable reply, the last one neither.
+  for (int i = 0; i < 4; ++i) api.addReply(query(), {"", 502});
+  api.addReply(query(), {R"({"success":"true"})"});
+  prompter.answerInput("134567");
+  SaleWindow::open(options());
+  scan(kWater);
+  other("");
+  w->printBtnClick();
+  EXPECT_EQ(askedAfterPolls, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(waitText, "微信支付正在进行,请顾客在微信上完成支付");
+  EXPECT_TRUE(waitedText.startsWith("已等待 ")) << waitedText.toStdString();
+  EXPECT_EQ(w->status1Text(), "微信支付失败,请使用现金结账");
+  EXPECT_EQ(orders(), "");
+  // Settled again: the trade is asked first, turns out paid, and is recorded.
+  cash("2");
+  w->printBtnClick();
+  EXPECT_EQ(scans(), 1u);
+  EXPECT_EQ(api.requestsTo(query()).size(), 5u);
+  EXPECT_EQ(conn().scalarText("SELECT weixin FROM orderlist"), "2");
+}
+
+TEST_F(ScanWait, TheServerGoneAfterConfirmAsksAndTheNextSettleChargesNothingNew) {
+  api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
+  prompter.answerInput("134567");
+  TillWindowOptions o = options();
+  const auto wait = o.payWait;
+  o.payWait = [this, wait](QWidget* parent, PayWaitOptions w) {
+    api.stop();  // the connection is gone from here on
+    return wait(parent, std::move(w));
+  };
+  SaleWindow::open(std::move(o));
+  scan(kWater);
+  other("");
+  w->printBtnClick();
+  EXPECT_EQ(askedAfterPolls.size(), 1u);
+  EXPECT_EQ(w->status1Text(), "微信支付失败,请使用现金结账");
+  // Still no server: the cashier is asked, and the sale is taken in cash.
+  prompter.answerNo();
+  cash("2");
+  w->printBtnClick();
+  EXPECT_EQ(prompter.boxes().back().text, "顾客是否已完成支付？");
+  EXPECT_EQ(scans(), 1u);
+  EXPECT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
+}
+
+TEST_F(ScanWait, EscapeBringsTheQuestionAtOnce) {
+  api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
+  api.setReply(query(), FakeReply::Stall());
+  intervalMs = 60000;  // no poll of its own before the key
+  prompter.answerInput("134567");
+  SaleWindow::open(options());
+  scan(kWater);
+  other("");
+  EscapeIn(w.get(), "TFrmPayWait");
+  w->printBtnClick();
+  EXPECT_EQ(askedAfterPolls, (std::vector<std::size_t>{0}));
+  // Given up: one last poll, bounded, then the cash advice; nothing saved.
+  EXPECT_EQ(api.requestsTo(query()).size(), 1u);
+  EXPECT_EQ(w->status1Text(), "微信支付失败,请使用现金结账");
+  EXPECT_EQ(orders(), "");
+}
+
+// ---- a settle key that does nothing says why ----
+
+TEST_F(Settle, OtherPaymentsThatCoverTheSaleSettleWithAnEmptyCashBox) {
+  open();
+  scan(kWater);
+  box("yinlianEdit")->setFocus(Qt::TabFocusReason);  // the bank card takes the amount due
+  ASSERT_EQ(text("receivemoneyEdit"), "");
+  w->printBtnClick();
+  EXPECT_EQ(orders(), "2.0/0.0/2.0/0.0/0.0/0.0/0.0");
+
+  // The stored value alone.
+  scan(kTea);
+  w->ApplyCardAgain("8001");
+  ASSERT_TRUE(w->sale().ismember);
+  box("kafuEdit")->setText(text("realmoneyEdit"));
+  ASSERT_EQ(text("receivemoneyEdit"), "");
+  w->printBtnClick();
+  EXPECT_EQ(conn().scalarText("SELECT count(*) FROM orderlist"), "2");
+  EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(Settle, ASettleKeyThatDoesNothingSaysWhy) {
+  struct Row {
+    const char* name;
+    bool goods;
+    const char* cash;
+    const char* status;
+  } rows_[] = {
+      {"no goods", false, "", "没有商品，无法结算"},
+      {"no cash typed", true, "", "请输入现金收款金额后再结算"},
+      {"too little cash", true, "1", "收款金额不够，未结算"},
+  };
+  open();
+  for (const Row& r : rows_) {
+    SCOPED_TRACE(r.name);
+    w->ClearSale();
+    if (r.goods) scan(kTea);
+    box("receivemoneyEdit")->setText(r.cash);
+    w->printBtnClick();
+    EXPECT_EQ(w->status1Text(), r.status);
+    EXPECT_EQ(orders(), "");
+  }
+}
+
 // ---- resend at start ----
 
 TEST_F(Settle, ResendAtStartWhenOnline) {

@@ -155,6 +155,31 @@ TEST_F(SettledSale, WithoutAPrinterTheSaleSettlesAndTheStatusLineSaysSo) {
   EXPECT_EQ(rows(), 0);
 }
 
+// With no printer in Tallowin.ini the till prints on the default queue of
+// the printer it was given, never on a queue of the machine it runs on.
+TEST_F(SettledSale, WithNoPrinterSetTheDefaultOfTheGivenPrinterDecides) {
+  for (const QString& queue : {QString(), QStringLiteral("Cups-PDF")}) {
+    SCOPED_TRACE(queue.isEmpty() ? "no default queue" : "a default queue");
+    writeIni("");
+    TillWindowOptions o = options();
+    printer->names = {QStringLiteral("Cups-PDF")};
+    printer->defaultPrinter = queue;
+    SaleWindow::open(std::move(o));
+    scan(kTea);
+    cash("5");
+    w->printBtnClick();
+    if (queue.isEmpty()) {
+      EXPECT_EQ(w->status1Text(), "处理完毕，等待下一位顾客；未设置打印机，小票未打印");
+      EXPECT_TRUE(printer->jobs.empty());
+    } else {
+      ASSERT_TRUE(printed(1));
+      EXPECT_EQ(printer->jobs.front().printer, queue);
+    }
+    WaitForTasks(5000);
+    w.reset();
+  }
+}
+
 TEST_F(SettledSale, AFailingPrintKeepsTheOrderOnceAndTheReprintPrintsIt) {
   for (const bool atStart : {true, false}) {
     SCOPED_TRACE(atStart ? "at the start" : "mid-job");

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "backoffice/maintenance/cloud_restore.h"
+#include "backoffice/maintenance/maintenance_job.h"
 #include "common/db/backup.h"
 #include "common/db/file_lock.h"
 #include "tests/backoffice/bo_fixture.h"
@@ -60,7 +64,10 @@ class CloudRestoreTest : public BoTest {
   bo::CloudRestoreResult run() {
     CloudDownloadOptions o;
     o.store.lowSpeedTime = std::chrono::seconds(1);
-    return bo::CloudRestore(*dm, nullptr, o);
+    auto out = std::make_shared<std::optional<bo::CloudRestoreResult>>();
+    bo::CloudRestore(*dm, nullptr, o, [out](const bo::CloudRestoreResult& r) { *out = r; });
+    EXPECT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
+    return out->value_or(bo::CloudRestoreResult{});
   }
 
   FakeWebApi api;
@@ -150,6 +157,37 @@ TEST_F(CloudRestoreTest, EveryFaultLeavesDatDbAsItWas) {
     EXPECT_TRUE(strayFiles().empty()) << r.name;
     EXPECT_FALSE(QFile::exists(shop.file("dat.dbbak"))) << r.name;
   }
+}
+
+TEST_F(CloudRestoreTest, TheWindowStaysLiveAndAClosedOneGetsNoAnswer) {
+  online();
+  // The credential request is never answered until the fake stops.
+  api.setReply("/oss/sts/GetFederationToken", FakeReply::Stall());
+  auto window = std::make_unique<QWidget>();
+  window->show();
+  prompter.answerYes();
+  auto out = std::make_shared<std::optional<bo::CloudRestoreResult>>();
+  CloudDownloadOptions o;
+  o.store.lowSpeedTime = std::chrono::seconds(1);
+  bo::CloudRestore(*dm, window.get(), o, [out](const bo::CloudRestoreResult& r) { *out = r; });
+  ASSERT_TRUE(WaitFor([&] { return api.requestCount() >= 1; }, 20000));
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(5);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  ASSERT_TRUE(bo::MaintenanceJob::CurrentWindow());
+  EXPECT_EQ(bo::MaintenanceJob::CurrentWindow()->stageText(), "正在从云端下载备份，请稍候……");
+  EXPECT_FALSE(bo::MaintenanceJob::CurrentWindow()->cancellable());
+  const int shown = prompter.count();
+  window.reset();
+  api.stop();
+  ASSERT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
+  EXPECT_EQ((*out)->kind, Kind::Failed);
+  EXPECT_EQ(prompter.count(), shown);
+  ASSERT_TRUE(dm->connected());
+  EXPECT_EQ(liveName(), "现在的店");
+  EXPECT_TRUE(strayFiles().empty());
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "backoffice/main_form.h"
+#include "backoffice/maintenance/maintenance_job.h"
 #include "backoffice/pages/settings/setting_sheet.h"
 #include "common/db/backup.h"
 #include "common/ui/datagrid.h"
@@ -165,11 +167,47 @@ TEST_F(SettingPagesTest, RestoreThroughTheButtonsAsksFirst) {
   EXPECT_EQ(prompter.lastText(), "进行数据恢复之前，请先确定收银台已关闭！");
   prompter.answerYes().answerPath(chosen);
   click(page, "bsSkinSpeedButton6");
+  // A second click while it runs asks nothing and starts nothing.
+  click(page, "bsSkinSpeedButton6");
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
   EXPECT_EQ(prompter.lastText(), "数据库恢复成功！");
+  EXPECT_EQ(prompter.count(ui::BoxKind::Question), 2);
   EXPECT_EQ(dm->state().ShopName, "备份里的店");
   const RecordedBox dialog = prompter.boxes()[prompter.count() - 2];
   EXPECT_EQ(dialog.kind, ui::BoxKind::OpenFile);
-  EXPECT_TRUE(dialog.detail.contains("*.[sS][bB][aA][kK]")) << dialog.detail.toStdString();
+  // The filter reads as the names the programs write.
+  EXPECT_EQ(dialog.detail, "备份文件 (*.nBAK *.sBAK *.sBak);;数据库文件 (dat.db);;所有文件 (*)");
+}
+
+TEST_F(SettingPagesTest, ABackupKeepsTheWindowLiveAndAClosedWindowGetsNoAnswer) {
+  auto w = std::make_unique<bo::TmainForm>(admin(), options());
+  QWidget* page = w->showPage("settingSheet");
+  // Another program's write keeps the copy waiting (within the busy time-out).
+  auto writer = shop.openConnection();
+  writer->execScript("BEGIN EXCLUSIVE");
+  const QString target = shop.file("手工.sBAK");
+  prompter.answerPath(target);
+  click(page, "bsSkinSpeedButton5");
+  EXPECT_EQ(prompter.last().kind, ui::BoxKind::SaveFile);
+  ASSERT_TRUE(bo::MaintenanceJob::Running());
+  auto* progress = bo::MaintenanceJob::CurrentWindow();
+  ASSERT_TRUE(progress);
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_TRUE(progress->cancellable());
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(5);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  // A second click asks nothing and starts nothing.
+  click(page, "bsSkinSpeedButton5");
+  EXPECT_EQ(prompter.count(ui::BoxKind::SaveFile), 1);
+  const int shown = prompter.count();
+  w.reset();
+  writer->execScript("COMMIT");
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
+  EXPECT_EQ(prompter.count(), shown);
+  EXPECT_EQ(db::VerifyDatabaseFile(target.toStdString(), db::DatabaseKey()), "");
 }
 
 TEST_F(SettingPagesTest, InitialisationAsksOnceNamingTheTickedBoxes) {
@@ -185,6 +223,8 @@ TEST_F(SettingPagesTest, InitialisationAsksOnceNamingTheTickedBoxes) {
   prompter.clear();
   prompter.answerYes();
   click(page, "bsSkinSpeedButton7");
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
+  EXPECT_FALSE(find<QWidget>(page, "delallbox")->isVisible());
   QStringList texts;
   for (const RecordedBox& b : prompter.boxes()) texts << b.text;
   EXPECT_EQ(texts.mid(1), (QStringList{"所有会员数据已清空", "库存异动信息已清空", "已按照要求完成数据初始化"}));

@@ -47,6 +47,32 @@ TEST_F(SettingSheetTest, AnEmptyShopNameWritesNeitherTheRowNorTheFile) {
   EXPECT_EQ(shop.readFile(QString::fromUtf8(bo::kReceiptExtraFile)), "old");
 }
 
+TEST_F(SettingSheetTest, ABlankShopNameOrLettersInTheMobileWriteNothing) {
+  shop.conn().exec("UPDATE shop_info SET shop_name = '旧店', tel = '13800000000'");
+  shop.writeFile(QString::fromUtf8(bo::kReceiptExtraFile), "old");
+  struct Row {
+    const char* name;
+    const char* shopName;
+    const char* tel;
+    const char* message;
+  } rows[] = {
+      {"blanks only", "   ", "", "店铺名称没有填写"},
+      {"a full-width blank", "\u3000", "", "店铺名称没有填写"},
+      {"letters in the mobile", "小店", "138abc", "店主手机只能填写数字"},
+  };
+  for (const Row& r : rows) {
+    const bo::SettingSave s =
+        bo::SaveShopInfoForm(shop.conn(), shop.dir(), {QString::fromUtf8(r.shopName), "", "", r.tel, "新的"});
+    EXPECT_FALSE(s.ok) << r.name;
+    EXPECT_EQ(s.message.toStdString(), r.message) << r.name;
+    EXPECT_EQ(shop.conn().scalarText("SELECT shop_name || '|' || tel FROM shop_info"), "旧店|13800000000") << r.name;
+    EXPECT_EQ(shop.readFile(QString::fromUtf8(bo::kReceiptExtraFile)), "old") << r.name;
+  }
+  // A name with blanks around it is stored without them.
+  ASSERT_TRUE(bo::SaveShopInfoForm(shop.conn(), shop.dir(), {" 小店 ", "", "", "", ""}).ok);
+  EXPECT_EQ(shop.conn().scalarText("SELECT shop_name FROM shop_info"), "小店");
+}
+
 TEST_F(SettingSheetTest, TextsAreCutToTheirBoxes) {
   const ShopInfoForm form{QString(40, u'店'), QString(20, u'题'), QString(40, u'欢'), "1380000000012345", ""};
   ASSERT_TRUE(bo::SaveShopInfoForm(shop.conn(), shop.dir(), form).ok);

@@ -4,12 +4,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 
 #include "backoffice/dialogs/zengzhi_form.h"
 #include "backoffice/dialogs/zengzhi_health_page.h"
 #include "backoffice/main_form.h"
 #include "backoffice/maintenance/database_tools.h"
+#include "backoffice/maintenance/maintenance_job.h"
 #include "backoffice/pages/page_registry.h"
 #include "common/backoffice/service_switches.h"
 #include "tests/backoffice/bo_fixture.h"
@@ -52,6 +54,21 @@ TEST_F(ZengzhiToolsTest, TheCloudSwitchWritesAtEachClick) {
   EXPECT_FALSE(bo::ReadServiceSwitch(shop.conn(), "云备份"));
 }
 
+TEST_F(ZengzhiToolsTest, TheCloudRestoreSaysWhyOfflineAndTouchesNothing) {
+  shop.conn().exec("UPDATE shop_info SET shopid = 'S9'");
+  bo::TmainForm main(openDm());
+  dm->state().ShopID = "S9";
+  dm->state().IsOnline = false;
+  auto w = window(main);
+  w->setProperty("startPage", 1);
+  w->show();
+  w->findChild<QPushButton*>("cloudRestoreBtn")->click();
+  ASSERT_EQ(prompter.count(), 1);  // no question: nothing to fetch
+  EXPECT_EQ(prompter.lastText(), "网络未连接，请联网后再试");
+  EXPECT_TRUE(dm->connected());
+  EXPECT_FALSE(QFile::exists(shop.file("dat.dbbak")));
+}
+
 TEST_F(ZengzhiToolsTest, OneClickOptimisingRunsTheCleanUp) {
   bo::TmainForm main(openDm());
   QDir().mkpath(shop.file(bo::kBackupFolder));
@@ -59,7 +76,10 @@ TEST_F(ZengzhiToolsTest, OneClickOptimisingRunsTheCleanUp) {
   auto w = window(main);
   auto* health = w->findChild<bo::TzengzhiHealthPage*>("tijianSheet");
   ASSERT_TRUE(health);
+  prompter.answerYes();
   health->optimizeBtnClick();
+  EXPECT_EQ(prompter.boxes().front().text, bo::OptimiseQuestion(1));
+  ASSERT_TRUE(WaitFor([] { return !bo::MaintenanceJob::Running(); }, 60000));
   EXPECT_EQ(prompter.lastText(), "优化完成!");
   EXPECT_EQ(QDir(shop.file(bo::kBackupFolder)).entryList(QDir::Files, QDir::Name),
             (QStringList{"2026-12-16.nBAK", "最新备份.nBAK"}));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "common/backoffice/health_check.h"
 #include "common/backoffice/shop_analysis.h"
 #include "tests/support/core/order_fixture.h"
 #include "tests/support/core/temp_shop.h"
@@ -167,6 +168,62 @@ TEST(HealthCheck, NoOrdersAndBackupFolderSizes) {
     EXPECT_EQ(h.months, 1);
     EXPECT_EQ(h.total.text2(), "0.00");
   }
+}
+
+// The days are counted by seeks of the date index; dates the programs never
+// write send the count to the grouped query, so it is date()'s count either way.
+TEST(HealthCheck, BusinessDaysAreTheDistinctDatesOfTheOrders) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> dates;
+    int64_t days;
+    const char* first;
+  } cases[] = {
+      {"times of one day and the next", {"2026-03-01 23:59:59", "2026-03-01 00:00:00", "2026-03-02 08:00:00"}, 2,
+       "2026-03-01"},
+      {"a date without a time and one to the minute", {"2026-03-01", "2026-03-01 10:00", "2026-02-28 10:00"}, 2,
+       "2026-02-28"},
+      {"across a year", {"2025-12-31 23:00:00", "2026-01-01 01:00:00", "2024-02-29 12:00:00"}, 3, "2024-02-29"},
+      {"an empty date (a group of its own)", {"", "2026-03-01 10:00:00"}, 2, "2026-03-01"},
+      {"a date as a number (a Julian day)", {"2026-03-01 10:00:00"}, 2, nullptr},
+      {"a date date() cannot read", {"2026-13-01 10:00:00", "2026-03-01 10:00:00"}, 2, "2026-03-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempShop shop;
+    auto& conn = shop.conn();
+    int n = 0;
+    for (const std::string& d : c.dates)
+      conn.exec("INSERT INTO orderlist (order_id, order_date, total_money) VALUES (?, ?, 1)", std::to_string(++n), d);
+    if (!c.first)
+      conn.exec("INSERT INTO orderlist (order_id, order_date, total_money) VALUES ('x', 2461000.5, 1)");
+    const std::string grouped = conn.scalarText(
+        "SELECT count(*) || ' ' || ifnull(min(d), '') FROM (SELECT date(order_date) AS d FROM orderlist "
+        "WHERE order_date IS NOT NULL GROUP BY d)");
+    const HealthFigures h = CheckShop(conn, shop.dir(), QDate(2026, 4, 10));
+    EXPECT_EQ(std::to_string(h.businessDays) + " " + h.firstDay.toStdString(), grouped);
+    EXPECT_EQ(h.businessDays, c.days);
+    if (c.first) {
+      EXPECT_EQ(h.firstDay, c.first);
+    }
+  }
+}
+
+TEST_F(AnalysisShop, HealthPartsComeInOrderAndACancelStopsThem) {
+  std::vector<HealthPart> parts;
+  HealthFigures h;
+  EXPECT_TRUE(ReadHealthFigures(shop.conn(), shop.dir(), QDate(2026, 4, 10), h,
+                                {{}, [&](HealthPart p, const HealthFigures&) { parts.push_back(p); }}));
+  EXPECT_EQ(parts, (std::vector<HealthPart>{HealthPart::Days, HealthPart::Items, HealthPart::MemberCount,
+                                            HealthPart::Spending, HealthPart::Sales, HealthPart::Files}));
+  parts.clear();
+  HealthFigures stopped;
+  EXPECT_FALSE(ReadHealthFigures(shop.conn(), shop.dir(), QDate(2026, 4, 10), stopped,
+                                 {[&] { return parts.size() >= 2; },
+                                  [&](HealthPart p, const HealthFigures&) { parts.push_back(p); }}));
+  EXPECT_EQ(parts, (std::vector<HealthPart>{HealthPart::Days, HealthPart::Items}));
+  EXPECT_EQ(stopped.goods, 3);
+  EXPECT_EQ(stopped.members, 0);
 }
 
 }  // namespace

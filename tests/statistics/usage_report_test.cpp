@@ -31,7 +31,7 @@ TEST(UsageReport, MembersInOrderForAnEmptyShop) {
   EXPECT_EQ(body["use_day"], "0");
   EXPECT_EQ(body["order_number"], "0");
   EXPECT_EQ(body["total_money"], "0");
-  // Without cash.ini.
+  // Without the till's settings file.
   EXPECT_EQ(body["print"], "1");
   EXPECT_EQ(body["sms"], "0");
   EXPECT_EQ(body["shopid"], "S100");
@@ -62,6 +62,31 @@ TEST(UsageReport, FiguresServicesAndSettings) {
   EXPECT_EQ(body["wx_pay"], "1");
   EXPECT_EQ(body["ali_pay"], "0");
   EXPECT_EQ(body["yun_backup"], "0");
+}
+
+TEST(UsageReport, ReadsTheTillsSettingsFile) {
+  struct Case {
+    const char* name;
+    const char* tillIni;  // null: none
+    const char* cashIni;  // an older back office's file; null: none
+    const char* print;
+    const char* sms;
+  };
+  const Case cases[] = {
+      {"the till's file", "[cash]\r\ndayin=1\r\ndx=1\r\n", nullptr, "0", "1"},
+      {"the till's keys before cash.ini", "[cash]\r\ndayin=0\r\ndx=0\r\n", "[cash]\r\ndayin=1\r\ndx=1\r\n", "1", "0"},
+      {"cash.ini for a key the till's file lacks", "[cash]\r\ndx=1\r\n", "[cash]\r\ndayin=1\r\n", "0", "1"},
+      {"neither", nullptr, nullptr, "1", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempShop shop;
+    if (c.tillIni) shop.writeFile("Tallowin.ini", c.tillIni);
+    if (c.cashIni) shop.writeFile("cash.ini", c.cashIni);
+    const auto body = Body(shop);
+    EXPECT_EQ(body["print"], c.print);
+    EXPECT_EQ(body["sms"], c.sms);
+  }
 }
 
 TEST(UsageReport, PostsOnceAndIgnoresAFailingServer) {

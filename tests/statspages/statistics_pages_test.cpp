@@ -104,19 +104,21 @@ TEST_F(PagesTest, DayPageListsTheDayWithoutBookingsAndFiltersByUser) {
   EXPECT_EQ(grid->footerText(4), "￥90.00");
 }
 
-TEST_F(PagesTest, DayReportPreviewsAndAMissingTemplateNamesTheFile) {
+TEST_F(PagesTest, DayReportPreviewsWithTheBuiltInTemplateWhenTheFolderHasNone) {
   QWidget* page = window().showPage("ritongjisheet");
   click(page, "ritongjiBtn");
   EXPECT_EQ(dialogs, QStringList({"dayReportPreview"}));
   EXPECT_TRUE(prompter.boxes().empty());
   QFile::remove(shop.file("dayReport.xrpt"));
   click(page, "ritongjiBtn");
-  EXPECT_EQ(dialogs.size(), 1);
-  EXPECT_TRUE(prompter.lastText().contains("dayReport.xrpt")) << prompter.lastText().toStdString();
+  EXPECT_EQ(dialogs, QStringList({"dayReportPreview", "dayReportPreview"}));
+  EXPECT_TRUE(prompter.boxes().empty());
   // A broken template: the file and its line.
   shop.writeFile("dayReport.xrpt", "<report>\n<band type=\"title\" height=\"5\">\n</report>\n");
   click(page, "ritongjiBtn");
+  EXPECT_TRUE(prompter.lastText().contains("dayReport.xrpt")) << prompter.lastText().toStdString();
   EXPECT_TRUE(prompter.lastText().contains("第 3 行")) << prompter.lastText().toStdString();
+  EXPECT_EQ(dialogs.size(), 2);
   EXPECT_EQ(find<ui::DataGrid>(page, "ritongjiGrid")->model()->rowCount(), 3);  // page unchanged
 }
 

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "backoffice/dialogs/zengzhi_analysis_page.h"
 #include "backoffice/dialogs/zengzhi_form.h"
@@ -262,6 +263,8 @@ TEST_F(ZengzhiTest, HealthCheckStepsPausesAndViews) {
   EXPECT_EQ(find<QLabel>("newMemberLbl")->text(), "本月新增会员0位，累计消费0。");
   EXPECT_FALSE(find<QPushButton>("optimizeBtn")->isEnabled());
   click("startBtn");
+  auto* page = find<bo::TzengzhiHealthPage>("tijianSheet");
+  ASSERT_TRUE(WaitFor([&] { return !page->running(); }, 60000));
   EXPECT_EQ(pauses, std::vector<int>({400, 300, 200, 300, 200, 150, 100}));
   EXPECT_TRUE(disabledMeanwhile);
   EXPECT_TRUE(find<QPushButton>("startBtn")->isEnabled());
@@ -301,10 +304,93 @@ TEST_F(ZengzhiTest, HealthCheckRunsOffTheTimer) {
   auto* page = find<bo::TzengzhiHealthPage>("tijianSheet");
   EXPECT_TRUE(page->running());
   EXPECT_FALSE(find<QPushButton>("startBtn")->isEnabled());
-  EXPECT_EQ(find<QProgressBar>("checkProgress")->value(), 10);
-  EXPECT_TRUE(WaitFor([&] { return !page->running(); }));
+  EXPECT_TRUE(WaitFor([&] { return find<QProgressBar>("checkProgress")->value() >= 10; }));
+  EXPECT_TRUE(WaitFor([&] { return !page->running(); }, 60000));
   EXPECT_EQ(find<QProgressBar>("checkProgress")->value(), 100);
   EXPECT_TRUE(find<QPushButton>("startBtn")->isEnabled());
+}
+
+TEST_F(ZengzhiTest, HealthCheckShowsEachStepOnceItsPartIsRead) {
+  // Pauses that never end hold the check after the steps without one.
+  bo::ZengzhiOptions o;
+  o.pause = [](int) { return 600000; };
+  window(3, o);
+  auto* page = find<bo::TzengzhiHealthPage>("tijianSheet");
+  click("startBtn");
+  ASSERT_TRUE(WaitFor([&] { return find<QLabel>("goodsLbl")->text() == "商品数量13种。"; }));
+  EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业9天");
+  EXPECT_EQ(find<QProgressBar>("checkProgress")->value(), 10);
+  EXPECT_TRUE(page->running());
+  EXPECT_TRUE(find<QPushButton>("stopBtn")->isEnabled());
+  click("stopBtn");
+  EXPECT_FALSE(page->running());
+  EXPECT_TRUE(find<QPushButton>("startBtn")->isEnabled());
+  EXPECT_FALSE(find<QPushButton>("stopBtn")->isEnabled());
+  EXPECT_EQ(find<QLabel>("memberLbl")->text(), "会员总数0。");
+}
+
+// Another program's write holds the check's reading (within the busy
+// time-out): the window meanwhile.
+class HealthCheckWhileHeld : public ZengzhiTest {
+ protected:
+  void hold() {
+    writer = shop.openConnection();
+    writer->execScript("BEGIN EXCLUSIVE");
+  }
+  void letGo() {
+    if (writer && writer->inTransaction()) writer->execScript("COMMIT");
+  }
+  void TearDown() override {
+    letGo();
+    ZengzhiTest::TearDown();
+  }
+  std::unique_ptr<db::Connection> writer;
+};
+
+TEST_F(HealthCheckWhileHeld, TheWindowKeepsItsEventsAndTheResultLandsInIt) {
+  bo::ZengzhiOptions o;
+  o.pause = [](int) { return 0; };
+  window(3, o);
+  auto* page = find<bo::TzengzhiHealthPage>("tijianSheet");
+  hold();
+  click("startBtn");
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(5);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  EXPECT_TRUE(page->running());
+  EXPECT_EQ(find<QProgressBar>("checkProgress")->value(), 0);
+  // A second click waits for the first.
+  click("startBtn");
+  letGo();
+  ASSERT_TRUE(WaitFor([&] { return !page->running(); }, 60000));
+  EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业9天");
+  EXPECT_EQ(find<QLabel>("totalLbl")->text(), "累计销售额108。");
+}
+
+TEST_F(HealthCheckWhileHeld, AStoppedCheckShowsNothingMore) {
+  window(3);
+  hold();
+  click("startBtn");
+  click("stopBtn");
+  EXPECT_TRUE(find<QPushButton>("startBtn")->isEnabled());
+  letGo();
+  bo::WaitForTasks(20000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业0天");
+  EXPECT_EQ(find<QProgressBar>("checkProgress")->value(), 0);
+}
+
+TEST_F(HealthCheckWhileHeld, ClosingTheWindowMidCheckDropsTheResult) {
+  window(3);
+  hold();
+  click("startBtn");
+  w.reset();
+  letGo();
+  EXPECT_TRUE(bo::WaitForTasks(20000));
+  QCoreApplication::processEvents();
+  SUCCEED();
 }
 
 }  // namespace

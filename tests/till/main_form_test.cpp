@@ -128,6 +128,13 @@ TEST(TillWindow, StartupBackupFollowsTheSchedule) {
     QDir(h.shop.dir()).mkpath("数据库备份");
     h.conn().exec("UPDATE setting SET backup_every=?", c.every);
     auto w = h.make();
+    // The window comes first; the copy starts once it is shown and runs in
+    // the background.
+    EXPECT_FALSE(w->shopCopyRunning());
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->shopCopyRunning(), c.written);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->shopCopyRunning(); }, 20000));
     const QString file = h.shop.file("数据库备份/" + c.now.date().toString("yyyy-MM-dd") + ".nBAK");
     EXPECT_EQ(QFileInfo::exists(file), c.written);
     EXPECT_EQ(w->status1Text(), c.written ? "数据库备份成功" : "提示：请使用键盘操作");
@@ -141,8 +148,22 @@ TEST(TillWindow, StartupBackupAlreadyTakenTodayIsSkipped) {
   h.shop.writeFile("数据库备份/2024-03-04.sBAK", "manual");
   h.conn().exec("UPDATE setting SET backup_every=0");
   auto w = h.make();
+  w->show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w->shopCopyRunning());
   EXPECT_FALSE(QFileInfo::exists(h.shop.file("数据库备份/2024-03-04.nBAK")));
   EXPECT_EQ(w->status1Text(), "提示：请使用键盘操作");
+}
+
+TEST(TillWindow, StartupBackupWithoutTheFolderSaysSo) {
+  TillHarness h;
+  FixedClock clock(At(2024, 3, 4));
+  h.conn().exec("UPDATE setting SET backup_every=0");
+  auto w = h.make();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->status1Text() == "备份出错，请检查数据库！"; }, 20000));
+  EXPECT_FALSE(w->shopCopyRunning());
+  EXPECT_FALSE(QFileInfo::exists(h.shop.file("数据库备份")));
 }
 
 TEST(TillWindow, Timer1TurnsDoneMessagesIntoTheClock) {
@@ -490,6 +511,8 @@ TEST(TillWindow, SmsProbeTable) {
     h.sms->loginResult = c.loginResult;
     h.sms->creditUnits = c.credit;
     auto w = h.make(std::move(o));
+    // The probe runs on the task pool; the window is there before it answers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->SmsProbeFinished(); }, 5000));
     EXPECT_EQ(w->SmsGatewayReady(), c.ready);
     EXPECT_EQ(w->SmsGatewayLoggedIn(), c.loggedIn);
     EXPECT_EQ(w->smsButtonOn(), c.buttonOn);
@@ -520,6 +543,7 @@ TEST(TillWindow, LoggedInGatewayIsLoggedOutWhenTheWindowGoes) {
   gateway->out = &calls;
   o.smsGateway = std::move(gateway);
   auto w = h.make(std::move(o));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->SmsProbeFinished(); }, 5000));
   ASSERT_TRUE(w->SmsGatewayLoggedIn());
   w.reset();
   ASSERT_EQ(calls.size(), 4);

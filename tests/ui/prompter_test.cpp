@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -123,6 +124,31 @@ TEST_F(QtPrompterTest, MessageBoxHasOneOkButton) {
   ShowWarningBox(QStringLiteral("金额必须大于0!"));
   EXPECT_EQ(seenCaption, QStringLiteral("警告"));
   EXPECT_EQ(seenButtons, QStringList{QStringLiteral("确定")});
+}
+
+TEST_F(QtPrompterTest, AShortBoxIsWideEnoughForItsCaption) {
+  int width = 0;
+  whenBoxShown([&](QMessageBox* box) {
+    width = box->width();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  ShowInfoBox(QStringLiteral("保存成功"));
+  EXPECT_GE(width, kMessageBoxMinWidth);
+}
+
+TEST_F(QtPrompterTest, AfterABoxItsDialogTakesTheKeysAgain) {
+  QDialog dialog;
+  dialog.setWindowTitle(QStringLiteral("卡赠送设置"));
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  whenBoxShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+  ShowWarningBox(QStringLiteral("已有会员卡使用此批次!不能删除!"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
+  // Esc straight away, without a click into the dialog first.
+  QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 }  // namespace

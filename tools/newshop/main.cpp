@@ -16,8 +16,10 @@
 
 namespace {
 
-// A few days of orders for the demo: sales by both users, a return, a card
-// fee and a recharge, so the statistics pages have something to show.
+// Orders for the demo: a sale by each user on two days and a recharge, so the
+// statistics pages have something to show. Three only: the login windows show
+// the initial password while a shop has fewer than four orders, and the demo
+// is where a newcomer needs it.
 void AddSampleOrders(const std::string& path) {
   using shop::db::Connection;
   Connection conn(path, shop::db::DatabaseKey());
@@ -50,17 +52,8 @@ void AddSampleOrders(const std::string& path) {
               "VALUES (?, '', ?, ?, ?, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0)",
               id, cost, total, seller, date, total);
   };
-  for (int day = 3; day >= 0; --day) {
-    order(day, 9, "管理员", {{"6901234567892", 2}, {"6902345678901", 1}});
-    order(day, 14, "收银员", {{"6903456789012", 3}, {"6904567890123", 1}});
-  }
-  order(1, 16, "收银员", {{"6902345678901", -1}});  // a return
-  const QDateTime feeAt(now.date().addDays(-2), QTime(11, 0));
-  conn.exec("INSERT INTO orderlist (order_id, total_cost, total_money, sales_id, order_date, yinlian, cash, send, "
-            "weixin, zhifb) VALUES (?, 0, 20, 0, ?, 0, 20, 0, 0, 0)",
-            shop::db::OrderNo(feeAt), feeAt.toString("yyyy-MM-dd hh:mm:ss").toStdString());
-  conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'bk', 1, 20, -2)",
-            shop::db::OrderNo(feeAt));
+  order(1, 9, "管理员", {{"6901234567892", 2}, {"6902345678901", 1}});
+  order(0, 14, "收银员", {{"6903456789012", 3}, {"6904567890123", 1}});
   const QDateTime czAt(now.date().addDays(-1), QTime(12, 0));
   const std::string czDate = czAt.toString("yyyy-MM-dd hh:mm:ss").toStdString();
   conn.exec("INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) "

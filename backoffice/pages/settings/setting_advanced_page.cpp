@@ -100,7 +100,10 @@ void TsettingAdvancedPage::pageShown() {
     QWidget* w = findChild<QWidget*>(QLatin1String(x.objectName));
     if (w && w->metaObject()->indexOfMethod("pageShown()") >= 0) QMetaObject::invokeMethod(w, "pageShown");
   }
-  const AdvancedForm f = ReadAdvancedForm(dm_.conn());
+  showForm(ReadAdvancedForm(dm_.conn()));
+}
+
+void TsettingAdvancedPage::showForm(const AdvancedForm& f) {
   lowWarningEdit->setText(f.lowWarning);
   addRateEdit->setText(f.addRate);
   mindisEdit->setValue(f.mindis);
@@ -109,11 +112,10 @@ void TsettingAdvancedPage::pageShown() {
   viewneedpswChk->setChecked(f.needpsw);
   ViewpswEdit->clear();
   viewneedpswChkClick();
+  shown_ = formShown();
 }
 
-void TsettingAdvancedPage::viewneedpswChkClick() { ViewpswEdit->setVisible(viewneedpswChk->isChecked()); }
-
-void TsettingAdvancedPage::setSaveBtnClick() {
+AdvancedForm TsettingAdvancedPage::formShown() const {
   AdvancedForm f;
   f.lowWarning = lowWarningEdit->text();
   f.addRate = addRateEdit->text();
@@ -122,8 +124,15 @@ void TsettingAdvancedPage::setSaveBtnClick() {
   f.autorun = runchk->isChecked();
   f.needpsw = viewneedpswChk->isChecked();
   f.viewPassword = ViewpswEdit->text();
-  const SettingSave r = SaveAdvancedForm(dm_.conn(), f);
-  if (r.ok) ViewpswEdit->clear();
+  return f;
+}
+
+void TsettingAdvancedPage::viewneedpswChkClick() { ViewpswEdit->setVisible(viewneedpswChk->isChecked()); }
+
+void TsettingAdvancedPage::setSaveBtnClick() {
+  const SettingSave r = SaveAdvancedForm(dm_.conn(), shown_, formShown());
+  // The row as saved, with what other windows saved meanwhile.
+  if (r.ok) showForm(ReadAdvancedForm(dm_.conn()));
   ShowInfoBox(r.message);
 }
 

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "common/backoffice/setting_sheet.h"
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -36,7 +38,11 @@ class TsettingAdvancedPage : public QWidget {
   void runchkClick();          // the till's autostart entry, at once
 
  private:
+  void showForm(const AdvancedForm& f);
+  AdvancedForm formShown() const;
+
   TDM& dm_;
+  AdvancedForm shown_;  // the boxes as last filled from the row
   QLineEdit* lowWarningEdit;
   QLineEdit* addRateEdit;
   QSpinBox* mindisEdit;

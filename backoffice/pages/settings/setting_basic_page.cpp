@@ -62,22 +62,28 @@ TsettingBasicPage::TsettingBasicPage(TDM& dm, TmainForm& main, QWidget* parent)
   ui::ConnectGuarded(shopsaveBtn, &QPushButton::clicked, this, [this] { shopsaveBtnClick(); });
 }
 
-void TsettingBasicPage::pageShown() {
-  const ShopInfoForm f = ReadShopInfoForm(dm_.conn(), dm_.state().AppPath);
+void TsettingBasicPage::pageShown() { showForm(ReadShopInfoForm(dm_.conn(), dm_.state().AppPath)); }
+
+void TsettingBasicPage::showForm(const ShopInfoForm& f) {
   shopNameEdit->setText(f.shopName);
   printTitleEdit->setText(f.printTitle);
   welcomeEdit->setText(f.welcome);
   telEdit->setText(f.tel);
   usertxt->setPlainText(f.extraText);
+  shown_ = formShown();
+}
+
+ShopInfoForm TsettingBasicPage::formShown() const {
+  return {shopNameEdit->text(), printTitleEdit->text(), welcomeEdit->text(), telEdit->text(), usertxt->toPlainText()};
 }
 
 void TsettingBasicPage::shopsaveBtnClick() {
-  const ShopInfoForm f{shopNameEdit->text(), printTitleEdit->text(), welcomeEdit->text(), telEdit->text(),
-                       usertxt->toPlainText()};
-  const SettingSave r = SaveShopInfoForm(dm_.conn(), dm_.state().AppPath, f);
+  const ShopInfoForm f = formShown();
+  const SettingSave r = SaveShopInfoForm(dm_.conn(), dm_.state().AppPath, shown_, f);
   if (r.ok) {
     main_.setReceiptExtraText(f.extraText);
     dm_.readShopState();
+    showForm(ReadShopInfoForm(dm_.conn(), dm_.state().AppPath));
   }
   ShowInfoBox(r.message);
 }

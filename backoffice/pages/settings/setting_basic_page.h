@@ -3,6 +3,8 @@
 // closing words, the owner's mobile and the receipt's extra text lines.
 #include <QWidget>
 
+#include "common/backoffice/setting_sheet.h"
+
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,8 +25,12 @@ class TsettingBasicPage : public QWidget {
   void shopsaveBtnClick();  // 保存设置
 
  private:
+  void showForm(const ShopInfoForm& f);
+  ShopInfoForm formShown() const;
+
   TDM& dm_;
   TmainForm& main_;
+  ShopInfoForm shown_;  // the boxes as last filled from the row
   QLineEdit* shopNameEdit;
   QLineEdit* printTitleEdit;
   QLineEdit* welcomeEdit;

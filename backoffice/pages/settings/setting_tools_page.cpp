@@ -3,13 +3,16 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "backoffice/main_form.h"
-#include "backoffice/maintenance/database_tools.h"
+#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/maintenance/maintenance_jobs.h"
 #include "backoffice/pages/page_registry.h"
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/tdm.h"
@@ -65,28 +68,32 @@ TsettingToolsPage::TsettingToolsPage(TDM& dm, TmainForm& main, QWidget* parent)
 QString TsettingToolsPage::outputFile() const { return dm_.state().AppPath + QStringLiteral("output.txt"); }
 
 void TsettingToolsPage::bsSkinSpeedButton5Click() {
-  const auto target = ui::SaveFileName(QStringLiteral("数据库备份"), dm_.state().AppPath,
-                                   QStringLiteral("备份文件 (*.sBAK)"), QStringLiteral("sBAK"));
+  if (MaintenanceJob::BringRunningForward()) return;
+  // The backup folder rather than the program folder, where dat.db lies.
+  const QString backups = dm_.state().AppPath + QString::fromUtf8(kBackupFolder);
+  const auto target = ui::SaveFileName(QStringLiteral("数据库备份"),
+                                       QFileInfo(backups).isDir() ? backups : dm_.state().AppPath,
+                                       QStringLiteral("备份文件 (*.sBAK)"), QStringLiteral("sBAK"));
   if (!target) return;
-  const ToolOutcome r = ManualBackup(dm_, *target);
-  if (r.ok) ShowInfoBox(r.message);
-  else ShowErrorBox(r.message);
+  (void)StartManualBackup(dm_, this, *target);
 }
 
 void TsettingToolsPage::bsSkinSpeedButton6Click() {
+  if (MaintenanceJob::BringRunningForward()) return;
   if (!AskYesNo(QStringLiteral("进行数据恢复之前，请先确定收银台已关闭！"))) return;
+  // The spellings the programs write: the till's and the optimisation's
+  // .nBAK, the manual .sBAK and the initialisation's .sBak.
   const auto source =
       ui::OpenFileName(QStringLiteral("打开备份文件"), dm_.state().AppPath + QString::fromUtf8(kBackupFolder),
-                   QStringLiteral("备份文件 (*.[nN][bB][aA][kK] *.[sS][bB][aA][kK]);;数据库文件 (dat.db)"));
+                       QStringLiteral("备份文件 (*.nBAK *.sBAK *.sBak);;数据库文件 (dat.db);;所有文件 (*)"));
   if (!source) return;
-  const ToolOutcome r = RestoreDatabase(dm_, *source);
-  if (r.ok) ShowInfoBox(r.message);
-  else ShowErrorBox(r.message);
+  (void)StartRestore(dm_, this, *source);
 }
 
 void TsettingToolsPage::bsSkinSpeedButton4Click() { delallbox->setVisible(!delallbox->isVisible()); }
 
 void TsettingToolsPage::bsSkinSpeedButton7Click() {
+  if (MaintenanceJob::BringRunningForward()) return;
   std::array<bool, 7> ticked{};
   QStringList captions;
   for (size_t i = 0; i < boxes_.size(); ++i) {
@@ -97,15 +104,12 @@ void TsettingToolsPage::bsSkinSpeedButton7Click() {
       !AskYesNo(QStringLiteral("确定要%1吗？清空的数据无法找回（系统会先在“数据库备份”中做一个备份）。")
                     .arg(captions.join(QStringLiteral("、")))))
     return;
-  const InitOutcome r = InitialiseData(dm_, ticked);
-  if (!r.ok) {
-    ShowErrorBox(r.messages.join(u'\n'));
-    return;
-  }
-  for (const QString& m : r.messages.mid(0, r.messages.size() - 1)) ShowInfoBox(m);
-  delallbox->hide();
-  for (QCheckBox* b : boxes_) b->setChecked(false);
-  ShowInfoBox(r.messages.last());
+  const QPointer<TsettingToolsPage> self(this);
+  (void)StartInitialisation(dm_, this, ticked, [self](const InitOutcome& r) {
+    if (!self || !r.ok) return;
+    self->delallbox->hide();
+    for (QCheckBox* b : self->boxes_) b->setChecked(false);
+  });
 }
 
 void TsettingToolsPage::bsSkinSpeedButton8Click() {
