@@ -305,6 +305,48 @@ void SteppedCopy(benchmark::State& state, bool writer) {
 void BM_CopyDatabase(benchmark::State& state) { SteppedCopy(state, false); }
 void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) { SteppedCopy(state, true); }
 
+// ---- the target: the writer's worst wait during a copy, beside a plain copy ----
+
+// In each round the same writer's commits while a plain file copy runs (the
+// disk's share: no lock is taken), while the background copy of the shop file
+// runs, and while SQLite's stepped copy runs. Target: under 200 ms during
+// either copy.
+void BM_WriterWaitsDuringCopiesBesidePlainCopy(benchmark::State& state) {
+  Bench& b = TheBench();
+  const WriterScope scope(b, true);
+  const std::string key = db::DatabaseKey();
+  WriterWaits plain, shopCopy, stepped;
+  const auto during = [&](WriterWaits& into, const std::function<std::string()>& copy) {
+    const int64_t t0 = MonotonicNs();
+    if (const std::string err = copy(); !err.empty()) state.SkipWithError(err.c_str());
+    into.add(b, t0, MonotonicNs());
+  };
+  for (auto _ : state) {
+    during(plain, [&] {
+      PlainCopy(b.dbPath, b.dbPath + ".plain");
+      return std::string();
+    });
+    during(shopCopy, [&] { return db::CopyShopFile(b.dbPath, b.dbPath + ".bg", key); });
+    during(stepped, [&] {
+      db::Connection conn(b.dbPath, key);
+      return db::CopyDatabase(conn, b.dbPath + ".nBAK");
+    });
+  }
+  for (const char* suffix : {".plain", ".bg", ".nBAK"}) fs::remove(b.dbPath + suffix);
+  state.counters["MB"] = static_cast<double>(fs::file_size(b.dbPath)) / (1024 * 1024);
+  state.counters["plain_worst_ms"] = plain.worst;
+  state.counters["plain_p99_ms"] = plain.p99;
+  state.counters["shopcopy_worst_ms"] = shopCopy.worst;
+  state.counters["shopcopy_p99_ms"] = shopCopy.p99;
+  state.counters["stepped_worst_ms"] = stepped.worst;
+  state.counters["stepped_p99_ms"] = stepped.p99;
+  state.counters["commits_failed"] = plain.failed + shopCopy.failed + stepped.failed;
+  const double worst = std::max(shopCopy.worst, stepped.worst);
+  std::printf("writer's worst wait: plain copy %.1f ms, CopyShopFile %.1f ms, CopyDatabase %.1f ms "
+              "(target under 200 ms during a copy: %s)\n",
+              plain.worst, shopCopy.worst, stepped.worst, worst < 200 ? "met" : "missed");
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -316,5 +358,6 @@ BENCHMARK(BM_CopyDatabaseWhileAnotherProgramWrites)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+BENCHMARK(BM_WriterWaitsDuringCopiesBesidePlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();

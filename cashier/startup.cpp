@@ -8,6 +8,7 @@
 #include "common/db/connection.h"
 #include "common/db/db_errors.h"
 #include "common/logging.h"
+#include "common/owner_only.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/style.h"
@@ -57,6 +58,7 @@ StartupResult StartTill(const StartupOptions& opts) {
 }
 
 int RunTallowin(int argc, char** argv, const TillWindowFactory& createTillWindow) {
+  KeepNewFilesPrivate();
   ui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tallowin"));
   InstallLogHandler(QCoreApplication::applicationName());

@@ -48,6 +48,29 @@ bool SyncParentFolder(const std::string& path) {
   return SyncFolder(dir);
 }
 
+bool CopyFileDurably(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  const std::string tmp = to + ".copying";
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  fs::copy_file(from, tmp, ec);
+  // copy_file gives the copy the source's mode.
+  if (!ec) fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  if (ec || !SyncFile(tmp)) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  fs::rename(tmp, to, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  // The copy is whole on disk already; a folder that cannot be synced only
+  // leaves the new name less sure.
+  (void)SyncParentFolder(to);
+  return true;
+}
+
 void SetSyncHook(SyncHook hook) {
   std::lock_guard<std::mutex> lock(HookMutex());
   Hook() = std::move(hook);

@@ -17,6 +17,11 @@ enum class SyncKind { File, Folder };
 // The folder that holds path.
 [[nodiscard]] bool SyncParentFolder(const std::string& path);
 
+// Copies `from` to `to` for keeps: into a temporary file beside `to` (its
+// owner's only), synced, renamed over `to`, and the folder synced. On failure
+// `to` is as it was and false is returned.
+[[nodiscard]] bool CopyFileDurably(const std::string& from, const std::string& to);
+
 // Replaces the two calls for the whole process; an empty hook restores the
 // real ones. The hook's result is the call's result.
 using SyncHook = std::function<bool(SyncKind, const std::string& path)>;

@@ -67,10 +67,14 @@ void OpenDay(LogSink& s, const QDate& day) {
   s.file.close();
   s.day = day;
   s.file.setFileName(LogFilePath(s.folder, s.program, day));
-  if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+  // Log lines carry card numbers and names: the owner's only, a file from
+  // before included.
+  constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, kOwnerOnly)) {
     std::fprintf(stderr, "cannot write log file %s\n", qPrintable(s.file.fileName()));
     return;
   }
+  if (s.file.permissions() != kOwnerOnly) (void)s.file.setPermissions(kOwnerOnly);
   RemoveOldLogs(s.folder, s.program, day);
 }
 
@@ -124,6 +128,7 @@ bool InstallLogHandler(const QString& program, const QString& folder) {
   LogSink& s = Sink();
   const QString dir = folder.isEmpty() ? LogFolder(program) : folder;
   const bool made = QDir().mkpath(dir);
+  if (made) (void)QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   {
     QMutexLocker lock(&s.mutex);
     s.file.close();

@@ -17,6 +17,7 @@
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/tdm.h"
 #include "common/text/numbers.h"
+#include "common/ui/busy_save.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/prompter.h"
@@ -306,7 +307,7 @@ void TmemberEditfrm::saveBtnClick() {
   // Once the user picks a class or a scheme, the scheme box counts against
   // what the card had, even when the box showed nothing at first.
   if (schemeTouched_) before.mbatch = storedMbatch_;
-  const MemberEditResult r = SaveMemberEdit(dm_.conn(), rowid_, before, now);
+  const MemberEditResult r = SaveMemberEdit(dm_.conn(), rowid_, before, now, ui::WindowBusyRetry({}));
   if (!r.ok) {
     // The edits stay in the boxes for another try.
     ShowInfoBox(r.message);

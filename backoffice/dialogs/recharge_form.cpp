@@ -14,6 +14,7 @@
 #include "backoffice/pages/page_widgets.h"
 #include "common/backoffice/members.h"
 #include "common/backoffice/tdm.h"
+#include "common/ui/busy_save.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
@@ -163,7 +164,7 @@ void TrechargeForm::rechargeBtnClick() {
   }
   const BackOfficeState& state = dm_.state();
   const RechargeResult r = BookRecharge(dm_.conn(), card_->rowid, *amount, remarkEdit->text(),
-                                        state.CurrentUser, dm_.clock().nowLocal());
+                                        state.CurrentUser, dm_.clock().nowLocal(), ui::WindowBusyRetry({}));
   if (!r.ok) {
     ShowErrorBox(r.message);
     return;

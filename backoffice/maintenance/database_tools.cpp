@@ -17,6 +17,7 @@
 #include "common/db/db_errors.h"
 #include "common/db/file_lock.h"
 #include "common/db/upgrade.h"
+#include "common/file_sync.h"
 #include "common/logging.h"
 #include "common/text/qt_text.h"
 
@@ -245,8 +246,12 @@ ToolOutcome OptimiseBackupFolder(const ShopFiles& f, JobProgress& p) {
   p.stage(QStringLiteral("正在保存新备份……"), false);
   const QString dated = folder + f.today + QStringLiteral(".nBAK");
   const QString latest = folder + QStringLiteral("最新备份.nBAK");
+  // The compacted copy on disk before it takes its name, the name after.
+  if (!SyncFile(tmp.toStdString()) || !QFile::rename(tmp, dated))
+    return {false, QStringLiteral("无法写入备份文件夹：") + folder};
+  if (!SyncParentFolder(dated.toStdString())) qCWarning(lcBackoffice) << "optimise: folder not synced:" << folder;
   // The till refreshes 最新备份.nBAK only while it exists.
-  if (!QFile::rename(tmp, dated) || !QFile::copy(dated, latest))
+  if (!CopyFileDurably(dated.toStdString(), latest.toStdString()))
     return {false, QStringLiteral("无法写入备份文件夹：") + folder};
   return {true, QStringLiteral("优化完成!")};
 }

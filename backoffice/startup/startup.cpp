@@ -11,6 +11,7 @@
 #include "common/backoffice/tdm.h"
 #include "common/db/db_errors.h"
 #include "common/logging.h"
+#include "common/owner_only.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/style.h"
@@ -55,6 +56,7 @@ StartupEnd RunStartup(TDM& dm, const StartupSteps& steps) {
 }
 
 int RunDunmere(int argc, char** argv) {
+  KeepNewFilesPrivate();
   ui::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Dunmere"));
   InstallLogHandler(QCoreApplication::applicationName());

@@ -6,7 +6,14 @@
 #include <QXmlStreamWriter>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "cashier/sale/entry_rules.h"
+#include "cashier/sale/sale_engine.h"
 #include "common/logging.h"
+#include "common/text/numbers.h"
 #include "common/text/textfile.h"
 
 namespace shop::till {
@@ -27,6 +34,63 @@ bool Save(const HeldSaver& save, const QString& path, std::string_view bytes) {
 
 bool SaveIndex(const QString& folder, const HeldIndex& index, const HeldSaver& save) {
   return Save(save, IndexPath(folder), HeldIndexBytes(index).toStdString());
+}
+
+// The bounds of typing, for values a box could never have given: a file
+// edited, damaged or planted is refused whole.
+std::optional<double> Number(const std::string& text) {
+  const std::optional<double> d = ParseDecimal(text);
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return d;
+}
+bool Within(const std::string& text, double lo, double hi) {
+  const std::optional<double> d = Number(text);
+  return d && *d >= lo && *d <= hi;
+}
+const double kMoneyBound = static_cast<double>(kMaxMoney.units() / Money::kScale);
+bool Price(const std::string& text) { return Within(text, 0, kMoneyBound); }
+bool PriceOrNone(const std::string& text) { return text.empty() || Price(text); }
+bool Amount(const std::string& text) { return Within(text, -kMoneyBound, kMoneyBound); }
+bool Quantity(const std::string& text) { return Within(text, -kMaxLineQuantity, kMaxLineQuantity); }
+
+// What is wrong with the values of a line, or empty. Returns are the only
+// lines whose rate may pass 100 (what was paid over the unit price now).
+QString LineValuesProblem(const SaleLineCellList& c, double rate) {
+  const bool sold = c[kCellLineKind] == "1";
+  if (!sold && c[kCellLineKind] != "2" && c[kCellLineKind] != "3") return QStringLiteral("的行类型无效");
+  if (!Price(c[kCellPrice])) return QStringLiteral("的单价无效");
+  if (!PriceOrNone(c[kCellPrice2])) return QStringLiteral("的会员价无效");
+  const double rateBound = sold ? 100 : 10000;
+  if (!Within(c[kCellDiscount], 0, rateBound)) return QStringLiteral("的折扣无效");
+  if (!std::isfinite(rate) || rate < 0 || rate > rateBound) return QStringLiteral("的折扣率无效");
+  if (!Quantity(c[kCellQuantity])) return QStringLiteral("的数量无效");
+  if (!Amount(c[kCellSubtotal])) return QStringLiteral("的金额无效");
+  if (!c[kCellCostprice].empty() && !Amount(c[kCellCostprice])) return QStringLiteral("的成本价无效");
+  if (!Amount(c[kCellCostTotal])) return QStringLiteral("的成本金额无效");
+  if (!PriceOrNone(c[kCellAddupRate])) return QStringLiteral("的积分比例无效");
+  if (!ParseWholeNumber(c[kCellGoodsId])) return QStringLiteral("的商品编号无效");
+  if (!Amount(c[kCellTicheng])) return QStringLiteral("的提成无效");
+  if (!Quantity(c[kCellGiftUnits])) return QStringLiteral("的赠送数量无效");
+  return {};
+}
+
+// The lines file, read only when it is a plain file within the size bound;
+// the bound is checked again while reading, for a file that grows meanwhile.
+enum class LinesRead { Ok, Missing, TooBig };
+LinesRead ReadLinesFile(const QString& path, std::string* bytes) {
+  std::error_code ec;
+  const std::filesystem::path p = FsPath(path);
+  if (!std::filesystem::is_regular_file(p, ec)) return LinesRead::Missing;
+  const auto size = std::filesystem::file_size(p, ec);
+  if (ec) return LinesRead::Missing;
+  if (size > kHeldLinesMaxBytes) return LinesRead::TooBig;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return LinesRead::Missing;
+  bytes->assign(kHeldLinesMaxBytes + 1, '\0');
+  in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+  if (in.bad()) return LinesRead::Missing;
+  bytes->resize(static_cast<size_t>(in.gcount()));
+  return bytes->size() > kHeldLinesMaxBytes ? LinesRead::TooBig : LinesRead::Ok;
 }
 
 // The newest entry with the number, or -1.
@@ -51,7 +115,8 @@ HeldIndex ReadHeldIndex(const QString& folder) {
   if (!f.exists()) return index;
   if (!f.open(QIODevice::ReadOnly)) {
     index.state = HeldIndex::State::Broken;
-    index.error = f.errorString();
+    qCWarning(lcTill) << "held index not opened:" << f.errorString();
+    index.error = QStringLiteral("文件无法打开");
     return index;
   }
   QXmlStreamReader xml(&f);
@@ -85,7 +150,10 @@ HeldIndex ReadHeldIndex(const QString& folder) {
   }
   if (xml.hasError() || index.rootName.isEmpty()) {
     index.state = HeldIndex::State::Broken;
-    index.error = xml.hasError() ? xml.errorString() : QStringLiteral("没有根元素");
+    // The parser's own text is English: the log keeps it, the cashier is told where.
+    if (xml.hasError()) qCWarning(lcTill) << "held index not read:" << xml.errorString();
+    index.error = xml.hasError() ? QStringLiteral("第%1行第%2列格式有误").arg(xml.lineNumber()).arg(xml.columnNumber())
+                                 : QStringLiteral("没有根元素");
     index.items.clear();
     return index;
   }
@@ -151,6 +219,7 @@ std::optional<std::vector<SaleLine>> ParseHeldLines(const std::string& bytes, QS
   if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<int>() != kLinesVersion)
     return fail(QStringLiteral("挂单文件的版本不支持"));
   if (!doc.contains("lines") || !doc["lines"].is_array()) return fail(QStringLiteral("缺少商品行"));
+  if (doc["lines"].size() > kHeldLinesMaxLines) return fail(QStringLiteral("商品行过多"));
   std::vector<SaleLine> lines;
   int n = 0;
   for (const json& row : doc["lines"]) {
@@ -172,12 +241,16 @@ std::optional<std::vector<SaleLine>> ParseHeldLines(const std::string& bytes, QS
     const json memberPrice = row.value("memberPrice", json());
     const json returnOf = row.value("returnOf", json());
     if (!memberPrice.is_string() || !returnOf.is_string()) return fail(where + QStringLiteral("不完整"));
+    if (const QString why = LineValuesProblem(cells, rate.get<double>()); !why.isEmpty()) return fail(where + why);
+    if (!PriceOrNone(memberPrice.get<std::string>())) return fail(where + QStringLiteral("的会员价无效"));
     try {
       SaleLine l = SaleLineFromCells(cells, mark.get<int>(), rate.get<double>(), memberPrice.get<std::string>());
       l.returnOf = returnOf.get<std::string>();
       lines.push_back(std::move(l));
     } catch (const SaleError& e) {
-      return fail(where + QString::fromUtf8(e.what()));
+      // The values were checked above: this would be a fault of ours.
+      qCWarning(lcTill) << "held line not read:" << e.what();
+      return fail(where + QStringLiteral("无法读取"));
     }
   }
   return lines;
@@ -223,15 +296,25 @@ HoldResult HoldSale(const QString& folder, HeldHeader header, const std::vector<
   return r;
 }
 
-TakeResult TakeHeldSale(const QString& folder, const QString& no, const HeldSaver& save) {
-  TakeResult r;
-  HeldIndex index = ReadHeldIndex(folder);
-  if (index.state == HeldIndex::State::Broken) {
+namespace {
+
+// The held sale's entry and lines, read and checked; nothing is changed.
+struct HeldRead {
+  QString message;  // empty when it can be taken back
+  HeldIndex index;
+  int at = -1;
+  std::vector<SaleLine> lines;
+};
+
+HeldRead ReadHeldSale(const QString& folder, const QString& no, const HeldLinesCheck& check) {
+  HeldRead r;
+  r.index = ReadHeldIndex(folder);
+  if (r.index.state == HeldIndex::State::Broken) {
     r.message = kHeldIndexUnreadable;
     return r;
   }
-  const int at = NewestEntry(index, no);
-  if (at < 0) {
+  r.at = NewestEntry(r.index, no);
+  if (r.at < 0) {
     r.message = kHeldNotFound;
     return r;
   }
@@ -241,25 +324,69 @@ TakeResult TakeHeldSale(const QString& folder, const QString& no, const HeldSave
     return r;
   }
   std::string bytes;
-  if (!ReadFileBytes(FsPath(HeldLinesPath(folder, no)), &bytes)) {
-    r.message = kHeldLinesMissing;
-    return r;
+  switch (ReadLinesFile(HeldLinesPath(folder, no), &bytes)) {
+    case LinesRead::Missing:
+      r.message = kHeldLinesMissing;
+      return r;
+    case LinesRead::TooBig:
+      qCWarning(lcTill) << "held lines file too big:" << no;
+      r.message = kHeldLinesBroken + QStringLiteral("文件过大");
+      return r;
+    case LinesRead::Ok:
+      break;
   }
   QString why;
   std::optional<std::vector<SaleLine>> lines = ParseHeldLines(bytes, &why);
-  if (!lines) {
+  if (lines && check) why = check(*lines);
+  if (!lines || !why.isEmpty()) {
     qCWarning(lcTill) << "held lines unreadable:" << no << why;
     r.message = kHeldLinesBroken + why;
     return r;
   }
-  r.header = index.items[at];
-  index.items.erase(index.items.begin() + at);
+  r.lines = std::move(*lines);
+  return r;
+}
+
+}  // namespace
+
+HeldLinesCheck RecountOnScratchSale(SaleEngine& engine, const QDateTime& now) {
+  return [&engine, now](const std::vector<SaleLine>& lines) -> QString {
+    Sale scratch;
+    scratch.lines = lines;
+    try {
+      (void)engine.Recount(scratch, now);
+    } catch (const SaleRefused& e) {
+      // One of the engine's own bound texts.
+      return QString::fromUtf8(e.what());
+    } catch (const SaleError& e) {
+      qCWarning(lcTill) << "held lines do not recount:" << e.what();
+      return QStringLiteral("金额无法计算");
+    }
+    return {};
+  };
+}
+
+QString CheckHeldSale(const QString& folder, const QString& no, const HeldLinesCheck& check) {
+  return ReadHeldSale(folder, no, check).message;
+}
+
+TakeResult TakeHeldSale(const QString& folder, const QString& no, const HeldSaver& save,
+                        const HeldLinesCheck& check) {
+  TakeResult r;
+  HeldRead read = ReadHeldSale(folder, no, check);
+  if (!read.message.isEmpty()) {
+    r.message = read.message;
+    return r;
+  }
+  HeldIndex& index = read.index;
+  r.header = index.items[read.at];
+  index.items.erase(index.items.begin() + read.at);
   if (!SaveIndex(folder, index, save)) {
     qCWarning(lcTill) << "held index not saved on recall";
     r.message = kHeldRecallNotSaved;
     return r;
   }
-  r.lines = std::move(*lines);
+  r.lines = std::move(read.lines);
   r.ok = true;
   return r;
 }

@@ -82,10 +82,30 @@ struct TakeResult {
   HeldHeader header;
   std::vector<SaleLine> lines;
 };
-// Reads and checks the lines file of the newest entry with that number, then
-// removes the entry from the index. The lines file stays until the caller has
-// shown the sale (RemoveHeldLines); on any failure nothing has changed.
-[[nodiscard]] TakeResult TakeHeldSale(const QString& folder, const QString& no, const HeldSaver& save = {});
+// The bounds of a lines file: checked before it is read whole.
+inline constexpr size_t kHeldLinesMaxBytes = 1024 * 1024;
+inline constexpr size_t kHeldLinesMaxLines = 2000;
+
+// A check of the lines as a sale (the till recounts them on a scratch sale):
+// empty when they can be taken back, else the reason.
+using HeldLinesCheck = std::function<QString(const std::vector<SaleLine>&)>;
+
+class SaleEngine;
+// The lines recounted on a scratch sale by the till's engine at `now`: the
+// reason when the recount refuses them (a bound), else empty. A database
+// error is not the file's fault and is thrown.
+HeldLinesCheck RecountOnScratchSale(SaleEngine& engine, const QDateTime& now);
+
+// Reads and checks the lines file of the newest entry with that number (its
+// size, its shape, each value within the bounds of typing, then `check`),
+// then removes the entry from the index. The lines file stays until the
+// caller has shown the sale (RemoveHeldLines); on any failure nothing has
+// changed. A file that fails gives kHeldLinesBroken and the reason.
+[[nodiscard]] TakeResult TakeHeldSale(const QString& folder, const QString& no, const HeldSaver& save = {},
+                                      const HeldLinesCheck& check = {});
+// The same reading and checks, changing nothing: the message TakeHeldSale
+// would give, or empty.
+[[nodiscard]] QString CheckHeldSale(const QString& folder, const QString& no, const HeldLinesCheck& check = {});
 void RemoveHeldLines(const QString& folder, const QString& no);
 
 // Removes the newest entry with that number and its lines file. False (and

@@ -39,10 +39,11 @@ struct InUse {
   ~InUse() { st.reset(); }
 };
 
+// A price beyond the money bound is refused (MoneyOverflow), never wrapped.
 Money MoneyColumn(const db::Statement& st, int col) {
   const db::Value v = st.value(col);
-  if (std::holds_alternative<double>(v)) return Money::FromDouble(std::get<double>(v));
-  if (std::holds_alternative<int64_t>(v)) return Money::FromUnits(std::get<int64_t>(v) * Money::kScale);
+  if (std::holds_alternative<double>(v)) return StoredMoney(std::get<double>(v));
+  if (std::holds_alternative<int64_t>(v)) return StoredMoney(std::get<int64_t>(v));
   return ParseMoneyValue(db::ValueText(v));
 }
 
@@ -313,7 +314,7 @@ std::map<int64_t, Money> DbPricingData::SpecialPrices(const std::vector<int64_t>
       [&](db::Statement& st, int next) { st.bind(next, classId); },
       [&](db::Statement& st) {
         // A special price that does not read is left out.
-        if (auto p = NumberColumn(st, 1)) out.emplace(st.getInt(0), Money::FromDouble(*p));
+        if (auto p = NumberColumn(st, 1)) out.emplace(st.getInt(0), StoredMoney(*p));
       });
   return out;
 }

@@ -168,22 +168,26 @@ ApplyResult ApplyMemberCard(MemberData& data, SaleEngine& engine, Sale& sale, Me
     }
   }
   const int disrate = MemberRate(data, row, engine.settings().discountPolicyOn);
-  sale.ismember = true;
-  sale.memberRowid = row.rowid;
-  sale.card_id = row.card_id;
-  sale.mtype = row.mtype;
-  sale.mbatch = row.mbatch;
-  sale.jifen = row.jifen();
-  sale.kayuE = row.balance;
-  sale.mem_tel = row.tel;
-  sale.zhekou = std::to_string(disrate);
-  sale.isbirthday = IsBirthday(row, today);
-  sale.OfferWxCardQr = row.wxcardid.empty();
-  sale.cika = false;
-  sale.countUse.reset();
+  // On a copy: should the member's prices take the sale past a bound, the
+  // sale stays as it was, without the card.
+  Sale work = sale;
+  work.ismember = true;
+  work.memberRowid = row.rowid;
+  work.card_id = row.card_id;
+  work.mtype = row.mtype;
+  work.mbatch = row.mbatch;
+  work.jifen = row.jifen();
+  work.kayuE = row.balance;
+  work.mem_tel = row.tel;
+  work.zhekou = std::to_string(disrate);
+  work.isbirthday = IsBirthday(row, today);
+  work.OfferWxCardQr = row.wxcardid.empty();
+  work.cika = false;
+  work.countUse.reset();
   // The stored-value box is typed anew for this card.
-  sale.pay.stored.clear();
-  out.quantityText = engine.ApplyMember(sale, now);
+  work.pay.stored.clear();
+  out.quantityText = engine.ApplyMember(work, now);
+  sale = std::move(work);
   return out;
 }
 
@@ -201,8 +205,11 @@ ApplyResult ApplyMemberCardText(MemberData& data, SaleEngine& engine, Sale& sale
 }
 
 std::string TakeMemberOff(SaleEngine& engine, Sale& sale, const QDateTime& now) {
-  ClearMember(sale);
-  return engine.ApplyMember(sale, now);
+  Sale work = sale;
+  ClearMember(work);
+  std::string q = engine.ApplyMember(work, now);
+  sale = std::move(work);
+  return q;
 }
 
 // ---- points and stored value ----
@@ -280,14 +287,16 @@ ApplyResult ApplyCountCard(SaleEngine& engine, Sale& sale, const MemberRow& row,
   if (!out.refusal) out.refusal = CheckUses(usesText, row.count);
   if (out.refusal) return out;
   const int64_t uses = *ParseWholeNumber(usesText.toStdString());
-  sale.lines.push_back(MakeCountCardLine(std::to_string(uses), perUse.times(static_cast<double>(uses))));
-  sale.selected = static_cast<int>(sale.lines.size()) - 1;
-  sale.card_id = row.card_id;
-  sale.memberRowid = row.rowid;
-  sale.ismember = true;
-  sale.cika = true;
-  sale.countUse = Sale::CountCardUse{row.card_id, uses};
-  out.quantityText = engine.Recount(sale, now);
+  Sale work = sale;
+  work.lines.push_back(MakeCountCardLine(std::to_string(uses), perUse.times(static_cast<double>(uses))));
+  work.selected = static_cast<int>(work.lines.size()) - 1;
+  work.card_id = row.card_id;
+  work.memberRowid = row.rowid;
+  work.ismember = true;
+  work.cika = true;
+  work.countUse = Sale::CountCardUse{row.card_id, uses};
+  out.quantityText = engine.Recount(work, now);
+  sale = std::move(work);
   return out;
 }
 

@@ -115,6 +115,7 @@ BuiltOrder BuildOrder(const OrderInput& in) {
   // stored value: the settle asks for the mode first.
   if (!in.other.isZero() && column.empty()) throw OrderError(kNoModeChosen);
   if (!in.stored.isZero() && !in.member) throw OrderError(kStoredAboveBalance);
+  if (in.stored.isNegative()) throw OrderError(kStoredNegative);
 
   BuiltOrder o;
   OrderHeader& h = o.header;
@@ -160,7 +161,9 @@ BuiltOrder BuildOrder(const OrderInput& in) {
   return o;
 }
 
-SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& o, const QDateTime& localTime) {
+namespace {
+
+SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateTime& localTime) {
   db::Transaction t(conn);
   SavedOrder saved;
   saved.orderNo = db::TakeOrderNo(conn, localTime);
@@ -209,6 +212,17 @@ SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& o, const QDateTime&
   }
   t.commit();
   return saved;
+}
+
+}  // namespace
+
+SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& o, const QDateTime& localTime,
+                     const db::BusyRetry& retry) {
+  // The guarded update only lowers: a negative part would raise the balance
+  // (or the uses) unchecked.
+  if (o.member && o.member->stored.isNegative()) throw OrderError(kStoredNegative);
+  if (o.member && o.member->countUses < 0) throw OrderError(kUsesNegative);
+  return db::RetryWhenBusy(conn, [&] { return SaveOrderOnce(conn, o, localTime); }, retry);
 }
 
 std::string OrderSaveErrorText(const db::DbError& e) { return "订单未保存：" + db::DbErrorMessage(e); }

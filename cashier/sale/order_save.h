@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "cashier/sale/sale_line.h"
+#include "common/db/busy_retry.h"
 #include "common/text/money.h"
-
-namespace shop::db {
-class Connection;
-class DbError;
-}
 
 namespace shop::till {
 
@@ -33,6 +29,8 @@ inline constexpr const char* kMemberNotFound = "找不到该会员资料，请�
 inline constexpr const char* kMemberNotUnique = "该卡号有多条会员资料，请重新读卡";
 inline constexpr const char* kSalesPersonGone = "找不到该销售人员，请重新选择";
 inline constexpr const char* kReturnAboveSold = "退货数量不能大于已售数量";
+inline constexpr const char* kStoredNegative = "卡付金额不能为负数";
+inline constexpr const char* kUsesNegative = "次卡消费次数不能为负数";
 
 // A sale the order cannot be saved from, or a guard that refused it inside the
 // transaction. The text is for the cashier; nothing has been written.
@@ -133,9 +131,13 @@ struct SavedOrder {
 
 // One transaction: the number taken inside it (moving on one second while it
 // is taken), every row and update, the guards on balance, uses and the one
-// member row, and for return lines that no more comes back than was sold. Throws OrderError (a guard refused) or db::DbError; either way
-// nothing of the order remains.
-SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& order, const QDateTime& localTime);
+// member row, and for return lines that no more comes back than was sold. A
+// negative stored-value part or count of uses is refused before anything is
+// written. A file busy with another program's write is waited for and the
+// whole save tried again (retry). Throws OrderError (a guard refused) or
+// db::DbError; either way nothing of the order remains.
+SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& order, const QDateTime& localTime,
+                     const db::BusyRetry& retry = {});
 
 // What the cashier is told when the database refused the save: our own words
 // for the kind of failure (busy, disk full ...); the engine's text goes to the log.

@@ -1,6 +1,7 @@
 #include "cashier/sale/order_upload.h"
 
 #include "common/background.h"
+#include "common/db/busy_retry.h"
 #include "common/db/connection.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
@@ -57,8 +58,12 @@ bool RunUpload(const std::string& dbPath, const PendingUpload& order, const Http
   const std::string reply = HttpPost(Setting(BuildSetting::ApiBase) + kOrderAddPath, order.body, http);
   if (!ReplySucceeded(reply)) return false;
   // Marked by row, not by number: two orders of one second share a number.
-  db::Connection conn(dbPath, db::DatabaseKey());
-  return conn.exec("UPDATE orderlist SET send = -1 WHERE rowid = ?", order.rowid) == 1;
+  // Like every connection to the live file it holds the shared lock, so a
+  // restore never replaces the file under it.
+  const std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(dbPath);
+  return db::RetryWhenBusy(*conn, [&] {
+    return conn->exec("UPDATE orderlist SET send = -1 WHERE rowid = ?", order.rowid) == 1;
+  });
 }
 
 OrderUploader::OrderUploader(std::string dbPath, HttpOptions http, QObject* parent)

@@ -12,6 +12,22 @@
 
 namespace shop::till {
 
+// The bounds every change of the sale is held to.
+inline constexpr const char* kLineAmountBeyondBound = "单品金额超出范围，不能超过1000000000000.00";
+inline constexpr const char* kDueBeyondBound = "应收金额超出范围，不能超过1000000000000.00";
+inline constexpr const char* kLineQuantityBeyondBound = "数量超出范围，不能超过99999";
+
+// A change of the sale that would take it beyond a bound; the sale is as it
+// was before the change. The text says which bound.
+class SaleRefused : public SaleError {
+ public:
+  using SaleError::SaleError;
+};
+
+// Throws SaleRefused when a line's quantity is beyond kMaxLineQuantity either
+// way, a line's amount or the amount due beyond the money bound.
+void CheckSaleBounds(const Sale& sale);
+
 struct ScanOutcome {
   CodeResult code;           // what the code found (Add when goods were added or raised)
   StockNotice notice;        // status line, and a stock warning to show first
@@ -20,6 +36,9 @@ struct ScanOutcome {
   std::string quantityText;  // the recomputation's result when the sale changed
 };
 
+// Every change below is worked out on a copy of the sale and becomes the sale
+// only when its recount succeeds within the bounds; otherwise it throws
+// (SaleRefused, or the error of the look-up) and the sale is unchanged.
 class SaleEngine {
  public:
   SaleEngine(PricingData& data, const TillSettings& settings) : data_(data), settings_(settings) {}
@@ -47,6 +66,9 @@ class SaleEngine {
   std::string ApplyMember(Sale& sale, const QDateTime& now);
 
  private:
+  template <typename Change>
+  auto Commit(Sale& sale, Change&& change, bool checkBounds = true) -> decltype(change(sale));
+
   PricingData& data_;
   const TillSettings& settings_;
 };

@@ -13,8 +13,10 @@ std::string DecimalsText(Money m, int decimals) {
   if (decimals == 2) return m.text2();
   int64_t step = 1;
   for (int i = decimals; i < 4; ++i) step *= 10;
-  int64_t u = m.units() < 0 ? -m.units() : m.units();
-  const int64_t scaled = (u + step / 2) / step;
+  // Unsigned: the magnitude of the lowest int64 has no int64.
+  const uint64_t u = m.units() < 0 ? 0 - static_cast<uint64_t>(m.units()) : static_cast<uint64_t>(m.units());
+  const auto ustep = static_cast<uint64_t>(step);
+  const auto scaled = static_cast<int64_t>(u / ustep + ((u % ustep) * 2 >= ustep ? 1 : 0));
   int64_t unit = 1;
   for (int i = 0; i < decimals; ++i) unit *= 10;
   char buf[48];

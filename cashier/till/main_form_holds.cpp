@@ -75,21 +75,29 @@ void TmainForm::HoldOrder() {
 }
 
 bool TmainForm::qudan(const QString& no) {
+  const QString folder = dm_.state().AppPath;
+  const QDateTime now = CurrentClock().nowLocal();
+  // The held lines must make a sale (read, within the bounds, recounted on a
+  // scratch sale) before anything changes: the index entry, or the sale on
+  // the till, which would otherwise be held first for nothing.
+  const HeldLinesCheck recounts = RecountOnScratchSale(*engine_, now);
   if (!sale_.lines.empty()) {
+    if (const QString refused = CheckHeldSale(folder, no, recounts); !refused.isEmpty()) {
+      ui::ShowErrorBox(refused);
+      return false;
+    }
     // The sale on the till would be lost: hold it first, or keep it.
     if (!ui::AskYesNoWithCaption(QStringLiteral("是否进行挂单操作？"), ui::kInfoCaption)) return false;
     HoldOrder();
     if (!sale_.lines.empty()) return false;
   }
-  const QString folder = dm_.state().AppPath;
-  TakeResult taken = TakeHeldSale(folder, no);
+  TakeResult taken = TakeHeldSale(folder, no, {}, recounts);
   if (!taken.ok) {
     ui::ShowErrorBox(taken.message);
     return false;
   }
   ClearSale();
   parts_->paymentPanel->clearChange();
-  const QDateTime now = CurrentClock().nowLocal();
   sale_.lines = std::move(taken.lines);
   const HeldHeader& h = taken.header;
   // The salesperson by code, as if it were typed again; one since removed leaves none.
@@ -127,7 +135,12 @@ void TmainForm::refundBtnClick() {
   }
   if (!r || r->lines.empty()) return;
   const QDateTime now = CurrentClock().nowLocal();
-  for (SaleLine& l : r->lines) sale_.lines.push_back(std::move(l));
+  // The return lines join a copy of the sale: refused by a bound, the sale
+  // stays as it was.
+  Sale withReturns = sale_;
+  for (SaleLine& l : r->lines) withReturns.lines.push_back(std::move(l));
+  const std::string quantityText = engine_->Recount(withReturns, now);
+  sale_ = std::move(withReturns);
   if (r->sales_id > 0 || !r->sales_no.isEmpty()) {
     SalesPerson p;
     p.sales_id = r->sales_id;
@@ -135,7 +148,7 @@ void TmainForm::refundBtnClick() {
     p.sales_name = dm_.conn().scalarText("SELECT sales_name FROM sales WHERE sales_id = ?", r->sales_id);
     parts_->salePanel->applySalesPerson(p);
   }
-  parts_->salePanel->ShowSale(engine_->Recount(sale_, now));
+  parts_->salePanel->ShowSale(quantityText);
   const bool sameCard = sale_.ismember && QString::fromStdString(sale_.card_id) == r->card_id;
   if (!r->card_id.isEmpty() && !sameCard) ApplyCardAgain(r->card_id);
   if (r->kafu > Money() && sale_.ismember)

@@ -26,6 +26,7 @@
 #include "common/logging.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
+#include "common/ui/busy_save.h"
 #include "common/ui/prompter.h"
 #include "platform/customer_display.h"
 #include "platform/memory_trim.h"
@@ -308,14 +309,17 @@ void TmainForm::Settle(bool printing) {
   SavedOrder saved;
   try {
     order = BuildOrder(in);
-    saved = SaveOrder(dm_.conn(), order, now);
+    // The busy guard holds a second settle while the save waits its turn.
+    saved = SaveOrder(dm_.conn(), order, now, ui::WindowBusyRetry([this](const QString& t) { status1->setText(t); }));
   } catch (const OrderError& e) {
     pay.setSettleEnabled(true);
+    status1->clear();
     // Our own refusal keeps its words; anything else is mapped.
     ui::ShowErrorBox(QString::fromStdString(db::ErrorMessage(e)));
     return;
   } catch (const db::DbError& e) {
     pay.setSettleEnabled(true);
+    status1->clear();
     ui::ShowErrorBox(ToQString(OrderSaveErrorText(e)));
     return;
   }

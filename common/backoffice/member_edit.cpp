@@ -7,6 +7,7 @@
 
 #include "common/backoffice/member_cards.h"
 #include "common/backoffice/members.h"
+#include "common/db/busy_retry.h"
 #include "common/db/conventions.h"
 #include "common/db/db_errors.h"
 #include "common/text/numbers.h"
@@ -129,7 +130,7 @@ MemberEditCard ReadMemberEditCard(db::Connection& conn, int64_t rowid) {
 }
 
 MemberEditResult SaveMemberEdit(db::Connection& conn, int64_t rowid, const MemberEditValues& before,
-                                const MemberEditValues& after) {
+                                const MemberEditValues& after, const db::BusyRetry& retry) {
   MemberEditResult r;
   // An old number the user left alone is kept as it is.
   if (after.tel != before.tel && !IsPhoneDigits(after.tel.trimmed())) {
@@ -151,29 +152,34 @@ MemberEditResult SaveMemberEdit(db::Connection& conn, int64_t rowid, const Membe
     changed.emplace_back(column, value);
   }
   try {
-    db::Transaction tx(conn);
-    if (changed.empty()) {
-      if (!conn.scalar("SELECT 1 FROM member WHERE rowid = ?", rowid)) {
-        r.message = kMemberEditFailed;
-        return r;
-      }
-    } else {
-      std::string sets;
-      for (const auto& [column, value] : changed)
-        sets += (sets.empty() ? "" : ", ") + std::string(column) + " = ?";
-      db::Statement st = conn.prepare("UPDATE member SET " + sets + " WHERE rowid = ?");
-      int i = 1;
-      for (const auto& [column, value] : changed) st.bind(i++, *value);
-      st.bind(i, rowid);
-      if (st.exec() != 1) {
-        r.message = kMemberEditFailed;
-        return r;
-      }
+    const bool written = db::RetryWhenBusy(
+        conn,
+        [&] {
+          db::Transaction tx(conn);
+          if (changed.empty()) {
+            if (!conn.scalar("SELECT 1 FROM member WHERE rowid = ?", rowid)) return false;
+          } else {
+            std::string sets;
+            for (const auto& [column, value] : changed)
+              sets += (sets.empty() ? "" : ", ") + std::string(column) + " = ?";
+            db::Statement st = conn.prepare("UPDATE member SET " + sets + " WHERE rowid = ?");
+            int i = 1;
+            for (const auto& [column, value] : changed) st.bind(i++, *value);
+            st.bind(i, rowid);
+            if (st.exec() != 1) return false;
+          }
+          tx.commit();
+          return true;
+        },
+        retry);
+    if (!written) {
+      r.message = kMemberEditFailed;
+      return r;
     }
-    tx.commit();
   } catch (const db::DbError& e) {
     db::LogDbError("member edit", e);
-    r.message = kMemberEditFailed;
+    // A file still busy after the retries says so; anything else is a failed save.
+    r.message = db::IsBusyError(e) ? QString::fromStdString(db::DbErrorMessage(e)) : kMemberEditFailed;
     return r;
   }
   r.ok = true;

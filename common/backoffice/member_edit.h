@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/db/busy_retry.h"
 #include "common/db/connection.h"
 #include "common/text/money.h"
 
@@ -65,9 +66,9 @@ struct MemberEditResult {
 
 // Writes the columns whose values differ between before (as read) and after
 // (as the boxes hold them). A discount above 100 is refused; a row that is
-// gone is reported.
+// gone is reported. A busy file is waited for and the save tried again whole.
 MemberEditResult SaveMemberEdit(db::Connection& conn, int64_t rowid, const MemberEditValues& before,
-                                const MemberEditValues& after);
+                                const MemberEditValues& after, const db::BusyRetry& retry = {});
 
 inline const QString kMemberEditFailed = QStringLiteral("编辑会员信息发生错误");
 

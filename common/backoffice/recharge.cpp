@@ -2,6 +2,7 @@
 
 #include "common/backoffice/background.h"
 #include "common/backoffice/members.h"
+#include "common/db/busy_retry.h"
 #include "common/db/conventions.h"
 #include "common/db/db_errors.h"
 #include "common/logging.h"
@@ -29,6 +30,42 @@ QString Yuan(Money m) { return QString::fromStdString(MoneyText(m)); }
 RechargeResult Refused(const QString& message) {
   RechargeResult r;
   r.message = message;
+  return r;
+}
+
+RechargeResult BookRechargeOnce(db::Connection& conn, int64_t rowid, double a, const QString& remark,
+                                const QString& user, const QDateTime& now) {
+  db::Transaction tx(conn);
+  // The till may spend from the same card at any moment: the sums are
+  // formed by the statement itself, not from what the dialog read.
+  const int changed = conn.exec(
+      "UPDATE member SET totalrecharge = round(ifnull(totalrecharge, 0) + ?, 4), "
+      "balance = round(ifnull(balance, 0) + ?, 4) WHERE rowid = ?",
+      a, a, rowid);
+  if (changed != 1) return Refused(kMemberGone);
+  RechargeResult r;
+  {
+    db::Statement st =
+        conn.prepare("SELECT rowid, card_id, name, totalrecharge, balance FROM member WHERE rowid = ?");
+    st.bind(1, rowid);
+    if (!st.step()) return Refused(kMemberGone);
+    r.card = ReadCard(st);
+  }
+  conn.exec(
+      "INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark) VALUES (?, ?, ?, ?, ?)",
+      r.card.card_id.toStdString(), a, user.toStdString(),
+      now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString(), remark.toStdString());
+  r.orderId = db::TakeOrderNo(conn, now);
+  conn.exec(
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, "
+      "cash, "
+      "send, weixin, zhifb) VALUES (?, '0', 0, ?, 0, ?, 0, ?, 0, 0, 0)",
+      r.orderId, a, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString(), a);
+  conn.exec(
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'cz', 1, ?, -3)",
+      r.orderId, a);
+  tx.commit();
+  r.ok = true;
   return r;
 }
 
@@ -76,47 +113,16 @@ std::optional<Money> ParseRechargeAmount(const QString& text) {
   const auto d = ParseDecimal(text.toStdString());
   if (!d || *d < 0) return std::nullopt;
   const Money m = Money::FromDouble(*d);
-  if (!WithinMoneyLimit(m)) return std::nullopt;
+  if (m < kMinRecharge || !WithinMoneyLimit(m)) return std::nullopt;
   return m;
 }
 
 RechargeResult BookRecharge(db::Connection& conn, int64_t rowid, Money amount, const QString& remark,
-                            const QString& user, const QDateTime& now) {
-  if (amount.isNegative() || !WithinMoneyLimit(amount)) return Refused(kBadRechargeAmount);
+                            const QString& user, const QDateTime& now, const db::BusyRetry& retry) {
+  if (amount < kMinRecharge || !WithinMoneyLimit(amount)) return Refused(kBadRechargeAmount);
   const double a = amount.toDouble();
   try {
-    db::Transaction tx(conn);
-    // The till may spend from the same card at any moment: the sums are
-    // formed by the statement itself, not from what the dialog read.
-    const int changed = conn.exec(
-        "UPDATE member SET totalrecharge = round(ifnull(totalrecharge, 0) + ?, 4), "
-        "balance = round(ifnull(balance, 0) + ?, 4) WHERE rowid = ?",
-        a, a, rowid);
-    if (changed != 1) return Refused(kMemberGone);
-    RechargeResult r;
-    {
-      db::Statement st =
-          conn.prepare("SELECT rowid, card_id, name, totalrecharge, balance FROM member WHERE rowid = ?");
-      st.bind(1, rowid);
-      if (!st.step()) return Refused(kMemberGone);
-      r.card = ReadCard(st);
-    }
-    conn.exec(
-        "INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark) VALUES (?, ?, ?, ?, ?)",
-        r.card.card_id.toStdString(), a, user.toStdString(),
-        now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString(), remark.toStdString());
-    r.orderId = db::TakeOrderNo(conn, now);
-    conn.exec(
-        "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, "
-        "cash, "
-        "send, weixin, zhifb) VALUES (?, '0', 0, ?, 0, ?, 0, ?, 0, 0, 0)",
-        r.orderId, a, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString(), a);
-    conn.exec(
-        "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'cz', 1, ?, -3)",
-        r.orderId, a);
-    tx.commit();
-    r.ok = true;
-    return r;
+    return db::RetryWhenBusy(conn, [&] { return BookRechargeOnce(conn, rowid, a, remark, user, now); }, retry);
   } catch (const db::DbError& e) {
     return Refused(QString::fromStdString(db::DbErrorMessage(e)));
   }

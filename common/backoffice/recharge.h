@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/db/busy_retry.h"
 #include "common/db/connection.h"
 #include "common/text/money.h"
 #include "common/ui/page_model.h"
@@ -36,7 +37,9 @@ const ui::PageColumns<RechargeHisCol>& RechargeHisColumns();
 // The card's recharges, newest day first, the later row first within a day.
 ui::RowSource RechargeHistory(const QString& cardId);
 
-// The amount box: a decimal of at least 0 within the money limit.
+// The least a recharge books.
+inline constexpr Money kMinRecharge = Money::FromUnits(100);  // 0.01
+// The amount box: a decimal of at least 0.01 within the money limit.
 std::optional<Money> ParseRechargeAmount(const QString& text);
 
 struct RechargeResult {
@@ -48,9 +51,10 @@ struct RechargeResult {
 
 // Books amount on the member row rowid: the sums accumulate in the statement
 // and are read back inside the same transaction. The order number is taken
-// there too; dates come from now (local time).
+// there too; dates come from now (local time). Less than 0.01 is refused; a
+// busy file is waited for and the booking tried again as a whole.
 RechargeResult BookRecharge(db::Connection& conn, int64_t rowid, Money amount, const QString& remark,
-                            const QString& user, const QDateTime& now);
+                            const QString& user, const QDateTime& now, const db::BusyRetry& retry = {});
 
 // "本次充值：￥…" a line break "卡余额为：￥…".
 QString RechargeDoneText(Money amount, Money balance);

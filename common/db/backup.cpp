@@ -43,28 +43,25 @@ void RemoveWithJournals(const std::string& path) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
 }
 
-// While a copy waits for a lock it tries again every millisecond. SQLite's
-// own waits grow to 100 ms apart, and a writer that commits often can keep
-// hitting those gaps for the whole busy time-out.
-int RetryEveryMillisecond(void* deadline, int count) {
-  auto* d = static_cast<SteadyClock::time_point*>(deadline);
-  if (count == 0) *d = SteadyClock::now() + milliseconds(OpenOptions{}.busyTimeoutMs);
-  if (SteadyClock::now() >= *d) return 0;
-  sqlite3_sleep(1);
-  return 1;
+// A copy of the shop file is for its owner only, whatever the file it came from allowed.
+bool OwnerOnly(const std::string& path) {
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  return !ec;
 }
 
-class QuickLockRetries {
- public:
-  explicit QuickLockRetries(sqlite3* db) : db_(db) { sqlite3_busy_handler(db_, &RetryEveryMillisecond, &deadline_); }
-  ~QuickLockRetries() { sqlite3_busy_timeout(db_, OpenOptions{}.busyTimeoutMs); }
-  QuickLockRetries(const QuickLockRetries&) = delete;
-  QuickLockRetries& operator=(const QuickLockRetries&) = delete;
+// The new file's data on disk before a rename makes it the file of that name.
+bool SyncedBeforeRename(const std::string& path) {
+  if (SyncFile(path)) return true;
+  qCWarning(lcBackup).noquote() << "cannot force to disk:" << QString::fromStdString(path);
+  return false;
+}
 
- private:
-  sqlite3* db_;
-  SteadyClock::time_point deadline_{};
-};
+// The rename itself on disk; by then the data is, so a failure is only logged.
+void SyncFolderAfterRename(const std::string& path) {
+  if (!SyncParentFolder(path))
+    qCWarning(lcBackup).noquote() << "cannot force the folder of" << QString::fromStdString(path) << "to disk";
+}
 
 // The live file as SQLite has it open. Reading through SQLite's own handle
 // never opens and closes the file beside it: closing another descriptor of
@@ -207,7 +204,7 @@ std::string ChunkedFileCopy(Connection& conn, const std::string& tmp, bool keyed
     const auto ps = conn.scalar("PRAGMA page_size");
     if (ps && std::holds_alternative<int64_t>(*ps)) SumBlock.pageSize = std::get<int64_t>(*ps);
   }
-  const int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return kCopyFailed;
   bool ok = true;
   bool cancelled = false;
@@ -502,7 +499,7 @@ std::string CopyFrom(Connection& src, const std::string& target, const std::stri
                      CopyReport* out) {
   CopyReport report;
   const std::string tmp = target + ".tmp";
-  const QuickLockRetries retries(src.handle());
+  // Waits for a lock are the connection's own: tries about every millisecond.
   bool restartLimit = false;
   std::string err = SteppedBackup(src.handle(), tmp, key, o, report, &restartLimit);
   if (restartLimit) {
@@ -518,11 +515,14 @@ std::string CopyFrom(Connection& src, const std::string& target, const std::stri
   // read back against its sums: opening it with the key is check enough.
   if (err.empty()) err = report.chunkedFileCopy ? OpensWithKey(tmp, key) : QuickCheck(tmp, key);
   std::error_code ec;
+  if (err.empty() && !(OwnerOnly(tmp) && SyncedBeforeRename(tmp))) err = kCopyFailed;
   if (err.empty()) {
     fs::rename(tmp, target, ec);
     if (ec) {
       qCWarning(lcBackup).noquote() << "copy: rename:" << QString::fromStdString(ec.message());
       err = kCopyFailed;
+    } else {
+      SyncFolderAfterRename(target);
     }
   }
   if (!err.empty()) RemoveWithJournals(tmp);
@@ -596,6 +596,8 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   RemoveWithJournals(tmp);
   std::error_code ec;
   fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
+  // copy_file gives the copy the source's mode.
+  if (!ec && !OwnerOnly(tmp)) ec = std::make_error_code(std::errc::operation_not_permitted);
   if (ec) {
     qCWarning(lcBackup).noquote() << "replace: copy:" << QString::fromStdString(ec.message());
     RemoveWithJournals(tmp);
@@ -633,12 +635,23 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   const bool hadOld = fs::exists(dbPath, ec);
   if (hadOld) {
     fs::create_hard_link(dbPath, keep, ec);
-    if (ec) fs::copy_file(dbPath, keep, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      fs::copy_file(dbPath, keep, fs::copy_options::overwrite_existing, ec);
+      if (!ec && !(OwnerOnly(keep) && SyncFile(keep))) ec = std::make_error_code(std::errc::io_error);
+    }
     if (ec) {
       qCWarning(lcBackup).noquote() << "replace: keeping the old file:" << QString::fromStdString(ec.message());
       RemoveWithJournals(tmp);
       return "无法替换数据库文件";
     }
+  }
+  // The old file's second name and the new file's data on disk before the
+  // rename: a power cut at any point leaves one whole file at hand.
+  if (hadOld) SyncFolderAfterRename(keep);
+  if (!SyncedBeforeRename(tmp)) {
+    RemoveWithJournals(tmp);
+    RemoveWithJournals(keep);
+    return "无法替换数据库文件";
   }
   fs::rename(tmp, dbPath, ec);
   if (ec) {
@@ -647,6 +660,7 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
     RemoveWithJournals(keep);
     return "无法替换数据库文件";
   }
+  SyncFolderAfterRename(dbPath);
   std::string got;
   try {
     Connection c(dbPath, key);
@@ -659,12 +673,14 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
     fs::remove(dbPath + "-journal", ec);
     if (hadOld) fs::rename(keep, dbPath, ec);
     else fs::remove(dbPath, ec);
+    SyncFolderAfterRename(dbPath);
     return "恢复后的数据库文件校验失败，原数据库文件未改动";
   }
   if (!options.keepOldAs.empty() && hadOld) {
     RemoveWithJournals(options.keepOldAs);
     fs::rename(keep, options.keepOldAs, ec);
     if (ec) qCWarning(lcBackup).noquote() << "replace: keeping the old file:" << QString::fromStdString(ec.message());
+    else if (OwnerOnly(options.keepOldAs)) SyncFolderAfterRename(options.keepOldAs);
   }
   RemoveWithJournals(keep);
   return {};
@@ -682,8 +698,8 @@ std::string CopyShopFile(const std::string& dbPath, const std::string& target, c
     try {
       // Its own connection, holding the shared lock like a program does, so
       // that a restore cannot swap the file away under the copy.
+      // Its waits for a read lock are the connection's own: about every millisecond.
       Connection src(dbPath, key, {.sharedLock = true});
-      const QuickLockRetries retries(src.handle());
       err = ChunkedFileCopy(src, tmp, !key.empty(), CopyOptions{}, r, hooks);
     } catch (const DbError& e) {
       LogDbError("copy:", e);

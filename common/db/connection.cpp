@@ -1,15 +1,23 @@
 #include "common/db/connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <random>
 #include <strings.h>
+#include <thread>
+#include <unordered_map>
 
+#include "common/db/busy_retry.h"
 #include "common/db/derived_keys.h"
 #include "common/logging.h"
 #include "common/db/file_lock.h"
+#include "common/owner_only.h"
 #include "common/settings.h"
 
 namespace shop::db {
@@ -35,6 +43,168 @@ std::string ValueText(const Value& v) {
 }
 
 std::string DatabaseKey() { return Setting(BuildSetting::DbKey); }
+
+// ---- waiting for the file ----
+
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+// Every connection of the file (of this or another program) can see whether
+// another one waits for it: a waiting connection holds a read lock on one
+// byte of the lock file beside dat.db. These are open-file-description locks,
+// apart from the flock of the shared lock and from SQLite's own locks of
+// dat.db, and they go with the descriptor, never with another close.
+class WriterWaitSignal {
+ public:
+  explicit WriterWaitSignal(const std::string& dbPath) {
+    // Only where the lock file is there already: a connection to a copy or a
+    // candidate file leaves no file beside it.
+    fd_ = ::open(DbFileLock::LockPathFor(dbPath).c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~WriterWaitSignal() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WriterWaitSignal(const WriterWaitSignal&) = delete;
+  WriterWaitSignal& operator=(const WriterWaitSignal&) = delete;
+
+  bool usable() const { return fd_ >= 0; }
+  bool raised() const { return raised_; }
+  void raise() {
+    if (fd_ < 0 || raised_) return;
+    raised_ = Lock(F_RDLCK, F_OFD_SETLK);
+  }
+  void lower() {
+    if (!raised_ || held_ > 0) return;
+    Lock(F_UNLCK, F_OFD_SETLK);
+    raised_ = false;
+  }
+  // Keeps the signal up between the tries of a retried write.
+  void hold() { ++held_; }
+  void release() {
+    if (held_ > 0) --held_;
+    lower();
+  }
+  // Another connection (not this one) is waiting.
+  bool othersWaiting() const {
+    if (fd_ < 0) return false;
+    struct flock fl = Range(F_WRLCK);
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type != F_UNLCK;
+  }
+
+ private:
+  static constexpr off_t kWaitingByte = 0;
+  static struct flock Range(short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kWaitingByte;
+    fl.l_len = 1;
+    fl.l_pid = 0;  // required of open-file-description locks
+    return fl;
+  }
+  bool Lock(short type, int cmd) const {
+    struct flock fl = Range(type);
+    return ::fcntl(fd_, cmd, &fl) == 0;
+  }
+
+  int fd_ = -1;
+  bool raised_ = false;
+  int held_ = 0;
+};
+
+// The busy handler's state of one connection.
+struct BusyWait {
+  BusyWait(const std::string& dbPath, int limitMs) : signal(dbPath), limit(limitMs) {}
+  WriterWaitSignal signal;
+  std::chrono::milliseconds limit;        // the busy time-out
+  std::chrono::milliseconds tryLimit{0};  // a retried write's shorter wait per try; 0 none
+  bool beginning = false;                 // a write transaction is beginning: its wait is a writer's
+  SteadyClock::time_point deadline{};
+  std::minstd_rand jitter{std::random_device{}()};
+};
+
+// Each open connection's state, by handle; looked up once per transaction.
+std::mutex& BusyWaitsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<sqlite3*, std::unique_ptr<BusyWait>>& BusyWaits() {
+  static std::unordered_map<sqlite3*, std::unique_ptr<BusyWait>> waits;
+  return waits;
+}
+BusyWait* BusyWaitOf(sqlite3* db) {
+  std::lock_guard<std::mutex> lock(BusyWaitsMutex());
+  const auto it = BusyWaits().find(db);
+  return it == BusyWaits().end() ? nullptr : it->second.get();
+}
+void ForgetBusyWait(sqlite3* db) {
+  std::unique_ptr<BusyWait> gone;
+  std::lock_guard<std::mutex> lock(BusyWaitsMutex());
+  const auto it = BusyWaits().find(db);
+  if (it == BusyWaits().end()) return;
+  gone = std::move(it->second);
+  BusyWaits().erase(it);
+}
+
+// SQLite's own handler sleeps longer and longer (up to 100 ms) between
+// tries, and a writer that commits often takes the lock again in each gap:
+// the other one can wait out its whole time-out. Short naps of uneven length
+// take a lock let go within about a millisecond.
+int OnBusy(void* state, int count) {
+  auto* b = static_cast<BusyWait*>(state);
+  const auto now = SteadyClock::now();
+  if (count == 0) {
+    const auto limit = b->tryLimit.count() > 0 ? std::min(b->tryLimit, b->limit) : b->limit;
+    b->deadline = now + limit;
+    if (b->beginning) b->signal.raise();
+  }
+  if (now >= b->deadline) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(500 + b->jitter() % 1000));
+  return 1;
+}
+
+// The one place the busy time-out is set: every connection waits this way.
+void InstallBusyHandler(sqlite3* db, const std::string& path, int limitMs) {
+  auto wait = std::make_unique<BusyWait>(path, limitMs);
+  sqlite3_busy_handler(db, &OnBusy, wait.get());
+  std::lock_guard<std::mutex> lock(BusyWaitsMutex());
+  BusyWaits()[db] = std::move(wait);
+}
+
+// Before a write transaction begins: while another connection waits for the
+// file, stand back a moment so it gets its turn. It takes the lock within a
+// millisecond or two of our last commit; should it wait for something else,
+// we go ahead after a while.
+void GiveWaitingWritersTheirTurn(BusyWait& b) {
+  if (!b.signal.usable()) return;
+  constexpr auto kAtMost = std::chrono::milliseconds(50);
+  const auto until = SteadyClock::now() + kAtMost;
+  while (b.signal.othersWaiting() && SteadyClock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+}  // namespace
+
+namespace detail {
+
+void HoldWriterWait(Connection& conn, bool hold) {
+  BusyWait* b = BusyWaitOf(conn.handle());
+  if (!b) return;
+  if (hold) {
+    b->signal.raise();
+    b->signal.hold();
+  } else {
+    b->signal.release();
+  }
+}
+
+void SetTryLimit(Connection& conn, std::chrono::milliseconds limit) {
+  if (BusyWait* b = BusyWaitOf(conn.handle())) b->tryLimit = limit;
+}
+
+}  // namespace detail
 
 // ---- Statement ----
 
@@ -206,7 +376,7 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
       throw DbError(rc, "sqlite3_key");
     }
   }
-  sqlite3_busy_timeout(db_, opts.busyTimeoutMs);
+  InstallBusyHandler(db_, path, opts.busyTimeoutMs);
   // A wrong key shows only when the first page is read.
   char* err = nullptr;
   rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
@@ -214,6 +384,7 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
     std::string msg = err ? err : "file is not a database";
     sqlite3_free(err);
     sqlite3_close(db_);
+    ForgetBusyWait(db_);
     db_ = nullptr;
     throw DbError(rc, msg);
   }
@@ -224,7 +395,9 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
 }
 
 Connection::~Connection() {
-  if (db_) sqlite3_close_v2(db_);
+  if (!db_) return;
+  sqlite3_close_v2(db_);
+  ForgetBusyWait(db_);
 }
 
 void Connection::fail(int rc, std::string_view sql) const {
@@ -269,12 +442,34 @@ std::vector<std::string> Connection::columns(std::string_view table) {
 }
 
 std::unique_ptr<Connection> OpenShopDatabase(const std::string& path) {
-  return std::make_unique<Connection>(path, DatabaseKey(), OpenOptions{.sharedLock = true});
+  auto conn = std::make_unique<Connection>(path, DatabaseKey(), OpenOptions{.sharedLock = true});
+  // A file an older install left readable by all is made the owner's only.
+  for (const std::string& p : {path, DbFileLock::LockPathFor(path)})
+    if (!MakeOwnerOnly(p)) qCWarning(lcDb).noquote() << "cannot make" << QString::fromStdString(p) << "the owner's only";
+  return conn;
 }
 
 // ---- Transaction ----
 
-Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.execScript("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection& conn) : conn_(conn) {
+  BusyWait* b = BusyWaitOf(conn_.handle());
+  if (!b) {
+    conn_.execScript("BEGIN IMMEDIATE");
+    return;
+  }
+  GiveWaitingWritersTheirTurn(*b);
+  // A wait for the write lock now is a writer's, which the others see.
+  b->beginning = true;
+  try {
+    conn_.execScript("BEGIN IMMEDIATE");
+  } catch (...) {
+    b->beginning = false;
+    b->signal.lower();
+    throw;
+  }
+  b->beginning = false;
+  b->signal.lower();
+}
 
 Transaction::~Transaction() {
   if (!done_) {

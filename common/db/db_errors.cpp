@@ -74,7 +74,7 @@ std::string DbErrorMessage(const DbError& e) {
   LogDbError("shown:", e);
   if (e.code() == 0 && !PlainAscii(e.what())) return e.what();
   switch (ClassifyDbError(e)) {
-    case DbProblem::Busy: return "数据库忙，请稍后重试";
+    case DbProblem::Busy: return "数据库正忙，请稍后再试";
     case DbProblem::Damaged: return "数据库文件已损坏或不是本系统的数据库文件";
     case DbProblem::BeingReplaced: return "数据库正在恢复，请稍后再试";
     case DbProblem::CannotOpen: return "无法打开数据库文件";
@@ -145,7 +145,7 @@ std::string OpenFailureMessage(const std::string& dbPath, const std::exception& 
   if (d && ClassifyDbError(*d) == DbProblem::BeingReplaced) {
     why = QStringLiteral("数据库正在恢复，请稍后再试");
   } else if (d && ClassifyDbError(*d) == DbProblem::Busy) {
-    why = QStringLiteral("数据库忙，请稍后重试");
+    why = QStringLiteral("数据库正忙，请稍后再试");
   } else {
     const ShopFileCheck check = CheckShopFile(dbPath, DatabaseKey());
     why = QString::fromStdString(check.sound() ? ErrorMessage(e) : ShopFileProblemText(check.state));

@@ -19,7 +19,7 @@ enum class DbProblem {
 
 DbProblem ClassifyDbError(const DbError& e);
 
-// The message for a failed database operation ("数据库忙，请稍后重试" ...).
+// The message for a failed database operation ("数据库正忙，请稍后再试" ...).
 // Errors of our own (code 0) carry their own Chinese text and keep it. Logs
 // the raw text and the statement.
 std::string DbErrorMessage(const DbError& e);

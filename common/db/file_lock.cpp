@@ -16,7 +16,7 @@ std::chrono::milliseconds SharedLockWait() { return std::chrono::milliseconds(gS
 void SetSharedLockWait(std::chrono::milliseconds wait) { gSharedLockWaitMs = wait.count(); }
 
 DbFileLock::DbFileLock(const std::string& dbPath, Mode mode) {
-  fd_ = ::open(LockPathFor(dbPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  fd_ = ::open(LockPathFor(dbPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ >= 0) held_ = tryLock(mode);
 }
 

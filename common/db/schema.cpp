@@ -7,6 +7,8 @@
 
 #include "common/db/connection.h"
 #include "common/db/upgrade.h"
+#include "common/file_sync.h"
+#include "common/logging.h"
 #include "common/settings.h"
 #include "common/text/password.h"
 
@@ -262,11 +264,20 @@ void CreateInstalledDatabase(const std::string& path, const InstallOptions& opts
       }
     }
   }
+  // For the shop's account only, whatever mode SQLite made it with; on disk
+  // before it takes its name.
+  fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  if (ec || !SyncFile(tmp)) {
+    fs::remove(tmp, ec);
+    throw DbError(0, "无法写入数据库文件: " + path);
+  }
   fs::rename(tmp, path, ec);
   if (ec) {
     fs::remove(tmp, ec);
     throw DbError(0, "无法写入数据库文件: " + path);
   }
+  if (!SyncParentFolder(path))
+    qCWarning(lcDb).noquote() << "cannot force the folder of" << QString::fromStdString(path) << "to disk";
 }
 
 }  // namespace shop::db

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string_view>
 
@@ -157,6 +158,34 @@ bool IsHttps(const std::string& url) {
   return url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
+// Scheme, host and port of an address, the port filled in from the scheme;
+// empty when it does not parse.
+std::string Origin(const std::string& url) {
+  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string out;
+  for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK || !text) return {};
+    std::string piece(text);
+    curl_free(text);
+    for (char& ch : piece) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    out += piece + '|';
+  }
+  return out;
+}
+
+// A redirect is followed only within the server that was asked: the same
+// scheme, host and port.
+bool SameOrigin(const std::string& a, const std::string& b) {
+  const std::string oa = Origin(a);
+  return !oa.empty() && oa == Origin(b);
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 milliseconds Remaining(Clock::time_point deadline) {
   return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
 }
@@ -199,12 +228,8 @@ Result Perform(const Request& r) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 3L);
-  // The deadline bounds the whole attempt, so a server that drips a byte now
-  // and then cannot keep a call busy past its time-out.
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(r.connectTimeout, left).count()));
+  // Redirects are followed here, one by one, so that each is checked first.
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
@@ -220,8 +245,36 @@ Result Perform(const Request& r) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, r.postBody->data());
   }
 
-  const CURLcode code = curl_easy_perform(c);
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+  constexpr int kMaxRedirects = 3;
+  CURLcode code = CURLE_OK;
+  for (int redirects = 0;; ++redirects) {
+    // The deadline bounds the whole attempt, redirects included, so a server
+    // that drips a byte now and then cannot keep a call busy past its time-out.
+    const milliseconds remaining = Remaining(r.deadline);
+    if (remaining.count() <= 0) return result;
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(r.connectTimeout, remaining).count()));
+    t.body.clear();
+    t.lastActivity = Clock::now();
+    t.lastDown = t.lastUp = -1;
+    code = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    if (!r.followRedirects || code != CURLE_OK || !IsRedirect(result.status)) break;
+    char* next = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) break;
+    if (redirects >= kMaxRedirects) {
+      qCWarning(lcNet) << "more than" << kMaxRedirects << "redirects: not followed";
+      return result;
+    }
+    if (!SameOrigin(r.url, next)) {
+      qCWarning(lcNet).noquote() << "redirect to another server not followed:" << QString::fromStdString(Origin(next));
+      return result;
+    }
+    const std::string target(next);
+    curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+    // As browsers do: after 301, 302 and 303 the next request is a GET.
+    if (r.postBody && result.status != 307 && result.status != 308) curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  }
   if (code == CURLE_OK) {
     // Only a 2xx reply is an answer; an error page is a failure whatever it says.
     result.ok = result.status >= 200 && result.status < 300;

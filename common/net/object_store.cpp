@@ -1,8 +1,11 @@
 #include "common/net/object_store.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -317,8 +320,14 @@ bool ObjectStoreClient::Get(const std::string& object, const std::string& file, 
   t.cap = maxBytes;
   bool ok = false;
   {
-    File f(std::fopen(file.c_str(), "wb"));
-    if (!f) return false;
+    // A downloaded copy of the shop file is its owner's only, whatever the umask.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) (void)::fchmod(fd, 0600);  // a file of that name from before
+    File f(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
+    if (!f) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
     t.download = f.get();
     ok = perform(t);
     // A body cut short, or one that disagrees with what was announced, is no copy.

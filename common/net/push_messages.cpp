@@ -181,7 +181,10 @@ std::optional<StockCountPush> ReadStockCountPush(const ApiJson& body) {
     const Field amount = ReadField(row, "amount");
     if (!goodsId || !amount.present || amount.malformed) return std::nullopt;
     const auto value = NumberOf(amount);
-    if (!value || !std::isfinite(*value) || *value < 0) return std::nullopt;
+    // A stock count as one could be typed: fractions kept, never negative
+    // nor beyond eight digits.
+    constexpr double kMaxPushedStock = 99'999'999;
+    if (!value || !std::isfinite(*value) || *value < 0 || *value > kMaxPushedStock) return std::nullopt;
     out.rows.push_back({*goodsId, *value});
   }
   return out;

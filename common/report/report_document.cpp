@@ -52,7 +52,13 @@ std::optional<Money> AsMoney(const QVariant& v) {
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-      return Money::FromYuan(v.toLongLong());
+    {
+      // Beyond the money bound is not an amount (and would not fit Money).
+      const qlonglong yuan = v.toLongLong();
+      const int64_t bound = kMaxMoney.units() / Money::kScale;
+      if (yuan > bound || yuan < -bound) return std::nullopt;
+      return Money::FromYuan(yuan);
+    }
     case QMetaType::Double:
     case QMetaType::Float:
       return Money::FromDouble(v.toDouble());

@@ -64,9 +64,10 @@ Money Money::FromDouble(double yuan) {
 }
 
 int64_t Money::fen() const {
-  const int64_t step = kScale / 100;
-  const int64_t a = units_ < 0 ? -units_ : units_;
-  const int64_t f = DivRoundHalfUp(a, step);
+  // In unsigned arithmetic: the magnitude of the lowest int64 has no int64.
+  constexpr uint64_t step = kScale / 100;
+  const uint64_t a = units_ < 0 ? 0 - static_cast<uint64_t>(units_) : static_cast<uint64_t>(units_);
+  const auto f = static_cast<int64_t>(a / step + ((a % step) * 2 >= step ? 1 : 0));
   return units_ < 0 ? -f : f;
 }
 
@@ -80,6 +81,18 @@ std::string Money::text2() const {
   std::snprintf(buf, sizeof buf, "%s%lld.%02lld", neg ? "-" : "", static_cast<long long>(f / 100),
                 static_cast<long long>(f % 100));
   return buf;
+}
+
+Money StoredMoney(double yuan) {
+  if (!std::isfinite(yuan) || std::fabs(yuan) > static_cast<double>(kMaxMoney.units() / Money::kScale))
+    throw MoneyOverflow();
+  return Money::FromDouble(yuan);
+}
+
+Money StoredMoney(int64_t yuan) {
+  const Money m = Money::FromYuan(yuan);
+  if (!WithinMoneyLimit(m)) throw MoneyOverflow();
+  return m;
 }
 
 Money Money::times(double factor) const {

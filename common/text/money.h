@@ -21,7 +21,13 @@ class Money {
 
   constexpr Money() = default;
   static constexpr Money FromUnits(int64_t tenThousandths) { return Money(tenThousandths); }
-  static constexpr Money FromYuan(int64_t yuan) { return Money(yuan * kScale); }
+  // Whole yuan; beyond the range of Money throws MoneyOverflow (a database
+  // column or a setting can hold any integer).
+  static constexpr Money FromYuan(int64_t yuan) {
+    int64_t u = 0;
+    if (__builtin_mul_overflow(yuan, kScale, &u)) throw MoneyOverflow();
+    return Money(u);
+  }
   // Nearest ten-thousandth of the decimal value the double stands for (its 15
   // significant digits), halves away from zero: 2.67495 gives 2.6750 although
   // the double lies a hair below, and 0.1 + 0.2 gives 0.3. Not finite gives 0;
@@ -74,6 +80,12 @@ class Money {
 inline constexpr Money kMaxMoney = Money::FromYuan(1'000'000'000'000);
 // True when |m| <= kMaxMoney.
 constexpr bool WithinMoneyLimit(Money m) { return m <= kMaxMoney && -kMaxMoney <= m; }
+
+// An amount read from a database column or a setting: within the money bound
+// either way, else MoneyOverflow (a damaged or hostile value is refused,
+// never wrapped or saturated into a price).
+Money StoredMoney(double yuan);
+Money StoredMoney(int64_t yuan);
 
 // The decimal value of v (15 significant digits) rounded to `decimals` places
 // (0..10), halves away from zero, as a whole number scaled by 10^decimals:

@@ -20,7 +20,7 @@ QString SentAtText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-
 class SmsLogLock {
  public:
   explicit SmsLogLock(const std::filesystem::path& logPath) {
-    fd_ = ::open(SmsLogLockPath(logPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = ::open(SmsLogLockPath(logPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     int r;
     do {

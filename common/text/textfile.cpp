@@ -12,6 +12,9 @@
 #include <iterator>
 #include <random>
 
+#include "common/file_sync.h"
+#include "common/logging.h"
+
 namespace shop {
 namespace {
 
@@ -166,8 +169,8 @@ bool SaveFileAtomically(const std::filesystem::path& path, std::string_view byte
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
     tmp = dir / ("." + path.filename().string() + suffix);
-    // 0666 under the umask, like any new file; an existing file's mode is copied below.
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A new file is its owner's only; an existing file's mode is copied below.
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
@@ -186,19 +189,18 @@ bool SaveFileAtomically(const std::filesystem::path& path, std::string_view byte
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (ok) ok = ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
+  // The data on disk before the rename, or a power cut could keep the new
+  // name over an empty file.
+  if (ok) ok = SyncFile(tmp.string());
   if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) {
     ::unlink(tmp.c_str());
     return false;
   }
   // Make the rename itself durable; a failure here no longer loses data.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (!SyncFolder(dir.string()))
+    qCWarning(lcSettings).noquote() << "cannot force the folder of" << QString::fromStdString(path.string()) << "to disk";
   return true;
 }
 

@@ -16,8 +16,8 @@ using shop::test::TempShop;
 
 TEST(DbErrors, MessagesAreOursAndHoldNoSql) {
   struct Row { const char* name; DbError error; const char* want; } rows[] = {
-      {"busy", DbError(SQLITE_BUSY, "database is locked", "UPDATE member SET balance=?"), "数据库忙，请稍后重试"},
-      {"locked table", DbError(SQLITE_LOCKED, "database table is locked"), "数据库忙，请稍后重试"},
+      {"busy", DbError(SQLITE_BUSY, "database is locked", "UPDATE member SET balance=?"), "数据库正忙，请稍后再试"},
+      {"locked table", DbError(SQLITE_LOCKED, "database table is locked"), "数据库正忙，请稍后再试"},
       {"malformed", DbError(SQLITE_CORRUPT, "database disk image is malformed"),
        "数据库文件已损坏或不是本系统的数据库文件"},
       {"not a database", DbError(SQLITE_NOTADB, "file is encrypted or is not a database"),

@@ -4,10 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "cashier/held/held_orders.h"
+#include "cashier/sale/sale_engine.h"
 #include "common/text/textfile.h"
+#include "tests/sale/fake_pricing_data.h"
 
 using namespace shop::till;
 
@@ -108,6 +114,9 @@ TEST_F(HeldFolder, ABrokenIndexRefusesTheHoldAndStaysUntouched) {
   const HoldResult r = HoldSale(folder(), Header(), {Line("A", 1, 2)}, {}, kNoon);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.message.startsWith(kHeldIndexBroken));
+  // The reason in our own words, not the XML parser's English.
+  EXPECT_FALSE(r.message.mid(kHeldIndexBroken.size()).contains(QRegularExpression("[A-Za-z]")))
+      << r.message.toStdString();
   EXPECT_EQ(read(kHeldIndexName), broken);
   EXPECT_EQ(QDir(folder()).entryList({"*.txt"}).size(), 0);
 }
@@ -218,4 +227,115 @@ TEST_F(HeldFolder, ADeleteThatCannotSaveTheIndexKeepsTheEntry) {
   EXPECT_FALSE(DeleteHeldSale(folder(), no, &message));
   EXPECT_EQ(message, kHeldIndexUnreadable);
   EXPECT_TRUE(QFile::exists(HeldLinesPath(folder(), no)));
+}
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A held lines file as the till writes it, then changed as a hostile or
+// damaged file would be.
+std::string Edited(const std::function<void(json&)>& edit) {
+  SaleLine l = Line("A", 2, 4);
+  l.costprice = shop::Money::FromDouble(1);
+  json doc = json::parse(HeldLinesBytes({l}, {"条码"}));
+  edit(doc);
+  return doc.dump();
+}
+std::function<void(json&)> Cell(int cell, const char* text) {
+  return [cell, text](json& d) { d["lines"][0]["cells"][cell] = text; };
+}
+
+struct HostileFile {
+  const char* name;
+  std::function<std::string()> bytes;
+  QString message;  // what the recall says
+};
+
+}  // namespace
+
+// Values no box could type, a file too big to read, a number that is a path:
+// each refused with its reason, the index and the file left as they were.
+TEST_F(HeldFolder, AHostileLinesFileIsRefusedAndChangesNothing) {
+  const auto broken = [](const char* why) { return kHeldLinesBroken + QString::fromUtf8(why); };
+  const HostileFile rows[] = {
+      {"a quantity of 1e15", [] { return Edited(Cell(kCellQuantity, "1000000000000000")); }, broken("第1行的数量无效")},
+      {"a quantity of 99,999,999", [] { return Edited(Cell(kCellQuantity, "99999999")); }, broken("第1行的数量无效")},
+      {"a quantity that is no number", [] { return Edited(Cell(kCellQuantity, "1e5")); }, broken("第1行的数量无效")},
+      {"a rate of 1e308", [] { return Edited([](json& d) { d["lines"][0]["rate"] = 1e308; }); },
+       broken("第1行的折扣率无效")},
+      {"a discount of 1000", [] { return Edited(Cell(kCellDiscount, "1000")); }, broken("第1行的折扣无效")},
+      {"a price of 30 digits", [] { return Edited(Cell(kCellPrice, "123456789012345678901234567890")); },
+       broken("第1行的单价无效")},
+      {"a price of -3", [] { return Edited(Cell(kCellPrice, "-3")); }, broken("第1行的单价无效")},
+      {"a price with letters", [] { return Edited(Cell(kCellPrice, "3元")); }, broken("第1行的单价无效")},
+      {"an amount past the bound", [] { return Edited(Cell(kCellSubtotal, "1000000000000.01")); },
+       broken("第1行的金额无效")},
+      {"a member price of -1", [] { return Edited([](json& d) { d["lines"][0]["memberPrice"] = "-1"; }); },
+       broken("第1行的会员价无效")},
+      {"an unknown line kind", [] { return Edited(Cell(kCellLineKind, "9")); }, broken("第1行的行类型无效")},
+      {"a goods id that is a path", [] { return Edited(Cell(kCellGoodsId, "../7")); }, broken("第1行的商品编号无效")},
+      {"typed values whose recount passes the money bound",
+       [] {
+         return Edited([](json& d) {
+           d["lines"][0]["cells"][kCellPrice] = "999999999999.00";
+           d["lines"][0]["cells"][kCellQuantity] = "99999";
+         });
+       },
+       broken(kLineAmountBeyondBound)},
+      {"2,001 lines",
+       [] {
+         return Edited([](json& d) {
+           const json line = d["lines"][0];
+           for (int i = 0; i < 2000; ++i) d["lines"].push_back(line);
+         });
+       },
+       broken("商品行过多")},
+      {"nested a million deep", [] { return std::string(1000000, '['); }, broken("不是挂单文件")},
+      {"a file of 50 MB",
+       [] {
+         std::string big = Edited([](json&) {});
+         big.append(50u << 20, ' ');
+         return big;
+       },
+       broken("文件过大")},
+  };
+  // The recount the till does, on an engine of its own.
+  test::FakePricingData data;
+  const TillSettings settings;
+  SaleEngine engine(data, settings);
+  const HeldLinesCheck recounts = RecountOnScratchSale(engine, kNoon);
+  for (const HostileFile& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(folder()).removeRecursively();
+    QDir().mkpath(folder());
+    const QString no = hold(kNoon);
+    const std::string bytes = row.bytes();
+    ASSERT_TRUE(shop::WriteRawFile(HeldLinesPath(folder(), no).toStdString(), bytes));
+    const QByteArray index = read(kHeldIndexName);
+
+    EXPECT_EQ(CheckHeldSale(folder(), no, recounts), row.message);
+    const TakeResult t = TakeHeldSale(folder(), no, {}, recounts);
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(t.message, row.message);
+    EXPECT_TRUE(t.lines.empty());
+    EXPECT_EQ(read(kHeldIndexName), index);
+    EXPECT_EQ(QFileInfo(HeldLinesPath(folder(), no)).size(), static_cast<qint64>(bytes.size()));
+  }
+}
+
+TEST_F(HeldFolder, AFileWithinTheBoundsIsTakenBack) {
+  test::FakePricingData data;
+  const TillSettings settings;
+  SaleEngine engine(data, settings);
+  const QString no = hold(kNoon);
+  // At the edges of typing: a whole bound's worth, the largest quantity.
+  SaleLine l = Line("A", 99999, 99999);
+  l.price = shop::Money::FromYuan(1);
+  l.rate = 100;
+  ASSERT_TRUE(shop::WriteRawFile(HeldLinesPath(folder(), no).toStdString(), HeldLinesBytes({l}, {})));
+  const TakeResult t = TakeHeldSale(folder(), no, {}, RecountOnScratchSale(engine, kNoon));
+  ASSERT_TRUE(t.ok) << t.message.toStdString();
+  ASSERT_EQ(t.lines.size(), 1u);
+  EXPECT_DOUBLE_EQ(t.lines[0].quantity, 99999);
 }

@@ -10,6 +10,7 @@
 
 #include "cashier/dialogs/guadan_form.h"
 #include "cashier/held/held_orders.h"
+#include "cashier/sale/sale_engine.h"
 #include "common/text/textfile.h"
 #include "tests/salekeys/sale_window_fixture.h"
 
@@ -179,4 +180,36 @@ TEST(HeldOrders, KeysAndButtonsOpenTheTillsWindows) {
   t.press(Qt::Key_F3);
   EXPECT_EQ(t.dialogsShown, (std::vector<QString>{"TguadanForm", "TcashmgrForm", "TtongjiForm", "TbirthRemindForm",
                                                   "TgoodsqueryForm"}));
+}
+
+// The held lines would recount past the money bound: nothing changes, not
+// the entry and not the sale on the till, which is not held for nothing.
+TEST(HeldOrders, ALinesFileBeyondTheBoundsLeavesTheSaleOnScreenAndTheEntry) {
+  HeldWindow t;
+  TmainForm& w = t.open();
+  t.scan(kWater);
+  const QString no = t.holdWithF11();
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(HeldLinesPath(t.shop.dir(), no).toStdString(), &bytes));
+  // The file's price cell made the largest a box takes, its quantity too.
+  const std::string price = "\"2.00\"";
+  const size_t at = bytes.find(price);
+  ASSERT_NE(at, std::string::npos) << bytes;
+  bytes.replace(at, price.size(), "\"999999999999.00\"");
+  const size_t q = bytes.find("\"1\",", at);
+  ASSERT_NE(q, std::string::npos) << bytes;
+  bytes.replace(q, 4, "\"99999\",");
+  ASSERT_TRUE(WriteRawFile(HeldLinesPath(t.shop.dir(), no).toStdString(), bytes));
+  const QByteArray index = t.shop.readFile(kHeldIndexName);
+  t.clock.advanceSecs(5);
+  t.scan(kTea);
+  t.prompter.clear();
+
+  EXPECT_FALSE(w.qudan(no));
+  ASSERT_EQ(t.prompter.boxes().size(), 1u);
+  EXPECT_EQ(t.prompter.boxes().at(0).text, kHeldLinesBroken + QString::fromUtf8(kLineAmountBeyondBound));
+  ASSERT_EQ(t.rows(), 1);
+  EXPECT_EQ(t.cell(0, kCellBarcode), kTea);
+  EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "3.50");
+  EXPECT_EQ(t.shop.readFile(kHeldIndexName), index);
 }

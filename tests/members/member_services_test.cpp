@@ -341,11 +341,17 @@ TEST_F(RechargeTest, BooksTheFourRows) {
             QStringLiteral("本次充值：￥100.00\n\r卡余额为：￥150.50"));
 }
 
-TEST_F(RechargeTest, AmountZeroIsBookedLikeAnyOther) {
+TEST_F(RechargeTest, LessThanOneFenIsRefusedAndNothingWritten) {
   const int64_t rowid = Card();
-  ASSERT_TRUE(Book(rowid, "0").ok);
-  EXPECT_EQ(Count("recharge_his", "recharge = 0"), 1);
-  EXPECT_EQ(Count("order_detail", "barcode = 'cz' AND subtotal = 0"), 1);
+  for (Money amount : {Money(), Money::FromUnits(10), Money::FromUnits(99)}) {
+    const bo::RechargeResult r =
+        bo::BookRecharge(conn(), rowid, amount, {}, QStringLiteral("admin"), clock.nowLocal());
+    EXPECT_FALSE(r.ok) << amount.units();
+    EXPECT_EQ(r.message, bo::kBadRechargeAmount);
+  }
+  EXPECT_EQ(Count("recharge_his", "1"), 0);
+  EXPECT_EQ(Count("order_detail", "barcode = 'cz'"), 0);
+  EXPECT_TRUE(bo::BookRecharge(conn(), rowid, Money::FromUnits(100), {}, QStringLiteral("admin"), clock.nowLocal()).ok);
 }
 
 struct AmountRow {
@@ -362,7 +368,9 @@ TEST_P(RechargeAmountTable, Amount) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RechargeAmountTable,
                          ::testing::Values(AmountRow{"whole", "100", true},
-                                           AmountRow{"decimal", "12.5", true}, AmountRow{"zero", "0", true},
+                                           AmountRow{"decimal", "12.5", true}, AmountRow{"zero", "0", false},
+                                           AmountRow{"a_tenth_of_a_fen", "0.001", false},
+                                           AmountRow{"one_fen", "0.01", true},
                                            AmountRow{"two_points", "1.2.3", false},
                                            AmountRow{"empty", "", false}, AmountRow{"negative", "-5", false},
                                            AmountRow{"pasted_letters", "12元", false},

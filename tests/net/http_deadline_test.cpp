@@ -93,26 +93,49 @@ TEST(HttpDeadline, ASlowOrSilentServerCannotHoldACallPastItsTimeOut) {
   }
 }
 
-TEST(HttpRedirect, AtMostThreeAndToAnotherHost) {
-  FakeWebApi target;
-  target.setReply("/end", {"arrived"});
+TEST(HttpRedirect, AtMostThreeAndOnlyWithinTheServerAsked) {
+  FakeWebApi other;
+  other.setReply("/end", {"arrived"});
   const auto redirectTo = [](const std::string& where) {
     FakeReply r{"moved", 302};
     r.headers = {{"Location", where}};
     return r;
   };
-  struct Row { const char* name; int hops; const char* want; } rows[] = {
-      {"one hop to another host", 1, "arrived"},
-      {"three hops", 3, "arrived"},
-      {"four hops", 4, ""},
+  struct Row {
+    const char* name;
+    int hops;
+    // Where the last hop points: "" the asked server's own /end, else a
+    // printf form of the address with the asked server's port.
+    const char* last;
+    const char* want;
+  } rows[] = {
+      {"one hop", 1, "", "arrived"},
+      {"three hops", 3, "", "arrived"},
+      {"four hops", 4, "", ""},
+      {"a relative address", 1, "/end", "arrived"},
+      {"another port", 1, "other", ""},
+      // The same server under another name is another server all the same.
+      {"another host name", 1, "http://localhost:%d/end", ""},
+      {"another address", 1, "http://127.0.0.2:%d/end", ""},
+      {"another scheme", 1, "https://127.0.0.1:%d/end", ""},
   };
   for (const auto& r : rows) {
     FakeWebApi api;
-    // /h1 -> /h2 -> ... -> /h<hops> -> the other server's /end
+    api.setReply("/end", {"arrived"});
+    // /h1 -> /h2 -> ... -> /h<hops> -> the last address
     for (int i = 1; i < r.hops; ++i)
       api.setReply("/h" + std::to_string(i), redirectTo(api.url("/h" + std::to_string(i + 1))));
-    api.setReply("/h" + std::to_string(r.hops), redirectTo(target.url("/end")));
+    std::string last = api.url("/end");
+    if (std::string(r.last) == "other") {
+      last = other.url("/end");
+    } else if (*r.last) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, r.last, api.port());
+      last = buf;
+    }
+    api.setReply("/h" + std::to_string(r.hops), redirectTo(last));
     EXPECT_EQ(HttpGet(api.url("/h1"), Timeouts()), r.want) << r.name;
     EXPECT_EQ(HttpGetBytes(api.url("/h1"), Timeouts()), r.want) << r.name;
   }
+  EXPECT_EQ(other.requestCount(), 0u) << "the other server was asked";
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cashier/sale/order_upload.h"
+#include "common/db/file_lock.h"
 #include "common/net/request_form.h"
 #include "tests/settle/settle_fixtures.h"
 #include "tests/support/core/fake_web_api.h"
@@ -124,6 +125,25 @@ TEST_F(UploadFixture, NetworkDownLeavesTheOrderUnsent) {
   QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 5000);
   EXPECT_FALSE(done[0][1].toBool());
   EXPECT_EQ(sentFlags(), "0");
+}
+
+// The mark of an accepted order is written through a connection that holds
+// the shared lock like every other: while a restore holds the file, nothing
+// is written into the file it is replacing.
+TEST_F(UploadFixture, TheMarkWaitsForARestoreAndIsNotWrittenUnderIt) {
+  const int64_t rowid = save(0);
+  api.setReply(kOrderAddPath, {R"({"success":"true"})"});
+  const auto wait = db::SharedLockWait();
+  db::SetSharedLockWait(std::chrono::milliseconds(50));
+  {
+    const db::DbFileLock restore(shop.dbPath(), db::DbFileLock::Mode::Exclusive);
+    ASSERT_TRUE(restore.held());
+    EXPECT_THROW((void)RunUpload(shop.dbPath(), {rowid, "x", "{}"}, Short()), db::DbError);
+    EXPECT_EQ(sentFlags(), "0");
+  }
+  db::SetSharedLockWait(wait);
+  EXPECT_TRUE(RunUpload(shop.dbPath(), {rowid, "x", "{}"}, Short()));
+  EXPECT_EQ(sentFlags(), "-1");
 }
 
 }  // namespace

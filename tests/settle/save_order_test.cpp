@@ -2,6 +2,9 @@
 // inside the transaction, and a failure that leaves the file as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "cashier/sale/order_save.h"
 #include "common/db/conventions.h"
 #include "common/db/upgrade.h"
@@ -84,7 +87,7 @@ TEST(SaveOrder, ErrorsAreToldInOurOwnWords) {
     const char* engineText;
     const char* shown;
   } rows[] = {
-      {"busy past the wait", 5, "database is locked", "订单未保存：数据库忙，请稍后重试"},
+      {"busy past the wait", 5, "database is locked", "订单未保存：数据库正忙，请稍后再试"},
       {"disk full", 13, "database or disk is full", "订单未保存：磁盘已满，未能保存"},
       {"a trigger", 19, "disk trouble", "订单未保存：数据库操作失败，请重试"},
       {"damaged", 11, "database disk image is malformed", "订单未保存：数据库文件已损坏或不是本系统的数据库文件"},
@@ -109,6 +112,60 @@ TEST(SaveOrder, ABalanceLoweredElsewhereRefusesTheSave) {
     EXPECT_STREQ(e.what(), kStoredAboveBalance);
   }
   EXPECT_EQ(DatabasePicture(c), before);
+}
+
+// What the guarded update would only raise: refused before anything is written.
+TEST(SaveOrder, ANegativeStoredValuePartOrCountIsRefused) {
+  TempShop shop({.sample = true});
+  auto& c = shop.conn();
+  struct Row {
+    const char* name;
+    std::function<void(BuiltOrder&)> edit;
+    const char* message;
+  } rows[] = {
+      {"stored value", [](BuiltOrder& o) { o.member->stored = Yuan("-30"); }, kStoredNegative},
+      {"count-card uses", [](BuiltOrder& o) { o.member->countUses = -3; }, kUsesNegative},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    BuiltOrder o = BuildOrder(MemberSale());
+    r.edit(o);
+    const std::string before = DatabasePicture(c);
+    try {
+      (void)SaveOrder(c, o, kAt);
+      ADD_FAILURE() << "saved";
+    } catch (const OrderError& e) {
+      EXPECT_STREQ(e.what(), r.message);
+    }
+    EXPECT_EQ(DatabasePicture(c), before);
+  }
+  // Nor does the settle build such an order.
+  OrderInput in = MemberSale();
+  in.stored = Yuan("-1");
+  EXPECT_THROW(BuildOrder(in), OrderError);
+}
+
+// The other program holds the file a while: the save waits its turn and
+// goes through whole, telling its caller it waits.
+TEST(SaveOrder, ABusyFileIsWaitedForAndTheWholeSaveTriedAgain) {
+  TempShop shop({.sample = true});
+  auto& c = shop.conn();
+  auto other = shop.openConnection();
+  auto held = std::make_unique<db::Transaction>(*other);
+  other->exec("UPDATE member SET balance = balance + 100 WHERE card_id = '8001'");
+  db::BusyRetry retry;
+  retry.perTry = std::chrono::milliseconds(20);
+  int waits = 0;
+  retry.onBusy = [&](std::chrono::milliseconds) {
+    if (++waits == 3) {
+      held->commit();
+      held.reset();
+    }
+  };
+  const SavedOrder saved = SaveOrder(c, BuildOrder(MemberSale()), kAt, retry);
+  EXPECT_EQ(waits, 3);
+  EXPECT_EQ(c.scalarText("SELECT count(*) FROM orderlist WHERE order_id = ?", saved.orderNo), "1");
+  EXPECT_EQ(c.scalarText("SELECT count(*) FROM order_detail WHERE order_id = ?", saved.orderNo), "2");
 }
 
 TEST(SaveOrder, TheWholeBalanceCanBeSpent) {

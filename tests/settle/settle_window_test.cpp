@@ -12,6 +12,8 @@
 #include "cashier/sale/order_upload.h"
 #include "cashier/till/settle_steps.h"
 #include "common/net/request_form.h"
+#include "common/db/connection.h"
+#include "common/ui/busy_save.h"
 #include "common/ui/moneyedit.h"
 #include "tests/salekeys/sale_window_fixture.h"
 #include "tests/support/core/fake_web_api.h"
@@ -185,6 +187,36 @@ TEST_F(Settle, ASaveErrorKeepsTheSaleAndRunsNoStep) {
   EXPECT_EQ(rows(), 1);
   EXPECT_TRUE(steps->calls.empty());
   EXPECT_TRUE(Part<QPushButton>(*w, "printBtn")->isEnabled());
+}
+
+// Another program holds the file while the sale is saved: the save waits its
+// turn with the window live, the status line saying why, and goes through.
+TEST_F(Settle, ASaveThatWaitsForTheFileSaysSoAndGoesThrough) {
+  open();
+  scan(kWater);
+  cash("2");
+  auto other = shop.openConnection();
+  auto held = std::make_unique<db::Transaction>(*other);
+  other->exec("UPDATE goods SET amount = amount WHERE goods_id = 1");
+  QString seen;
+  QTimer watch;
+  watch.setInterval(1);
+  // Runs only while the window lets events in, as it does between tries.
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!held || w->status1Text() != ui::kDatabaseBusyWaiting) return;
+    seen = w->status1Text();
+    held->commit();
+    held.reset();
+  });
+  watch.start();
+  w->jiesuanBtnClick();
+  watch.stop();
+  EXPECT_EQ(seen, ui::kDatabaseBusyWaiting);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(prompter.count(ui::BoxKind::Error), 0);
+  EXPECT_EQ(conn().scalarText("SELECT count(*) FROM orderlist"), "1");
+  EXPECT_EQ(rows(), 0);
+  EXPECT_EQ(w->status1Text(), "处理完毕，等待下一位顾客");
 }
 
 TEST_F(Settle, ALargeAmountDoesNotWidenTheWindow) {

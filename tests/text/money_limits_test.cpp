@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "common/text/money.h"
 #include "common/text/numbers.h"
@@ -70,4 +71,49 @@ TEST(MoneyArithmetic, TwoFullPaymentBoxesDoNotWrap) {
   } catch (const MoneyOverflow& e) {
     EXPECT_STREQ(e.what(), "金额超出范围");
   }
+}
+
+// Values a database column or a setting can carry, which no box can type:
+// each refused with MoneyOverflow, never wrapped (a UBSan run shows none).
+TEST(MoneyFromStoredValues, OutOfRangeIsRefusedNeverWrapped) {
+  constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kBottom = std::numeric_limits<int64_t>::min();
+  struct Row {
+    const char* name;
+    std::function<Money()> convert;
+    std::optional<int64_t> units;  // none: refused
+  } rows[] = {
+      {"whole yuan", [] { return Money::FromYuan(12); }, 120000},
+      {"whole yuan at the edge of Money", [] { return Money::FromYuan(kTop / Money::kScale); },
+       kTop / Money::kScale * Money::kScale},
+      {"whole yuan past Money", [] { return Money::FromYuan(kTop / Money::kScale + 1); }, std::nullopt},
+      {"the largest integer column", [] { return Money::FromYuan(kTop); }, std::nullopt},
+      {"the lowest integer column", [] { return Money::FromYuan(kBottom); }, std::nullopt},
+      {"a stored integer at the bound", [] { return StoredMoney(int64_t{1'000'000'000'000}); },
+       kMaxMoney.units()},
+      {"a stored integer past the bound", [] { return StoredMoney(int64_t{1'000'000'000'001}); }, std::nullopt},
+      {"a stored integer past Money", [] { return StoredMoney(kTop); }, std::nullopt},
+      {"a stored real", [] { return StoredMoney(12.345); }, 123450},
+      {"a stored negative real at the bound", [] { return StoredMoney(-1e12); }, -kMaxMoney.units()},
+      {"a stored real past the bound", [] { return StoredMoney(1.5e12); }, std::nullopt},
+      {"a stored 1e308", [] { return StoredMoney(1e308); }, std::nullopt},
+      {"a stored infinity", [] { return StoredMoney(std::numeric_limits<double>::infinity()); }, std::nullopt},
+      {"a stored NaN", [] { return StoredMoney(std::numeric_limits<double>::quiet_NaN()); }, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.units) {
+      EXPECT_EQ(r.convert().units(), *r.units);
+    } else {
+      EXPECT_THROW(r.convert(), MoneyOverflow);
+    }
+  }
+}
+
+TEST(MoneyFromStoredValues, TheExtremesOfMoneyShowWithoutWrapping) {
+  const Money bottom = Money::FromUnits(std::numeric_limits<int64_t>::min());
+  const Money top = Money::FromUnits(std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(bottom.text2(), "-922337203685477.58");
+  EXPECT_EQ(top.text2(), "922337203685477.58");
+  EXPECT_EQ(bottom.fen(), -92233720368547758);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "common/db/connection.h"
+#include "common/owner_only.h"
 #include "tests/support/core/fake_object_store.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/fake_push.h"
@@ -55,6 +56,7 @@ QStringList Script(const std::string& shopId) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  shop::KeepNewFilesPrivate();
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   QString shopFolder;

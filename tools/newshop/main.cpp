@@ -12,6 +12,7 @@
 #include "common/db/connection.h"
 #include "common/db/conventions.h"
 #include "common/db/schema.h"
+#include "common/owner_only.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void AddSampleOrders(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  shop::KeepNewFilesPrivate();
   shop::db::InstallOptions opts;
   std::string target;
   for (int i = 1; i < argc; ++i) {
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "newshop: cannot write %s\n", dst.toLocal8Bit().constData());
       return 1;
     }
-    QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // QFile::copy gives the copy the resource's own mode.
+    QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner);
   }
   std::printf("%s\n", p.string().c_str());
   return 0;
