@@ -25,7 +25,7 @@ TEST(BulkRules, AnInterruptedSendSaysWhyInOurWords) {
   const std::runtime_error raw("curl: (7) Failed to connect to 127.0.0.1 port 1");
   EXPECT_EQ(bo::SendInterruptedText(&raw), "短信发送中断：操作失败，发生内部错误");
   const db::DbError busy(5, "database is locked");
-  EXPECT_EQ(bo::SendInterruptedText(&busy), "短信发送中断：数据库忙，请稍后重试");
+  EXPECT_EQ(bo::SendInterruptedText(&busy), "短信发送中断：数据库正忙，请稍后再试");
   EXPECT_EQ(bo::SendInterruptedText(nullptr), "短信发送中断：操作失败，发生内部错误");
 }
 
