@@ -2,6 +2,7 @@
 
 #include "cashier/sale/db_pricing_data.h"
 #include "common/db/connection.h"
+#include "common/db/like.h"
 
 namespace shop::till {
 namespace {
@@ -24,7 +25,7 @@ GoodsQueryHit QueryGoods(db::Connection& conn, const QString& text, bool fuzzy) 
   GoodsQueryHit hit;
   const std::string typed = text.trimmed().toStdString();
   if (typed.empty()) return hit;
-  const std::string value = fuzzy ? DbPricingData::ContainsPattern(typed) : typed;
+  const std::string value = fuzzy ? db::LikeContains(typed) : typed;
   for (GoodsQueryField field : {GoodsQueryField::Barcode, GoodsQueryField::GoodsNo, GoodsQueryField::Name}) {
     const QString where = Condition(field, fuzzy);
     auto st = conn.prepare("SELECT count(*) FROM goods WHERE " + where.toStdString());

@@ -4,6 +4,7 @@
 
 #include "cashier/sale/db_pricing_data.h"
 #include "common/db/connection.h"
+#include "common/db/like.h"
 #include "common/db/conventions.h"
 #include "common/text/numbers.h"
 
@@ -105,7 +106,7 @@ db::Statement& DbMemberData::lookup(MemberMatch how) {
 std::vector<MemberRow> DbMemberData::Members(MemberMatch how, const std::string& text) {
   db::Statement& st = lookup(how);
   InUse use{st};
-  st.bind(1, how == MemberMatch::Contains ? DbPricingData::ContainsPattern(text) : text);
+  st.bind(1, how == MemberMatch::Contains ? db::LikeContains(text) : text);
   std::vector<MemberRow> rows;
   int64_t first = INT64_MAX;
   while (st.step()) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/db/connection.h"
+#include "common/db/like.h"
 #include "common/db/conventions.h"
 #include "common/text/numbers.h"
 
@@ -192,16 +193,6 @@ db::Statement& DbPricingData::listStatement(int kind, int room) {
   return *slot;
 }
 
-std::string DbPricingData::ContainsPattern(const std::string& part) {
-  std::string p = "%";
-  for (char c : part) {
-    if (c == '%' || c == '_' || c == '\\') p += '\\';
-    p += c;
-  }
-  p += '%';
-  return p;
-}
-
 std::vector<GoodsRow> DbPricingData::GoodsByBarcode(const std::string& code) {
   auto& st = statement(Q::ByBarcode);
   st.bind(1, code);
@@ -219,7 +210,7 @@ std::vector<GoodsRow> DbPricingData::GoodsContaining(GoodsField field, const std
               : field == GoodsField::Barcode ? Q::ContainsBarcode
                                              : Q::ContainsName;
   auto& st = statement(q);
-  st.bind(1, ContainsPattern(part));
+  st.bind(1, db::LikeContains(part));
   return ReadAllGoods(st);
 }
 

@@ -51,10 +51,6 @@ class DbPricingData : public PricingData {
   std::map<int64_t, double> GiftUnitsUsedFor(const std::string& cardId,
                                              const std::vector<int64_t>& goodsIds) override;
 
-  // The LIKE pattern for "contains `part`", with "\" escaping the cashier's
-  // own "%", "_" and "\".
-  static std::string ContainsPattern(const std::string& part);
-
  private:
   enum class Q;
   db::Statement& statement(Q q);

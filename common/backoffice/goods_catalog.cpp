@@ -4,6 +4,7 @@
 
 #include "common/backoffice/gift_schemes.h"
 #include "common/db/connection.h"
+#include "common/db/like.h"
 #include "common/db/read_transaction.h"
 #include "common/text/commission_rule.h"
 #include "common/text/numbers.h"
@@ -60,15 +61,6 @@ QString ClassCondition(const CatalogNode& node, std::vector<db::Value>& params) 
     default:
       return {};
   }
-}
-
-QString EscapeLike(const QString& s) {
-  QString out;
-  for (QChar c : s) {
-    if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
-    out += c;
-  }
-  return out;
 }
 
 bool Exists(db::Connection& conn, const std::string& sql, int64_t id) { return conn.scalar(sql, id).has_value(); }
@@ -213,7 +205,7 @@ ui::RowSource ServiceListSource(const CatalogNode& node) {
 }
 
 ui::RowSource GoodsQuerySource(db::Connection& conn, const QString& text, bool fuzzy) {
-  const std::string pattern = Std(fuzzy ? QStringLiteral("%") + EscapeLike(text) + QStringLiteral("%") : text);
+  const std::string pattern = fuzzy ? db::LikeContains(text) : Std(text);
   const QString test = fuzzy ? QStringLiteral(" LIKE ? ESCAPE '\\'") : QStringLiteral(" = ?");
   for (const char* column : {"barcode", "goods_no", "name"}) {
     const QString where = QStringLiteral("g_type = 1 AND ") + QLatin1String(column) + test;

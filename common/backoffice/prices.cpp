@@ -5,6 +5,7 @@
 
 #include "common/backoffice/row_changes.h"
 #include "common/db/connection.h"
+#include "common/db/like.h"
 #include "common/db/conventions.h"
 #include "common/text/numbers.h"
 
@@ -28,16 +29,6 @@ SlotSaveResult SlotRefusal(const char* text, SlotBox box, bool warning = true) {
 constexpr const char* kAvailable = "(ifnull(addup, 0) - CAST(ifnull(exchange, 0) AS INTEGER))";
 
 }  // namespace
-
-std::string LikeContainsPattern(const QString& text) {
-  std::string p = "%";
-  for (char c : text.toStdString()) {
-    if (c == '%' || c == '_' || c == '\\') p += '\\';
-    p += c;
-  }
-  p += '%';
-  return p;
-}
 
 // ---- time-slot prices ----
 
@@ -77,7 +68,7 @@ ui::RowSource TimeSlotList(const QString& text, bool fuzzy) {
     if (fuzzy) {
       sql += QStringLiteral(" WHERE g.barcode LIKE ? ESCAPE '\\' OR g.goods_no LIKE ? ESCAPE '\\' "
                             "OR g.name LIKE ? ESCAPE '\\'");
-      params.assign(3, LikeContainsPattern(t));
+      params.assign(3, db::LikeContains(t));
     } else {
       sql += QStringLiteral(" WHERE g.barcode = ? OR g.goods_no = ? OR g.name = ?");
       params.assign(3, t.toStdString());

@@ -21,9 +21,6 @@ class Connection;
 
 namespace shop::bo {
 
-// "%text%" for LIKE ... ESCAPE '\': a typed %, _ or \ stands for itself.
-std::string LikeContainsPattern(const QString& text);
-
 // ---- time-slot prices ----
 
 enum class PriceSlotCol { Barcode, GoodsNo, Name, Price, Price2, FromTime, ToTime };

@@ -8,6 +8,7 @@
 #include "cashier/sale/goods_lookup.h"
 #include "cashier/sale/till_settings.h"
 #include "common/db/connection.h"
+#include "common/db/like.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace shop::till::test {
@@ -94,7 +95,7 @@ TEST_F(DbPricing, FuzzySearchTakesWildcardsLiterally) {
   rows = FuzzyGoodsSearch(d, "22");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].goods_id, 2);
-  EXPECT_EQ(DbPricingData::ContainsPattern("a%b_c\\"), "%a\\%b\\_c\\\\%");
+  EXPECT_EQ(db::LikeContains("a%b_c\\"), "%a\\%b\\_c\\\\%");
 }
 
 TEST_F(DbPricing, TimeSlotFirstRowBothEndsIncluded) {

@@ -1,0 +1,12 @@
+#pragma once
+// LIKE patterns that match typed text literally.
+#include <QString>
+#include <string>
+
+namespace shop::db {
+
+// "%text%" with %, _ and \ escaped; goes with `LIKE ? ESCAPE '\'`.
+std::string LikeContains(const std::string& part);
+std::string LikeContains(const QString& part);
+
+}  // namespace shop::db
