@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/logging.h"
 #include "common/settings.h"
 #include "platform/sms_gateway_plugin.h"
 
@@ -172,8 +173,9 @@ SmsProbeResult ProbeSmsGateway(SmsGateway& gateway, const QString& user, const Q
   result.loggedIn = gateway.Login(FirstSmsServer(serverList), user, password) == kSmsOk;
   if (!result.loggedIn) return result;
   qint32 units = 0;
-  gateway.QueryCredit(&units);
-  gateway.Logout();
+  // Without an answer the units stay 0: the account is then not usable.
+  if (gateway.QueryCredit(&units) != kSmsOk) qCWarning(lcSms) << "SMS credit query failed at start-up";
+  if (gateway.Logout() != kSmsOk) qCWarning(lcSms) << "SMS gateway logout failed at start-up";
   if (units / kSmsUnitsPerMessage >= 1) {
     result.usable = true;
     if (!alreadyUsable) result.newsms = -1;

@@ -11,47 +11,25 @@
 #include <memory>
 #include <optional>
 
+#include "common/sms_gateway.h"
+
 namespace shop::platform {
 
-// Result codes of the gateway calls.
-inline constexpr int kSmsOk = 0;
-inline constexpr int kSmsNotConnected = -1;     // also every answer of a missing plug-in
-inline constexpr int kSmsEmptyInput = -2;       // send: numbers or text empty
-inline constexpr int kSmsDataCheckError = 7001;  // send: data check error
-inline constexpr int kSmsNumbersRefused = 7061;  // send: some or all numbers refused
+// The interface and its result codes live in common/sms_gateway.h so that
+// the services can word results without reaching the plug-in loader.
+using shop::kSmsDataCheckError;
+using shop::kSmsEmptyInput;
+using shop::kSmsNotConnected;
+using shop::kSmsNumbersRefused;
+using shop::kSmsOk;
+using shop::SmsCheckResult;
+using shop::SmsGateway;
+using shop::SmsSendResult;
 
 inline constexpr int kSmsUnitsPerMessage = 10;
 inline constexpr int kSmsGatewayPort = 9900;
 // The till sends to one number: 100 bytes hold it in either list.
 inline constexpr int kSmsTillBufferSize = 100;
-
-struct SmsCheckResult {
-  int code = kSmsNotConnected;  // 0 acceptable, -1 not connected, else a rejection code
-  QString reason;               // the gateway's reason for a rejection
-};
-
-struct SmsSendResult {
-  int code = kSmsNotConnected;
-  QString sent;     // numbers sent, as the gateway listed them (CR LF separated)
-  QString refused;  // numbers refused
-};
-
-class SmsGateway {
- public:
-  virtual ~SmsGateway() = default;
-
-  // servers: "address:port" entries joined by ";". 0 = logged in.
-  virtual int Login(const QString& servers, const QString& user, const QString& password) = 0;
-  // Remaining credit in units (one message = 10 units); 0 when unknown.
-  virtual int QueryCredit(qint32* units) = 0;
-  virtual int Logout() = 0;
-  virtual int ChangePassword(const QString& newPassword) = 0;
-  virtual SmsCheckResult CheckContent(const QString& text) = 0;
-  // Sends one text to every number. bufferSize is the size in bytes of each of
-  // the two lists the gateway fills (sent, refused); longer lists are cut.
-  virtual SmsSendResult MultiSend(const QStringList& numbers, const QString& text,
-                                  int bufferSize) = 0;
-};
 
 // The plug-in's file name: SHOP_SMS_PLUGIN from the environment, else
 // "smsgateway". A bare name is looked for in the program folder first

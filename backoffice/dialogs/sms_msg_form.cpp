@@ -245,7 +245,8 @@ void TmsgForm::showLoggedOut() {
 
 void TmsgForm::queryCredit() {
   qint32 units = 0;
-  (void)gateway_->QueryCredit(&units);
+  // An unanswered query leaves the units at 0, which is what the line shows.
+  if (gateway_->QueryCredit(&units) != platform::kSmsOk) qCWarning(lcSms) << "SMS credit query failed";
   statusRemain->setText(QStringLiteral("剩余条数：%1").arg(units / platform::kSmsUnitsPerMessage));
 }
 
@@ -264,7 +265,7 @@ void TmsgForm::loginBtnClick() {
 
 void TmsgForm::logout() {
   if (!loggedIn_) return;
-  (void)gateway_->Logout();
+  if (gateway_->Logout() != platform::kSmsOk) qCWarning(lcSms) << "SMS gateway logout failed";
   loggedIn_ = false;
 }
 

@@ -5,21 +5,7 @@
 
 namespace shop::till {
 
-QString SmsStatusText(int code) {
-  const QString head = QStringLiteral("发送返回状态码：%1").arg(code);
-  switch (code) {
-    case platform::kSmsOk:
-      return QStringLiteral("发送成功");
-    case platform::kSmsNumbersRefused:
-      return head + QStringLiteral(",部分号码或全部号码群发被拒绝");
-    case platform::kSmsDataCheckError:
-      return head + QStringLiteral(",数据校验错误");
-    case platform::kSmsEmptyInput:
-      return head + QStringLiteral(",号码为空或发送内容为空");
-    default:
-      return head;
-  }
-}
+QString SmsStatusText(int code) { return SmsResultText(code, SmsTextFor::Till); }
 
 QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QString& numbers, const QString& message,
                        const QDateTime& now) {

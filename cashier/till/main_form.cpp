@@ -159,7 +159,7 @@ TmainForm::~TmainForm() {
     // The gateway goes only once no task is inside it; one that hangs keeps it.
     std::unique_lock<std::timed_mutex> hold(smsLine_->lock, kSmsLineWait);
     if (hold.owns_lock()) {
-      if (smsLoggedIn_) sms_->Logout();
+      if (smsLoggedIn_ && sms_->Logout() != platform::kSmsOk) qCWarning(lcSms) << "SMS gateway logout failed";
       smsLine_->gateway = nullptr;
     } else {
       qCWarning(lcSms) << "SMS gateway still busy when the till closed; left in place";

@@ -6,10 +6,10 @@
 #include "common/db/connection.h"
 #include "common/db/conventions.h"
 #include "common/net/request_form.h"
+#include "common/sms_gateway.h"
 #include "common/text/numbers.h"
 #include "common/text/textfile.h"
 #include "common/ui/display.h"
-#include "platform/sms_gateway.h"
 
 namespace shop::bo::sms {
 
@@ -80,21 +80,7 @@ QString CharsLeftText(const QString& message) {
 }
 QString MemberCountText(int lines) { return QStringLiteral("共:%1个会员").arg(lines); }
 
-QString GatewayStatusText(int code) {
-  const QString head = QStringLiteral("发送返回状态码：%1").arg(code);
-  switch (code) {
-    case platform::kSmsOk:
-      return head + QStringLiteral(",发送成功");
-    case platform::kSmsNumbersRefused:
-      return head + QStringLiteral(",部分号码或全部号码群发被拒绝");
-    case platform::kSmsDataCheckError:
-      return head + QStringLiteral(",数据校验错误");
-    case platform::kSmsEmptyInput:
-      return head + QStringLiteral(",号码为空或发送内容为空");
-    default:
-      return head;
-  }
-}
+QString GatewayStatusText(int code) { return SmsResultText(code, SmsTextFor::BackOffice); }
 
 SmsAccount SaveSmsAccount(db::Connection& conn, const QString& user, const QString& pass) {
   WriteAccount(conn, "user = ?, pass = ?", {user.toStdString(), pass.toStdString()});

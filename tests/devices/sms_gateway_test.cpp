@@ -85,7 +85,7 @@ TEST(SmsPlugin, LoadsAndCallsThePlugin) {
   const auto gateway = LoadSmsGateway(SHOP_TEST_SMS_PLUGIN);
   EXPECT_EQ(gateway->Login("gw:9900", "shop", "pw"), kSmsOk);
   qint32 units = 0;
-  gateway->QueryCredit(&units);
+  EXPECT_EQ(gateway->QueryCredit(&units), kSmsOk);
   EXPECT_EQ(units, 120);
   const SmsCheckResult check = gateway->CheckContent("bad");
   EXPECT_EQ(check.code, 3);
