@@ -7,6 +7,7 @@
 
 #include "common/logging.h"
 #include "common/net/http.h"
+#include "common/net/qr_reply.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
 #include "common/text/textfile.h"
@@ -45,12 +46,6 @@ bool SaveQrBitmap(const QString& text, const QString& file) {
   QBuffer buf(&bytes);
   if (!buf.open(QIODevice::WriteOnly) || !img.save(&buf, "BMP")) return false;
   return SaveFileAtomically(file.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-}
-
-QString QrTextOfReply(const std::string& reply) {
-  const std::optional<ApiJson> j = ParseReply(reply);
-  if (!j || !ReplySucceeded(reply)) return {};
-  return QString::fromStdString(ReplyField(*j, "qrcode"));
 }
 
 QrPicture MakeWxCardQrImage(const QString& appPath) {

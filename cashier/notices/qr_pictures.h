@@ -23,10 +23,6 @@ struct QrPicture {
 // a file that cannot be written. The clipboard is never touched.
 bool SaveQrBitmap(const QString& text, const QString& file);
 
-// The QR text of a reply: "success" "true" and a non-empty "qrcode"; empty
-// for an empty reply, one that is not JSON, or any other answer.
-QString QrTextOfReply(const std::string& reply);
-
 // GET /wx/card/qrcode into qrcode/qrcodewxc.bmp (the old file removed first).
 QrPicture MakeWxCardQrImage(const QString& appPath);
 // POST /wx/member/qrcode ("shopid", "card_id" trimmed) into qrcode/qrcode.bmp.

@@ -3,20 +3,14 @@
 #include <QFileInfo>
 
 #include "common/net/http.h"
+#include "common/net/qr_reply.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
 #include "common/ui/qr_image.h"
 
 namespace shop::bo {
 
-QString WxCardQrText(const std::string& reply) {
-  if (reply.find(':') == std::string::npos) return {};
-  const std::optional<ApiJson> j = ParseReply(reply);
-  if (!j || !ReplySucceeded(reply)) return {};
-  return QString::fromStdString(ReplyField(*j, "qrcode"));
-}
-
-QString FetchWxCardQrText() { return WxCardQrText(HttpGet(ApiUrl(kWxCardQrPath))); }
+QString FetchWxCardQrText() { return QrTextOfReply(HttpGet(ApiUrl(kWxCardQrPath))); }
 
 QImage WxCardQrPicture(const QString& text, int side) {
   const QImage qr = ui::RenderQrCode(text);

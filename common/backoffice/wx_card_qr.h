@@ -10,9 +10,6 @@ namespace shop::bo {
 
 inline constexpr const char* kWxCardQrPath = "/wx/card/qrcode";
 
-// The QR text of a reply: "success" "true" and its "qrcode"; empty for an
-// empty reply, one without ":", one that is no JSON object, or any other answer.
-QString WxCardQrText(const std::string& reply);
 // GET the QR text (blocking; run it on the task pool).
 QString FetchWxCardQrText();
 

@@ -20,6 +20,7 @@
 #include "common/backoffice/member_edit.h"
 #include "common/backoffice/recharge.h"
 #include "common/backoffice/wx_card_qr.h"
+#include "common/net/qr_reply.h"
 #include "common/net/request_form.h"
 #include "tests/members/members_fixture.h"
 #include "tests/support/fake_printer.h"
@@ -208,7 +209,7 @@ struct QrRow {
 
 class QrReplyTable : public ::testing::TestWithParam<QrRow> {};
 
-TEST_P(QrReplyTable, Reply) { EXPECT_EQ(!bo::WxCardQrText(GetParam().reply).isEmpty(), GetParam().picture); }
+TEST_P(QrReplyTable, Reply) { EXPECT_EQ(!QrTextOfReply(GetParam().reply).isEmpty(), GetParam().picture); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QrReplyTable,

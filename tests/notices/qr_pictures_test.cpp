@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "common/background.h"
+#include "common/net/qr_reply.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/core/temp_shop.h"
 
