@@ -265,7 +265,10 @@ QWidget* TmainForm::page(const QString& name) {
     w = f(ctx, pages_);
     if (w) w->setObjectName(name);
   }
-  if (!w) w = CreatePlaceholderPage(name, pages_);
+  if (!w) {
+    qCWarning(lcBackoffice) << "no page made for" << name;
+    return nullptr;
+  }
   pages_->addWidget(w);
   pageByName_.insert(name, w);
   return w;
@@ -291,7 +294,10 @@ void TmainForm::openDialog(const QString& className, const QString& caption) {
     PageContext ctx{dm_, *this};
     d = f(ctx, this);
   }
-  if (!d) d = CreatePlaceholderDialog(className, caption, this);
+  if (!d) {
+    qCWarning(lcBackoffice) << "no dialog made for" << className << caption;
+    return;
+  }
   std::unique_ptr<QDialog> owned(d);
   if (options_.runDialog)
     options_.runDialog(*d);
@@ -313,9 +319,8 @@ void TmainForm::openZengzhi(const QString& caption, int pageIndex) {
     d = f(ctx, this);
   }
   if (!d) {
-    d = CreatePlaceholderDialog(QStringLiteral("Tzengzhifrm"), caption.isEmpty() ? QStringLiteral("增值服务") : caption,
-                                this);
-    d->resize(900, 600);
+    qCWarning(lcBackoffice) << "no dialog made for Tzengzhifrm" << caption;
+    return;
   }
   std::unique_ptr<QDialog> owned(d);
   const bool compact = pageIndex > 0;

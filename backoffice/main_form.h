@@ -79,7 +79,7 @@ class TmainForm : public QMainWindow {
   QWidget* showPage(const QString& name);
   QWidget* page(const QString& name);
   QString currentPageName() const;
-  // Creates the dialog (or its placeholder), shows it modally, frees it.
+  // Creates the dialog, shows it modally, frees it.
   void openDialog(const QString& className, const QString& caption);
   // Shows a dialog modally the way every dialog of this window is shown
   // (tests record it instead).

@@ -21,10 +21,6 @@
 #include "backoffice/pages/yidong_page.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <utility>
 #include <vector>
 
@@ -35,7 +31,7 @@ namespace {
 struct PageInfo {
   const char* name;
   const char* caption;
-  PageFactory factory;  // nullptr: the placeholder page
+  PageFactory factory;  // nullptr: the start page, which the main window builds
 };
 
 const std::vector<PageInfo>& Pages() {
@@ -66,8 +62,7 @@ struct DialogInfo {
   DialogFactory factory;
 };
 
-// Dialogs opened from the ribbon; nullptr: the placeholder dialog. The
-// first entry of a name counts.
+// Dialogs opened from the ribbon. The first entry of a name counts.
 const std::vector<DialogInfo>& Dialogs() {
   static const std::vector<DialogInfo> dialogs = {
       {"TmemberaddForm", &CreateMemberaddForm},
@@ -106,42 +101,6 @@ DialogFactory FindDialogFactory(const QString& className) {
   for (const DialogInfo& d : Dialogs())
     if (className == QLatin1String(d.className)) return d.factory;
   return nullptr;
-}
-
-QWidget* CreatePlaceholderPage(const QString& pageName, QWidget* parent) {
-  auto* page = new QWidget(parent);
-  page->setObjectName(pageName);
-  page->setProperty("placeholder", true);
-  auto* v = new QVBoxLayout(page);
-  auto* title = new QLabel(PageCaption(pageName), page);
-  title->setObjectName("placeholderTitle");
-  title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet("font-size: 22px; font-weight: bold; color: #165ca8;");
-  auto* note = new QLabel(QStringLiteral("页面 %1 尚在建设中").arg(pageName), page);
-  note->setAlignment(Qt::AlignCenter);
-  note->setStyleSheet("color: #6b7a90;");
-  v->addStretch();
-  v->addWidget(title);
-  v->addWidget(note);
-  v->addStretch();
-  return page;
-}
-
-QDialog* CreatePlaceholderDialog(const QString& className, const QString& caption, QWidget* parent) {
-  auto* d = new QDialog(parent);
-  d->setObjectName(className);
-  d->setProperty("placeholder", true);
-  d->setWindowTitle(caption);
-  d->setMinimumSize(360, 180);
-  auto* v = new QVBoxLayout(d);
-  auto* l = new QLabel(QStringLiteral("“%1”（%2）尚在建设中").arg(caption, className), d);
-  l->setAlignment(Qt::AlignCenter);
-  v->addWidget(l, 1);
-  auto* box = new QDialogButtonBox(d);
-  box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-  QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
-  v->addWidget(box);
-  return d;
 }
 
 }  // namespace shop::bo

@@ -1,6 +1,6 @@
 #pragma once
-// Where the main window finds its pages and dialogs: each by its factory, or,
-// without one, a plain placeholder that names it. A page follows the pattern
+// Where the main window finds its pages and dialogs, each by its factory. A
+// page follows the pattern
 // of common/ui/page_model.h (its own models, its service's writers).
 //
 // A page may declare Q_INVOKABLE void pageActivated(); the main window calls
@@ -32,8 +32,5 @@ QString PageCaption(const QString& pageName);
 
 PageFactory FindPageFactory(const QString& pageName);
 DialogFactory FindDialogFactory(const QString& className);
-
-QWidget* CreatePlaceholderPage(const QString& pageName, QWidget* parent);
-QDialog* CreatePlaceholderDialog(const QString& className, const QString& caption, QWidget* parent);
 
 }  // namespace shop::bo

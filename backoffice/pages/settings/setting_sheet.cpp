@@ -1,6 +1,5 @@
 #include "backoffice/pages/settings/setting_sheet.h"
 
-#include <QLabel>
 #include <QMetaObject>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -16,21 +15,6 @@
 #include "common/ui/guard.h"
 
 namespace shop::bo {
-
-namespace {
-
-QWidget* EmptyPanel(const char* caption, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setProperty("placeholder", true);
-  auto* v = new QVBoxLayout(w);
-  auto* l = new QLabel(QStringLiteral("“%1”尚在建设中").arg(QString::fromUtf8(caption)), w);
-  l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet("color: #6b7a90;");
-  v->addWidget(l);
-  return w;
-}
-
-}  // namespace
 
 const std::vector<SettingSubPage>& SettingSubPages() {
   static const std::vector<SettingSubPage> pages = {
@@ -50,7 +34,7 @@ TsettingSheet::TsettingSheet(PageContext& ctx, QWidget* parent) : QWidget(parent
   settingPages = new QTabWidget(this);
   settingPages->setObjectName("settingPageControl");
   for (const SettingSubPage& p : SettingSubPages()) {
-    QWidget* w = p.create ? p.create(ctx, settingPages) : EmptyPanel(p.caption, settingPages);
+    QWidget* w = p.create(ctx, settingPages);
     w->setObjectName(QLatin1String(p.objectName));
     settingPages->addTab(w, QString::fromUtf8(p.caption));
   }

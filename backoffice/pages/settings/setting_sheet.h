@@ -2,8 +2,7 @@
 // 选项设置 (settingSheet): the shop-wide settings as sub-pages of one tab
 // widget. The sub-pages come from one table, SettingSubPages() in
 // setting_sheet.cpp, in tab order: a row names the page, its caption and the
-// factory that makes its widget; a row without a factory shows a named empty
-// panel. Adding a page, or filling an empty one, is one row or one factory
+// factory that makes its widget. Adding a page is one row and one factory
 // there. A sub-page may declare Q_INVOKABLE void pageShown(), run each time
 // the settings page comes up (settingSheetShow).
 //
@@ -23,7 +22,6 @@ class TmainForm;
 struct SettingSubPage {
   const char* objectName;
   const char* caption;
-  // nullptr: an empty panel named objectName.
   QWidget* (*create)(PageContext& ctx, QWidget* parent);
 };
 const std::vector<SettingSubPage>& SettingSubPages();
