@@ -1,5 +1,7 @@
 #include "common/background.h"
 
+#include "common/db/db_errors.h"
+
 namespace shop {
 
 QThreadPool& TaskPool() {
@@ -14,6 +16,17 @@ QThreadPool& TaskPool() {
 
 namespace detail {
 void LogTaskFailure(const QString& error) { qCWarning(lcTask) << "background task failed:" << error; }
+
+QString TaskFailureText() {
+  LogTaskFailure(CurrentExceptionText());
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return QString::fromStdString(db::ErrorMessage(e));
+  } catch (...) {
+    return QString::fromStdString(db::ErrorMessage(std::runtime_error("unknown exception")));
+  }
+}
 }  // namespace detail
 
 bool WaitForTasks(int ms) { return TaskPool().waitForDone(ms); }

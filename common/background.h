@@ -25,9 +25,10 @@ QThreadPool& TaskPool();
 // calls it before it ends.
 bool WaitForTasks(int ms);
 
-// What a task hands back: its value, or why it has none (the text of the
-// exception that ended it, which is logged as well). Callers decide what a
-// failed task means for the user; nothing stands in for a value silently.
+// What a task hands back: its value, or why it has none (the exception that
+// ended it, in the error mapper's words; its own text goes to the log).
+// Callers decide what a failed task means for the user; nothing stands in for
+// a value silently.
 template <typename T>
 struct TaskResult {
   std::optional<T> value;
@@ -37,6 +38,8 @@ struct TaskResult {
 
 namespace detail {
 void LogTaskFailure(const QString& error);
+// Inside a catch: logs the exception's own text, returns the mapped one.
+QString TaskFailureText();
 }
 
 // Runs work() on the pool, then done(TaskResult) on the UI thread when
@@ -50,8 +53,7 @@ void RunTask(QObject* receiver, Work work, Done done) {
     try {
       result->value.emplace(work());
     } catch (...) {
-      result->error = CurrentExceptionText();
-      detail::LogTaskFailure(result->error);
+      result->error = detail::TaskFailureText();
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;

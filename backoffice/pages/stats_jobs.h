@@ -16,6 +16,7 @@
 
 #include "common/backoffice/background.h"
 #include "common/db/connection.h"
+#include "common/user_error.h"
 #include "common/ui/guard.h"
 
 class QLabel;
@@ -77,7 +78,7 @@ void StatsJobs::run(const QString& command, Work work, Done done) {
             return std::make_shared<Result>(work(*conn));
           } catch (const std::exception& e) {
             // The pool logs what it catches; the user sees the mapped text.
-            throw std::runtime_error(StatsJobFailureText(e).toStdString());
+            throw UserRefusal(StatsJobFailureText(e).toStdString());
           }
         },
         [this, done](TaskResult<std::shared_ptr<Result>> r) mutable {

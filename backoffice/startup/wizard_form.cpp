@@ -24,6 +24,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/system_printers.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -55,7 +56,7 @@ void WritePrinterChoice(const QString& iniPath, const QString& printer) {
     // A file that cannot even be read (a folder in its place) cannot be written either.
     saved = false;
   }
-  if (!saved) throw std::runtime_error(failed);
+  if (!saved) throw UserRefusal(failed);
 }
 
 std::string QrRequestBody(const QString& shopId) { return RequestBody(NewRequest(shopId.toStdString())); }

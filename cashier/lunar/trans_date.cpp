@@ -7,6 +7,7 @@
 #include "cashier/lunar/lunar_feasts.h"
 #include "cashier/lunar/lunar_names.h"
 #include "common/clock.h"
+#include "common/user_error.h"
 
 namespace shop::lunar {
 namespace {
@@ -213,7 +214,7 @@ void TTransDate::StrToLunarDate(const QString& DateStr, TLunarDate& LD) {
   // A text whose numbers are not a date of the calendar would leave the old
   // fields in place behind the setters' checks: refuse it instead.
   if (!t || t->year < kFirstYear || t->year > kLastYear || t->month < 1 || t->month > 12 || t->day < 1)
-    throw std::invalid_argument(QStringLiteral("“%1”不是有效的农历日期（%2年至%3年）")
+    throw UserErrorOf<std::invalid_argument>(QStringLiteral("“%1”不是有效的农历日期（%2年至%3年）")
                                     .arg(DateStr)
                                     .arg(kFirstYear)
                                     .arg(kLastYear)

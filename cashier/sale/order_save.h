@@ -12,6 +12,7 @@
 #include "cashier/sale/sale_line.h"
 #include "common/db/busy_retry.h"
 #include "common/text/money.h"
+#include "common/user_error.h"
 
 namespace shop::till {
 
@@ -34,9 +35,9 @@ inline constexpr const char* kUsesNegative = "次卡消费次数不能为负数"
 
 // A sale the order cannot be saved from, or a guard that refused it inside the
 // transaction. The text is for the cashier; nothing has been written.
-class OrderError : public std::runtime_error {
+class OrderError : public UserRefusal {
  public:
-  using std::runtime_error::runtime_error;
+  using UserRefusal::UserRefusal;
 };
 
 struct OrderMember {

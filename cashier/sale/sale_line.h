@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "common/text/money.h"
+#include "common/user_error.h"
 
 namespace shop::till {
 
 // A line's text that must be a number was not one (a held order or a file
 // brought it back damaged).
-class SaleError : public std::runtime_error {
+class SaleError : public UserRefusal {
  public:
-  using std::runtime_error::runtime_error;
+  using UserRefusal::UserRefusal;
 };
 
 // The state picture of a row.

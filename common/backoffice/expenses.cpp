@@ -6,6 +6,7 @@
 #include "common/db/connection.h"
 #include "common/db/period.h"
 #include "common/db/read_transaction.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -73,7 +74,7 @@ std::optional<QString> CheckExpense(const ExpenseInput& in) {
 }
 
 int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const ExpenseInput& in, const QDate& today) {
-  if (const std::optional<QString> bad = CheckExpense(in)) throw std::invalid_argument(bad->toStdString());
+  if (const std::optional<QString> bad = CheckExpense(in)) throw UserErrorOf<std::invalid_argument>(bad->toStdString());
   const std::string name = in.name.trimmed().toStdString();
   const std::string payfrom = in.payfrom.trimmed().toStdString();
   const double pay = in.pay.toDouble();
@@ -84,7 +85,7 @@ int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const Expe
     const int changed = conn.exec("UPDATE extrapay SET name = ?, pay = ?, payfrom = ?, register = ?, remark = ? "
                                   "WHERE eid = ?",
                                   name, pay, payfrom, in.registerName.toStdString(), in.remark.toStdString(), *eid);
-    if (changed != 1) throw std::runtime_error("该条支出记录已不存在");
+    if (changed != 1) throw UserRefusal("该条支出记录已不存在");
     id = *eid;
   } else {
     conn.exec("INSERT INTO extrapay (name, pay, payfrom, register, registime, remark) VALUES (?, ?, ?, ?, ?, ?)",

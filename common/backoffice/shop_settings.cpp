@@ -2,6 +2,7 @@
 
 #include "common/backoffice/member_cards.h"
 #include "common/db/connection.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -9,7 +10,7 @@ namespace {
 
 // The one row of shop_info and of setting; an installed file always has it.
 void RequireOneRow(int changed) {
-  if (changed < 1) throw db::DbError(0, "店铺设置记录缺失，无法保存");
+  if (changed < 1) throw UserErrorOf<db::DbError>(0, "店铺设置记录缺失，无法保存");
 }
 
 QString FirstRowText(db::Connection& conn, const char* sql) {

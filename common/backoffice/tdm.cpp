@@ -9,6 +9,7 @@
 #include "common/db/period.h"
 #include "common/db/upgrade.h"
 #include "common/ui/display.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -55,7 +56,7 @@ TDM::~TDM() {
 }
 
 db::Connection& TDM::conn() {
-  if (!conn_) throw db::DbError(0, "数据库未连接");
+  if (!conn_) throw UserErrorOf<db::DbError>(0, "数据库未连接");
   return *conn_;
 }
 

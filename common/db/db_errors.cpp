@@ -12,17 +12,12 @@
 #include "common/db/connection.h"
 #include "common/db/schema.h"
 #include "common/logging.h"
+#include "common/user_error.h"
 
 namespace shop::db {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool PlainAscii(const char* text) {
-  for (const char* p = text; *p; ++p)
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
-  return true;
-}
 
 bool StartsWithPlainSqliteHeader(const std::string& path) {
   static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
@@ -72,7 +67,7 @@ DbProblem ClassifyDbError(const DbError& e) {
 
 std::string DbErrorMessage(const DbError& e) {
   LogDbError("shown:", e);
-  if (e.code() == 0 && !PlainAscii(e.what())) return e.what();
+  if (const auto* u = dynamic_cast<const UserError*>(&e)) return u->userText();
   switch (ClassifyDbError(e)) {
     case DbProblem::Busy: return "数据库正忙，请稍后再试";
     case DbProblem::Damaged: return "数据库文件已损坏或不是本系统的数据库文件";
@@ -86,8 +81,7 @@ std::string DbErrorMessage(const DbError& e) {
 
 std::string ErrorMessage(const std::exception& e) {
   if (const auto* d = dynamic_cast<const DbError*>(&e)) return DbErrorMessage(*d);
-  const char* text = e.what();
-  if (text && *text && !PlainAscii(text)) return text;
+  if (const auto* u = dynamic_cast<const UserError*>(&e)) return u->userText();
   LogDbError("shown as a general error:", e);
   return "操作失败，发生内部错误";
 }

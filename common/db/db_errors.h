@@ -20,12 +20,11 @@ enum class DbProblem {
 DbProblem ClassifyDbError(const DbError& e);
 
 // The message for a failed database operation ("数据库正忙，请稍后再试" ...).
-// Errors of our own (code 0) carry their own Chinese text and keep it. Logs
+// Errors of our own (a UserError, common/user_error.h) keep their text. Logs
 // the raw text and the statement.
 std::string DbErrorMessage(const DbError& e);
-// The same for whatever was caught: a DbError is mapped as above; another
-// exception keeps its text when it is one of ours (not plain ASCII), else a
-// general message is shown and the text is logged.
+// The same for whatever was caught: a DbError is mapped as above; a UserError
+// keeps its text; anything else shows a general message and logs its text.
 std::string ErrorMessage(const std::exception& e);
 
 // What is wrong with a file offered as a shop database.

@@ -11,6 +11,7 @@
 #include "common/logging.h"
 #include "common/settings.h"
 #include "common/text/password.h"
+#include "common/user_error.h"
 
 namespace shop::db {
 
@@ -246,7 +247,7 @@ INSERT INTO member (card_id, name, tel, birthday, lunar, mtype, discount, buy_ti
 void CreateInstalledDatabase(const std::string& path, const InstallOptions& opts) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::exists(path, ec) && !opts.overwrite) throw DbError(0, "文件已存在: " + path);
+  if (fs::exists(path, ec) && !opts.overwrite) throw UserErrorOf<DbError>(0, "文件已存在: " + path);
   const std::string tmp = path + ".new";
   fs::remove(tmp, ec);
   {
@@ -269,12 +270,12 @@ void CreateInstalledDatabase(const std::string& path, const InstallOptions& opts
   fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
   if (ec || !SyncFile(tmp)) {
     fs::remove(tmp, ec);
-    throw DbError(0, "无法写入数据库文件: " + path);
+    throw UserErrorOf<DbError>(0, "无法写入数据库文件: " + path);
   }
   fs::rename(tmp, path, ec);
   if (ec) {
     fs::remove(tmp, ec);
-    throw DbError(0, "无法写入数据库文件: " + path);
+    throw UserErrorOf<DbError>(0, "无法写入数据库文件: " + path);
   }
   if (!SyncParentFolder(path))
     qCWarning(lcDb).noquote() << "cannot force the folder of" << QString::fromStdString(path) << "to disk";

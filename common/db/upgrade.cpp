@@ -6,6 +6,7 @@
 
 #include "common/db/connection.h"
 #include "common/db/schema.h"
+#include "common/user_error.h"
 
 namespace shop::db {
 namespace {
@@ -119,7 +120,7 @@ void updateDatabase(Connection& conn) {
   if (!CheckField(conn, "card_batch", "enddate")) missing += " card_batch.enddate";
   if (!HasGoodsNamed(conn, "办卡")) missing += " 办卡";
   if (!HasGoodsNamed(conn, "充值")) missing += " 充值";
-  if (!missing.empty()) throw DbError(0, "数据库升级未完成:" + missing);
+  if (!missing.empty()) throw UserErrorOf<DbError>(0, "数据库升级未完成:" + missing);
   conn.exec("UPDATE shop_info SET checkdate=?", kSchemaMarker);
 }
 

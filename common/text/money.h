@@ -7,12 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/user_error.h"
+
 namespace shop {
 
 // A sum beyond what Money holds: reported to the user, never a wrapped value.
-class MoneyOverflow : public std::overflow_error {
+class MoneyOverflow : public UserErrorOf<std::overflow_error> {
  public:
-  MoneyOverflow() : std::overflow_error("金额超出范围") {}
+  MoneyOverflow() : UserErrorOf<std::overflow_error>("金额超出范围") {}
 };
 
 class Money {

@@ -17,6 +17,7 @@
 #include "common/logging.h"
 #include "common/ui/display.h"
 #include "common/ui/roles.h"
+#include "common/user_error.h"
 
 namespace shop::ui {
 
@@ -43,7 +44,7 @@ void BindAll(db::Statement& st, const std::vector<db::Value>& params, int first 
   for (size_t i = 0; i < params.size(); ++i) st.bind(first + static_cast<int>(i), params[i]);
 }
 
-std::runtime_error RowGone() { return std::runtime_error("该记录已不存在，请刷新后再试"); }
+UserRefusal RowGone() { return UserRefusal(kRowGoneText); }
 
 // Every field of the table as "SELECT *" names them (the statement is only
 // prepared, never stepped).
@@ -107,7 +108,7 @@ void SqlRowModel::setConnection(db::Connection* conn) {
 
 db::Connection& SqlRowModel::conn() const {
   db::Connection* c = connection();
-  if (!c) throw db::DbError(0, "数据库未连接");
+  if (!c) throw UserErrorOf<db::DbError>(0, "数据库未连接");
   return *c;
 }
 
@@ -777,7 +778,7 @@ double SqlRowModel::columnSum(int column) const {
 
 Money SqlRowModel::columnMoneySum(int column) const {
   if (column < 0 || column >= columnCount()) return Money();
-  (void)columnSum(column);
+  (void)columnSum(column);  // fills totals_, which holds the money sum too
   return totals_[static_cast<size_t>(column)].money;
 }
 
@@ -868,11 +869,11 @@ bool SqlRowModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 void SqlRowModel::edit(int row) {
   requireTable("edit");
-  if (!post_) throw std::logic_error("该列表不能修改");
+  if (!post_) throw UserErrorOf<std::logic_error>("该列表不能修改");
   if (row < 0 || row >= rowCount()) throw std::out_of_range("SqlRowModel::edit: no such row");
   if (buffer_) {
     if (bufferRow() == row) return;
-    throw std::logic_error("另一条记录正在编辑，请先保存或取消");
+    throw UserErrorOf<std::logic_error>("另一条记录正在编辑，请先保存或取消");
   }
   buffer_ = Buffer{};
   bufferStoreRow_ = static_cast<int>(storeRowOf(row));
@@ -881,9 +882,9 @@ void SqlRowModel::edit(int row) {
 
 int SqlRowModel::insert(int row) {
   requireTable("insert");
-  if (!post_) throw std::logic_error("该列表不能新增");
+  if (!post_) throw UserErrorOf<std::logic_error>("该列表不能新增");
   if (!open_) throw std::logic_error("SqlRowModel::insert: not open");
-  if (buffer_) throw std::logic_error("另一条记录正在编辑，请先保存或取消");
+  if (buffer_) throw UserErrorOf<std::logic_error>("另一条记录正在编辑，请先保存或取消");
   Buffer b;
   b.isNew = true;
   for (const auto& [field, value] : defaults_) {
@@ -910,7 +911,7 @@ void SqlRowModel::setValue(int row, const QString& field, const QVariant& value)
   const int fi = fieldIndex(field);
   if (fi < 0) throw std::invalid_argument("SqlRowModel: no field " + field.toStdString());
   if (!buffer_) edit(row);
-  if (bufferRow() != row) throw std::logic_error("另一条记录正在编辑，请先保存或取消");
+  if (bufferRow() != row) throw UserErrorOf<std::logic_error>("另一条记录正在编辑，请先保存或取消");
   addToTotals(row, -1);
   buffer_->changes[fi] = value;
   addToTotals(row, 1);
@@ -929,7 +930,7 @@ RowWriteResult SqlRowModel::post() {
     Q_EMIT stateChanged(State::Browse);
     return RowWriteResult::Written(rowids_[s]);
   }
-  if (!post_) throw std::logic_error("该列表不能修改");
+  if (!post_) throw UserErrorOf<std::logic_error>("该列表不能修改");
 
   RowEdit e;
   e.rowid = b.isNew ? 0 : rowids_[s];
@@ -984,7 +985,7 @@ RowWriteResult SqlRowModel::removeRowAt(int row) {
     cancel();
     return RowWriteResult::Written(0);
   }
-  if (!remove_) throw std::logic_error("该列表不能删除");
+  if (!remove_) throw UserErrorOf<std::logic_error>("该列表不能删除");
   const int64_t id = rowids_[s];
   RowWriteResult result = remove_(conn(), id);
   if (!result.ok) return result;

@@ -9,6 +9,7 @@
 
 #include "common/db/connection.h"
 #include "common/db/db_errors.h"
+#include "common/user_error.h"
 #include "tests/support/core/temp_shop.h"
 
 using namespace shop::db;
@@ -25,9 +26,10 @@ TEST(DbErrors, MessagesAreOursAndHoldNoSql) {
       {"replace under way", DbError(kErrBeingReplaced, "shared lock refused"), "数据库正在恢复，请稍后再试"},
       {"cannot open", DbError(SQLITE_CANTOPEN, "unable to open database file"), "无法打开数据库文件"},
       {"other", DbError(SQLITE_ERROR, "no such table: shop_info", "SELECT * FROM shop_info"), "数据库操作失败，请重试"},
-      {"our own text", DbError(0, "数据库未连接"), "数据库未连接"},
+      {"unmarked text of ours", DbError(0, "数据库未连接"), "数据库操作失败，请重试"},
   };
   for (const auto& r : rows) EXPECT_EQ(DbErrorMessage(r.error), r.want) << r.name;
+  EXPECT_EQ(DbErrorMessage(shop::UserErrorOf<DbError>(0, "数据库未连接")), "数据库未连接");
 }
 
 TEST(DbErrors, TheWrapperKeepsTheStatementOutOfWhat) {
@@ -42,9 +44,15 @@ TEST(DbErrors, TheWrapperKeepsTheStatementOutOfWhat) {
   }
 }
 
-TEST(DbErrors, OtherExceptionsKeepOurTextButNotAnEnginesOrALibrarys) {
-  EXPECT_EQ(ErrorMessage(std::runtime_error("无法写入打印设置文件 cash.ini")), "无法写入打印设置文件 cash.ini");
-  EXPECT_EQ(ErrorMessage(std::logic_error("SqlRowModel: no field x")), "操作失败，发生内部错误");
+TEST(DbErrors, OnlyUserErrorsKeepTheirText) {
+  struct Row { const char* name; std::string shown; const char* want; } rows[] = {
+      {"user refusal", ErrorMessage(shop::UserRefusal("无法写入打印设置文件 cash.ini")), "无法写入打印设置文件 cash.ini"},
+      {"marked logic error", ErrorMessage(shop::UserErrorOf<std::logic_error>("该列表不能删除")), "该列表不能删除"},
+      {"library text", ErrorMessage(std::logic_error("SqlRowModel: no field x")), "操作失败，发生内部错误"},
+      // Not ours just because it is not ASCII: a library's or the system's localized text.
+      {"unmarked non-ascii", ErrorMessage(std::runtime_error("Permission denied: 拒绝访问")), "操作失败，发生内部错误"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.shown, r.want) << r.name;
 }
 
 TEST(DbErrors, OpenFailureNamesTheFileTheReasonAndTheNewestBackup) {

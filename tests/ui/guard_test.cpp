@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <stdexcept>
 
+#include "common/user_error.h"
 #include "tests/support/scripted_prompter.h"
 
 namespace shop::ui {
@@ -14,7 +15,7 @@ using test::ScriptedPrompter;
 
 class Saver : public QObject {
  public:
-  void save() { throw std::runtime_error("保存时出错"); }
+  void save() { throw UserRefusal("保存时出错"); }
 };
 
 TEST(GuardTest, ThrownExceptionFromASlotBecomesOneErrorBox) {
@@ -23,7 +24,7 @@ TEST(GuardTest, ThrownExceptionFromASlotBecomesOneErrorBox) {
   int runs = 0;
   ConnectGuarded(&button, &QPushButton::clicked, &button, [&] {
     ++runs;
-    throw std::runtime_error("编辑商品信息发生错误");
+    throw UserRefusal("编辑商品信息发生错误");
   });
   button.click();
   EXPECT_EQ(runs, 1);
@@ -45,6 +46,15 @@ TEST(GuardTest, MemberSlotAndSignalArgumentsPassThrough) {
   EXPECT_TRUE(seen);
   ASSERT_EQ(prompter.count(), 1);
   EXPECT_EQ(prompter.lastText(), QStringLiteral("保存时出错"));
+}
+
+TEST(GuardTest, OnlyATextMeantForTheUserIsShownAsItIs) {
+  ScriptedPrompter prompter;
+  EXPECT_FALSE(Guarded([] { throw std::runtime_error("vector::_M_range_check: __n (which is 3)"); }));
+  EXPECT_FALSE(Guarded([] { throw std::runtime_error("权限不够"); }));  // not marked as ours
+  ASSERT_EQ(prompter.count(), 2);
+  EXPECT_EQ(prompter.boxes().at(0).text, QStringLiteral("操作失败，发生内部错误"));
+  EXPECT_EQ(prompter.boxes().at(1).text, QStringLiteral("操作失败，发生内部错误"));
 }
 
 TEST(GuardTest, NonStandardExceptionGetsAGenericText) {
