@@ -17,6 +17,7 @@
 #include "common/settings.h"
 #include "common/text/password.h"
 #include "common/ui/guard.h"
+#include "common/ui/login_reaction.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {
@@ -41,8 +42,8 @@ LoginOutcome LoginLogic::attempt(const QString& user, const QString& typed) {
     s.IsFullAdmin = row->admin == 2;
     return {LoginOutcome::Passed, {}};
   }
-  const QString msg = QStringLiteral("密码错误第%1次，请重新输入").arg(passTime_);
-  return {passTime_ < 3 ? LoginOutcome::Wrong : LoginOutcome::WrongAndClose, msg};
+  const ui::WrongPassword wrong = ui::WrongPasswordTry(passTime_);
+  return {wrong.close ? LoginOutcome::WrongAndClose : LoginOutcome::Wrong, wrong.message};
 }
 
 namespace reset {
@@ -172,14 +173,7 @@ void TloginForm::loginBtnClick() {
       return;
     case LoginOutcome::Wrong:
     case LoginOutcome::WrongAndClose:
-      Label3->setStyleSheet("color: red;");
-      Label3->setText(r.message);
-      if (r.kind == LoginOutcome::WrongAndClose) {
-        reject();
-      } else {
-        Edit1->clear();
-        Edit1->setFocus();
-      }
+      ui::ShowWrongPassword(*this, *Label3, *Edit1, {r.message, r.kind == LoginOutcome::WrongAndClose});
       return;
   }
 }

@@ -13,6 +13,7 @@
 #include "common/db/conventions.h"
 #include "common/settings.h"
 #include "common/ui/guard.h"
+#include "common/ui/login_reaction.h"
 #include "common/ui/prompter.h"
 
 namespace shop::till {
@@ -34,8 +35,8 @@ LoginOutcome LoginLogic::attempt(const QString& user, const QString& typed) {
     s.CurrentUser = user;
     return {LoginOutcome::Passed, {}};
   }
-  QString msg = QStringLiteral("密码错误第%1次，请重新输入").arg(passTime_);
-  return {passTime_ < 3 ? LoginOutcome::Wrong : LoginOutcome::WrongAndClose, msg};
+  const ui::WrongPassword wrong = ui::WrongPasswordTry(passTime_);
+  return {wrong.close ? LoginOutcome::WrongAndClose : LoginOutcome::Wrong, wrong.message};
 }
 
 TloginForm::TloginForm(TDM& dm, Mode mode, QWidget* parent)
@@ -116,15 +117,7 @@ void TloginForm::LoginBtnClick() {
       return;
     case LoginOutcome::Wrong:
     case LoginOutcome::WrongAndClose:
-      Label3->setProperty("error", true);
-      Label3->setStyleSheet("color: red;");
-      Label3->setText(r.message);
-      if (r.kind == LoginOutcome::WrongAndClose) {
-        reject();
-      } else {
-        Edit1->clear();
-        Edit1->setFocus();
-      }
+      ui::ShowWrongPassword(*this, *Label3, *Edit1, {r.message, r.kind == LoginOutcome::WrongAndClose});
       return;
   }
 }
