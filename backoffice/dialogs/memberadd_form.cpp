@@ -29,6 +29,7 @@
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
 #include "platform/receipt_printer.h"
+#include "common/backoffice_ui/member_card_fields.h"
 
 namespace shop::bo {
 
@@ -465,23 +466,9 @@ void TmemberaddForm::updateExample() {
 }
 
 NewCard TmemberaddForm::ordinaryCard() const {
-  NewCard c;
-  c.card_id = mNoEdit->text();
-  c.name = mNameEdit->text();
-  c.tel = mTelEdit->text();
-  c.addr = mAddrEdit->text();
-  c.email = MmailEdit->text();
-  c.remark = mRemarkEdit->text();
-  c.birthMonth = yueCbx->currentText();
-  c.birthDay = riCbx->currentText();
-  c.lunar = lunarChk->isChecked();
-  c.enddate = mEndtime->dateTime();
-  c.mtype = mtypeCbx->currentText();
-  c.mbatch = batchCbx->isEnabled() ? batchCbx->currentText() : QString();
-  c.discountText = mdiccountEdit->text();
-  c.amount = moneyEdt->money();
-  c.valid = mStatus->isChecked();
-  return c;
+  MemberCardFields f{mNameEdit, mTelEdit, MmailEdit, mAddrEdit, yueCbx, riCbx, lunarChk, mtypeCbx, batchCbx,
+                     mdiccountEdit, mRemarkEdit, mStatus, mNoEdit, mEndtime, moneyEdt};
+  return NewCardFrom(f);
 }
 
 NewCard TmemberaddForm::countCard() const {

@@ -21,6 +21,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/prompter.h"
+#include "common/backoffice_ui/member_card_fields.h"
 
 namespace shop::bo {
 
@@ -226,24 +227,15 @@ void TmemberEditfrm::fill(const MemberEditCard& card) {
 
 MemberEditValues TmemberEditfrm::values() const {
   MemberEditValues v;
-  v.name = nameEdit->text();
-  v.tel = telEdit->text();
-  v.email = mailEdit->text();
-  v.addr = addrEdit->text();
-  v.month = yueCbx->currentText();
-  v.day = riCbx->currentText();
-  v.lunar = lunarChk->isChecked();
-  v.mtype = mtypeCbx->currentText();
-  v.mbatch = batchCbx->isEnabled() ? batchCbx->currentText() : QString();
-  v.discount = zhekouEdit->text();
+  ReadCardFields({nameEdit, telEdit, mailEdit, addrEdit, yueCbx, riCbx, lunarChk, mtypeCbx, batchCbx, zhekouEdit,
+                  remarkEdit, statusCbx},
+                 v);
   v.buyTimes = cishuEdit->text();
   v.addup = leijiEdit->text();
   v.exchange = yiduiEdit->text();
   // A date the card did not have stays empty unless the user picked one.
   if (fromSet_ || fromTouched_) v.fromdate = startdate->date();
   if (endSet_ || endTouched_) v.enddate = endDate->date();
-  v.remark = remarkEdit->text();
-  v.status = statusCbx->isChecked();
   v.countCard = cardtypeCBX->isChecked();
   v.count = countEdit->text();
   return v;

@@ -20,6 +20,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
+#include "common/backoffice_ui/member_card_fields.h"
 
 namespace shop::till {
 
@@ -190,22 +191,9 @@ void TmemberaddForm::schemeChosen() {
 }
 
 bo::NewCard TmemberaddForm::card() const {
-  bo::NewCard c;
-  c.card_id = mNoEdit->text();
-  c.name = mNameEdit->text();
-  c.tel = mTelEdit->text();
-  c.addr = mAddrEdit->text();
-  c.email = MmailEdit->text();
-  c.remark = mRemarkEdit->text();
-  c.birthMonth = yueCbx->currentText();
-  c.birthDay = riCbx->currentText();
-  c.lunar = lunarChk->isChecked();
-  c.enddate = mEndtime->dateTime();
-  c.mtype = mtypeCbx->currentText();
-  c.mbatch = batchCbx->isEnabled() ? batchCbx->currentText() : QString();
-  c.discountText = mdiccountEdit->text();
-  c.amount = moneyEdt->money();
-  c.valid = mStatus->isChecked();
+  bo::MemberCardFields f{mNameEdit, mTelEdit, MmailEdit, mAddrEdit, yueCbx, riCbx, lunarChk, mtypeCbx, batchCbx,
+                         mdiccountEdit, mRemarkEdit, mStatus, mNoEdit, mEndtime, moneyEdt};
+  bo::NewCard c = bo::NewCardFrom(f);
   c.tillOrder = true;
   return c;
 }
