@@ -29,25 +29,15 @@ TaddGoodsForm::TaddGoodsForm(db::Connection& conn, const AddGoodsInput& in, cons
       onAddClass_(std::move(addClass)) {
   setObjectName("TaddGoodsForm");
   setWindowTitle(QStringLiteral("商品录入"));
-  auto line = [this](const char* name, int maxLength = 0) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    if (maxLength > 0) e->setMaxLength(maxLength);
-    return e;
-  };
-  auto money = [this](const char* name) {
-    auto* e = new ui::MoneyEdit(this);
-    e->setObjectName(name);
-    return e;
-  };
+  auto line = [this](const char* name, int maxLength = 0) { return MakeLineBox(this, name, maxLength); };
+  auto money = [this](const char* name) { return MakeMoneyBox(this, name); };
   barcodeinputEdit = line("barcodeinputEdit", 30);
   classCbx = new ClassComboBox(conn_, 0, this);
   classCbx->setEditable(true);
   classCbx->lineEdit()->setMaxLength(30);
   gclassBtn = new QPushButton(QStringLiteral("添加类别"), this);
   gclassBtn->setObjectName("gclassBtn");
-  rateEdit = line("rateEdit");
-  rateEdit->setToolTip(QStringLiteral("每消费多少元积一分，留空或填写0则本商品不积分"));
+  rateEdit = MakeRateBox(this);
   nameEdit = line("nameEdit", 50);
   goodsNoEdit = line("goodsNoEdit", 30);
   sizeEdit = line("sizeEdit", 15);
@@ -97,11 +87,7 @@ TaddGoodsForm::TaddGoodsForm(db::Connection& conn, const AddGoodsInput& in, cons
   qty->addWidget(amountEdit, 1);
   qty->addWidget(kucunLbl);
   form->addRow(QStringLiteral("数量(*):"), qty);
-  auto* tc = new QHBoxLayout;
-  tc->addWidget(ticheng_.tichengcbx);
-  tc->addWidget(ticheng_.tichengEdt);
-  form->addRow(QStringLiteral("提成:"), tc);
-  form->addRow(QString(), ticheng_.notes);
+  AddCommissionRows(form, ticheng_);
   form->addRow(QStringLiteral("备注:"), remarkEdit);
   form->addRow(QString(), ifdisCbx);
   auto* v = new QVBoxLayout(this);

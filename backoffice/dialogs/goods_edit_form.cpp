@@ -23,22 +23,12 @@ TgoodsEditForm::TgoodsEditForm(db::Connection& conn, int64_t id, bool fullAdmin,
     : QDialog(parent), conn_(conn), goods_id(id), fullAdmin_(fullAdmin), today_(today), onSaved_(std::move(saved)) {
   setObjectName("TgoodsEditForm");
   setWindowTitle(QStringLiteral("商品编辑"));
-  auto line = [this](const char* name, int maxLength = 0) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    if (maxLength > 0) e->setMaxLength(maxLength);
-    return e;
-  };
-  auto money = [this](const char* name) {
-    auto* e = new ui::MoneyEdit(this);
-    e->setObjectName(name);
-    return e;
-  };
+  auto line = [this](const char* name, int maxLength = 0) { return MakeLineBox(this, name, maxLength); };
+  auto money = [this](const char* name) { return MakeMoneyBox(this, name); };
   barcodeinputEdit = line("barcodeinputEdit");
   barcodeinputEdit->setEnabled(false);
   classCbx = new ClassComboBox(conn_, 0, this);
-  rateEdit = line("rateEdit");
-  rateEdit->setToolTip(QStringLiteral("每消费多少元积一分，留空或填写0则本商品不积分"));
+  rateEdit = MakeRateBox(this);
   nameEdit = line("nameEdit", 50);
   goodsNoEdit = line("goodsNoEdit", 30);
   costpriceEdit = money("costpriceEdit");
@@ -71,11 +61,7 @@ TgoodsEditForm::TgoodsEditForm(db::Connection& conn, int64_t id, bool fullAdmin,
   form->addRow(QStringLiteral("数量(*)："), amountEdit);
   form->addRow(QStringLiteral("已卖出："), soldEdit);
   form->addRow(QStringLiteral("规格："), sizeEdit);
-  auto* tc = new QHBoxLayout;
-  tc->addWidget(ticheng_.tichengcbx);
-  tc->addWidget(ticheng_.tichengEdt);
-  form->addRow(QStringLiteral("提成:"), tc);
-  form->addRow(QString(), ticheng_.notes);
+  AddCommissionRows(form, ticheng_);
   form->addRow(QStringLiteral("备注："), remarkEdit);
   form->addRow(QString(), ifdisCbx);
   auto* buttons = new QHBoxLayout;

@@ -1,6 +1,8 @@
 #include "backoffice/dialogs/goods_fields.h"
 
 #include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 
 #include "common/text/numbers.h"
 #include "common/ui/leavecheck.h"
+#include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {
@@ -66,6 +69,33 @@ void ClassComboBox::copyRateTo(QLineEdit* rateBox) {
       rateBox->selectAll();
     }
   });
+}
+
+QLineEdit* MakeLineBox(QWidget* parent, const char* name, int maxLength) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  return e;
+}
+
+ui::MoneyEdit* MakeMoneyBox(QWidget* parent, const char* name) {
+  auto* e = new ui::MoneyEdit(parent);
+  e->setObjectName(name);
+  return e;
+}
+
+QLineEdit* MakeRateBox(QWidget* parent) {
+  QLineEdit* e = MakeLineBox(parent, "rateEdit");
+  e->setToolTip(QStringLiteral("每消费多少元积一分，留空或填写0则本商品不积分"));
+  return e;
+}
+
+void AddCommissionRows(QFormLayout* form, const CommissionBoxes& b) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(b.tichengcbx);
+  row->addWidget(b.tichengEdt);
+  form->addRow(QStringLiteral("提成:"), row);
+  form->addRow(QString(), b.notes);
 }
 
 CommissionBoxes MakeCommissionBoxes(QWidget* parent, const QString& fixedCaption) {

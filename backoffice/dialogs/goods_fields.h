@@ -12,6 +12,7 @@
 #include "common/backoffice/goods_catalog.h"
 
 class QDialog;
+class QFormLayout;
 class QGridLayout;
 class QLineEdit;
 class QWidget;
@@ -19,11 +20,20 @@ class QWidget;
 namespace shop::db {
 class Connection;
 }
+namespace shop::ui {
+class MoneyEdit;
+}
 
 namespace shop::bo {
 
 // Typed characters other than digits and "." are dropped.
 void AcceptNumberKeysOnly(QLineEdit* box);
+
+// The boxes of the goods grid, by object name; maxLength 0 leaves it open.
+QLineEdit* MakeLineBox(QWidget* parent, const char* name, int maxLength = 0);
+ui::MoneyEdit* MakeMoneyBox(QWidget* parent, const char* name);
+// "rateEdit" with its hint on what the rate means.
+QLineEdit* MakeRateBox(QWidget* parent);
 
 // A class drop-down: the classes of one kind, read again on every opening.
 // Choosing one copies its default points rate into rateBox and moves there.
@@ -49,6 +59,8 @@ struct CommissionBoxes {
 CommissionBoxes MakeCommissionBoxes(QWidget* parent, const QString& fixedCaption);
 void ShowCommission(const CommissionBoxes& b, const QString& stored);
 CommissionControls ReadCommission(const CommissionBoxes& b);
+// The "提成:" row with both controls, and the notes under it.
+void AddCommissionRows(QFormLayout* form, const CommissionBoxes& b);
 void ClearCommission(const CommissionBoxes& b);
 
 // A refusal of a save: its message (when any), then the named box gets the

@@ -23,23 +23,15 @@ TSvrEditForm::TSvrEditForm(db::Connection& conn, const SvrEditInput& in, const Q
     : QDialog(parent), conn_(conn), in_(in), today_(today), onSaved_(std::move(saved)) {
   setObjectName("TSvrEditForm");
   setWindowTitle(QStringLiteral("服务项目"));
-  auto line = [this](const char* name, int maxLength = 0) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    if (maxLength > 0) e->setMaxLength(maxLength);
-    return e;
-  };
+  auto line = [this](const char* name, int maxLength = 0) { return MakeLineBox(this, name, maxLength); };
   barcodeinputEdit = line("barcodeinputEdit", 30);
   classCbx = new ClassComboBox(conn_, 1, this);
   classCbx->setEditable(true);
   classCbx->lineEdit()->setMaxLength(30);
-  rateEdit = line("rateEdit");
-  rateEdit->setToolTip(QStringLiteral("每消费多少元积一分，留空或填写0则本商品不积分"));
+  rateEdit = MakeRateBox(this);
   nameEdit = line("nameEdit", 50);
-  priceEdit = new ui::MoneyEdit(this);
-  priceEdit->setObjectName("priceEdit");
-  price2Edit = new ui::MoneyEdit(this);
-  price2Edit->setObjectName("price2Edit");
+  priceEdit = MakeMoneyBox(this, "priceEdit");
+  price2Edit = MakeMoneyBox(this, "price2Edit");
   ticheng_ = MakeCommissionBoxes(this, QStringLiteral("固定提成"));
   remarkEdit = line("remarkEdit");
   ifdisCbx = new QCheckBox(QStringLiteral("不允许打折"), this);
@@ -56,11 +48,7 @@ TSvrEditForm::TSvrEditForm(db::Connection& conn, const SvrEditInput& in, const Q
   form->addRow(QStringLiteral("名称:"), nameEdit);
   form->addRow(QStringLiteral("价格:"), priceEdit);
   form->addRow(QStringLiteral("会员价:"), price2Edit);
-  auto* tc = new QHBoxLayout;
-  tc->addWidget(ticheng_.tichengcbx);
-  tc->addWidget(ticheng_.tichengEdt);
-  form->addRow(QStringLiteral("提成:"), tc);
-  form->addRow(QString(), ticheng_.notes);
+  AddCommissionRows(form, ticheng_);
   form->addRow(QStringLiteral("备注:"), remarkEdit);
   form->addRow(QString(), ifdisCbx);
   auto* v = new QVBoxLayout(this);
