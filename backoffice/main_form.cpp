@@ -432,7 +432,9 @@ void TmainForm::startUpdater() {
   close();
 }
 
-void TmainForm::OpenUrl(const QString& address) { platform::OpenUrl(address); }
+void TmainForm::OpenUrl(const QString& address) {
+  if (!platform::OpenUrl(address)) qCWarning(lcBackoffice) << "no program opened" << address;
+}
 
 void TmainForm::closeEvent(QCloseEvent* e) {
   if (closeWithoutAsking_) {

@@ -19,8 +19,6 @@ class QToolButton;
 namespace shop {
 class PushClient;
 struct PushMessage;
-}
-namespace shop::platform {
 class SmsGateway;
 }
 namespace shop::ui {
@@ -33,7 +31,7 @@ class TDM;
 
 struct MainFormOptions {
   // The SMS gateway of the start-up probe; the installed plug-in by default.
-  std::function<std::unique_ptr<platform::SmsGateway>()> smsGateway;
+  std::function<std::unique_ptr<SmsGateway>()> smsGateway;
   // Starts a program detached with one argument; false when it did not start.
   std::function<bool(const QString& program, const QString& argument, const QString& folder)> startProgram;
   // Shows a dialog modally (tests record it instead).
@@ -100,7 +98,7 @@ class TmainForm : public QMainWindow {
   void aboutBtnClick();
   void smsBtnClick();
   // A gateway for a window that sends SMS (the test's fake when one is set).
-  std::unique_ptr<platform::SmsGateway> newSmsGateway() const;
+  std::unique_ptr<SmsGateway> newSmsGateway() const;
 
   // Opens a web address or file with the desktop's program; nothing is reported.
   static void OpenUrl(const QString& address);

@@ -15,7 +15,7 @@ namespace shop::till {
 
 class TDM;
 
-struct StartupResult {
+struct [[nodiscard]] StartupResult {
   enum Kind { AlreadyRunning, NoDatabase, DatabaseError, LoginFailed, LoggedIn } kind;
   std::unique_ptr<SingleInstanceLock> lock;
   std::unique_ptr<TDM> dm;

@@ -74,6 +74,7 @@ void OpenDay(LogSink& s, const QDate& day) {
     std::fprintf(stderr, "cannot write log file %s\n", qPrintable(s.file.fileName()));
     return;
   }
+  // The log is written either way; a file system without modes keeps its own.
   if (s.file.permissions() != kOwnerOnly) (void)s.file.setPermissions(kOwnerOnly);
   RemoveOldLogs(s.folder, s.program, day);
 }
@@ -128,6 +129,7 @@ bool InstallLogHandler(const QString& program, const QString& folder) {
   LogSink& s = Sink();
   const QString dir = folder.isEmpty() ? LogFolder(program) : folder;
   const bool made = QDir().mkpath(dir);
+  // As for the file: the log goes on either way.
   if (made) (void)QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   {
     QMutexLocker lock(&s.mutex);

@@ -13,6 +13,6 @@ void KeepNewFilesPrivate();
 // Takes group's and others' access off a file or folder made before (an older
 // install made dat.db readable by all). False when that fails; a missing
 // path is left alone (true).
-bool MakeOwnerOnly(const std::string& path);
+[[nodiscard]] bool MakeOwnerOnly(const std::string& path);
 
 }  // namespace shop

@@ -14,12 +14,12 @@ inline constexpr int kSmsEmptyInput = -2;       // send: numbers or text empty
 inline constexpr int kSmsDataCheckError = 7001;  // send: data check error
 inline constexpr int kSmsNumbersRefused = 7061;  // send: some or all numbers refused
 
-struct SmsCheckResult {
+struct [[nodiscard]] SmsCheckResult {
   int code = kSmsNotConnected;  // 0 acceptable, -1 not connected, else a rejection code
   QString reason;               // the gateway's reason for a rejection
 };
 
-struct SmsSendResult {
+struct [[nodiscard]] SmsSendResult {
   int code = kSmsNotConnected;
   QString sent;     // numbers sent, as the gateway listed them (CR LF separated)
   QString refused;  // numbers refused

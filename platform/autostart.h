@@ -22,7 +22,7 @@ QString DesktopExecArgument(const QString& argument);
 // removes it; removing an entry that does not exist succeeds. False when the
 // entry could not be written or removed, or the path cannot be expressed
 // (control characters).
-bool SetAutostart(bool on, const QString& exePath,
+[[nodiscard]] bool SetAutostart(bool on, const QString& exePath,
                   const QString& name = QLatin1String(kCashierAutostartName));
 bool IsAutostartSet(const QString& name = QLatin1String(kCashierAutostartName));
 

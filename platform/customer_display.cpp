@@ -64,7 +64,8 @@ void CustomerDisplay::Open(int port, int baud) {
   Release();
   port_ = port;
   baud_ = baud;
-  EnsureOpen();
+  // A port that does not open now is tried again before each text it shows.
+  (void)EnsureOpen();
 }
 
 bool CustomerDisplay::EnsureOpen() {

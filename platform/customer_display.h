@@ -69,7 +69,7 @@ class CustomerDisplay {
   void setDevicePattern(const QString& pattern) { pattern_ = pattern; }
 
  private:
-  bool EnsureOpen();
+  [[nodiscard]] bool EnsureOpen();
 
   QString pattern_;
   int port_ = 0;  // 0 = never opened

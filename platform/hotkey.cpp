@@ -132,7 +132,7 @@ bool GlobalHotKey::Register(int vk) {
   QCoreApplication::instance()->installNativeEventFilter(this);
   return true;
 #else
-  (void)vk;
+  (void)vk;  // no global keys without X11
   return false;
 #endif
 }
@@ -158,7 +158,7 @@ void GlobalHotKey::Unregister() {
 }
 
 bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) {
-  (void)result;
+  (void)result;  // the event is only watched, never answered
 #ifdef SHOP_HOTKEY_X11
   if (!registered_ || eventType != "xcb_generic_event_t" || !message) return false;
   auto* event = static_cast<xcb_generic_event_t*>(message);
@@ -183,6 +183,7 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message,
   if (!repeat) Q_EMIT activated();
   return true;
 #else
+  // No native events to read without X11.
   (void)eventType;
   (void)message;
   return false;

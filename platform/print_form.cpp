@@ -25,6 +25,7 @@ TextPreview& Preview() {
 // printer would set them (control characters left out).
 void ShowPreviewDialog(const QString& textFile) {
   std::string text;
+  // A file that does not read previews as an empty page.
   (void)ReadTextFile(textFile.toStdString(), &text);
   QStringList lines;
   for (const std::string& l : SplitLines(text)) {

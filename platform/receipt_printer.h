@@ -70,7 +70,7 @@ class ReceiptPrinter {
   // A job whose pages are pageMm in size, without margins (labels). A target
   // that cannot size its pages prints on its own paper.
   virtual std::unique_ptr<PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm, QString* error) {
-    (void)pageMm;
+    (void)pageMm;  // this target prints on its own paper
     return beginJob(printerName, error);
   }
   // One job of raw bytes (document format application/vnd.cups-raw).

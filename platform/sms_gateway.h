@@ -47,7 +47,7 @@ QString SmsServerList();
 QString FirstSmsServer(const QString& list);
 
 // Start-up check of the stored gateway account (the `dx` row).
-struct SmsProbeResult {
+struct [[nodiscard]] SmsProbeResult {
   bool loggedIn = false;          // the login answered 0
   bool usable = false;            // SMS may go through the gateway
   std::optional<int> newsms;      // value to store in setting.newsms, when it changes

@@ -25,6 +25,7 @@
 #include "common/ui/page_model.h"
 #include "common/ui/prompter.h"
 #include "platform/receipt_printer.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -170,7 +171,7 @@ TFrmBarcodePrt::~TFrmBarcodePrt() = default;
 
 db::Connection& TFrmBarcodePrt::conn() {
   db::Connection* c = connection_ ? connection_() : nullptr;
-  if (!c) throw db::DbError(0, "数据库未连接");
+  if (!c) throw UserErrorOf<db::DbError>(0, "数据库未连接");
   return *c;
 }
 
@@ -218,14 +219,14 @@ void TFrmBarcodePrt::cxButton4Click() {
   if (!barcodeTable->isOpen() || barcodeTable->rowCount() == 0) return;
   const int row = DBGridEh1->currentRow();
   if (row < 0) return;
-  (void)DeleteLabel(conn(), barcodeTable->rowid(row));
+  if (!DeleteLabel(conn(), barcodeTable->rowid(row))) ui::ShowWarningBox(QString::fromUtf8(kRowGoneText));
   barcodeTable->refresh();
   if (barcodeTable->rowCount() > 0) DBGridEh1->selectRowAt(std::min(row, barcodeTable->rowCount() - 1));
 }
 
 void TFrmBarcodePrt::cxButton5Click() {
   if (!barcodeTable->isOpen() || barcodeTable->rowCount() == 0) return;
-  (void)ClearLabels(conn());
+  ClearLabels(conn());
   barcodeTable->refresh();
 }
 
@@ -253,7 +254,7 @@ void TFrmBarcodePrt::cxButton3Click() {
     return;
   }
   // Only the rows that went to the printer leave the queue.
-  (void)RemovePrintedLabels(conn(), r.printed);
+  RemovePrintedLabels(conn(), r.printed);
   barcodeTable->refresh();
 }
 

@@ -50,7 +50,7 @@ QString LabelPriceText(double price);
 // The same label on a painter at pxPerMm (the preview).
 void PaintLabel(QPainter& painter, const LabelRow& row, double pxPerMm);
 
-struct LabelPrintResult {
+struct [[nodiscard]] LabelPrintResult {
   bool ok = false;
   QString message;               // why nothing was printed
   std::vector<int64_t> printed;  // the queue rows that went to the printer

@@ -27,6 +27,7 @@ TFrmPayRecords::TFrmPayRecords(TDM& dm, PayMode mode, std::function<void(const Q
   setObjectName(QLatin1String(m.className));
   setWindowTitle(QString::fromUtf8(m.caption));
   resize(900, 600);
+  // No browser to start leaves the window as it is: nothing to undo.
   if (!openUrl_) openUrl_ = [](const QString& url) { (void)platform::OpenUrl(url); };
 
   accountLbl = new QLabel(this);

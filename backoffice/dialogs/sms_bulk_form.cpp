@@ -52,6 +52,7 @@ TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* 
   setObjectName("TFrmSms");
   setWindowTitle(QStringLiteral("短信业务"));
   resize(900, 620);
+  // No browser to start leaves the window as it is: nothing to undo.
   if (!openUrl_) openUrl_ = [](const QString& url) { (void)platform::OpenUrl(url); };
 
   accountLbl = new QLabel(this);

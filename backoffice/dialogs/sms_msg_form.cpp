@@ -61,6 +61,7 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   setObjectName("TmsgForm");
   setWindowTitle(QStringLiteral("短信群发"));
   resize(860, 600);
+  // No browser to start leaves the window as it is: nothing to undo.
   if (!options_.openUrl) options_.openUrl = [](const QString& url) { (void)platform::OpenUrl(url); };
   if (!options_.runDialog) options_.runDialog = [](QDialog& d) { d.exec(); };
 
@@ -260,6 +261,7 @@ void TmsgForm::loginBtnClick() {
   statusLogin->setText(QStringLiteral("登录状态：已登录"));
   statusAccount->setText(QStringLiteral("账号：") + user);
   statusResult->clear();
+  // The account read back is what the boxes already show.
   (void)sms::SaveSmsAccount(dm_.conn(), user, pass);
 }
 
@@ -347,7 +349,7 @@ std::filesystem::path TmsgForm::logPath() const {
 }
 
 void TmsgForm::refreshLogBtnClick() {
-  // No log yet is an empty log.
+  // No log yet is an empty log: a file that does not read shows nothing.
   std::string text;
   (void)ReadTextFile(logPath(), &text);
   logMemo->setPlainText(QString::fromStdString(text));

@@ -33,6 +33,7 @@ TFrmWebChat::TFrmWebChat(TDM& dm, std::function<void(const QString&)> openUrl, Q
   setObjectName("TFrmWebChat");
   setWindowTitle(QStringLiteral("微信群发"));
   resize(860, 600);
+  // No browser to start leaves the window as it is: nothing to undo.
   if (!openUrl_) openUrl_ = [](const QString& url) { (void)platform::OpenUrl(url); };
 
   accountLbl = new QLabel(this);

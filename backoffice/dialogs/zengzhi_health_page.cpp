@@ -266,6 +266,7 @@ void TzengzhiHealthPage::startBtnClick() {
         try {
           const auto conn = db::OpenShopDatabase(dbPath);
           an::HealthFigures h;
+          // Cancelled: the parts done so far have reached the page through partDone.
           (void)an::ReadHealthFigures(*conn, appPath, today, h, hr);
           return {};
         } catch (const std::exception& e) {

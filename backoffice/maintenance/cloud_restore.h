@@ -18,7 +18,7 @@ namespace shop::bo {
 
 class TDM;
 
-struct CloudRestoreResult {
+struct [[nodiscard]] CloudRestoreResult {
   enum Kind { Nothing, BadShopId, Declined, Busy, Cancelled, FileInUse, Failed, Restored } kind = Nothing;
   QString message;  // what was shown
 };

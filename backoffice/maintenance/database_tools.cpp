@@ -108,6 +108,7 @@ std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source, db:
     // The upgrade a restored older file needs runs here, not when the
     // window's connection opens again.
     const auto conn = db::OpenShopDatabase(f.dbPath);
+    // Whether it had to write does not matter: the file is up to date either way.
     (void)db::PrepareShopDatabase(*conn);
     return {};
   } catch (const std::exception& e) {

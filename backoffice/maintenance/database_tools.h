@@ -24,7 +24,7 @@ inline constexpr const char* kBackupFolder = "数据库备份";
 // Where a restore keeps the file it replaced.
 inline constexpr const char* kKeptDatabase = "dat.dbbak";
 
-struct ToolOutcome {
+struct [[nodiscard]] ToolOutcome {
   bool ok = false;
   QString message;
   bool cancelled = false;  // stopped on the user's word, nothing changed
@@ -75,7 +75,7 @@ struct InitBox {
 };
 const std::array<InitBox, 7>& InitBoxes();
 
-struct InitOutcome {
+struct [[nodiscard]] InitOutcome {
   bool ok = false;
   QStringList messages;  // one per ticked box, then the closing one; or the error
   bool cancelled = false;

@@ -23,21 +23,21 @@ using ToolDone = std::function<void(const ToolOutcome&)>;
 using InitDone = std::function<void(const InitOutcome&)>;
 
 // 手工备份数据库 to target; the connection stays open.
-bool StartManualBackup(TDM& dm, QWidget* window, const QString& target, ToolDone done = {});
+[[nodiscard]] bool StartManualBackup(TDM& dm, QWidget* window, const QString& target, ToolDone done = {});
 
 // 从备份中恢复数据库: the copy is checked, the program's own tasks are waited
 // for (at most 30 s), the connection is closed, the file replaced and
 // brought up to date, and the connection opened again. The till holding the
 // file: "数据库文件正在使用，请先关闭收银台", nothing changed. Every path ends
 // connected.
-bool StartRestore(TDM& dm, QWidget* window, const QString& source, ToolDone done = {});
+[[nodiscard]] bool StartRestore(TDM& dm, QWidget* window, const QString& source, ToolDone done = {});
 
 // 开始数据初始化 with the ticked boxes; the shared tables are opened again
 // afterwards.
-bool StartInitialisation(TDM& dm, QWidget* window, const std::array<bool, 7>& ticked, InitDone done = {});
+[[nodiscard]] bool StartInitialisation(TDM& dm, QWidget* window, const std::array<bool, 7>& ticked, InitDone done = {});
 
 // 一键优化: asks first (OptimiseQuestion); no: nothing happens. Without the
 // backup folder nothing happens either.
-bool StartOptimise(TDM& dm, QWidget* window, ToolDone done = {});
+[[nodiscard]] bool StartOptimise(TDM& dm, QWidget* window, ToolDone done = {});
 
 }  // namespace shop::bo

@@ -7,7 +7,10 @@ namespace shop::bo {
 
 ZengzhiOptions ZengzhiToolOptions(TDM& dm) {
   ZengzhiOptions o;
-  o.optimise = [&dm](QWidget& window) { (void)StartOptimise(dm, &window); };
+  o.optimise = [&dm](QWidget& window) {
+    // false: declined or no backup folder; the job has said which.
+    (void)StartOptimise(dm, &window);
+  };
   o.cloudRestore = [&dm](QWidget& window) { CloudRestore(dm, &window); };
   return o;
 }

@@ -34,6 +34,7 @@
 #include "common/ui/prompter.h"
 #include "common/ui/roles.h"
 #include "platform/receipt_printer.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -395,7 +396,7 @@ void TGoodsPage::amountclearClick() {
   if (!dm_.state().IsFullAdmin) return;
   if (!ui::AskYesNo(QStringLiteral("库存清零功能将把所有库存清零，此操作不可恢复，确认要进行此操作吗？"))) return;
   WaitCursor wait;
-  (void)ClearAllStock(dm_.conn());
+  ClearAllStock(dm_.conn());
   dm_.goods1tbl.refresh();
 }
 
@@ -467,7 +468,7 @@ void TGoodsPage::delClassClick() {
   if (item->childCount() > 0) return;
   const QString name = item->text(0);
   if (!ui::AskYesNo(QStringLiteral("确认要删除类别：") + name + QStringLiteral("吗？"))) return;
-  (void)DeleteClass(dm_.conn(), name);
+  if (DeleteClass(dm_.conn(), name) == 0) ui::ShowWarningBox(QString::fromUtf8(kRowGoneText));
   dm_.g_classTbl.refresh();
   BuildClassTree();
 }

@@ -199,7 +199,7 @@ void TmemberPage::memqryBtnClick() {
 void TmemberPage::memrefreshBtnClick() { dm_.memberTbl.refresh(); }
 
 void TmemberPage::statusTitleClick() {
-  if (AskYesNo(QStringLiteral("是否全部改变状态？"))) (void)SwitchAllMemberStatus(dm_.conn());
+  if (AskYesNo(QStringLiteral("是否全部改变状态？"))) SwitchAllMemberStatus(dm_.conn());
   dm_.memberTbl.refresh();
 }
 
@@ -247,6 +247,7 @@ void TmemberPage::rechargeMenuClick() {
   if (const auto row = currentRow()) {
     // The row itself, even where another card shares its number.
     dialog.setCardText(dm_.memberTbl.fieldText(*row, QStringLiteral("card_id")), dm_.memberTbl.rowid(*row));
+    // A card not found is said in the dialog, which stays open.
     (void)dialog.qrymember();
   }
   main_.runModal(dialog);

@@ -16,6 +16,7 @@
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -111,9 +112,12 @@ void TpricePage::delPriceClick() {
   const std::optional<int> row = currentRow();
   if (!row) return;
   if (!ui::AskYesNo(QStringLiteral("确定要删除该记录吗?"))) return;
-  (void)DeleteTimeSlot(dm_.conn(), model_->fieldValue(*row, QStringLiteral("p_id")).toLongLong());
+  const bool deleted = DeleteTimeSlot(dm_.conn(), model_->fieldValue(*row, QStringLiteral("p_id")).toLongLong());
   priceQryBtnClick();
-  ui::ShowInfoBox(QStringLiteral("删除成功!"));
+  if (deleted)
+    ui::ShowInfoBox(QStringLiteral("删除成功!"));
+  else
+    ui::ShowWarningBox(QString::fromUtf8(kRowGoneText));
 }
 
 QWidget* CreatePricePage(PageContext& ctx, QWidget* parent) { return new TpricePage(ctx.dm, ctx.main, parent); }

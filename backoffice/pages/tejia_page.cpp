@@ -15,6 +15,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/prompter.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -102,7 +103,8 @@ void TtejiaPage::delBtnClick() {
   const int row = tejiaGrid->currentRow();
   if (row < 0 || row >= model_->rowCount()) return;
   if (!ui::AskYesNo(QStringLiteral("确定要删除该条特价吗?"))) return;
-  (void)DeleteSpecialPrice(dm_.conn(), model_->fieldValue(row, QStringLiteral("tid")).toLongLong());
+  if (!DeleteSpecialPrice(dm_.conn(), model_->fieldValue(row, QStringLiteral("tid")).toLongLong()))
+    ui::ShowWarningBox(QString::fromUtf8(kRowGoneText));
   readList();
 }
 

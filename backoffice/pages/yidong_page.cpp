@@ -15,6 +15,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/page_model.h"
 #include "common/ui/prompter.h"
+#include "common/user_error.h"
 
 namespace shop::bo {
 
@@ -64,7 +65,7 @@ void TYidongPage::delYidongBtnClick() {
   const int row = yidongGrid->currentRow();
   if (row < 0) return;
   if (!ui::AskYesNo(QStringLiteral("确定删除此项异动记录吗?"))) return;
-  (void)DeleteMovement(dm_.conn(), yidongTbl->rowid(row));
+  if (!DeleteMovement(dm_.conn(), yidongTbl->rowid(row))) ui::ShowWarningBox(QString::fromUtf8(kRowGoneText));
   yidongTbl->refresh();
 }
 

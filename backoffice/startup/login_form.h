@@ -18,7 +18,7 @@ struct BackOfficeState;
 struct SellerRow;
 
 // One press of "登录", apart from the dialog.
-struct LoginOutcome {
+struct [[nodiscard]] LoginOutcome {
   enum Kind { NothingSelected, Wrong, WrongAndClose, Passed } kind = NothingSelected;
   QString message;  // for Label3
 };
@@ -51,7 +51,7 @@ std::string RequestBody(const QString& shopId, const QString& storedTel, const s
                         const QString& user);
 // On a successful reply, stores the new password (hashed) in the row and
 // returns true; any other reply changes nothing.
-bool ApplyReply(TDM& dm, int64_t rowid, const std::string& newPassword, const std::string& reply);
+[[nodiscard]] bool ApplyReply(TDM& dm, int64_t rowid, const std::string& newPassword, const std::string& reply);
 }  // namespace reset
 
 class TloginForm : public QDialog {

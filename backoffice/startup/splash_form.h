@@ -12,7 +12,7 @@ namespace shop::bo {
 class TDM;
 
 // What the start-up task found.
-struct SplashResult {
+struct [[nodiscard]] SplashResult {
   bool online = false;
   QString shopId;  // a newly stored id, else empty
 };

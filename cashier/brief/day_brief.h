@@ -90,7 +90,7 @@ QString BirthdayGreeting(const QString& text, const QString& memberName, const Q
 std::vector<SaleSms> PlanBirthdaySms(const std::vector<BirthdayMember>& members, const QString& text,
                                      const QString& shopName, bool gateway, bool web);
 
-struct BirthdaySendResult {
+struct [[nodiscard]] BirthdaySendResult {
   int sent = 0;        // messages the gateway or the service accepted
   QStringList failed;  // names of the members whose message was not accepted
 };

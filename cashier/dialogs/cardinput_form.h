@@ -49,7 +49,7 @@ struct CardDialogInput {
   std::string AHeadUrl;
 };
 
-struct CardDialogOutcome {
+struct [[nodiscard]] CardDialogOutcome {
   bool apply_card = false;        // the card is on the sale
   bool clearBarcodeBox = false;   // closed with Escape
   bool paidFromStoredValue = false;
@@ -73,7 +73,7 @@ class TcardinputForm : public QDialog {
 
   void queryMember();
   // Applies the shown member to the sale; false when it was refused.
-  bool ApplyMemberCard();
+  [[nodiscard]] bool ApplyMemberCard();
   void OkbtnClick();
   void jifenBtnClick();
   void cardcashBtnClick();

@@ -13,7 +13,7 @@ namespace shop::till {
 class TDM;
 
 // The decision of one press of "登录", apart from the dialog.
-struct LoginOutcome {
+struct [[nodiscard]] LoginOutcome {
   enum Kind { NoUsers, Wrong, WrongAndClose, Passed } kind;
   QString message;
 };

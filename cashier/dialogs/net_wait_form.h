@@ -75,7 +75,7 @@ class TNetWaitForm : public QDialog {
 };
 
 template <typename T>
-struct WaitResult {
+struct [[nodiscard]] WaitResult {
   WaitEnd end = WaitEnd::TimedOut;
   std::optional<T> value;  // only with Done
   bool done() const { return end == WaitEnd::Done && value.has_value(); }

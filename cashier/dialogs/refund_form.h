@@ -22,7 +22,7 @@ class Connection;
 namespace shop::till {
 
 // What "退货" hands to the till.
-struct RefundResult {
+struct [[nodiscard]] RefundResult {
   std::vector<SaleLine> lines;
   QString card_id;
   QString sales_no;

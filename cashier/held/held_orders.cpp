@@ -354,6 +354,7 @@ HeldLinesCheck RecountOnScratchSale(SaleEngine& engine, const QDateTime& now) {
     Sale scratch;
     scratch.lines = lines;
     try {
+      // Only whether it refuses matters here; the notice text is the sale's own.
       (void)engine.Recount(scratch, now);
     } catch (const SaleRefused& e) {
       // One of the engine's own bound texts.

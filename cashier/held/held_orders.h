@@ -65,7 +65,7 @@ QString FreeHeldNumber(const QString& folder, const HeldIndex& index, const QDat
 // pass one that fails at a chosen file.
 using HeldSaver = std::function<bool(const QString& path, std::string_view bytes)>;
 
-struct HoldResult {
+struct [[nodiscard]] HoldResult {
   bool ok = false;
   QString message;  // why nothing was held
   QString no;
@@ -76,7 +76,7 @@ struct HoldResult {
                                   const std::vector<QString>& columns, const QDateTime& now,
                                   const HeldSaver& save = {});
 
-struct TakeResult {
+struct [[nodiscard]] TakeResult {
   bool ok = false;
   QString message;
   HeldHeader header;

@@ -21,7 +21,7 @@ struct QrPicture {
 // Renders the text as a QR code of 240 x 240 pixels and saves it as a BMP,
 // atomically. False for an empty text, a text the symbology cannot encode or
 // a file that cannot be written. The clipboard is never touched.
-bool SaveQrBitmap(const QString& text, const QString& file);
+[[nodiscard]] bool SaveQrBitmap(const QString& text, const QString& file);
 
 // GET /wx/card/qrcode into qrcode/qrcodewxc.bmp (the old file removed first).
 QrPicture MakeWxCardQrImage(const QString& appPath);

@@ -85,12 +85,12 @@ struct SaleSms {
 std::vector<SaleSms> PlanSaleSms(const SaleNoticeInput& in);
 
 // POST /sms/shop/send; sent when the reply contains "true".
-bool SendShopSms(const QString& shopId, const QString& tel, const QString& templateId, const QString& params);
+[[nodiscard]] bool SendShopSms(const QString& shopId, const QString& tel, const QString& templateId, const QString& params);
 
 // Blocking sends (run them on the task pool). Each answers true when sent.
-bool SendMemberOrderNotice(const ApiJson& body);
+[[nodiscard]] bool SendMemberOrderNotice(const ApiJson& body);
 bool PushWxOrder(const ApiJson& body);
-bool SendOneSaleSms(const SaleSms& sms, const QString& shopId, SmsGatewayLine& line, const QString& logPath,
+[[nodiscard]] bool SendOneSaleSms(const SaleSms& sms, const QString& shopId, SmsGatewayLine& line, const QString& logPath,
                     const QDateTime& now);
 
 // Status line texts of failed notices.

@@ -29,7 +29,7 @@ struct PrintRequest {
   QImage secondImage;
 };
 
-struct PrintOutcome {
+struct [[nodiscard]] PrintOutcome {
   enum class Status { Printed, NoPrinter, Failed };
   Status status = Status::Failed;
   QString reason;  // short Chinese text for the status line or the message

@@ -18,7 +18,7 @@ std::vector<GoodsRow> LookupGoodsByCode(PricingData& data, const std::string& co
 std::vector<GoodsRow> FuzzyGoodsSearch(PricingData& data, const std::string& text);
 
 // What Enter in the code box leads to.
-struct CodeResult {
+struct [[nodiscard]] CodeResult {
   enum class Kind {
     Nothing,   // empty text, or a fuzzy search that found nothing
     NotFound,  // show `message`, clear the code box

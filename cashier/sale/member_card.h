@@ -169,7 +169,7 @@ std::vector<DetailRow> MemberDetails(const MemberRow& row, int disrate);
 
 // ---- on the sale ----
 
-struct ApplyResult {
+struct [[nodiscard]] ApplyResult {
   std::optional<QString> refusal;  // the warning box; the sale is unchanged then
   std::string quantityText;        // the recomputation's total quantity
   bool applied() const { return !refusal; }
@@ -188,7 +188,7 @@ std::string TakeMemberOff(SaleEngine& engine, Sale& sale, const QDateTime& now);
 
 // ---- points and stored value in the dialog ----
 
-struct ExchangeOutcome {
+struct [[nodiscard]] ExchangeOutcome {
   enum class Kind { Cancelled, NotANumber, NothingToDo, Insufficient, Done };
   Kind kind = Kind::Cancelled;
   std::optional<QString> message;  // the info box to show
@@ -232,7 +232,7 @@ std::string MemberInfoText(const std::vector<DetailRow>& rows, const QDate& toda
 // is off, and deletes it afterwards in every case. False when it could not be
 // written.
 using PrintFileHook = std::function<void(const QString& path)>;
-bool PrintMemberInfo(const QString& folder, const std::vector<DetailRow>& rows, const QDate& today,
+[[nodiscard]] bool PrintMemberInfo(const QString& folder, const std::vector<DetailRow>& rows, const QDate& today,
                      bool noPrint, const PrintFileHook& print);
 
 struct WxCardDetail {

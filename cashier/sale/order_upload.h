@@ -60,6 +60,6 @@ class OrderUploader : public QObject {
 
 // One upload as its task runs it: POST, and on an accepted reply `send = -1`
 // on the row. True when accepted and marked.
-bool RunUpload(const std::string& dbPath, const PendingUpload& order, const HttpOptions& http);
+[[nodiscard]] bool RunUpload(const std::string& dbPath, const PendingUpload& order, const HttpOptions& http);
 
 }  // namespace shop::till

@@ -105,9 +105,9 @@ QString BackgroundPicture(const TerminalSettings& s, const QString& appPath);
 
 // Keys the settings dialog writes at once, outside OK. Each loads, writes and
 // saves the file; false when the file could not be saved.
-bool WriteBackgroundPicture(const QString& iniPath, const QString& file);  // pic
-bool WriteLogoFile(const QString& iniPath, const QString& file);           // logo
-bool WriteQrCodeFile(const QString& iniPath, const QString& file);         // QRcode
+[[nodiscard]] bool WriteBackgroundPicture(const QString& iniPath, const QString& file);  // pic
+[[nodiscard]] bool WriteLogoFile(const QString& iniPath, const QString& file);           // logo
+[[nodiscard]] bool WriteQrCodeFile(const QString& iniPath, const QString& file);         // QRcode
 
 // Till window placement, written by FormClose and applied by readIni.
 struct WindowPlacement {

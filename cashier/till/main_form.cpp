@@ -163,6 +163,7 @@ TmainForm::~TmainForm() {
       smsLine_->gateway = nullptr;
     } else {
       qCWarning(lcSms) << "SMS gateway still busy when the till closed; left in place";
+      // Left to the end of the process: freeing it would wait on the hung call.
       (void)sms_.release();
     }
   }
@@ -413,6 +414,7 @@ void TmainForm::startDueStartupCopy() {
   startupCopyDue_ = false;
   // After the window's first showing has been handled: the window comes
   // first, the copy's reading and checking after it.
+  // The guard has shown what it caught; the copy is tried again at the next start.
   QTimer::singleShot(0, this, [this] { (void)ui::Guarded([this] { BackupDatabaseDaily(); }); });
 }
 

@@ -124,6 +124,8 @@ void TmainForm::ApplyCardAgain(const QString& cardId) {
     ui::ShowWarningBox(*refusal + QStringLiteral("，本单按非会员处理"));
     return;
   }
+  // Checked just above; a refusal found only now leaves a non-member sale, as
+  // the cleared card box shows.
   (void)parts_->memberPanel->ApplyMemberCard(cardId.toStdString());
 }
 
@@ -160,7 +162,7 @@ void TmainForm::refundBtnClick() {
 void TmainForm::HeldOrdersKey() {
   TillBusy::Scope scope(*busy_);
   TguadanForm form(dm_.state().AppPath, [this](const QString& no) { return qudan(no); }, this);
-  (void)RunTillDialog(opts_, form);
+  RunTillDialog(opts_, form);
 }
 
 }  // namespace shop::till

@@ -20,7 +20,7 @@ void TmainForm::OpenCashDrawer(const QString& reason) {
 void TmainForm::cashboxBtnClick() {
   TillBusy::Scope scope(*busy_);
   TcashmgrForm form(dm_.conn(), this);
-  (void)RunTillDialog(opts_, form);
+  RunTillDialog(opts_, form);
 }
 
 }  // namespace shop::till

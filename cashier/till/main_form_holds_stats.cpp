@@ -26,7 +26,7 @@ void TmainForm::OpenDayStatistics() {
   ctx.printer = printer_.get();
   ctx.smsLine = smsLine_;
   TtongjiForm form(std::move(ctx), this);
-  (void)RunTillDialog(opts_, form);
+  RunTillDialog(opts_, form);
 }
 
 }  // namespace shop::till

@@ -98,6 +98,7 @@ void TillPushActions::runNext() {
     if (!job.background) {
       auto apply = std::move(job.apply);
       queue_.pop_front();
+      // The guard has shown what it caught; nothing else waits on it.
       (void)ui::Guarded(apply);
       continue;
     }
@@ -110,6 +111,7 @@ void TillPushActions::runNext() {
           const std::string action = queue_.front().action;
           queue_.pop_front();
           if (!r.ok()) LogPushFailed(action, r.error.toStdString());
+          // The guard has shown what it caught; nothing else waits on it.
           if (r.ok() && *r.value) (void)ui::Guarded(*r.value);
           runNext();
         });
@@ -229,6 +231,7 @@ void TillPushActions::AddGoodsFromApp(const AppGoodsAddPush& g) {
 void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
   enqueue({"pc_check_goods", nullptr, [this, count] {
              try {
+               // The count of rows changed: a code the shop does not have changes none.
                (void)db::UpdateStockFromApp(parts_.dm.conn(), count);
              } catch (const std::exception& e) {
                failed("pc_check_goods", "stock count not stored", &e);

@@ -41,7 +41,7 @@ void TmainForm::BirthdayReminderKey() {
   in.smsLogPath = st.AppPath + QLatin1String(kSmsLogFileName);
   in.setStatus = [this](const QString& text) { setStatus1(text); };
   TbirthRemindForm form(dm_.conn(), std::move(in), this);
-  (void)RunTillDialog(opts_, form);
+  RunTillDialog(opts_, form);
 }
 
 }  // namespace shop::till

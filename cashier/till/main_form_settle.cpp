@@ -273,6 +273,7 @@ void TmainForm::Settle(bool printing) {
     if (!a.confirmed || a.mode.empty()) {
       pay.setMode(QString());
       pay.setOther(Money());
+      // Only for the status it shows: this sale is not settled either way.
       (void)CheckCashBeforeSettle();
       status1->setText(QStringLiteral("未选择付款方式，未结算"));
       return;
@@ -412,6 +413,7 @@ void TmainForm::Timer3Timer() {
 // Once per start: now when online, else when the start-up check answers.
 void TmainForm::ResendOrders() {
   if (!dm_.state().IsOnline) return;
+  // An order still not sent stays marked and goes at a later start.
   (void)uploader_->ResendOnce(dm_.conn(), dm_.state().ShopID.toStdString());
 }
 

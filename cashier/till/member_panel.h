@@ -63,7 +63,7 @@ class MemberPanel : public QObject {
   void ShowCardDialog(const QString& cardText, const CardDialogInput& wx = {});
   // Puts a card on the sale by its number, as if it were typed again (a held
   // order coming back); false when it was refused.
-  bool ApplyMemberCard(const std::string& cardId);
+  [[nodiscard]] bool ApplyMemberCard(const std::string& cardId);
   // The sale was cleared (a settle, a hold): the card box and the member's
   // boxes are emptied without taking a card off the sale again.
   void saleCleared();

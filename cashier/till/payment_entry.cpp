@@ -124,6 +124,7 @@ void PaymentPanel::receivemoneyEditKeyPress() {
     SetBox(yinlianEdit, d);
     yinlianEdit->setFocus();
   }
+  // Only its status line matters here; the settle checks again.
   (void)CheckPayment();
 }
 
@@ -163,8 +164,10 @@ bool PaymentPanel::eventFilter(QObject* o, QEvent* e) {
     // Coming back from the mode dialog (or another window) is no new entry.
     const auto reason = static_cast<QFocusEvent*>(e)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      // The guard has shown what it caught.
       (void)ui::Guarded([this] { yinlianEditEnter(); });
   } else if (o == kafuEdit && e->type() == QEvent::FocusOut) {
+    // The guard has shown what it caught.
     (void)ui::Guarded([this] { kafuEditExit(); });
   }
   return QObject::eventFilter(o, e);

@@ -25,6 +25,7 @@ void TillBusy::drain() {
   while (!held_.empty() && !busy()) {
     auto next = std::move(held_.front());
     held_.pop_front();
+    // The guard has shown what it caught; nothing else waits on it.
     (void)ui::Guarded(next);
   }
   if (held_.empty()) {

@@ -19,7 +19,7 @@ inline constexpr const char* kUploadStockPath = "/common/goods/batch_upload_good
 std::string UploadStockBody(db::Connection& conn, const QString& shopId, const QDate& today);
 
 // Posts the body; the text to show: the success text, else the failure text.
-struct UploadResult {
+struct [[nodiscard]] UploadResult {
   bool ok = false;
   QString message;
 };

@@ -58,6 +58,6 @@ std::optional<QString> CheckExpense(const ExpenseInput& in);
 // or the row is gone. Returns the eid.
 int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const ExpenseInput& in, const QDate& today);
 // True when a row was deleted.
-bool DeleteExpense(db::Connection& conn, int64_t eid);
+[[nodiscard]] bool DeleteExpense(db::Connection& conn, int64_t eid);
 
 }  // namespace shop::bo

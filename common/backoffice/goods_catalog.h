@@ -210,12 +210,13 @@ struct ClassRecord {
 std::optional<ClassRecord> FindClass(db::Connection& conn, const QString& name);
 // A new class's name must be free; an edit is not checked.
 SaveResult SaveClass(db::Connection& conn, const ClassEdit& e);
-// Deletes the classes of that name; their goods keep their class name.
-int DeleteClass(db::Connection& conn, const QString& name);
+// Deletes the classes of that name; their goods keep their class name. 0:
+// none was left to delete.
+[[nodiscard]] int DeleteClass(db::Connection& conn, const QString& name);
 
 // ---- deletes and the stock clear ----
 
-struct DeleteResult {
+struct [[nodiscard]] DeleteResult {
   bool ok = false;
   QString message{};
   int deleted = 0;  // rows removed (with their time-slot and special prices)

@@ -52,7 +52,7 @@ struct GoodsLabelRequest {
   double price = 0;
   double amount = 0;
 };
-struct QueueFromGoodsResult {
+struct [[nodiscard]] QueueFromGoodsResult {
   bool ok = true;
   QString message;  // why it stopped
   int64_t queued = 0;
@@ -64,7 +64,7 @@ QueueFromGoodsResult QueueLabelsForGoods(db::Connection& conn, const std::vector
 // a number (0 when it is none), the count box a whole number. Empty code or
 // a count of 0 adds nothing; a count that is no whole number or too many is
 // refused with the message.
-struct ManualLabelResult {
+struct [[nodiscard]] ManualLabelResult {
   bool ok = false;
   QString message;
   int64_t queued = 0;
@@ -72,7 +72,7 @@ struct ManualLabelResult {
 ManualLabelResult AddManualLabels(db::Connection& conn, const QString& code, const QString& name,
                                   const QString& priceText, const QString& countText);
 
-bool DeleteLabel(db::Connection& conn, int64_t rowid);
+[[nodiscard]] bool DeleteLabel(db::Connection& conn, int64_t rowid);
 int ClearLabels(db::Connection& conn);
 // After a print: exactly the rows that were printed.
 int RemovePrintedLabels(db::Connection& conn, const std::vector<int64_t>& rowids);

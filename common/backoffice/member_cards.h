@@ -45,7 +45,7 @@ struct NewCard {
   bool tillOrder = false;
 };
 
-struct IssueResult {
+struct [[nodiscard]] IssueResult {
   enum class Kind {
     Saved,
     NoNumber,        // nothing happens
@@ -131,7 +131,7 @@ struct NewBatch {
   QString usesText;  // the uses of a count-card batch
 };
 
-struct BatchResult {
+struct [[nodiscard]] BatchResult {
   enum class Kind {
     Saved,
     BadNumbers,   // "填写不正确，请重新填写。"

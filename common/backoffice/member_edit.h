@@ -58,7 +58,7 @@ QString PointsText(double points);
 // Available points of the boxes: earned less used (used as a whole number).
 QString AvailablePointsText(const QString& addup, const QString& exchange);
 
-struct MemberEditResult {
+struct [[nodiscard]] MemberEditResult {
   bool ok = false;
   QString message;
   int columnsWritten = 0;

@@ -66,7 +66,7 @@ struct [[nodiscard]] SlotSaveResult {
 // Checks in the dialog's order and, in one transaction with the overlap
 // check, inserts or updates the slot with two-digit hours.
 SlotSaveResult SaveTimeSlot(db::Connection& conn, const TimeSlotInput& in);
-bool DeleteTimeSlot(db::Connection& conn, int64_t priceId);
+[[nodiscard]] bool DeleteTimeSlot(db::Connection& conn, int64_t priceId);
 
 // ---- special prices ----
 
@@ -88,7 +88,7 @@ struct SpecialPriceInput {
 };
 // Resolves the goods again, checks and inserts in one transaction.
 SaveResult AddSpecialPrice(db::Connection& conn, const SpecialPriceInput& in);
-bool DeleteSpecialPrice(db::Connection& conn, int64_t tid);
+[[nodiscard]] bool DeleteSpecialPrice(db::Connection& conn, int64_t tid);
 
 // ---- promotions ----
 

@@ -86,6 +86,7 @@ void HandlePush(TDM& dm, QObject* receiver, const PushMessage& message, const Pu
     AddAppGoods(dm, *g, handling);
   } else if (const auto* c = std::get_if<StockCountPush>(&*action)) {
     try {
+      // The count of rows changed: a code the shop does not have changes none.
       (void)db::UpdateStockFromApp(dm.conn(), *c);
     } catch (const std::exception& e) {
       LogPushFailed("pc_check_goods", std::string("stock count not stored: ") + e.what());

@@ -42,7 +42,7 @@ inline constexpr Money kMinRecharge = Money::FromUnits(100);  // 0.01
 // The amount box: a decimal of at least 0.01 within the money limit.
 std::optional<Money> ParseRechargeAmount(const QString& text);
 
-struct RechargeResult {
+struct [[nodiscard]] RechargeResult {
   bool ok = false;
   QString message;      // why nothing was stored
   RechargeCard card;    // the card's values after the recharge

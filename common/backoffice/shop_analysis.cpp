@@ -274,6 +274,7 @@ const char* const kMemberSpending =
 HealthFigures CheckShop(db::Connection& conn, const QString& appPath, const QDate& today) {
   HealthFigures h;
   db::ReadTransaction read(conn);
+  // Without a run nothing cancels it: it always reads every part.
   (void)ReadHealthFigures(conn, appPath, today, h);
   read.end();
   return h;

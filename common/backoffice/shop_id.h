@@ -16,7 +16,7 @@ inline constexpr const char* kShopIdPath = "/common/shop/get_shop_id";
 // An id becomes part of paths and object names: only [A-Za-z0-9_-]{1,64}.
 bool IsValidShopId(const QString& id);
 
-struct ShopIdResult {
+struct [[nodiscard]] ShopIdResult {
   bool stored = false;
   QString shopId;     // the id stored, when stored
   QString setupDate;  // "yyyy-MM-dd", when stored

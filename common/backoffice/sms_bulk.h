@@ -46,7 +46,7 @@ enum class SendOutcome { Sent, Refused, NoAnswer };
 // refusal; an empty reply is no answer: it may have gone out.
 SendOutcome ClassifySendReply(const std::string& reply);
 
-struct BulkResult {
+struct [[nodiscard]] BulkResult {
   QStringList sent, refused, unanswered, unsent;
 };
 // Sends to each number in turn with post (url, body → reply); before each,

@@ -63,7 +63,7 @@ struct StockInInput {
   std::optional<int64_t> existingId{};
 };
 
-struct StockInResult {
+struct [[nodiscard]] StockInResult {
   bool ok = false;
   QString message;  // success: the closing message; refused: why ("" = just focus the box)
   QString field;    // the box to go back to
@@ -106,7 +106,7 @@ struct MovementInput {
   QString remark{};
 };
 
-struct MovementResult {
+struct [[nodiscard]] MovementResult {
   bool ok = false;
   QString message{};
   QString field{};
@@ -117,6 +117,6 @@ struct MovementResult {
 // adds the movement row, together or not at all.
 MovementResult SaveMovement(db::Connection& conn, const MovementInput& in);
 // Removes one movement; the stock stays as it is.
-bool DeleteMovement(db::Connection& conn, int64_t rowid);
+[[nodiscard]] bool DeleteMovement(db::Connection& conn, int64_t rowid);
 
 }  // namespace shop::bo

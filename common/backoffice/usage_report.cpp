@@ -65,6 +65,7 @@ std::string UsageReportBody(db::Connection& conn, const UsageReportInputs& in) {
 void ReportUsage(db::Connection& conn, const UsageReportInputs& in) {
   try {
     const std::string body = UsageReportBody(conn, in);
+    // Best effort: the reply is not read.
     (void)HttpPost(ApiUrl(kUsageReportPath), body);
   } catch (const std::exception& e) {
     qCWarning(lcBackoffice) << "usage report not sent:" << e.what();

@@ -44,7 +44,7 @@ struct UserEdit {
   QString currentUser{};  // the logged-in user, who may not lower their own level
 };
 
-struct UserSaveResult {
+struct [[nodiscard]] UserSaveResult {
   enum Kind {
     Saved,
     NameMissing,       // warning "用户名没有填写，请先填写"
@@ -73,7 +73,7 @@ ui::RowSource UserListQuery();
 // "前台权限", "部分后台权限", "全部后台权限" by level ("" for another value).
 QString LevelText(int level);
 
-struct UserDeleteResult {
+struct [[nodiscard]] UserDeleteResult {
   bool deleted = false;
   QString message;  // the refusal: own account, the last full administrator, gone
 };

@@ -18,6 +18,6 @@ QImage WxCardQrPicture(const QString& text, int side = 160);
 
 // Writes the picture in the format of the file's extension (jpg, jpeg, png,
 // bmp), BMP when it has none or another one.
-bool SaveQrPicture(const QImage& picture, const QString& path);
+[[nodiscard]] bool SaveQrPicture(const QImage& picture, const QString& path);
 
 }  // namespace shop::bo

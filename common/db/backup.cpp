@@ -117,6 +117,7 @@ class LiveFile {
 // the bytes of the file are one committed state.
 class ShortReadLock {
  public:
+  // The read takes the shared lock; its value is not needed.
   explicit ShortReadLock(Connection& c) : tx_(c) { (void)c.scalar("SELECT count(*) FROM sqlite_master"); }
   void end() { tx_.end(); }
 
@@ -467,6 +468,7 @@ std::string QuickCheck(const std::string& path, const std::string& key) {
 std::string OpensWithKey(const std::string& path, const std::string& key) {
   try {
     Connection c(path, key, {.readOnly = true});
+    // A read that throws is the answer; the count is not needed.
     (void)c.scalar("SELECT count(*) FROM sqlite_master");
     return {};
   } catch (const DbError& e) {
@@ -485,7 +487,7 @@ std::string ReadsAsShopFile(const std::string& path, const std::string& key) {
         qCWarning(lcBackup).noquote() << "copy:" << QString::fromStdString(path) << "has no table" << tables[i];
         return kCopyFailed;
       }
-      // The table's first page decrypts and reads.
+      // The table's first page decrypts and reads (a throw says it does not).
       (void)c.scalar(std::string("SELECT 1 FROM \"") + tables[i] + "\" LIMIT 1");
     }
     return {};
@@ -555,6 +557,7 @@ void SettleLiveFile(const std::string& dbPath, const std::string& key) {
   if (!fs::exists(dbPath, ec)) return;
   try {
     Connection c(dbPath, key);
+    // A read that throws is the answer; the count is not needed.
     (void)c.scalar("SELECT count(*) FROM sqlite_master");
   } catch (const DbError& e) {
     // A damaged live file is what a restore is for: it is replaced all the same.

@@ -25,6 +25,7 @@ void RemoveQuietly(const std::string& path) {
 bool CopyAnswers(const std::string& file, const std::string& key) {
   try {
     db::Connection check(file, key, {.readOnly = true});
+    // A read that throws is the answer; the rows themselves are not needed.
     (void)check.scalar("Select * From MAIN.[goods] Limit 1");
     (void)check.scalar("Select * From MAIN.[orderlist] Limit 1");
     return true;

@@ -69,7 +69,7 @@ void InitCurlOnce() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     return true;
   }();
-  (void)done;
+  (void)done;  // only its first initialisation is wanted
 }
 
 struct Transfer {
@@ -206,7 +206,7 @@ Result Perform(const Request& r) {
   const auto addHeader = [&](const char* line) {
     curl_slist* next = curl_slist_append(headers.get(), line);
     if (next) {
-      (void)headers.release();
+      (void)headers.release();  // next now owns the list
       headers.reset(next);
     }
   };

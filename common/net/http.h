@@ -41,7 +41,7 @@ std::string HttpPost(const std::string& url, const std::string& body,
 // The same POST, telling also whether the request may have reached the
 // server: `sent` is false only when no attempt got as far as sending it. A
 // charge whose reply is lost is then known to be in doubt, not refused.
-struct PostOutcome {
+struct [[nodiscard]] PostOutcome {
   std::string reply;
   bool sent = false;
 };

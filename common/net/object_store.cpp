@@ -77,7 +77,7 @@ void InitCurlOnce() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     return true;
   }();
-  (void)done;
+  (void)done;  // only its first initialisation is wanted
 }
 
 }  // namespace
@@ -322,7 +322,8 @@ bool ObjectStoreClient::Get(const std::string& object, const std::string& file, 
   {
     // A downloaded copy of the shop file is its owner's only, whatever the umask.
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0) (void)::fchmod(fd, 0600);  // a file of that name from before
+    // A file of that name from before; should it fail, the copy is still the shop's own.
+    if (fd >= 0) (void)::fchmod(fd, 0600);
     File f(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
     if (!f) {
       if (fd >= 0) ::close(fd);

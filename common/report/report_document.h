@@ -86,7 +86,7 @@ struct ReportDocument {
   std::vector<ReportPage> pages;
 };
 
-struct PrepareResult {
+struct [[nodiscard]] PrepareResult {
   std::optional<ReportDocument> doc;
   TemplateError error;
   bool ok() const { return doc.has_value(); }

@@ -17,9 +17,9 @@ namespace shop::report {
 void PaintPage(QPainter& painter, const ReportDocument& doc, const ReportPage& page, double dotsPerMm);
 // Paints every page onto the printer, a new page between them. False when the
 // printer cannot be drawn on.
-bool PrintDocument(QPrinter& printer, const ReportDocument& doc);
+[[nodiscard]] bool PrintDocument(QPrinter& printer, const ReportDocument& doc);
 // Writes the document as a PDF file; false with a message when it cannot.
-bool ExportPdf(const ReportDocument& doc, const QString& path, QString* error);
+[[nodiscard]] bool ExportPdf(const ReportDocument& doc, const QString& path, QString* error);
 // Shows the preview modally; run replaces exec() (tests record the dialog).
 void ShowPreview(const ReportDocument& doc, QWidget* parent, const std::function<void(QDialog&)>& run = {});
 

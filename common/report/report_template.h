@@ -78,7 +78,7 @@ struct TemplateResult {
   bool ok() const { return tmpl.has_value(); }
 };
 
-TemplateResult ReadTemplate(const QString& path);
+[[nodiscard]] TemplateResult ReadTemplate(const QString& path);
 TemplateResult ParseTemplate(const QByteArray& xml, const QString& fileName);
 
 // The template file of a report stem ("dayReport") in the program folder.
@@ -88,6 +88,6 @@ inline constexpr const char* kTemplateExtension = ".xrpt";
 QString BuiltInTemplatePath(const QString& stem);
 // The folder's template when the folder has one (a shop's own layout wins),
 // else the built-in one; a stem with neither is "文件不存在" for the folder's file.
-TemplateResult ReadReportTemplate(const QString& appPath, const QString& stem);
+[[nodiscard]] TemplateResult ReadReportTemplate(const QString& appPath, const QString& stem);
 
 }  // namespace shop::report

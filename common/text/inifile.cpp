@@ -40,7 +40,8 @@ std::string OneLine(std::string_view value) {
 
 }  // namespace
 
-IniFile::IniFile(std::filesystem::path path) { Load(path); }
+// A missing file is an empty one, as the header says.
+IniFile::IniFile(std::filesystem::path path) { (void)Load(path); }
 
 bool IniFile::Load(const std::filesystem::path& path) {
   path_ = path;

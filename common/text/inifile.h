@@ -21,7 +21,7 @@ class IniFile {
   explicit IniFile(std::filesystem::path path);
 
   // Replaces the contents with the file's; false (and empty) when it cannot be read.
-  bool Load(const std::filesystem::path& path);
+  [[nodiscard]] bool Load(const std::filesystem::path& path);
   // Writes to the path last loaded from. False when it failed (the old file stays).
   [[nodiscard]] bool Save() const;
   [[nodiscard]] bool SaveAs(const std::filesystem::path& path);

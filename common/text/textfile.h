@@ -24,10 +24,10 @@ std::string DecodeTextBytes(std::string_view bytes);
 std::string EncodeTextBytes(std::string_view utf8);
 
 // The whole file, raw. False (and empty bytes) when it cannot be read.
-bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes);
+[[nodiscard]] bool ReadFileBytes(const std::filesystem::path& path, std::string* bytes);
 // The file as UTF-8 text (see DecodeTextBytes). A missing or unreadable file
 // gives an empty text and false.
-bool ReadTextFile(const std::filesystem::path& path, std::string* utf8);
+[[nodiscard]] bool ReadTextFile(const std::filesystem::path& path, std::string* utf8);
 // The text split into lines at CRLF, LF or CR; a final line end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 

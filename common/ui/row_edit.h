@@ -46,6 +46,6 @@ using RowDeleteFn = std::function<RowWriteResult(db::Connection&, int64_t rowid)
 // rowid = ?. Returns the row's rowid, 0 when the row to update is gone.
 int64_t WriteRowEdit(db::Connection& conn, const char* table, const RowEdit& edit);
 // DELETE ... WHERE rowid = ?; false when there was no such row.
-bool DeleteRowById(db::Connection& conn, const char* table, int64_t rowid);
+[[nodiscard]] bool DeleteRowById(db::Connection& conn, const char* table, int64_t rowid);
 
 }  // namespace shop::ui

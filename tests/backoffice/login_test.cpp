@@ -125,8 +125,8 @@ TEST_F(LoginTest, ThirdWrongPasswordCloses) {
 
 TEST_F(LoginTest, TwoWrongThenRightLogsIn) {
   LoginLogic logic(openDm());
-  logic.attempt("管理员", "1");
-  logic.attempt("管理员", "2");
+  EXPECT_EQ(logic.attempt("管理员", "1").kind, LoginOutcome::Wrong);
+  EXPECT_EQ(logic.attempt("管理员", "2").kind, LoginOutcome::Wrong);
   EXPECT_EQ(logic.attempt("管理员", QString::fromStdString(Setting(BuildSetting::InitialPassword))).kind,
             LoginOutcome::Passed);
   EXPECT_TRUE(dm->state().IsFullAdmin);

@@ -132,6 +132,33 @@ TEST_F(PriceWindowsTest, ThePageSearchesChangesAndDeletes) {
   EXPECT_EQ(slotRows(), "");
 }
 
+// The other program, or another window, removed the row after the list was read.
+TEST_F(PriceWindowsTest, ADeleteWhoseRowIsGoneSaysSo) {
+  bo::TmainForm& w = mainForm();
+  auto* page = qobject_cast<bo::TpricePage*>(w.showPage("pricesheet"));
+  ASSERT_NE(page, nullptr);
+  page->pageActivated();
+  ASSERT_EQ(page->model().rowCount(), 1);
+  shop.conn().exec("DELETE FROM goods_price");
+  prompter.answerYes();
+  page->delPriceClick();
+  EXPECT_EQ(prompter.last().kind, ui::BoxKind::Warning);
+  EXPECT_EQ(prompter.lastText(), "该记录已不存在，请刷新后再试");
+  EXPECT_EQ(page->model().rowCount(), 0) << "the list is read again";
+
+  shop.conn().exec("INSERT INTO mtype (type_id, mtype, mrate) VALUES (3, '金卡', 90)");
+  shop.conn().exec("INSERT INTO tejia (goods_id, mtype_id, tprice) VALUES (11, 3, 1.2)");
+  bo::TtejiaPage tejia(openDm(), nullptr);
+  tejia.pageActivated();
+  ASSERT_EQ(tejia.model().rowCount(), 1);
+  shop.conn().exec("DELETE FROM tejia");
+  prompter.answerYes();
+  Find<ui::DataGrid>(tejia, "tejiaGrid")->selectRowAt(0);
+  Find<QPushButton>(tejia, "delBtn")->click();
+  EXPECT_EQ(prompter.last().kind, ui::BoxKind::Warning);
+  EXPECT_EQ(prompter.lastText(), "该记录已不存在，请刷新后再试");
+}
+
 TEST_F(PriceWindowsTest, SpecialPricesAreAddedForAClassAndDeleted) {
   shop.conn().exec("INSERT INTO mtype (type_id, mtype, mrate) VALUES (3, '金卡', 90)");
   bo::TtejiaPage page(openDm(), nullptr);

@@ -138,7 +138,7 @@ TEST(MemberSheet, TextLinesAndFile) {
   std::string bytes;
   ASSERT_TRUE(PrintMemberInfo(shop.dir(), rows, QDate(2026, 3, 7), false, [&](const QString& path) {
     printed = path;
-    ReadFileBytes(path.toStdString(), &bytes);
+    EXPECT_TRUE(ReadFileBytes(path.toStdString(), &bytes));
   }));
   EXPECT_EQ(printed, shop.file("memberinfo.txt"));
   EXPECT_EQ(bytes, EncodeTextBytes(text));  // GBK with CRLF
@@ -152,7 +152,7 @@ TEST(MemberSheet, SkippedWithNoPrintAndGoneAfterAFailedPrint) {
   ASSERT_TRUE(PrintMemberInfo(shop.dir(), {}, QDate(2026, 3, 7), true, [&](const QString&) { called = true; }));
   EXPECT_FALSE(called);
   EXPECT_FALSE(QFile::exists(shop.file("memberinfo.txt")));
-  EXPECT_THROW(PrintMemberInfo(shop.dir(), {}, QDate(2026, 3, 7), false,
+  EXPECT_THROW((void)PrintMemberInfo(shop.dir(), {}, QDate(2026, 3, 7), false,
                                [](const QString&) { throw std::runtime_error("printer on fire"); }),
                std::runtime_error);
   EXPECT_FALSE(QFile::exists(shop.file("memberinfo.txt")));

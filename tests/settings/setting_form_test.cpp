@@ -34,7 +34,8 @@ class SettingFormTest : public ::testing::Test {
   void putIni(const std::string& utf8) { ASSERT_TRUE(SaveFileAtomically(iniFsPath(), Utf8ToGbk(utf8))); }
   std::string diskBytes() const {
     std::string b;
-    ReadFileBytes(iniFsPath(), &b);
+    // A missing file reads as empty, which is what the checks compare.
+    (void)ReadFileBytes(iniFsPath(), &b);
     return b;
   }
   IniFile disk() const { return IniFile(iniFsPath()); }

@@ -23,7 +23,8 @@ class IniFileTest : public ::testing::Test {
   }
   std::string Disk(const fs::path& p) {
     std::string b;
-    shop::ReadFileBytes(p, &b);
+    // A missing file reads as empty, which is what the checks compare.
+    (void)shop::ReadFileBytes(p, &b);
     return b;
   }
   QTemporaryDir dir_;

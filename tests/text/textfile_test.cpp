@@ -13,7 +13,8 @@ namespace {
 
 std::string Bytes(const fs::path& p) {
   std::string b;
-  shop::ReadFileBytes(p, &b);
+  // A missing file reads as empty, which is what the checks compare.
+  (void)shop::ReadFileBytes(p, &b);
   return b;
 }
 

@@ -20,7 +20,8 @@ class TillIniTest : public ::testing::Test {
   void Put(const char* name, std::string_view utf8) { ASSERT_TRUE(SaveFileAtomically(File(name), Utf8ToGbk(utf8))); }
   std::string Disk(const char* name) const {
     std::string b;
-    ReadFileBytes(File(name), &b);
+    // A missing file reads as empty, which is what the checks compare.
+    (void)ReadFileBytes(File(name), &b);
     return b;
   }
   QTemporaryDir dir_;

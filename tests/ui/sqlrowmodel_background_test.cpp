@@ -186,7 +186,7 @@ class BackgroundTableTest : public BackgroundReadTest {
   }
   static RowWriteResult Delete(db::Connection& c, int64_t rowid) {
     db::Transaction tx(c);
-    DeleteRowById(c, "orderlist", rowid);
+    (void)DeleteRowById(c, "orderlist", rowid);  // this writer never meets a gone row
     tx.commit();
     return RowWriteResult::Written(rowid);
   }

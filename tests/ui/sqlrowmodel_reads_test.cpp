@@ -85,7 +85,7 @@ class SqlRowModelReadsTest : public ::testing::Test {
   }
   static RowWriteResult Delete(db::Connection& c, int64_t rowid) {
     db::Transaction tx(c);
-    DeleteRowById(c, "member", rowid);
+    (void)DeleteRowById(c, "member", rowid);  // this writer never meets a gone row
     tx.commit();
     return RowWriteResult::Written(rowid);
   }

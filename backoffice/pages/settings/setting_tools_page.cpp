@@ -75,6 +75,7 @@ void TsettingToolsPage::bsSkinSpeedButton5Click() {
                                        QFileInfo(backups).isDir() ? backups : dm_.state().AppPath,
                                        QStringLiteral("备份文件 (*.sBAK)"), QStringLiteral("sBAK"));
   if (!target) return;
+  // false: refused or already running; the job has said so.
   (void)StartManualBackup(dm_, this, *target);
 }
 
@@ -87,6 +88,7 @@ void TsettingToolsPage::bsSkinSpeedButton6Click() {
       ui::OpenFileName(QStringLiteral("打开备份文件"), dm_.state().AppPath + QString::fromUtf8(kBackupFolder),
                        QStringLiteral("备份文件 (*.nBAK *.sBAK *.sBak);;数据库文件 (dat.db);;所有文件 (*)"));
   if (!source) return;
+  // false: refused or already running; the job has said so.
   (void)StartRestore(dm_, this, *source);
 }
 
@@ -105,6 +107,7 @@ void TsettingToolsPage::bsSkinSpeedButton7Click() {
                     .arg(captions.join(QStringLiteral("、")))))
     return;
   const QPointer<TsettingToolsPage> self(this);
+  // false: refused or already running; the job has said so.
   (void)StartInitialisation(dm_, this, ticked, [self](const InitOutcome& r) {
     if (!self || !r.ok) return;
     self->delallbox->hide();
