@@ -169,7 +169,7 @@ void UploadCopyStep(benchmark::State& state, bool writer) {
     db::Connection conn(s.dbPath, db::DatabaseKey(), {.sharedLock = true});
     for (auto _ : state) {
       const auto t0 = SteadyClock::now();
-      if (!GetDatBakFile(conn, target, db::DatabaseKey())) state.SkipWithError("the copy failed its check");
+      if (!GetDatBakFile(s.dbPath, target, db::DatabaseKey())) state.SkipWithError("the copy failed its check");
       total += MsSince(t0);
       ++n;
       if (writer) worst = std::max(worst, s.WorstWaitBetween(t0, SteadyClock::now()));

@@ -31,7 +31,7 @@ namespace shop::bo {
 
 namespace {
 
-QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
+QPushButton* SmsButton(const char* name, const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QLatin1String(name));
   b->setAutoDefault(false);
@@ -71,10 +71,10 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   PwdMsk = new QLineEdit(this);
   PwdMsk->setObjectName("PwdMsk");
   PwdMsk->setEchoMode(QLineEdit::Password);
-  auto* login = Button("loginBtn", QStringLiteral("登录"), this);
-  auto* logoutBtn = Button("logoutBtn", QStringLiteral("注销"), this);
-  auto* balance = Button("balanceBtn", QStringLiteral("余额查询"), this);
-  auto* psw = Button("pswBtn", QStringLiteral("修改密码"), this);
+  auto* login = SmsButton("loginBtn", QStringLiteral("登录"), this);
+  auto* logoutBtn = SmsButton("logoutBtn", QStringLiteral("注销"), this);
+  auto* balance = SmsButton("balanceBtn", QStringLiteral("余额查询"), this);
+  auto* psw = SmsButton("pswBtn", QStringLiteral("修改密码"), this);
   auto* account = new QGridLayout;
   account->addWidget(new QLabel(QStringLiteral("短信账号:"), this), 0, 0);
   account->addWidget(UserNameEdt, 0, 1);
@@ -95,8 +95,8 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   link->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(SmsSite("").toHtmlEscaped()));
   link->setTextFormat(Qt::RichText);
   connect(link, &QLabel::linkActivated, this, [this](const QString& url) { options_.openUrl(url); });
-  auto* regBtn = Button("regBtn", QStringLiteral("用户注册"), reg);
-  auto* payBtn = Button("payBtn", QStringLiteral("账号充值"), reg);
+  auto* regBtn = SmsButton("regBtn", QStringLiteral("用户注册"), reg);
+  auto* payBtn = SmsButton("payBtn", QStringLiteral("账号充值"), reg);
   auto* regLayout = new QGridLayout(reg);
   regLayout->addWidget(regText, 0, 0, 1, 3);
   regLayout->addWidget(link, 1, 0);
@@ -118,9 +118,9 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   contentMemo = Memo("contentMemo", customPage_);
   contentHintLbl = Label("contentHintLbl", QStringLiteral("提示:短信内容不要出现非法字符。"), customPage_);
   charsLeftLbl = Label("charsLeftLbl", sms::CharsLeftText(QString()), customPage_);
-  auto* checkNum = Button("checkNumBtn", QStringLiteral("检查手机号"), customPage_);
-  auto* checkContent = Button("checkContentBtn", QStringLiteral("检查短信内容"), customPage_);
-  auto* send = Button("sendBtn", QStringLiteral("发送短信"), customPage_);
+  auto* checkNum = SmsButton("checkNumBtn", QStringLiteral("检查手机号"), customPage_);
+  auto* checkContent = SmsButton("checkContentBtn", QStringLiteral("检查短信内容"), customPage_);
+  auto* send = SmsButton("sendBtn", QStringLiteral("发送短信"), customPage_);
   auto* numbersBox = new QGroupBox(QStringLiteral("要发送的手机号码"), customPage_);
   auto* nb = new QVBoxLayout(numbersBox);
   nb->addWidget(numbersMemo, 1);
@@ -148,7 +148,7 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   refusedMemo = Memo("refusedMemo", resultPanel);
   sentMemo->setReadOnly(true);
   refusedMemo->setReadOnly(true);
-  auto* back = Button("backBtn", QStringLiteral("返回"), resultPanel);
+  auto* back = SmsButton("backBtn", QStringLiteral("返回"), resultPanel);
   auto* rg = new QGridLayout(resultPanel);
   rg->addWidget(new QLabel(QStringLiteral("发送成功手机号"), resultPanel), 0, 0);
   rg->addWidget(new QLabel(QStringLiteral("发送失败手机号"), resultPanel), 0, 1);
@@ -161,8 +161,8 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   auto* logPage = new QWidget(this);
   logMemo = Memo("logMemo", logPage);
   logMemo->setReadOnly(true);
-  auto* refresh = Button("refreshLogBtn", QStringLiteral("刷新"), logPage);
-  auto* clear = Button("clearLogBtn", QStringLiteral("清除"), logPage);
+  auto* refresh = SmsButton("refreshLogBtn", QStringLiteral("刷新"), logPage);
+  auto* clear = SmsButton("clearLogBtn", QStringLiteral("清除"), logPage);
   auto* lv = new QVBoxLayout(logPage);
   lv->addWidget(logMemo, 1);
   auto* lb = new QHBoxLayout;

@@ -8,7 +8,7 @@
 namespace shop::till {
 namespace {
 
-constexpr const char* kMemberColumns =
+constexpr const char* kBriefMemberColumns =
     "SELECT card_id, name, tel, ifnull(addup,0) - ifnull(exchange,0) AS jifen, buy_times, birthday, lunar, "
     "fromdate, enddate FROM member ";
 
@@ -72,7 +72,7 @@ bool HasBirthdayOn(const BirthdayDay& day, const QString& birthday, int lunarFla
 }
 
 ui::RowSource BirthdayMembersSource(const BirthdayDay& day) {
-  return ui::RowSource::Query(QString::fromStdString(BirthdayUnion(kMemberColumns)) + " ORDER BY birthday, card_id",
+  return ui::RowSource::Query(QString::fromStdString(BirthdayUnion(kBriefMemberColumns)) + " ORDER BY birthday, card_id",
                               BirthdayParams(day));
 }
 

@@ -50,7 +50,7 @@ QLabel* Link(const char* name, QWidget* parent) {
   return l;
 }
 
-ui::DataGrid* Grid(const char* name, QWidget* parent) {
+ui::DataGrid* BirthdayGrid(const char* name, QWidget* parent) {
   auto* g = new ui::DataGrid(parent);
   g->setObjectName(name);
   g->setReadOnly(true);
@@ -158,7 +158,7 @@ QWidget* TbirthRemindForm::buildOverview() {
 QWidget* TbirthRemindForm::buildLowStock() {
   sTabSheet4 = new QWidget;
   sTabSheet4->setObjectName("sTabSheet4");
-  DBGridEh2 = Grid("DBGridEh2", sTabSheet4);
+  DBGridEh2 = BirthdayGrid("DBGridEh2", sTabSheet4);
   DBGridEh2->setModel(lowQuery);
   for (const auto& [column, width] : {std::pair{0, 120}, {1, 90}, {2, 160}, {3, 150}, {4, 90}, {5, 100}})
     DBGridEh2->setColumnWidth(column, width);
@@ -181,7 +181,7 @@ QWidget* TbirthRemindForm::buildBirthdays() {
 
   sTabSheet1 = new QWidget;
   sTabSheet1->setObjectName("sTabSheet1");
-  memberGrid = Grid("memberGrid", sTabSheet1);
+  memberGrid = BirthdayGrid("memberGrid", sTabSheet1);
   memberGrid->setModel(memRows_);
   memberGrid->setFlagColumn(kBmLunar);
   auto* smsLabel = new QLabel(QStringLiteral("生日短信："), sTabSheet1);
@@ -201,7 +201,7 @@ QWidget* TbirthRemindForm::buildBirthdays() {
 
   sTabSheet2 = new QWidget;
   sTabSheet2->setObjectName("sTabSheet2");
-  DBGridEh1 = Grid("DBGridEh1", sTabSheet2);
+  DBGridEh1 = BirthdayGrid("DBGridEh1", sTabSheet2);
   DBGridEh1->setModel(memRows_);
   DBGridEh1->setFlagColumn(kBmLunar);
   auto* tomorrow = new QVBoxLayout(sTabSheet2);

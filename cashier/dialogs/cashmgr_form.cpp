@@ -18,14 +18,14 @@ namespace {
 
 QString Q(const Money& m) { return QString::fromStdString(m.text2()); }
 
-QPushButton* Button(const char* name, const QString& text, QWidget* parent) {
+QPushButton* CashButton(const char* name, const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
   b->setAutoDefault(false);
   return b;
 }
 
-QLineEdit* Edit(const char* name, bool readOnly, QWidget* parent) {
+QLineEdit* CashEdit(const char* name, bool readOnly, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setReadOnly(readOnly);
@@ -68,18 +68,18 @@ TcashmgrForm::TcashmgrForm(db::Connection& conn, QWidget* parent) : QDialog(pare
     row->setTextAlignment(0, Qt::AlignCenter);
     row->setTextAlignment(1, Qt::AlignCenter);
   }
-  sBitBtn1 = Button("sBitBtn1", QStringLiteral("设置"), this);
+  sBitBtn1 = CashButton("sBitBtn1", QStringLiteral("设置"), this);
   sBitBtn1->setGeometry(230, 12, 80, 26);
-  sBitBtn2 = Button("sBitBtn2", QStringLiteral("结账"), this);
+  sBitBtn2 = CashButton("sBitBtn2", QStringLiteral("结账"), this);
   sBitBtn2->setGeometry(230, 72, 80, 26);
-  sButton1 = Button("sButton1", QStringLiteral("确定"), this);
+  sButton1 = CashButton("sButton1", QStringLiteral("确定"), this);
   sButton1->setGeometry(125, 180, 80, 30);
 
   Panel1 = Panel("Panel1", this);
-  yesterdayEdit = Edit("yesterdayEdit", true, Panel1);
-  todayEdit = Edit("todayEdit", false, Panel1);
-  save2Btn = Button("save2Btn", QStringLiteral("保存"), Panel1);
-  sBitBtn3 = Button("sBitBtn3", QStringLiteral("↓"), Panel1);
+  yesterdayEdit = CashEdit("yesterdayEdit", true, Panel1);
+  todayEdit = CashEdit("todayEdit", false, Panel1);
+  save2Btn = CashButton("save2Btn", QStringLiteral("保存"), Panel1);
+  sBitBtn3 = CashButton("sBitBtn3", QStringLiteral("↓"), Panel1);
   sBitBtn3->setToolTip(QStringLiteral("以昨日结余为今天初始"));
   auto* g1 = new QGridLayout(Panel1);
   g1->addWidget(new QLabel(QStringLiteral("昨日结余："), Panel1), 0, 0);
@@ -90,9 +90,9 @@ TcashmgrForm::TcashmgrForm(db::Connection& conn, QWidget* parent) : QDialog(pare
   g1->addWidget(save2Btn, 2, 1, 1, 2);
 
   Panel2 = Panel("Panel2", this);
-  oleEdit = Edit("oleEdit", true, Panel2);
-  newEdit = Edit("newEdit", false, Panel2);
-  saveBtn = Button("saveBtn", QStringLiteral("保存"), Panel2);
+  oleEdit = CashEdit("oleEdit", true, Panel2);
+  newEdit = CashEdit("newEdit", false, Panel2);
+  saveBtn = CashButton("saveBtn", QStringLiteral("保存"), Panel2);
   auto* g2 = new QGridLayout(Panel2);
   g2->addWidget(new QLabel(QStringLiteral("已结账："), Panel2), 0, 0);
   g2->addWidget(oleEdit, 0, 1);

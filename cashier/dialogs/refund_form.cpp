@@ -23,13 +23,13 @@ namespace shop::till {
 namespace {
 
 
-QLineEdit* Edit(const char* name, QWidget* parent) {
+QLineEdit* RefundEdit(const char* name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   return e;
 }
 
-QPushButton* Button(const char* name, const QString& text, QWidget* parent) {
+QPushButton* RefundButton(const char* name, const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
   b->setAutoDefault(false);
@@ -51,8 +51,8 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
   pages->setObjectName("pages");
   sTabSheet1 = new QWidget;
   sTabSheet1->setObjectName("sTabSheet1");
-  liushuhaoEdit = Edit("liushuhaoEdit", sTabSheet1);
-  qryBtn = Button("qryBtn", QStringLiteral("查询"), sTabSheet1);
+  liushuhaoEdit = RefundEdit("liushuhaoEdit", sTabSheet1);
+  qryBtn = RefundButton("qryBtn", QStringLiteral("查询"), sTabSheet1);
   auto* t1 = new QHBoxLayout(sTabSheet1);
   t1->addWidget(new QLabel(QStringLiteral("小票流水号："), sTabSheet1));
   t1->addWidget(liushuhaoEdit, 1);
@@ -61,17 +61,17 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
 
   sTabSheet2 = new QWidget;
   sTabSheet2->setObjectName("sTabSheet2");
-  barcodeinputEdit = Edit("barcodeinputEdit", sTabSheet2);
-  guigeEdit = Edit("guigeEdit", sTabSheet2);
-  unitEdit = Edit("unitEdit", sTabSheet2);
-  goodsNumEdit = Edit("goodsNumEdit", sTabSheet2);
-  goodstotalEdit = Edit("goodstotalEdit", sTabSheet2);
-  gidEdit = Edit("gidEdit", sTabSheet2);
+  barcodeinputEdit = RefundEdit("barcodeinputEdit", sTabSheet2);
+  guigeEdit = RefundEdit("guigeEdit", sTabSheet2);
+  unitEdit = RefundEdit("unitEdit", sTabSheet2);
+  goodsNumEdit = RefundEdit("goodsNumEdit", sTabSheet2);
+  goodstotalEdit = RefundEdit("goodstotalEdit", sTabSheet2);
+  gidEdit = RefundEdit("gidEdit", sTabSheet2);
   gidEdit->hide();
   const auto* numbers = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
   goodsNumEdit->setValidator(numbers);
   goodstotalEdit->setValidator(numbers);
-  goodsOkBtn = Button("goodsOkBtn", QStringLiteral("确定"), sTabSheet2);
+  goodsOkBtn = RefundButton("goodsOkBtn", QStringLiteral("确定"), sTabSheet2);
   goodsOkBtn->setEnabled(false);
   auto* t2 = new QGridLayout(sTabSheet2);
   const std::pair<QString, QLineEdit*> boxes[] = {{QStringLiteral("条码"), barcodeinputEdit},
@@ -96,7 +96,7 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
                              QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("金额")});
   const int widths[] = {110, 220, 70, 45, 70, 100};
   for (int i = 0; i < 6; ++i) ListView->setColumnWidth(i, widths[i]);
-  Edit1 = Edit("Edit1", ListView->viewport());
+  Edit1 = RefundEdit("Edit1", ListView->viewport());
   Edit1->setMaxLength(6);
   Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
   Edit1->hide();
@@ -109,12 +109,12 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
   listGrid->setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: #ffcc33; color: black; }"));
   listGrid->hide();
 
-  amountEdit = Edit("amountEdit", this);
+  amountEdit = RefundEdit("amountEdit", this);
   amountEdit->setReadOnly(true);
-  moneyEdit = Edit("moneyEdit", this);
-  cardNoEdit = Edit("cardNoEdit", this);
-  salesNoEdit = Edit("salesNoEdit", this);
-  OKbtn = Button("OKbtn", QStringLiteral("退货"), this);
+  moneyEdit = RefundEdit("moneyEdit", this);
+  cardNoEdit = RefundEdit("cardNoEdit", this);
+  salesNoEdit = RefundEdit("salesNoEdit", this);
+  OKbtn = RefundButton("OKbtn", QStringLiteral("退货"), this);
   OKbtn->setEnabled(false);
   auto* bottom = new QHBoxLayout;
   const std::pair<QString, QLineEdit*> foot[] = {{QStringLiteral("退货数量:"), amountEdit},

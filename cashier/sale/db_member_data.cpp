@@ -87,9 +87,9 @@ const char* RestOf(MemberMatch how) {
 }
 
 // Resets a kept statement when its use ends, so no read stays open.
-struct InUse {
+struct MemberInUse {
   db::Statement& st;
-  ~InUse() { st.reset(); }
+  ~MemberInUse() { st.reset(); }
 };
 
 }  // namespace
@@ -105,7 +105,7 @@ db::Statement& DbMemberData::lookup(MemberMatch how) {
 
 std::vector<MemberRow> DbMemberData::Members(MemberMatch how, const std::string& text) {
   db::Statement& st = lookup(how);
-  InUse use{st};
+  MemberInUse use{st};
   st.bind(1, how == MemberMatch::Contains ? db::LikeContains(text) : text);
   std::vector<MemberRow> rows;
   int64_t first = INT64_MAX;

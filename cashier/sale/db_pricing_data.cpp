@@ -28,16 +28,16 @@ namespace {
 constexpr const char* kGoodsColumns =
     "SELECT goods_id, barcode, goods_no, name, guige, unit, price, price2, costprice, addup_rate, amount, "
     "ifdis, hide, g_type, ticheng FROM goods ";
-constexpr const char* kVisible = "ifnull(hide,0) <> -1";
+constexpr const char* kVisibleGoods = "ifnull(hide,0) <> -1";
 
 // Kinds of the goods-id list statements.
 enum ListKind { kSlots, kSpecials, kGiftAmounts, kGiftUsed };
 constexpr int kMaxListSlots = 64;
 
 // Resets a kept statement when its use ends, so no read stays open.
-struct InUse {
+struct GoodsInUse {
   db::Statement& st;
-  ~InUse() { st.reset(); }
+  ~GoodsInUse() { st.reset(); }
 };
 
 // A price beyond the money bound is refused (MoneyOverflow), never wrapped.
@@ -78,7 +78,7 @@ GoodsRow ReadGoods(const db::Statement& st) {
 }
 
 std::vector<GoodsRow> ReadAllGoods(db::Statement& st) {
-  InUse use{st};
+  GoodsInUse use{st};
   std::vector<GoodsRow> rows;
   while (st.step()) rows.push_back(ReadGoods(st));
   return rows;
@@ -111,7 +111,7 @@ void ForChunks(const std::vector<int64_t>& ids, Get get, bool idsFirst, BindRest
     int room = 1;
     while (room < static_cast<int>(n)) room *= 2;
     db::Statement& st = get(room);
-    InUse use{st};
+    GoodsInUse use{st};
     const int first = idsFirst ? 1 : 2;
     for (int i = 0; i < room; ++i) {
       if (i < static_cast<int>(n)) {
@@ -147,25 +147,25 @@ db::Statement& DbPricingData::statement(Q q) {
     std::string sql;
     switch (q) {
       case Q::ByBarcode:
-        sql = std::string(kGoodsColumns) + "WHERE barcode = ? AND " + kVisible;
+        sql = std::string(kGoodsColumns) + "WHERE barcode = ? AND " + kVisibleGoods;
         break;
       case Q::ByGoodsNo:
-        sql = std::string(kGoodsColumns) + "WHERE goods_no = ? AND " + kVisible;
+        sql = std::string(kGoodsColumns) + "WHERE goods_no = ? AND " + kVisibleGoods;
         break;
       case Q::ByIdVisible:
-        sql = std::string(kGoodsColumns) + "WHERE goods_id = ? AND " + kVisible;
+        sql = std::string(kGoodsColumns) + "WHERE goods_id = ? AND " + kVisibleGoods;
         break;
       case Q::ByIdAny:
         sql = std::string(kGoodsColumns) + "WHERE goods_id = ?";
         break;
       case Q::ContainsGoodsNo:
-        sql = std::string(kGoodsColumns) + "WHERE " + kVisible + " AND goods_no LIKE ? ESCAPE '\\'";
+        sql = std::string(kGoodsColumns) + "WHERE " + kVisibleGoods + " AND goods_no LIKE ? ESCAPE '\\'";
         break;
       case Q::ContainsBarcode:
-        sql = std::string(kGoodsColumns) + "WHERE " + kVisible + " AND barcode LIKE ? ESCAPE '\\'";
+        sql = std::string(kGoodsColumns) + "WHERE " + kVisibleGoods + " AND barcode LIKE ? ESCAPE '\\'";
         break;
       case Q::ContainsName:
-        sql = std::string(kGoodsColumns) + "WHERE " + kVisible + " AND name LIKE ? ESCAPE '\\'";
+        sql = std::string(kGoodsColumns) + "WHERE " + kVisibleGoods + " AND name LIKE ? ESCAPE '\\'";
         break;
       case Q::ClassId:
         sql = "SELECT type_id FROM mtype WHERE mtype = ? ORDER BY rowid LIMIT 1";
@@ -230,7 +230,7 @@ std::optional<SlotPrice> DbPricingData::TimeSlotPrice(int64_t goodsId, const std
 
 std::optional<int64_t> DbPricingData::ClassIdByName(const std::string& mtype) {
   auto& st = statement(Q::ClassId);
-  InUse use{st};
+  GoodsInUse use{st};
   st.bind(1, mtype);
   if (!st.step()) return std::nullopt;
   return ParseWholeNumber(st.text(0));
@@ -238,7 +238,7 @@ std::optional<int64_t> DbPricingData::ClassIdByName(const std::string& mtype) {
 
 std::optional<int> DbPricingData::ClassRate(const std::string& mtype) {
   auto& st = statement(Q::ClassRate);
-  InUse use{st};
+  GoodsInUse use{st};
   st.bind(1, mtype);
   if (!st.step()) return std::nullopt;
   auto r = ParseWholeNumber(st.text(0));
@@ -254,7 +254,7 @@ std::optional<Money> DbPricingData::SpecialPrice(int64_t goodsId, int64_t classI
 
 std::optional<std::string> DbPricingData::GiftSchemeEndDate(const std::string& mbatch) {
   auto& st = statement(Q::SchemeEnd);
-  InUse use{st};
+  GoodsInUse use{st};
   st.bind(1, mbatch);
   if (!st.step()) return std::nullopt;
   return st.text(0);
@@ -273,7 +273,7 @@ double DbPricingData::GiftUnitsUsed(const std::string& cardId, int64_t goodsId) 
 
 std::string DbPricingData::CommissionRuleText(int64_t goodsId) {
   auto& st = statement(Q::Commission);
-  InUse use{st};
+  GoodsInUse use{st};
   st.bind(1, goodsId);
   if (!st.step()) return {};
   return st.text(0);

@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "cashier/sale/pricing.h"
+#include "common/text/ascii_trim.h"
 #include "common/text/numbers.h"
 
 namespace shop::till {
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

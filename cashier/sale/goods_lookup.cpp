@@ -1,17 +1,8 @@
 #include "cashier/sale/goods_lookup.h"
 
+#include "common/text/ascii_trim.h"
+
 namespace shop::till {
-namespace {
-
-std::string Trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-}  // namespace
-
 std::vector<GoodsRow> LookupGoodsByCode(PricingData& data, const std::string& code) {
   ReadPass read(data);
   auto rows = data.GoodsByBarcode(code);

@@ -9,7 +9,7 @@
 namespace shop::till {
 namespace {
 
-QDate DateOf(const std::string& text) {
+QDate PricingDateOf(const std::string& text) {
   return QDate::fromString(QString::fromStdString(text.substr(0, 10)), "yyyy-MM-dd");
 }
 
@@ -35,7 +35,7 @@ std::map<int64_t, double> GiftUnitsLeftFor(PricingData& data, const Sale& sale,
   ReadPass read(data);
   if (auto end = data.GiftSchemeEndDate(sale.mbatch)) {
     // Usable up to and including the end date.
-    const QDate endDate = DateOf(*end);
+    const QDate endDate = PricingDateOf(*end);
     if (endDate.isValid() && today > endDate) return left;
   }
   const auto amounts = data.GiftAmounts(sale.mbatch, goodsIds);

@@ -1,16 +1,10 @@
 #include "cashier/sale/sales_person.h"
 
 #include "common/db/connection.h"
+#include "common/text/ascii_trim.h"
 
 namespace shop::till {
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 std::optional<SalesPerson> FirstWhere(db::Connection& conn, const char* sql, const std::string& value) {
   auto st = conn.prepare(sql);

@@ -7,7 +7,7 @@
 namespace shop::till {
 namespace {
 
-QDate DateOf(const std::string& text) {
+QDate StoredDateOf(const std::string& text) {
   // Stored as "yyyy-MM-dd", sometimes with a time after it.
   return QDate::fromString(QString::fromStdString(text.substr(0, 10)), "yyyy-MM-dd");
 }
@@ -25,8 +25,8 @@ void ReadShopSettings(db::Connection& conn, TillSettings& s) {
   s.discountPolicyOn = flag(1);
   s.zeroStockWarning = flag(2);
   s.holidayDoubleOn = flag(3);
-  s.holidayFrom = DateOf(text(4));
-  s.holidayTo = DateOf(text(5));
+  s.holidayFrom = StoredDateOf(text(4));
+  s.holidayTo = StoredDateOf(text(5));
   s.birthdayDoubleOn = flag(6);
   s.thresholdOn = flag(7);
   // The back office edits both as money; they are read as money here too.

@@ -10,7 +10,7 @@
 namespace shop::till {
 namespace {
 
-std::filesystem::path ToPath(const QString& s) { return std::filesystem::path(s.toStdString()); }
+std::filesystem::path SettingsPath(const QString& s) { return std::filesystem::path(s.toStdString()); }
 
 QString ReadText(const IniFile& ini, const char* key, const QString& def) {
   if (!ini.ValueExists(kCashSection, key)) return def;
@@ -46,7 +46,7 @@ bool IsMobileText(const QString& s) {
 }
 
 bool WriteOneKey(const QString& iniPath, const char* key, const QString& value) {
-  IniFile ini(ToPath(iniPath));
+  IniFile ini(SettingsPath(iniPath));
   WriteText(ini, key, value);
   return ini.Save();
 }

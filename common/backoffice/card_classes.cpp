@@ -12,7 +12,7 @@ namespace shop::bo {
 
 namespace {
 
-constexpr const char* kDateFormat = "yyyy-MM-dd";
+constexpr const char* kClassDateFormat = "yyyy-MM-dd";
 
 // A whole number held by a grid edit: digits typed, or a number the model
 // already converted. A fraction, an empty or an unreadable value is none.
@@ -126,11 +126,11 @@ std::optional<QString> CheckHolidayPeriod(const HolidayPeriod& period) {
 
 db::Value DateColumnValue(const QDate& d) {
   if (!d.isValid()) return db::Null{};
-  return d.toString(QLatin1String(kDateFormat)).toStdString();
+  return d.toString(QLatin1String(kClassDateFormat)).toStdString();
 }
 
 QDate StoredDate(const std::string& text) {
-  return QDate::fromString(QString::fromStdString(text.substr(0, 10)), QLatin1String(kDateFormat));
+  return QDate::fromString(QString::fromStdString(text.substr(0, 10)), QLatin1String(kClassDateFormat));
 }
 
 PointsSettings ReadPointsSettings(db::Connection& conn) {

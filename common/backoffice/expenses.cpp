@@ -15,7 +15,7 @@ namespace {
 // In the order of ExpenseCol, then the eid.
 const char* const kColumns = "SELECT registime, name, register, pay, payfrom, remark, eid FROM extrapay ";
 
-Expense Read(const db::Statement& st) {
+Expense ReadExpense(const db::Statement& st) {
   Expense e;
   e.registime = QString::fromStdString(st.text(0));
   e.name = QString::fromStdString(st.text(1));
@@ -53,7 +53,7 @@ ExpenseList ExpensesInPeriod(db::Connection& conn, const QDate& from, const QDat
   db::Statement st = PrepareQuery(conn, ExpensesQuery(from, to));
   ExpenseList out;
   while (st.step()) {
-    out.rows.push_back(Read(st));
+    out.rows.push_back(ReadExpense(st));
     out.total += out.rows.back().pay;
   }
   return out;
@@ -63,7 +63,7 @@ std::optional<Expense> FindExpense(db::Connection& conn, int64_t eid) {
   db::Statement st = conn.prepare(std::string(kColumns) + "WHERE eid = ?");
   st.bind(1, eid);
   if (!st.step()) return std::nullopt;
-  return Read(st);
+  return ReadExpense(st);
 }
 
 std::optional<QString> CheckExpense(const ExpenseInput& in) {

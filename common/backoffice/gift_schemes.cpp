@@ -8,7 +8,7 @@
 namespace shop::bo {
 
 namespace {
-constexpr const char* kDateFormat = "yyyy-MM-dd";
+constexpr const char* kGiftDateFormat = "yyyy-MM-dd";
 }
 
 const ui::PageColumns<SchemeCol>& SchemeColumns() {
@@ -101,9 +101,9 @@ SaveResult SaveScheme(db::Connection& conn, const NewScheme& scheme, const QDate
     if (!GoodsById(conn, g.goodsId))
       return SaveResult::Refused(QStringLiteral("所选赠品已不存在，请重新增加!"));
   conn.exec("INSERT INTO card_batch (type_id, mbatch, createdate, remark, enddate) VALUES (?, ?, ?, ?, ?)",
-            scheme.typeId, name.toStdString(), today.toString(QLatin1String(kDateFormat)).toStdString(),
+            scheme.typeId, name.toStdString(), today.toString(QLatin1String(kGiftDateFormat)).toStdString(),
             scheme.remark.toStdString(),
-            scheme.endDate.isValid() ? db::Value(scheme.endDate.toString(QLatin1String(kDateFormat)).toStdString())
+            scheme.endDate.isValid() ? db::Value(scheme.endDate.toString(QLatin1String(kGiftDateFormat)).toStdString())
                                      : db::Value(db::Null{}));
   const int64_t id = conn.lastInsertRowid();
   for (const GiftLine& g : scheme.gifts)

@@ -19,7 +19,7 @@ namespace {
 QString Text(const db::Statement& st, int c) { return QString::fromStdString(st.text(c)); }
 std::string Std(const QString& s) { return s.toStdString(); }
 db::Value TextOrNull(const QString& s) { return s.isEmpty() ? db::Value(db::Null{}) : db::Value(Std(s)); }
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kGoodsDateFormat = QStringLiteral("yyyy-MM-dd");
 
 const char* const kRecordColumns =
     "SELECT goods_id, g_type, hide, barcode, goods_no, name, guige, unit, class_name, ticheng, remark, costprice, "
@@ -384,7 +384,7 @@ SaveResult SaveGoodsEdit(db::Connection& conn, const GoodsEdit& e, const QDate& 
   st.bind(++i, TextOrNull(CommissionText(e.commission)));
   st.bind(++i, Std(e.remark));
   st.bind(++i, e.ifdis ? -1 : 0);
-  st.bind(++i, Std(today.toString(kDateFormat)));
+  st.bind(++i, Std(today.toString(kGoodsDateFormat)));
   if (cost) {
     if (cost->units() > 0)
       st.bind(++i, cost->toDouble());
@@ -448,7 +448,7 @@ SaveResult SaveService(db::Connection& conn, const ServiceEdit& e, const QDate& 
   }
   const std::string ticheng = Std(CommissionText(e.commission));
   const db::Value tichengValue = ticheng.empty() ? db::Value(db::Null{}) : db::Value(ticheng);
-  const std::string date = Std(today.toString(kDateFormat));
+  const std::string date = Std(today.toString(kGoodsDateFormat));
   int64_t id = e.goodsId;
   if (e.goodsId != 0) {
     // A built-in row stays hidden from the lists as it always was.

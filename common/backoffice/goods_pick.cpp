@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kSelect = "SELECT g.goods_id, g.barcode, g.name FROM goods g WHERE ";
 
-FoundGoods Read(db::Statement& st) {
+FoundGoods ReadFoundGoods(db::Statement& st) {
   return {st.getInt(0), QString::fromStdString(st.text(1)), QString::fromStdString(st.text(2))};
 }
 
@@ -19,7 +19,7 @@ std::optional<FoundGoods> FirstWhere(db::Connection& conn, const char* column, c
                          " ORDER BY g.goods_id LIMIT 1");
   st.bind(1, text);
   if (!st.step()) return std::nullopt;
-  return Read(st);
+  return ReadFoundGoods(st);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ std::vector<FoundGoods> GoodsWithBarcode(db::Connection& conn, const QString& te
   if (t.empty()) return out;
   auto st = conn.prepare(std::string(kSelect) + "g.barcode = ? AND " + kNotBuiltInGoods + " ORDER BY g.goods_id");
   st.bind(1, t);
-  while (st.step()) out.push_back(Read(st));
+  while (st.step()) out.push_back(ReadFoundGoods(st));
   return out;
 }
 
@@ -46,7 +46,7 @@ std::optional<FoundGoods> GoodsById(db::Connection& conn, int64_t goodsId) {
   auto st = conn.prepare(std::string(kSelect) + "g.goods_id = ? AND " + kNotBuiltInGoods);
   st.bind(1, goodsId);
   if (!st.step()) return std::nullopt;
-  return Read(st);
+  return ReadFoundGoods(st);
 }
 
 }  // namespace shop::bo

@@ -5,16 +5,14 @@
 
 #include "common/clock.h"
 #include "common/db/connection.h"
-#include "common/db/db_errors.h"
 #include "common/db/conventions.h"
+#include "common/db/db_errors.h"
 #include "common/logging.h"
 #include "common/text/numbers.h"
 
 namespace shop::bo {
 
 namespace {
-
-constexpr int kMaxCardNumber = 20;
 
 IssueResult Refused(IssueResult::Kind kind, const QString& message) {
   IssueResult r;
@@ -133,7 +131,7 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
   using K = IssueResult::Kind;
   const QString id = card.card_id.trimmed();
   if (id.isEmpty()) return Refused(K::NoNumber, {});
-  if (id.size() > kMaxCardNumber) return Refused(K::NumberTooLong, QStringLiteral("卡编号不能超过20个字符"));
+  if (id.size() > db::kMaxCardNumberLength) return Refused(K::NumberTooLong, QStringLiteral("卡编号不能超过20个字符"));
   const bool count = card.kind == NewCard::Kind::Count;
   const std::optional<int> discount = count ? std::optional<int>(100) : CardDiscount(card.discountText);
   if (!discount) return Refused(K::BadDiscount, QStringLiteral("折扣填写不正确"));
@@ -226,11 +224,11 @@ BatchResult IssueBatch(db::Connection& conn, const NewBatch& batch) {
   // A batch this size is a typing mistake, not a stack of cards.
   constexpr int64_t kMostCards = 1'000'000;
   if (!start || !end || !digits || *start < 0 || *start > *end || *end - *start >= kMostCards || *digits < 0 ||
-      *digits > kMaxCardNumber)
+      *digits > db::kMaxCardNumberLength)
     return BatchRefused(K::BadNumbers, kBatchBadNumbers);
   const QString prefix = batch.prefix.trimmed();
   const QStringList numbers = BatchCardNumbers(prefix, *start, *end, static_cast<int>(*digits));
-  if (numbers.isEmpty() || numbers.last().size() > kMaxCardNumber) return BatchRefused(K::BadNumbers, kBatchBadNumbers);
+  if (numbers.isEmpty() || numbers.last().size() > db::kMaxCardNumberLength) return BatchRefused(K::BadNumbers, kBatchBadNumbers);
   const std::optional<int> discount = CardDiscount(batch.discountText);
   if (!discount) return BatchRefused(K::BadDiscount, QStringLiteral("折扣填写不正确"));
   const int64_t uses =

@@ -4,6 +4,7 @@
 
 #include "common/backoffice/member_cards.h"
 #include "common/backoffice/tdm.h"
+#include "common/db/conventions.h"
 #include "common/text/numbers.h"
 
 namespace shop::bo {
@@ -12,8 +13,6 @@ using ui::ColumnKind;
 using ui::FooterKind;
 
 namespace {
-
-constexpr int kMaxCardNumber = 20;
 
 ui::PageColumn<MemberCol> Col(MemberCol id, const char* caption, const char* field,
                               ColumnKind kind = ColumnKind::Text, ui::FooterSpec footer = {},
@@ -140,7 +139,7 @@ ui::RowWriteResult PostMember(db::Connection& conn, const ui::RowEdit& edit) {
     if (f == QLatin1String("card_id")) {
       const QString id = QString::fromStdString(text).trimmed();
       if (id.isEmpty()) return R::Refused(QStringLiteral("会员卡号不能为空"));
-      if (id.size() > kMaxCardNumber) return R::Refused(QStringLiteral("卡编号不能超过20个字符"));
+      if (id.size() > db::kMaxCardNumberLength) return R::Refused(QStringLiteral("卡编号不能超过20个字符"));
       if (conn.scalar("SELECT 1 FROM member WHERE card_id = ? COLLATE NOCASE AND rowid <> ? LIMIT 1",
                       id.toStdString(), edit.rowid))
         return R::Refused(kCardNumberTaken);

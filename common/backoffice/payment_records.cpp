@@ -14,7 +14,7 @@ const PayModeInfo kWeChat{"TFrmWebChatPay", "微信支付管理", "weixin",  "wx
 const PayModeInfo kAlipay{"TFrmAliPay", "支付宝支付管理", "zhifb",      "AliPayGrid", "支付宝支付历史记录",
                           "支付宝支付", "ali",            "支付宝支付总金额:", false};
 
-ui::PageColumns<PayRecordCol> Columns(const PayModeInfo& m) {
+ui::PageColumns<PayRecordCol> PayColumns(const PayModeInfo& m) {
   using ui::ColumnKind;
   return {
       {.id = PayRecordCol::OrderId, .caption = "流水号", .field = "order_id",
@@ -36,8 +36,8 @@ std::string PaidCondition(const PayModeInfo& m) { return std::string("o.") + m.c
 const PayModeInfo& ModeInfo(PayMode mode) { return mode == PayMode::WeChat ? kWeChat : kAlipay; }
 
 const ui::PageColumns<PayRecordCol>& PayRecordColumns(PayMode mode) {
-  static const ui::PageColumns<PayRecordCol> wx = Columns(kWeChat);
-  static const ui::PageColumns<PayRecordCol> ali = Columns(kAlipay);
+  static const ui::PageColumns<PayRecordCol> wx = PayColumns(kWeChat);
+  static const ui::PageColumns<PayRecordCol> ali = PayColumns(kAlipay);
   return mode == PayMode::WeChat ? wx : ali;
 }
 

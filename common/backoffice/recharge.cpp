@@ -27,7 +27,7 @@ RechargeCard ReadCard(db::Statement& st) {
 
 QString Yuan(Money m) { return QString::fromStdString(MoneyText(m)); }
 
-RechargeResult Refused(const QString& message) {
+RechargeResult RechargeRefused(const QString& message) {
   RechargeResult r;
   r.message = message;
   return r;
@@ -42,13 +42,13 @@ RechargeResult BookRechargeOnce(db::Connection& conn, int64_t rowid, double a, c
       "UPDATE member SET totalrecharge = round(ifnull(totalrecharge, 0) + ?, 4), "
       "balance = round(ifnull(balance, 0) + ?, 4) WHERE rowid = ?",
       a, a, rowid);
-  if (changed != 1) return Refused(kMemberGone);
+  if (changed != 1) return RechargeRefused(kMemberGone);
   RechargeResult r;
   {
     db::Statement st =
         conn.prepare("SELECT rowid, card_id, name, totalrecharge, balance FROM member WHERE rowid = ?");
     st.bind(1, rowid);
-    if (!st.step()) return Refused(kMemberGone);
+    if (!st.step()) return RechargeRefused(kMemberGone);
     r.card = ReadCard(st);
   }
   conn.exec(
@@ -119,12 +119,12 @@ std::optional<Money> ParseRechargeAmount(const QString& text) {
 
 RechargeResult BookRecharge(db::Connection& conn, int64_t rowid, Money amount, const QString& remark,
                             const QString& user, const QDateTime& now, const db::BusyRetry& retry) {
-  if (amount < kMinRecharge || !WithinMoneyLimit(amount)) return Refused(kBadRechargeAmount);
+  if (amount < kMinRecharge || !WithinMoneyLimit(amount)) return RechargeRefused(kBadRechargeAmount);
   const double a = amount.toDouble();
   try {
     return db::RetryWhenBusy(conn, [&] { return BookRechargeOnce(conn, rowid, a, remark, user, now); }, retry);
   } catch (const db::DbError& e) {
-    return Refused(QString::fromStdString(db::DbErrorMessage(e)));
+    return RechargeRefused(QString::fromStdString(db::DbErrorMessage(e)));
   }
 }
 

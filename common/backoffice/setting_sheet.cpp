@@ -26,7 +26,7 @@ std::filesystem::path ExtraFile(const QString& appPath) {
 
 QString Text(db::Statement& st, int col) { return QString::fromStdString(st.text(col)); }
 
-SettingSave Refused(const QString& message) { return {false, message}; }
+SettingSave SaveRefused(const QString& message) { return {false, message}; }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ ColumnValues ShopInfoColumns(const ShopInfoForm& f) {
 
 SettingSave WriteShopInfoForm(db::Connection& conn, const QString& appPath, const ShopInfoForm* before,
                               const ShopInfoForm& form) {
-  if (const std::optional<QString> bad = CheckShopBasics(form.shopName, form.tel)) return Refused(*bad);
+  if (const std::optional<QString> bad = CheckShopBasics(form.shopName, form.tel)) return SaveRefused(*bad);
   const std::filesystem::path file = ExtraFile(appPath);
   std::string oldText;
   const bool hadFile = ReadFileBytes(file, &oldText);
@@ -70,11 +70,11 @@ SettingSave WriteShopInfoForm(db::Connection& conn, const QString& appPath, cons
     } else {
       // Without what the page read: the row as it is stored at this moment.
       const ColumnValues was = before ? ShopInfoColumns(*before) : StoredColumns(conn, "shop_info", now);
-      if (!ChangedColumns("shop_info", was, now).apply(conn)) return Refused(QStringLiteral("保存失败"));
+      if (!ChangedColumns("shop_info", was, now).apply(conn)) return SaveRefused(QStringLiteral("保存失败"));
     }
     if (!WriteTextFile(file, form.extraText.toStdString())) {
       qCWarning(lcBackoffice) << "receipt extra text not written:" << QString::fromStdString(file.string());
-      return Refused(QStringLiteral("保存失败"));
+      return SaveRefused(QStringLiteral("保存失败"));
     }
     fileWritten = true;
     tx.commit();
@@ -86,7 +86,7 @@ SettingSave WriteShopInfoForm(db::Connection& conn, const QString& appPath, cons
       if (hadFile ? !SaveFileAtomically(file, oldText) : !std::filesystem::remove(file, ec))
         qCWarning(lcBackoffice) << "receipt extra text not put back";
     }
-    return Refused(QStringLiteral("保存失败"));
+    return SaveRefused(QStringLiteral("保存失败"));
   }
   return {true, QStringLiteral("保存成功，收银台需要下一次启动才能应用本次改动。")};
 }
@@ -144,13 +144,13 @@ ColumnValues AdvancedColumns(const AdvancedForm& f) {
 
 SettingSave WriteAdvancedForm(db::Connection& conn, const AdvancedForm* before, const AdvancedForm& form) {
   const auto low = ParseWholeNumber(form.lowWarning.trimmed().toStdString());
-  if (!low || *low < 0) return Refused(QStringLiteral("低库存提示数量必须是不小于0的整数"));
+  if (!low || *low < 0) return SaveRefused(QStringLiteral("低库存提示数量必须是不小于0的整数"));
   // The till divides the amount by the rate to get the points.
   const auto rate = ParseDecimal(form.addRate.trimmed().toStdString());
   if (!rate || !std::isfinite(*rate) || *rate <= 0 || *rate > kMaxMoney.toDouble())
-    return Refused(QStringLiteral("积分比例必须是大于0的数字"));
-  if (form.mindis < 0 || form.mindis > 100) return Refused(QStringLiteral("允许最低折扣必须在0到100之间"));
-  if (form.viewPassword.size() > kViewPasswordMax) return Refused(QStringLiteral("查看密码最多15个字符"));
+    return SaveRefused(QStringLiteral("积分比例必须是大于0的数字"));
+  if (form.mindis < 0 || form.mindis > 100) return SaveRefused(QStringLiteral("允许最低折扣必须在0到100之间"));
+  if (form.viewPassword.size() > kViewPasswordMax) return SaveRefused(QStringLiteral("查看密码最多15个字符"));
   try {
     const std::string hash = form.viewPassword.isEmpty() ? std::string() : HashPassword(form.viewPassword.toStdString());
     db::Transaction tx(conn);
@@ -162,11 +162,11 @@ SettingSave WriteAdvancedForm(db::Connection& conn, const AdvancedForm* before, 
     RowChanges changes = ChangedColumns("setting", was, now);
     // An empty box keeps the stored password.
     if (!hash.empty()) changes.always("viewpsw", hash);
-    if (!changes.apply(conn)) return Refused(QStringLiteral("保存失败"));
+    if (!changes.apply(conn)) return SaveRefused(QStringLiteral("保存失败"));
     tx.commit();
   } catch (const std::exception& e) {
     db::LogDbError("saving the settings:", e);
-    return Refused(QStringLiteral("保存失败"));
+    return SaveRefused(QStringLiteral("保存失败"));
   }
   return {true, QStringLiteral("保存成功")};
 }

@@ -12,7 +12,7 @@ using ui::ColumnKind;
 namespace {
 
 std::string Std(const QString& s) { return s.toStdString(); }
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kStockDateFormat = QStringLiteral("yyyy-MM-dd");
 
 StockInResult Refuse(QString message, QString field = {}) {
   StockInResult r;
@@ -87,7 +87,7 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
   Money cost = *typedCost;
   StockInResult out;
   out.ok = true;
-  const std::string date = Std(today.toString(kDateFormat));
+  const std::string date = Std(today.toString(kStockDateFormat));
   if (in.existingId) {
     // The stored values of this moment, not those the dialog read at the look-up.
     db::Statement st = conn.prepare("SELECT costprice, amount FROM goods WHERE goods_id = ? AND g_type = 1");
@@ -175,7 +175,7 @@ MovementResult SaveMovement(db::Connection& conn, const MovementInput& in) {
   conn.exec("INSERT INTO goodschange (barcode, name, guige, goods_id, amount, reason, change_date, remark) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
             Std(in.barcode.trimmed()), Std(in.goods->name), Std(in.goods->guige), in.goods->goodsId, *quantity,
-            Std(in.reason), Std(in.date.toString(kDateFormat)), Std(in.remark));
+            Std(in.reason), Std(in.date.toString(kStockDateFormat)), Std(in.remark));
   MovementResult out;
   out.ok = true;
   out.changeId = conn.lastInsertRowid();

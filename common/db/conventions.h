@@ -10,6 +10,9 @@ namespace shop::db {
 
 class Connection;
 
+// A card number is at most this many characters.
+inline constexpr int kMaxCardNumberLength = 20;
+
 // Flags are -1 for yes; NULL, empty, 0, 1 or any other text is no.
 bool FlagIsYes(const std::string& columnText);
 inline int FlagValue(bool yes) { return yes ? -1 : 0; }

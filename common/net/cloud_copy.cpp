@@ -79,8 +79,8 @@ std::optional<ObjectStoreCredentials> GetAuth(const std::string& siteCode, const
 
 // ---- upload ----
 
-bool GetDatBakFile(db::Connection& source, const std::string& upFile, const std::string& key) {
-  const std::string error = db::CopyDatabase(source, upFile);
+bool GetDatBakFile(const std::string& dbPath, const std::string& upFile, const std::string& key) {
+  const std::string error = db::CopyShopFile(dbPath, upFile, key);
   if (!error.empty()) {
     qCWarning(lcCloud) << "no copy for the cloud:" << QString::fromStdString(error);
     RemoveQuietly(upFile);
@@ -130,10 +130,7 @@ CloudUploadResult RunCloudUpload(const CloudUploadInput& in) {
     // find the file in use because of a slow reply.
     const auto credentials = GetAuth(shopId, in.http);
     if (!credentials) return CloudUploadResult::NoCredentials;
-    {
-      db::Connection conn(in.dbPath, in.key, {.sharedLock = true});
-      if (!GetDatBakFile(conn, upFile, in.key)) return CloudUploadResult::CopyFailed;
-    }
+    if (!GetDatBakFile(in.dbPath, upFile, in.key)) return CloudUploadResult::CopyFailed;
     if (!UploadDat(*credentials, upFile, *object, in.store)) return CloudUploadResult::UploadFailed;
     return CloudUploadResult::Uploaded;
   } catch (const std::exception& e) {

@@ -52,11 +52,11 @@ enum class CloudUploadResult {
   UploadFailed,
 };
 
-// Makes the copy to upload from the database behind source: a stepped
-// consistent copy (quick_check included) at upFile, then the reads of goods
-// and orderlist on a connection of its own. True when all passed; on false
-// nothing is left at upFile.
-[[nodiscard]] bool GetDatBakFile(db::Connection& source, const std::string& upFile, const std::string& key);
+// Makes the copy to upload from the shop file at dbPath: the one background
+// copy (chunked under short read locks, checked, synced) at upFile, then the
+// reads of goods and orderlist on a connection of its own. True when all
+// passed; on false nothing is left at upFile.
+[[nodiscard]] bool GetDatBakFile(const std::string& dbPath, const std::string& upFile, const std::string& key);
 
 // Uploads filePath as object fileName. The local file is removed in every case.
 [[nodiscard]] bool UploadDat(const ObjectStoreCredentials& credentials, const std::string& filePath,

@@ -10,19 +10,20 @@
 #include <string_view>
 
 #include "common/logging.h"
+#include "common/net/curl_init.h"
 #include "common/settings.h"
 #include "common/text/textfile.h"
 
 namespace shop {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Length of the valid UTF-8 sequence at s[i], or 0.
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
+size_t Utf8LengthAt(std::string_view s, size_t i) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
   if (c < 0x80) return 1;
@@ -49,11 +50,11 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
 
 // The reply as valid UTF-8: every byte that does not belong to a valid
 // sequence becomes U+FFFD.
-std::string ValidUtf8(std::string_view in) {
+std::string ReplyAsUtf8(std::string_view in) {
   std::string out;
   out.reserve(in.size());
   for (size_t i = 0; i < in.size();) {
-    if (const size_t n = Utf8SequenceLength(in, i)) {
+    if (const size_t n = Utf8LengthAt(in, i)) {
       out.append(in.substr(i, n));
       i += n;
     } else {
@@ -64,19 +65,11 @@ std::string ValidUtf8(std::string_view in) {
   return out;
 }
 
-void InitCurlOnce() {
-  static const bool done = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)done;  // only its first initialisation is wanted
-}
-
 struct Transfer {
   std::string body;
   size_t cap = 0;
   milliseconds idleLimit{0};
-  Clock::time_point lastActivity = Clock::now();
+  SteadyClock::time_point lastActivity = SteadyClock::now();
   curl_off_t lastDown = -1, lastUp = -1;
 };
 
@@ -91,7 +84,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
 // A read time-out: the transfer ends when no byte moved either way for the limit.
 int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto* t = static_cast<Transfer*>(user);
-  const auto now = Clock::now();
+  const auto now = SteadyClock::now();
   if (down != t->lastDown || up != t->lastUp) {
     t->lastDown = down;
     t->lastUp = up;
@@ -113,7 +106,7 @@ struct UrlDeleter {
 
 struct Request {
   std::string url;
-  Clock::time_point deadline;  // the whole attempt: connect, send and receive
+  SteadyClock::time_point deadline;  // the whole attempt: connect, send and receive
   const std::string* postBody = nullptr;  // null: GET
   const char* agent = nullptr;
   bool followRedirects = false;
@@ -186,8 +179,8 @@ bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-milliseconds Remaining(Clock::time_point deadline) {
-  return std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+milliseconds Remaining(SteadyClock::time_point deadline) {
+  return std::chrono::duration_cast<milliseconds>(deadline - SteadyClock::now());
 }
 
 Result Perform(const Request& r) {
@@ -255,7 +248,7 @@ Result Perform(const Request& r) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(r.connectTimeout, remaining).count()));
     t.body.clear();
-    t.lastActivity = Clock::now();
+    t.lastActivity = SteadyClock::now();
     t.lastDown = t.lastUp = -1;
     code = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
@@ -298,7 +291,7 @@ std::string WithoutQuery(const std::string& url) {
   return out;
 }
 
-std::string GetBytes(const std::string& url, const HttpOptions& o, Clock::time_point deadline) {
+std::string GetBytes(const std::string& url, const HttpOptions& o, SteadyClock::time_point deadline) {
   Request r;
   r.url = url;
   r.deadline = deadline;
@@ -316,7 +309,7 @@ std::string GetBytes(const std::string& url, const HttpOptions& o, Clock::time_p
 
 std::string HttpGetBytes(const std::string& url, const HttpOptions& options) {
   try {
-    return GetBytes(url, options, Clock::now() + options.getTimeout);
+    return GetBytes(url, options, SteadyClock::now() + options.getTimeout);
   } catch (...) {
     // The caller sees no reply, as for a failed transfer; the log keeps why.
     qCWarning(lcNet) << "request failed:" << CurrentExceptionText();
@@ -327,7 +320,7 @@ std::string HttpGetBytes(const std::string& url, const HttpOptions& options) {
 std::string HttpGet(const std::string& url, const HttpOptions& options) {
   try {
     // Both attempts together stay within the caller's one time-out.
-    const Clock::time_point deadline = Clock::now() + options.getTimeout;
+    const SteadyClock::time_point deadline = SteadyClock::now() + options.getTimeout;
     std::string bytes = GetBytes(url, options, deadline);
     if (bytes.empty() && Remaining(deadline).count() > 0) {
       // Second path: a fresh request that no cache on the way may answer.
@@ -363,7 +356,7 @@ PostOutcome HttpPostOutcome(const std::string& url, const std::string& body, con
     const milliseconds perPath = std::max(options.postConnectTimeout, options.postReceiveTimeout);
     Request first;
     first.url = WithoutQuery(url);
-    first.deadline = Clock::now() + perPath;
+    first.deadline = SteadyClock::now() + perPath;
     first.postBody = &body;
     first.agent = "Tenvoapp";
     first.bareBody = true;
@@ -373,20 +366,20 @@ PostOutcome HttpPostOutcome(const std::string& url, const std::string& body, con
     first.caFile = options.caFile;
     Result res = Perform(first);
     out.sent = !res.nothingSent;
-    if (res.ok) out.reply = ValidUtf8(res.body);
+    if (res.ok) out.reply = ReplyAsUtf8(res.body);
     if (out.sent) return out;
 
     // The first attempt never reached the server: one more try.
     const std::string gbkBody = Utf8ToGbk(body);
     Request second = first;
     second.url = url;
-    second.deadline = Clock::now() + perPath;
+    second.deadline = SteadyClock::now() + perPath;
     second.postBody = &gbkBody;
     second.agent = "Mozilla/5.0";
     second.followRedirects = true;
     res = Perform(second);
     out.sent = !res.nothingSent;
-    if (res.ok) out.reply = ValidUtf8(res.body);
+    if (res.ok) out.reply = ReplyAsUtf8(res.body);
   } catch (...) {
     // Thrown before or while sending: the reply is empty, `sent` as far as
     // known; the log keeps why.

@@ -18,6 +18,7 @@
 
 #include "common/clock.h"
 #include "common/logging.h"
+#include "common/net/curl_init.h"
 #include "common/settings.h"
 
 namespace shop {
@@ -71,14 +72,6 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::atomic<bool> gQuitting{false};
-
-void InitCurlOnce() {
-  static const bool done = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)done;  // only its first initialisation is wanted
-}
 
 }  // namespace
 
@@ -177,7 +170,7 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
   return std::fread(buffer, 1, size * count, t->upload);
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int OnStoreProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<ObjectStoreClient::Transfer*>(user);
   return t->aborted->load() || gQuitting.load() ? 1 : 0;
 }
@@ -260,7 +253,7 @@ bool ObjectStoreClient::perform(Transfer& t) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(config_.lowSpeedTime.count()));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, config_.lowSpeedBytes);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnStoreProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);

@@ -3,22 +3,15 @@
 #include <QString>
 #include <limits>
 
+#include "common/text/ascii_trim.h"
 #include "common/text/numbers.h"
 #include "common/text/textfile.h"
 
 namespace shop {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string Fold(std::string_view s) {
-  s = Trim(s);
+  s = TrimSpaces(s);
   bool ascii = true;
   for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
@@ -32,7 +25,7 @@ std::string Fold(std::string_view s) {
 }
 
 std::string OneLine(std::string_view value) {
-  std::string v(Trim(value));
+  std::string v(TrimSpaces(value));
   for (char& c : v)
     if (c == '\r' || c == '\n') c = ' ';
   return v;
@@ -56,20 +49,20 @@ void IniFile::Parse(std::string_view text) {
   std::string section;
   for (std::string& raw : SplitLines(text)) {
     Line line;
-    const std::string_view t = Trim(raw);
+    const std::string_view t = TrimSpaces(raw);
     if (!t.empty() && t.front() == '[') {
       const size_t close = t.find(']');
       line.kind = Kind::Section;
-      line.name = std::string(Trim(t.substr(1, close == std::string_view::npos ? close : close - 1)));
+      line.name = std::string(TrimSpaces(t.substr(1, close == std::string_view::npos ? close : close - 1)));
       line.folded = Fold(line.name);
       section = line.folded;
     } else if (!t.empty() && t.front() != ';') {
       const size_t eq = t.find('=');
-      if (eq != std::string_view::npos && !Trim(t.substr(0, eq)).empty()) {
+      if (eq != std::string_view::npos && !TrimSpaces(t.substr(0, eq)).empty()) {
         line.kind = Kind::Entry;
-        line.name = std::string(Trim(t.substr(0, eq)));
+        line.name = std::string(TrimSpaces(t.substr(0, eq)));
         line.folded = Fold(line.name);
-        line.value = std::string(Trim(t.substr(eq + 1)));  // commas and further "=" stay in it
+        line.value = std::string(TrimSpaces(t.substr(eq + 1)));  // commas and further "=" stay in it
         line.section = section;
       }
     }
@@ -141,7 +134,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     l.raw = l.name + "=" + l.value;  // the key keeps its spelling in the file
     return;
   }
-  entry.name = std::string(Trim(key));
+  entry.name = std::string(TrimSpaces(key));
   entry.folded = k;
   entry.raw = entry.name + "=" + entry.value;
   // After the last entry of the first section of that name, else right after its header.
@@ -162,7 +155,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (insertAt < 0) {
     Line header;
     header.kind = Kind::Section;
-    header.name = std::string(Trim(section));
+    header.name = std::string(TrimSpaces(section));
     header.folded = sec;
     header.raw = "[" + header.name + "]";
     lines_.push_back(std::move(header));

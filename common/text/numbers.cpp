@@ -6,16 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/text/ascii_trim.h"
+
 namespace shop {
 namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -27,7 +21,7 @@ struct DecimalParts {
 };
 
 std::optional<DecimalParts> SplitDecimal(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimSpaces(text);
   DecimalParts d;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     d.negative = s.front() == '-';
@@ -76,7 +70,7 @@ bool BeyondMoneyLimit(const DecimalParts& d) {
 }  // namespace
 
 std::optional<int64_t> ParseWholeNumber(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimSpaces(text);
   const bool plus = !s.empty() && s.front() == '+';
   if (plus) s.remove_prefix(1);
   const size_t firstDigit = !plus && !s.empty() && s.front() == '-' ? 1 : 0;

@@ -9,7 +9,7 @@ namespace shop::ui {
 
 namespace {
 
-bool IsNumber(const QVariant& v) {
+bool IsNumberOrFlag(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -113,7 +113,7 @@ db::Value ToValue(const QVariant& v) {
 int CompareRaw(const QVariant& a, const QVariant& b) {
   const bool an = IsNull(a), bn = IsNull(b);
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-  const bool anum = IsNumber(a), bnum = IsNumber(b);
+  const bool anum = IsNumberOrFlag(a), bnum = IsNumberOrFlag(b);
   if (anum && bnum) {
     const bool aint = a.typeId() != QMetaType::Double && a.typeId() != QMetaType::Float;
     const bool bint = b.typeId() != QMetaType::Double && b.typeId() != QMetaType::Float;

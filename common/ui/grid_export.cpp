@@ -20,7 +20,7 @@
 namespace shop::ui {
 namespace {
 
-bool IsNumber(const QVariant& v) {
+bool IsFiniteNumber(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -45,7 +45,7 @@ ExportCell CellOf(const QAbstractItemModel& model, const QModelIndex& index) {
   if (check.isValid()) return ExportCell::Text(check.toInt() == Qt::Checked ? QStringLiteral("√") : QString());
   const QString shown = model.data(index, Qt::DisplayRole).toString();
   const QVariant raw = model.data(index, RawRole);
-  if (!shown.isEmpty() && IsNumber(raw)) {
+  if (!shown.isEmpty() && IsFiniteNumber(raw)) {
     const double v = raw.toDouble();
     return ShowsMoney(model, index.column(), shown) ? ExportCell::MoneyCell(v) : ExportCell::Num(v);
   }

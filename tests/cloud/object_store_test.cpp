@@ -16,7 +16,7 @@ using shop::test::FakeObjectStore;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadStoreFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
@@ -92,7 +92,7 @@ TEST_F(Store, PutHeadGetRoundTrip) {
   EXPECT_EQ(store.object("S1000.db"), bytes);
   EXPECT_EQ(client.Head("S1000.db"), bytes.size());
   ASSERT_TRUE(client.Get("S1000.db", path("down.db"), bytes.size()));
-  EXPECT_EQ(ReadAll(path("down.db")), bytes);
+  EXPECT_EQ(ReadStoreFile(path("down.db")), bytes);
   EXPECT_FALSE(client.Head("other.db"));
   EXPECT_EQ(client.lastStatus(), 404);
 }

@@ -19,7 +19,7 @@ using shop::test::FakeObjectStore;
 using shop::test::FakePush;
 using shop::test::TillHarness;
 
-const char kAuthPath[] = "/oss/sts/GetFederationToken";
+const char kUploadAuthPath[] = "/oss/sts/GetFederationToken";
 
 struct TillUpload : ::testing::Test {
   FakeWebApi api;
@@ -31,7 +31,7 @@ struct TillUpload : ::testing::Test {
     api.useAsApi();
     store.useAsStore();
     push.useAsPushServer();
-    api.setReply(kAuthPath, {store.credentialReply()});
+    api.setReply(kUploadAuthPath, {store.credentialReply()});
     h.shop.writeFile("output.txt", "x");  // not the first run: no help window
     h.conn().exec("UPDATE shop_info SET shopid='S1', fendian=2");
     h.conn().exec("INSERT INTO services (sername, isuse) VALUES ('云备份', -1)");
@@ -56,7 +56,7 @@ TEST_F(TillUpload, OfflineNothingIsCopiedOrAsked) {
   w->show();
   EXPECT_TRUE(WaitForTillTasks(5000));
   EXPECT_FALSE(w->cloudUploadRunning());
-  EXPECT_TRUE(api.requestsTo(kAuthPath).empty());
+  EXPECT_TRUE(api.requestsTo(kUploadAuthPath).empty());
   EXPECT_TRUE(store.requests().empty());
   EXPECT_FALSE(leftovers());
 }
@@ -64,7 +64,7 @@ TEST_F(TillUpload, OfflineNothingIsCopiedOrAsked) {
 TEST_F(TillUpload, ShowingTheOnlineTillUploadsAndSaysSo) {
   auto w = open(true);
   ASSERT_TRUE(h.dm->state().IsOnline);
-  EXPECT_TRUE(api.requestsTo(kAuthPath).empty());  // the first showing came before the check
+  EXPECT_TRUE(api.requestsTo(kUploadAuthPath).empty());  // the first showing came before the check
   w->hide();
   w->show();
   EXPECT_TRUE(w->cloudUploadRunning());
@@ -77,14 +77,14 @@ TEST_F(TillUpload, ShowingTheOnlineTillUploadsAndSaysSo) {
 TEST_F(TillUpload, TwoShowingsOneUpload) {
   FakeReply slow{store.credentialReply()};
   slow.delay = std::chrono::milliseconds(300);
-  api.setReply(kAuthPath, slow);
+  api.setReply(kUploadAuthPath, slow);
   auto w = open(true);
   w->hide();
   w->show();
   w->hide();
   w->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return w->status1Text() == "云备份成功!"; }, 10000));
-  EXPECT_EQ(api.requestsTo(kAuthPath).size(), 1u);
+  EXPECT_EQ(api.requestsTo(kUploadAuthPath).size(), 1u);
   EXPECT_EQ(store.requests().size(), 1u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(TillUpload, ServiceOffNothingIsSent) {
   w->show();
   EXPECT_FALSE(w->cloudUploadRunning());
   EXPECT_TRUE(WaitForTillTasks(5000));
-  EXPECT_TRUE(api.requestsTo(kAuthPath).empty());
+  EXPECT_TRUE(api.requestsTo(kUploadAuthPath).empty());
 }
 
 }  // namespace

@@ -38,15 +38,15 @@ struct SyncCall {
 };
 
 // Records each call with the state of `target` at that moment; the real sync still runs.
-class SyncRecorder {
+class SyncCallRecorder {
  public:
-  explicit SyncRecorder(std::string target) : target_(std::move(target)) {
+  explicit SyncCallRecorder(std::string target) : target_(std::move(target)) {
     SetSyncHook([this](SyncKind k, const std::string& p) {
       calls.push_back({k, p, Hash(target_), fs::exists(p)});
       return true;
     });
   }
-  ~SyncRecorder() { SetSyncHook({}); }
+  ~SyncCallRecorder() { SetSyncHook({}); }
   std::vector<SyncCall> calls;
 
   // The first call of that kind after `from` whose path satisfies `match`; -1 when none.
@@ -67,7 +67,7 @@ bool Beside(const std::string& path, const std::string& target) {
 // The checks every case shares: the new file was synced while it was not yet
 // the target (the target still as before), and the target's folder after the
 // rename, when the target was the new file.
-void ExpectSyncedAroundTheRename(const SyncRecorder& r, const std::string& target, const QByteArray& before,
+void ExpectSyncedAroundTheRename(const SyncCallRecorder& r, const std::string& target, const QByteArray& before,
                                  const QByteArray& after) {
   const int file = r.find(SyncKind::File, [&](const std::string& p) { return Beside(p, target); });
   ASSERT_GE(file, 0) << "the new file was never synced";
@@ -85,7 +85,7 @@ void ExpectSyncedAroundTheRename(const SyncRecorder& r, const std::string& targe
 TEST(SyncCalls, ACopyOfTheShopFile) {
   test::TempShop shop;
   const std::string target = shop.file("copy.nBAK").toStdString();
-  SyncRecorder r(target);
+  SyncCallRecorder r(target);
   ASSERT_EQ(db::CopyDatabase(shop.conn(), target), "");
   ExpectSyncedAroundTheRename(r, target, "none", Hash(target));
 }
@@ -97,7 +97,7 @@ TEST(SyncCalls, AReplaceOfTheShopFileAndTheOldFileKept) {
   const std::string source = other.dbPath();
   const std::string kept = shop.file("dat.dbbak").toStdString();
   const QByteArray old = Hash(shop.dbPath());
-  SyncRecorder r(shop.dbPath());
+  SyncCallRecorder r(shop.dbPath());
   ASSERT_EQ(db::ReplaceDatabaseVerified(source, shop.dbPath(), db::DatabaseKey(), {.keepOldAs = kept}), "");
   const QByteArray replaced = Hash(shop.dbPath());
   EXPECT_NE(replaced, old);
@@ -114,7 +114,7 @@ TEST(SyncCalls, AnAtomicTextWrite) {
   const std::string target = (dir.path() + "/Tallowin.ini").toStdString();
   ASSERT_TRUE(SaveFileAtomically(target, "[a]\r\nb=1\r\n"));
   const QByteArray before = Hash(target);
-  SyncRecorder r(target);
+  SyncCallRecorder r(target);
   ASSERT_TRUE(SaveFileAtomically(target, "[a]\r\nb=2\r\n"));
   ExpectSyncedAroundTheRename(r, target, before, Hash(target));
 }
@@ -122,7 +122,7 @@ TEST(SyncCalls, AnAtomicTextWrite) {
 TEST(SyncCalls, ANewShopFile) {
   QTemporaryDir dir;
   const std::string target = (dir.path() + "/dat.db").toStdString();
-  SyncRecorder r(target);
+  SyncCallRecorder r(target);
   db::CreateInstalledDatabase(target);
   ExpectSyncedAroundTheRename(r, target, "none", Hash(target));
 }

@@ -16,7 +16,7 @@ using shop::test::TempShop;
 
 namespace {
 
-QByteArray FileHash(const std::string& path) {
+QByteArray UpgradedFileHash(const std::string& path) {
   QFile f(QString::fromStdString(path));
   f.open(QIODevice::ReadOnly);
   return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
@@ -48,12 +48,12 @@ TEST(Upgrade, OldLayoutBecomesFullSchemaAndSecondRunWritesNothing) {
     EXPECT_TRUE(PrepareShopDatabase(c));
     ExpectFullSchema(c);
   }
-  const QByteArray before = FileHash(shop.dbPath());
+  const QByteArray before = UpgradedFileHash(shop.dbPath());
   {
     Connection c(shop.dbPath(), DatabaseKey());
     EXPECT_FALSE(PrepareShopDatabase(c));
   }
-  EXPECT_EQ(FileHash(shop.dbPath()), before);
+  EXPECT_EQ(UpgradedFileHash(shop.dbPath()), before);
 }
 
 TEST(Upgrade, InstalledFileIsComplete) {

@@ -32,7 +32,7 @@ namespace {
 
 namespace online = bo::online;
 
-std::string Jpeg(QColor colour) {
+std::string OnlineJpeg(QColor colour) {
   QImage img(8, 8, QImage::Format_RGB32);
   img.fill(colour);
   QByteArray bytes;
@@ -111,8 +111,8 @@ class WxSettingsTest : public OnlineTest {
 };
 
 TEST_F(WxSettingsTest, ThreeAccountsTheSecondWithoutAPicture) {
-  api.setReply("/head/1.jpg", {Jpeg(Qt::red), 200, {}, false, "image/jpeg"});
-  api.setReply("/head/3.jpg", {Jpeg(Qt::blue), 200, {}, false, "image/jpeg"});
+  api.setReply("/head/1.jpg", {OnlineJpeg(Qt::red), 200, {}, false, "image/jpeg"});
+  api.setReply("/head/3.jpg", {OnlineJpeg(Qt::blue), 200, {}, false, "image/jpeg"});
   api.setReply(online::kBindingsPath, {rows(account("甲", "o1", api.url("/head/1.jpg")) + "," + account("乙", "o2", "") +
                                             "," + account("丙", "o3", api.url("/head/3.jpg")))});
   api.setReply(online::kNoticeQrPath, {R"({"success":"true","url":"https://qr.example/abc"})"});

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"Unknown", 99, "发送返回状态码：99"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct PasswordCase {
+struct SmsPasswordCase {
   const char* name;
   const char* old;
   const char* fresh;
@@ -81,10 +81,10 @@ struct PasswordCase {
   int box;
 };
 
-class PasswordCheckTest : public ::testing::TestWithParam<PasswordCase> {};
+class PasswordCheckTest : public ::testing::TestWithParam<SmsPasswordCase> {};
 
 TEST_P(PasswordCheckTest, InOrder) {
-  const PasswordCase& c = GetParam();
+  const SmsPasswordCase& c = GetParam();
   const auto r = sms::CheckNewPassword("secret", c.old, c.fresh, c.confirm);
   if (!*c.refusal) {
     EXPECT_FALSE(r.has_value());
@@ -97,10 +97,10 @@ TEST_P(PasswordCheckTest, InOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Passwords, PasswordCheckTest,
-    ::testing::Values(PasswordCase{"Accepted", "secret", "new1", "new1", "", 0},
-                      PasswordCase{"ConfirmDiffersFirst", "wrong", "new1", "new2", "两次输入的密码不相同，请重新输入", 1},
-                      PasswordCase{"WrongOld", "wrong", "new1", "new1", "原密码不正确，请重新输入", 0},
-                      PasswordCase{"EmptyNew", "secret", "", "", "新密码不能为空，请重新输入", 1}),
+    ::testing::Values(SmsPasswordCase{"Accepted", "secret", "new1", "new1", "", 0},
+                      SmsPasswordCase{"ConfirmDiffersFirst", "wrong", "new1", "new2", "两次输入的密码不相同，请重新输入", 1},
+                      SmsPasswordCase{"WrongOld", "wrong", "new1", "new1", "原密码不正确，请重新输入", 0},
+                      SmsPasswordCase{"EmptyNew", "secret", "", "", "新密码不能为空，请重新输入", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmsAccountRow, SavedIntoTheOneRowOrAddedWhenNone) {

@@ -90,14 +90,14 @@ TEST_F(WeChatFormTest, ThreeTickedOneWithoutOpenidSendsTwoPairsAndSaysSo) {
   EXPECT_EQ(prompter.lastText(), "微信群发成功!\n另有1位会员没有绑定微信，未发送。");
 }
 
-struct ReplyCase {
+struct WeChatReplyCase {
   const char* name;
   const char* reply;
   ui::BoxKind kind;
   const char* text;
 };
 
-class WeChatReplyTest : public WeChatFormTest, public ::testing::WithParamInterface<ReplyCase> {};
+class WeChatReplyTest : public WeChatFormTest, public ::testing::WithParamInterface<WeChatReplyCase> {};
 
 TEST_P(WeChatReplyTest, Reply) {
   addMembers();
@@ -117,8 +117,8 @@ TEST_P(WeChatReplyTest, Reply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, WeChatReplyTest,
-    ::testing::Values(ReplyCase{"Refused", R"({"success":"false"})", ui::BoxKind::Error, "微信群发失败!"},
-                      ReplyCase{"NoAnswer", "", ui::BoxKind::Warning, "未收到服务器回复，群发结果未知"}),
+    ::testing::Values(WeChatReplyCase{"Refused", R"({"success":"false"})", ui::BoxKind::Error, "微信群发失败!"},
+                      WeChatReplyCase{"NoAnswer", "", ui::BoxKind::Warning, "未收到服务器回复，群发结果未知"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WeChatFormTest, ABlankTitleOrNobodyTickedSendsNothing) {

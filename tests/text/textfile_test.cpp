@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const fs::path& p) {
+std::string FileBytes(const fs::path& p) {
   std::string b;
   // A missing file reads as empty, which is what the checks compare.
   (void)shop::ReadFileBytes(p, &b);
@@ -93,7 +93,7 @@ TEST(SplitLines, AnyLineEnd) {
 TEST_F(TextFileTest, WritesGbkWithCrlf) {
   const fs::path p = File("生日短信.txt");
   ASSERT_TRUE(shop::WriteTextFile(p, "第一行\n第二行\r\n末行"));
-  EXPECT_EQ(Bytes(p), shop::Utf8ToGbk("第一行\r\n第二行\r\n末行"));
+  EXPECT_EQ(FileBytes(p), shop::Utf8ToGbk("第一行\r\n第二行\r\n末行"));
   std::string back;
   ASSERT_TRUE(shop::ReadTextFile(p, &back));
   EXPECT_EQ(back, "第一行\r\n第二行\r\n末行");
@@ -120,7 +120,7 @@ TEST_F(TextFileTest, RawBytesSurvive) {
   for (int i = 0; i < 256; ++i) raw += static_cast<char>(i);
   const fs::path p = File("output.txt");
   ASSERT_TRUE(shop::WriteRawFile(p, raw));
-  EXPECT_EQ(Bytes(p), raw);
+  EXPECT_EQ(FileBytes(p), raw);
 }
 
 TEST_F(TextFileTest, AtomicSaveReplacesAndKeepsMode) {
@@ -128,7 +128,7 @@ TEST_F(TextFileTest, AtomicSaveReplacesAndKeepsMode) {
   PutBytes(p, "old");
   ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
   ASSERT_TRUE(shop::SaveFileAtomically(p, "new"));
-  EXPECT_EQ(Bytes(p), "new");
+  EXPECT_EQ(FileBytes(p), "new");
   struct stat st {};
   ASSERT_EQ(::stat(p.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -151,5 +151,5 @@ TEST_F(TextFileTest, FailedSaveLeavesTheOldFile) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(p.parent_path())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1);
-  EXPECT_EQ(Bytes(p), "old");
+  EXPECT_EQ(FileBytes(p), "old");
 }

@@ -20,7 +20,7 @@ namespace shop::bo {
 
 namespace {
 
-QLineEdit* Box(const char* name, int maxLength, QWidget* parent) {
+QLineEdit* BasicBox(const char* name, int maxLength, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QLatin1String(name));
   e->setMaxLength(maxLength);
@@ -32,10 +32,10 @@ QLineEdit* Box(const char* name, int maxLength, QWidget* parent) {
 
 TsettingBasicPage::TsettingBasicPage(TDM& dm, TmainForm& main, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(main) {
-  shopNameEdit = Box("shopNameEdit", kShopNameMax, this);
-  printTitleEdit = Box("printTitleEdit", kPrintTitleMax, this);
-  welcomeEdit = Box("welcomeEdit", kWelcomeMax, this);
-  telEdit = Box("telEdit", kTelMax, this);
+  shopNameEdit = BasicBox("shopNameEdit", kShopNameMax, this);
+  printTitleEdit = BasicBox("printTitleEdit", kPrintTitleMax, this);
+  welcomeEdit = BasicBox("welcomeEdit", kWelcomeMax, this);
+  telEdit = BasicBox("telEdit", kTelMax, this);
   usertxt = new QPlainTextEdit(this);
   usertxt->setObjectName("usertxt");
   usertxt->setMinimumHeight(120);
