@@ -107,13 +107,5 @@ QDialog* CreateCardGiftSetForm(PageContext& ctx, QWidget* parent) {
   return new TFrmCardGiftSet(ctx.dm, ctx.main, parent);
 }
 
-}  // namespace shop::bo
-
-namespace shop::bo {
-
-void OpenCardGiftSet(TDM& dm, TmainForm& main, QWidget* parent) {
-  TFrmCardGiftSet list(dm, main, parent);
-  main.runModal(list);
-}
 
 }  // namespace shop::bo

@@ -48,8 +48,5 @@ class TFrmCardGiftSet : public QDialog {
 };
 
 QDialog* CreateCardGiftSetForm(PageContext& ctx, QWidget* parent);
-// The "设置" beside a scheme box (the card dialogs): shows the list modally
-// the main window's way and frees it.
-void OpenCardGiftSet(TDM& dm, TmainForm& main, QWidget* parent);
 
 }  // namespace shop::bo

@@ -196,9 +196,4 @@ void TjifenSetForm::okBtnClick() {
 
 QDialog* CreateJifenSetForm(PageContext& ctx, QWidget* parent) { return new TjifenSetForm(ctx.dm, parent); }
 
-void OpenJifenSetForm(TDM& dm, TmainForm& main, QWidget* parent) {
-  TjifenSetForm form(dm, parent);
-  main.runModal(form);
-}
-
 }  // namespace shop::bo

@@ -62,8 +62,5 @@ class TjifenSetForm : public QDialog {
 };
 
 QDialog* CreateJifenSetForm(PageContext& ctx, QWidget* parent);
-// The "设置" beside a class box (the card dialogs): shows the dialog modally
-// the main window's way and frees it. mtypeTbl holds the changes at once.
-void OpenJifenSetForm(TDM& dm, TmainForm& main, QWidget* parent);
 
 }  // namespace shop::bo

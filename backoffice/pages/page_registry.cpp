@@ -85,12 +85,6 @@ QStringList PageNames() {
   return out;
 }
 
-QString PageCaption(const QString& pageName) {
-  for (const PageInfo& p : Pages())
-    if (pageName == QLatin1String(p.name)) return QString::fromUtf8(p.caption);
-  return pageName;
-}
-
 PageFactory FindPageFactory(const QString& pageName) {
   for (const PageInfo& p : Pages())
     if (pageName == QLatin1String(p.name)) return p.factory;

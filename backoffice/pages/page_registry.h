@@ -27,8 +27,6 @@ using DialogFactory = QDialog* (*)(PageContext& ctx, QWidget* parent);
 
 // The pages of the main window's page stack, the start page first.
 QStringList PageNames();
-// The caption of the ribbon button that shows the page ("会员浏览").
-QString PageCaption(const QString& pageName);
 
 PageFactory FindPageFactory(const QString& pageName);
 DialogFactory FindDialogFactory(const QString& className);

@@ -3,7 +3,6 @@
 #include "common/background.h"
 
 namespace shop::till {
-inline QThreadPool& TillTaskPool() { return TaskPool(); }
 inline bool WaitForTillTasks(int ms) { return WaitForTasks(ms); }
 template <typename Work, typename Done>
 void RunTillTask(QObject* receiver, Work work, Done done) {
