@@ -207,7 +207,7 @@ QString DataGrid::computeFooter(int column) const {
         const QVariant v = CellRaw(m->index(r, column));
         if (v.isValid() && !v.isNull()) sum += Money::FromDouble(v.toDouble());
       }
-      return WithNumber(spec.text, MoneyText(sum));
+      return WithNumber(spec.text, ui::MoneyText(sum));
     }
   }
   return {};
