@@ -87,9 +87,7 @@ TaddGoodsForm::TaddGoodsForm(db::Connection& conn, const AddGoodsInput& in, cons
   qty->addWidget(amountEdit, 1);
   qty->addWidget(kucunLbl);
   form->addRow(QStringLiteral("数量(*):"), qty);
-  AddCommissionRows(form, ticheng_);
-  form->addRow(QStringLiteral("备注:"), remarkEdit);
-  form->addRow(QString(), ifdisCbx);
+  AddCommissionRows(form, ticheng_, remarkEdit, ifdisCbx);
   auto* v = new QVBoxLayout(this);
   v->addLayout(form);
   v->addWidget(cxButton1, 0, Qt::AlignRight);

@@ -61,9 +61,7 @@ TgoodsEditForm::TgoodsEditForm(db::Connection& conn, int64_t id, bool fullAdmin,
   form->addRow(QStringLiteral("数量(*)："), amountEdit);
   form->addRow(QStringLiteral("已卖出："), soldEdit);
   form->addRow(QStringLiteral("规格："), sizeEdit);
-  AddCommissionRows(form, ticheng_);
-  form->addRow(QStringLiteral("备注："), remarkEdit);
-  form->addRow(QString(), ifdisCbx);
+  AddCommissionRows(form, ticheng_, remarkEdit, ifdisCbx, QStringLiteral("备注："));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(okBtn);

@@ -90,12 +90,15 @@ QLineEdit* MakeRateBox(QWidget* parent) {
   return e;
 }
 
-void AddCommissionRows(QFormLayout* form, const CommissionBoxes& b) {
+void AddCommissionRows(QFormLayout* form, const CommissionBoxes& b, QLineEdit* remark, QCheckBox* noDiscount,
+                       const QString& remarkCaption) {
   auto* row = new QHBoxLayout;
   row->addWidget(b.tichengcbx);
   row->addWidget(b.tichengEdt);
   form->addRow(QStringLiteral("提成:"), row);
   form->addRow(QString(), b.notes);
+  form->addRow(remarkCaption, remark);
+  form->addRow(QString(), noDiscount);
 }
 
 CommissionBoxes MakeCommissionBoxes(QWidget* parent, const QString& fixedCaption) {

@@ -11,6 +11,7 @@
 #include "backoffice/pages/page_widgets.h"  // EnterMovesOn
 #include "common/backoffice/goods_catalog.h"
 
+class QCheckBox;
 class QDialog;
 class QFormLayout;
 class QGridLayout;
@@ -59,8 +60,10 @@ struct CommissionBoxes {
 CommissionBoxes MakeCommissionBoxes(QWidget* parent, const QString& fixedCaption);
 void ShowCommission(const CommissionBoxes& b, const QString& stored);
 CommissionControls ReadCommission(const CommissionBoxes& b);
-// The "提成:" row with both controls, and the notes under it.
-void AddCommissionRows(QFormLayout* form, const CommissionBoxes& b);
+// The lower rows of the goods grid: "提成:" with both controls and the notes
+// under them, the remark (under remarkCaption) and the no-discount box.
+void AddCommissionRows(QFormLayout* form, const CommissionBoxes& b, QLineEdit* remark, QCheckBox* noDiscount,
+                       const QString& remarkCaption = QStringLiteral("备注:"));
 void ClearCommission(const CommissionBoxes& b);
 
 // A refusal of a save: its message (when any), then the named box gets the

@@ -35,18 +35,7 @@ namespace shop::bo {
 
 namespace {
 
-QComboBox* DayBox(QWidget* parent, const char* name, int last) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  c->setEditable(true);
-  c->setInsertPolicy(QComboBox::NoInsert);
-  c->setCompleter(nullptr);
-  for (int i = 1; i <= last; ++i) c->addItem(QString::number(i));
-  c->lineEdit()->setMaxLength(2);
-  c->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), c));
-  c->setCurrentIndex(0);
-  return c;
-}
+QComboBox* DayBox(QWidget* parent, const char* name, int last) { return MakeDayBox(parent, name, last, false); }
 
 QDateTimeEdit* EndBox(QWidget* parent, const char* name) {
   auto* d = new QDateTimeEdit(parent);

@@ -48,9 +48,7 @@ TSvrEditForm::TSvrEditForm(db::Connection& conn, const SvrEditInput& in, const Q
   form->addRow(QStringLiteral("名称:"), nameEdit);
   form->addRow(QStringLiteral("价格:"), priceEdit);
   form->addRow(QStringLiteral("会员价:"), price2Edit);
-  AddCommissionRows(form, ticheng_);
-  form->addRow(QStringLiteral("备注:"), remarkEdit);
-  form->addRow(QString(), ifdisCbx);
+  AddCommissionRows(form, ticheng_, remarkEdit, ifdisCbx);
   auto* v = new QVBoxLayout(this);
   v->addLayout(form);
   v->addWidget(cxButton1, 0, Qt::AlignRight);

@@ -164,18 +164,7 @@ void TloginForm::FormShow() {
 }
 
 void TloginForm::loginBtnClick() {
-  const LoginOutcome r = logic_.attempt(UserCbx->currentText(), Edit1->text());
-  switch (r.kind) {
-    case LoginOutcome::NothingSelected:
-      return;
-    case LoginOutcome::Passed:
-      accept();
-      return;
-    case LoginOutcome::Wrong:
-    case LoginOutcome::WrongAndClose:
-      ui::ShowWrongPassword(*this, *Label3, *Edit1, {r.message, r.kind == LoginOutcome::WrongAndClose});
-      return;
-  }
+  ui::ReactToLogin(*this, *Label3, *Edit1, logic_.attempt(UserCbx->currentText(), Edit1->text()));
 }
 
 void TloginForm::getpwdClick() {

@@ -107,19 +107,7 @@ void TloginForm::showHint() {
 }
 
 void TloginForm::LoginBtnClick() {
-  const LoginOutcome r = logic_.attempt(UserCbx->currentText(), Edit1->text());
-  switch (r.kind) {
-    case LoginOutcome::NoUsers:
-      ui::ShowInfoBox(r.message);
-      return;
-    case LoginOutcome::Passed:
-      accept();
-      return;
-    case LoginOutcome::Wrong:
-    case LoginOutcome::WrongAndClose:
-      ui::ShowWrongPassword(*this, *Label3, *Edit1, {r.message, r.kind == LoginOutcome::WrongAndClose});
-      return;
-  }
+  ui::ReactToLogin(*this, *Label3, *Edit1, logic_.attempt(UserCbx->currentText(), Edit1->text()));
 }
 
 }  // namespace shop::till

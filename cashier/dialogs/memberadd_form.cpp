@@ -33,19 +33,7 @@ QLineEdit* Box(QWidget* parent, const char* name, int maxLength = 0) {
   return e;
 }
 
-QComboBox* DayBox(QWidget* parent, const char* name, int last) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  c->setEditable(true);
-  c->setInsertPolicy(QComboBox::NoInsert);
-  c->setCompleter(nullptr);
-  for (int i = 1; i <= last; ++i) c->addItem(QString::number(i));
-  c->lineEdit()->setMaxLength(2);
-  c->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), c));
-  c->setCurrentIndex(-1);
-  c->clearEditText();
-  return c;
-}
+QComboBox* DayBox(QWidget* parent, const char* name, int last) { return bo::MakeDayBox(parent, name, last, true); }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include "common/ui/moneyedit.h"
 
@@ -14,6 +16,20 @@ namespace {
 QString SchemeText(const QComboBox* scheme) { return scheme->isEnabled() ? scheme->currentText() : QString(); }
 
 }  // namespace
+
+QComboBox* MakeDayBox(QWidget* parent, const char* name, int last, bool startEmpty) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setCompleter(nullptr);
+  for (int i = 1; i <= last; ++i) c->addItem(QString::number(i));
+  c->lineEdit()->setMaxLength(2);
+  c->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), c));
+  c->setCurrentIndex(startEmpty ? -1 : 0);
+  if (startEmpty) c->clearEditText();
+  return c;
+}
 
 NewCard NewCardFrom(const MemberCardFields& f) {
   NewCard c;

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
+class QWidget;
 
 namespace shop::ui {
 class MoneyEdit;
@@ -34,6 +35,10 @@ struct MemberCardFields {
   QDateTimeEdit* endDate = nullptr;
   ui::MoneyEdit* amount = nullptr;
 };
+
+// A birthday box of the issue dialogs: 1 … last, typed two digits at most.
+// startEmpty: the till's dialog shows no day until one is chosen.
+QComboBox* MakeDayBox(QWidget* parent, const char* name, int last, bool startEmpty);
 
 // An ordinary card as the issue dialog's boxes hold it.
 NewCard NewCardFrom(const MemberCardFields& f);

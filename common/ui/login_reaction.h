@@ -1,9 +1,11 @@
 #pragma once
 // What both logins do with a wrong password: count the try, say so in red,
 // and close the dialog after the third.
+#include <QDialog>
 #include <QString>
 
-class QDialog;
+#include "common/ui/prompter.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -21,5 +23,24 @@ WrongPassword WrongPasswordTry(int tries);
 // The message in red on the status line; then the dialog is rejected, or the
 // password box is cleared for the next try.
 void ShowWrongPassword(QDialog& dialog, QLabel& status, QLineEdit& password, const WrongPassword& wrong);
+
+// One press of "登录" in either login, from its outcome (Kind Passed, Wrong,
+// WrongAndClose, or the login's own "nobody to log in"): passed accepts the
+// dialog; a wrong password as above; nobody shows its message, when it has one.
+template <typename Outcome>
+void ReactToLogin(QDialog& dialog, QLabel& status, QLineEdit& password, const Outcome& r) {
+  switch (r.kind) {
+    case Outcome::Passed:
+      dialog.accept();
+      return;
+    case Outcome::Wrong:
+    case Outcome::WrongAndClose:
+      ShowWrongPassword(dialog, status, password, {r.message, r.kind == Outcome::WrongAndClose});
+      return;
+    default:
+      if (!r.message.isEmpty()) ShowInfoBox(r.message);
+      return;
+  }
+}
 
 }  // namespace shop::ui
