@@ -42,11 +42,11 @@ class LoginLogic {
 namespace reset {
 inline constexpr const char* kPath = "/sms/msg/update_password";
 // Network and stored mobile number; empty when the reset may go on.
-QString PrecheckRefusal(const BackOfficeState& state, const QString& storedTel);
+[[nodiscard]] QString PrecheckRefusal(const BackOfficeState& state, const QString& storedTel);
 // The typed mobile number against the stored one.
-QString AnswerRefusal(const std::optional<QString>& answer, const QString& storedTel);
+[[nodiscard]] QString AnswerRefusal(const std::optional<QString>& answer, const QString& storedTel);
 // Only a full administrator's password is reset.
-QString UserRefusal(const std::optional<SellerRow>& row);
+[[nodiscard]] QString UserRefusal(const std::optional<SellerRow>& row);
 std::string RequestBody(const QString& shopId, const QString& storedTel, const std::string& newPassword,
                         const QString& user);
 // On a successful reply, stores the new password (hashed) in the row and

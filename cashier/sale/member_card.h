@@ -131,9 +131,9 @@ MemberLookup LookUpMember(MemberData& data, const std::string& boxText, LookupBo
 // The end date lies before today. An empty or unreadable end date is none.
 bool CardExpired(const MemberRow& row, const QDate& today);
 // Why a card cannot go on the sale, or none.
-std::optional<QString> CardRefusal(const MemberRow& row, const QDate& today);
+[[nodiscard]] std::optional<QString> CardRefusal(const MemberRow& row, const QDate& today);
 // The same for a count card's uses (a count card is what is wanted there).
-std::optional<QString> CountCardRefusal(const MemberRow& row, const QDate& today);
+[[nodiscard]] std::optional<QString> CountCardRefusal(const MemberRow& row, const QDate& today);
 
 // The rate of the points table for `points`: 100, or the rate of the level
 // with the highest jifen not above the points (the last such row on a tie).
@@ -218,7 +218,7 @@ struct CountCardView {
 };
 CountCardView ViewCountCard(PricingData& goods, const MemberRow& row);
 // The uses typed: a whole number above 0, and no more than the card has left.
-std::optional<QString> CheckUses(const QString& text, int64_t usesLeft);
+[[nodiscard]] std::optional<QString> CheckUses(const QString& text, int64_t usesLeft);
 // Puts the uses on the sale as one count-card line and marks the sale for
 // the settle at once. Refused like CheckUses and CountCardRefusal.
 ApplyResult ApplyCountCard(SaleEngine& engine, Sale& sale, const MemberRow& row, const QString& usesText,

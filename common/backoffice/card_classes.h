@@ -43,7 +43,7 @@ DiscountLevelBoxes ReadDiscountLevels(db::Connection& conn);
 // number of 0 or more, its rate a whole number from 0 to 100, its points
 // above the filled level before it (the till takes the last level at or
 // below a member's points). kLevelsRefused otherwise.
-std::optional<QString> CheckDiscountLevels(const DiscountLevelBoxes& levels);
+[[nodiscard]] std::optional<QString> CheckDiscountLevels(const DiscountLevelBoxes& levels);
 // Replaces every level by the filled ones, in the order 1 to 4, in one
 // transaction; a refusal changes nothing.
 SaveResult SaveDiscountLevels(db::Connection& conn, const DiscountLevelBoxes& levels);
@@ -56,7 +56,7 @@ struct HolidayPeriod {
   QDate to;
 };
 // The refusal of a period that starts after it ends.
-std::optional<QString> CheckHolidayPeriod(const HolidayPeriod& period);
+[[nodiscard]] std::optional<QString> CheckHolidayPeriod(const HolidayPeriod& period);
 // Dates of the setting row as they are stored ("yyyy-MM-dd", a time after it ignored).
 QDate StoredDate(const std::string& text);
 // A date as the setting row stores it ("yyyy-MM-dd"; NULL for an invalid one).

@@ -51,7 +51,7 @@ struct ExpenseInput {
 };
 
 // The checks of the dialog, in order; the first failure's warning text.
-std::optional<QString> CheckExpense(const ExpenseInput& in);
+[[nodiscard]] std::optional<QString> CheckExpense(const ExpenseInput& in);
 
 // Adds (eid empty; dated today) or edits an expense (its date stays), with
 // the trimmed purpose and source. Throws when the checks fail (their text)

@@ -49,6 +49,6 @@ std::string CloudPasswordBody(const QString& shopId, const QString& password);
 // The password endpoint of the build.
 std::string CloudPasswordUrl();
 // The two boxes' checks: the refusal's text, none when they may be sent.
-std::optional<QString> CheckCloudPassword(const QString& first, const QString& second);
+[[nodiscard]] std::optional<QString> CheckCloudPassword(const QString& first, const QString& second);
 
 }  // namespace shop::bo::online

@@ -110,7 +110,7 @@ struct PromotionSettings {
 
 PromotionSettings ReadPromotions(db::Connection& conn);
 // The first refusal, in the page's order.
-std::optional<QString> CheckPromotions(const PromotionSettings& s);
+[[nodiscard]] std::optional<QString> CheckPromotions(const PromotionSettings& s);
 // Saves the page's columns that differ from the row as it is at the save.
 SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& s);
 // Saves the page's columns that the user changed from before (what the page

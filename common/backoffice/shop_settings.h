@@ -32,7 +32,7 @@ SmsAccount ReadSmsAccount(db::Connection& conn);
 // The shop's name must hold more than blanks ("店铺名称没有填写"); the
 // owner's mobile, when given, digits only ("店主手机只能填写数字"). The
 // wizard and the settings page ask the same.
-std::optional<QString> CheckShopBasics(const QString& name, const QString& tel);
+[[nodiscard]] std::optional<QString> CheckShopBasics(const QString& name, const QString& tel);
 
 // The wizard's first step: name and mobile, stored as typed (the caller
 // checks them first).
