@@ -30,9 +30,9 @@ class CashBox : public ::testing::Test {
   db::Connection& conn() { return shop.conn(); }
   // An order of `cash` at the given time (its total is its cash).
   void order(const char* id, const char* date, double cash) {
-    test::AddOrder(conn(), {.orderId = id, .date = date, .lines = {{.barcode = "x", .amount = 1, .subtotal = cash}}});
+    shop::test::AddOrder(conn(), {.orderId = id, .date = date, .lines = {{.barcode = "x", .amount = 1, .subtotal = cash}}});
   }
-  test::TempShop shop;
+  shop::test::TempShop shop;
 };
 
 }  // namespace
@@ -43,7 +43,7 @@ TEST_F(CashBox, TheFirstOpeningOfTheDayMakesItsRowAndCountsTheDaysCash) {
   order("3", "2026-03-02", 0.1);  // no time: still the day
   order("4", "2026-03-02 23:59:59", 0.2);
   order("5", "2026-03-03 00:00:00", 1000);  // tomorrow
-  test::AddRecharge(conn(), "6", "2026-03-02 09:00:00", "8001", 50);
+  shop::test::AddRecharge(conn(), "6", "2026-03-02 09:00:00", "8001", 50);
   const CashBoxRows r = RefreshCashBox(conn(), kDay);
   EXPECT_EQ(r.chushi, Money());
   EXPECT_EQ(r.jiezhang, Money());
@@ -88,8 +88,8 @@ TEST(CashAmount, ParsesStrictly) {
 }
 
 TEST_F(CashBox, TheWindowTakesCashOutAndAsksAboveTheBalance) {
-  test::FixedClock clock(QDateTime(kDay, QTime(18, 0)));
-  test::ScriptedPrompter prompter;
+  shop::test::FixedClock clock(QDateTime(kDay, QTime(18, 0)));
+  shop::test::ScriptedPrompter prompter;
   order("1", "2026-03-02 10:00:00", 150);
   TcashmgrForm f(conn());
   f.show();
@@ -127,7 +127,7 @@ TEST_F(CashBox, TheWindowTakesCashOutAndAsksAboveTheBalance) {
 }
 
 TEST(CashDrawer, ThePulseGoesAsOneRawJobAndFailuresSayWhy) {
-  test::FakePrinter printer;
+  shop::test::FakePrinter printer;
   QString why;
   ASSERT_TRUE(PulseCashDrawer(printer, "POS58", kDrawerKeyReason, "收银员", &why));
   ASSERT_EQ(printer.rawJobs.size(), 1u);
@@ -143,7 +143,7 @@ TEST(CashDrawer, ThePulseGoesAsOneRawJobAndFailuresSayWhy) {
 }
 
 TEST(CashDrawer, InsertOnTheTillPulsesTheDrawerOfTheIniPrinter) {
-  test::TillHarness h;
+  shop::test::TillHarness h;
   h.writeIni("printer=POS58\r\n");
   auto w = h.make();
   w->OpenCashDrawer();

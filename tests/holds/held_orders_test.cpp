@@ -301,7 +301,7 @@ TEST_F(HeldFolder, AHostileLinesFileIsRefusedAndChangesNothing) {
        broken("文件过大")},
   };
   // The recount the till does, on an engine of its own.
-  test::FakePricingData data;
+  shop::till::test::FakePricingData data;
   const TillSettings settings;
   SaleEngine engine(data, settings);
   const HeldLinesCheck recounts = RecountOnScratchSale(engine, kNoon);
@@ -325,7 +325,7 @@ TEST_F(HeldFolder, AHostileLinesFileIsRefusedAndChangesNothing) {
 }
 
 TEST_F(HeldFolder, AFileWithinTheBoundsIsTakenBack) {
-  test::FakePricingData data;
+  shop::till::test::FakePricingData data;
   const TillSettings settings;
   SaleEngine engine(data, settings);
   const QString no = hold(kNoon);

@@ -27,7 +27,7 @@ int64_t GoodsId(db::Connection& c, const char* barcode) {
 TEST(RefundWindow, AReceiptsTickedRowsGoBackWithItsCardAndSalesperson) {
   SaleWindow t;
   const int64_t water = GoodsId(t.conn(), shop::test::kWater), tea = GoodsId(t.conn(), shop::test::kTea);
-  test::AddOrder(t.conn(), {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .cardId = "8001", .salesId = 1,
+  shop::test::AddOrder(t.conn(), {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .cardId = "8001", .salesId = 1,
                             .lines = {{water, shop::test::kWater, 3, 6}, {tea, shop::test::kTea, 1, 3.5}}});
   TrefundForm f(t.conn(), Sale{});
   f.show();
@@ -49,7 +49,7 @@ TEST(RefundWindow, AReceiptsTickedRowsGoBackWithItsCardAndSalesperson) {
   EXPECT_EQ(list->topLevelItem(0)->text(5), "2.00");
   EXPECT_EQ(Part<QLineEdit>(f, "moneyEdit")->text(), "2.00");
   f.ListViewClick();
-  test::ScriptedPrompter prompter;
+  shop::test::ScriptedPrompter prompter;
   editor->setText("4");
   f.Edit1Exit();
   EXPECT_EQ(prompter.lastText(), kAboveSold);
@@ -75,7 +75,7 @@ TEST(RefundWindow, AReceiptsTickedRowsGoBackWithItsCardAndSalesperson) {
 
 TEST(RefundWindow, ByCodeTheAmountFollowsTheQuantityAndUnknownCodesAreTold) {
   SaleWindow t;
-  test::ScriptedPrompter prompter;
+  shop::test::ScriptedPrompter prompter;
   TrefundForm f(t.conn(), Sale{});
   f.show();
   auto* code = Part<QLineEdit>(f, "barcodeinputEdit");

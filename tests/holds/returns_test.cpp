@@ -13,14 +13,14 @@ using namespace shop::till;
 
 namespace {
 
-Money M(double v) { return Money::FromDouble(v); }
+Money Yuan(double v) { return Money::FromDouble(v); }
 const QDateTime kNow(QDate(2026, 3, 2), QTime(15, 0));
 
 class Returns : public ::testing::Test {
  protected:
   db::Connection& conn() { return shop.conn(); }
   int64_t goods(const char* barcode, double price, const char* rule = "") {
-    const int64_t id = test::AddGoods(conn(), {.barcode = barcode, .name = barcode, .price = price, .costprice = 4});
+    const int64_t id = shop::test::AddGoods(conn(), {.barcode = barcode, .name = barcode, .price = price, .costprice = 4});
     conn().exec("UPDATE goods SET ticheng = ?, addup_rate = 10 WHERE goods_id = ?", rule, id);
     return id;
   }
@@ -38,7 +38,7 @@ class Returns : public ::testing::Test {
     EXPECT_LT(i, r.rows.size());
     return i < r.rows.size() ? r.rows[i] : RefundRow{};
   }
-  test::TempShop shop;
+  shop::test::TempShop shop;
   int saves_ = 0;
 };
 
@@ -46,29 +46,29 @@ class Returns : public ::testing::Test {
 
 TEST_F(Returns, AReceiptListsItsGoodsUntickedAndTheTickedOnesBecomeReturnLines) {
   const int64_t a = goods("A", 10), b = goods("B", 5), c = goods("C", 2);
-  test::AddOrder(conn(), {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .salesId = 1,
+  shop::test::AddOrder(conn(), {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .salesId = 1,
                           .lines = {{a, "A", 3, 30, 1.5}, {b, "B", 1, 5}, {c, "C", 2, 4}}});
   conn().exec("UPDATE orderlist SET cash = 20, yinlian = 10 WHERE order_id = '60301100000'");
   const ReceiptLookup r = LookUpReceipt(conn(), "60301100000", {});
   ASSERT_EQ(r.rows.size(), 3u);
   for (const RefundRow& x : r.rows) EXPECT_FALSE(x.ticked);
   EXPECT_EQ(r.sales_id, 1);
-  EXPECT_EQ(r.kafu, M(9));
+  EXPECT_EQ(r.kafu, Yuan(9));
   EXPECT_EQ(r.rows[0].row.quantity, "3");
   EXPECT_EQ(r.rows[0].row.amount, "30.00");
   const SaleLine l = ReturnLineOf(r.rows[0]);
   EXPECT_EQ(l.kind, LineKind::ReturnOrder);
   EXPECT_EQ(l.quantity, -3);
-  EXPECT_EQ(l.subtotal, M(-30));
-  EXPECT_EQ(l.costTotal, M(-12));
-  EXPECT_EQ(l.ticheng, M(-1.5));
+  EXPECT_EQ(l.subtotal, Yuan(-30));
+  EXPECT_EQ(l.costTotal, Yuan(-12));
+  EXPECT_EQ(l.ticheng, Yuan(-1.5));
   EXPECT_EQ(l.returnOf, "60301100000");
   EXPECT_EQ(l.lineMark, kMarkReturn);
 }
 
 TEST_F(Returns, UnknownReceiptsGoneGoodsAndBuiltInRowsAreNotListed) {
   const int64_t a = goods("A", 10);
-  test::AddOrder(conn(), {.orderId = "1", .date = "2026-03-01", .lines = {{a, "A", 1, 10}, {999, "gone", 1, 3},
+  shop::test::AddOrder(conn(), {.orderId = "1", .date = "2026-03-01", .lines = {{a, "A", 1, 10}, {999, "gone", 1, 3},
                                                                          {-2, "bk", 1, 20}, {a, "A", 0, 0}}});
   const ReceiptLookup r = LookUpReceipt(conn(), "1", {});
   EXPECT_TRUE(r.hadLines);
@@ -81,7 +81,7 @@ TEST_F(Returns, UnknownReceiptsGoneGoodsAndBuiltInRowsAreNotListed) {
 
 TEST_F(Returns, ThreeUnitsReturnedOneByOneAddUpToWhatWasPaid) {
   const int64_t a = goods("A", 10);
-  test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 3, 10, 3}}});
+  shop::test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 3, 10, 3}}});
   const char* expected[] = {"3.33", "3.33", "3.34"};
   const char* commission[] = {"-1.00", "-1.00", "-1.00"};
   for (int i = 0; i < 3; ++i) {
@@ -101,7 +101,7 @@ TEST_F(Returns, ThreeUnitsReturnedOneByOneAddUpToWhatWasPaid) {
 
 TEST_F(Returns, TheSameReceiptTwiceInOneSaleCountsTheLinesAlreadyThere) {
   const int64_t a = goods("A", 10);
-  test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 3, 30}}});
+  shop::test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 3, 30}}});
   RefundRow first = row("R", 0);
   ASSERT_EQ(SetReceiptRowQuantity(first, "2"), std::nullopt);
   Sale sale;
@@ -114,7 +114,7 @@ TEST_F(Returns, TheSameReceiptTwiceInOneSaleCountsTheLinesAlreadyThere) {
 
 TEST_F(Returns, AReturnSettledAfterAnotherOfTheSameUnitsIsRefused) {
   const int64_t a = goods("A", 10);
-  test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 3, 30}}});
+  shop::test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 3, 30}}});
   // Two tills (or a held return) made their lines before either was saved.
   const SaleLine one = ReturnLineOf(row("R", 0));
   const SaleLine other = ReturnLineOf(row("R", 0));
@@ -131,7 +131,7 @@ TEST_F(Returns, AReturnSettledAfterAnotherOfTheSameUnitsIsRefused) {
 
 TEST_F(Returns, QuantitiesThatAreNotAboveZeroOrNotNumbersAreRefused) {
   const int64_t a = goods("A", 10);
-  test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 3, 30}}});
+  shop::test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 3, 30}}});
   for (const char* text : {"0", "-1", "abc", "", "4"}) {
     SCOPED_TRACE(text);
     RefundRow r = row("R", 0);
@@ -169,26 +169,26 @@ TEST_F(Returns, ByCodeTheCommissionFollowsTheGoodsRuleAndIsTakenBack) {
 }
 
 TEST_F(Returns, TheCodeAmountIsQuantityTimesPriceHoweverOftenItIsLeft) {
-  EXPECT_EQ(CodeAmount("3", M(2.5)), M(7.5));
-  EXPECT_EQ(CodeAmount("3", M(2.5)), M(7.5));
-  EXPECT_EQ(CodeAmount("x", M(2.5)), M(2.5));
+  EXPECT_EQ(CodeAmount("3", Yuan(2.5)), Yuan(7.5));
+  EXPECT_EQ(CodeAmount("3", Yuan(2.5)), Yuan(7.5));
+  EXPECT_EQ(CodeAmount("x", Yuan(2.5)), Yuan(2.5));
 }
 
 TEST_F(Returns, TheSavingWritesTheLinkAndOlderFilesGetTheColumn) {
   const int64_t a = goods("A", 10);
-  test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 1, 10}}});
+  shop::test::AddOrder(conn(), {.orderId = "R", .date = "2026-03-01", .lines = {{a, "A", 1, 10}}});
   const std::string no = save({ReturnLineOf(row("R", 0))});
   EXPECT_EQ(conn().scalarText("SELECT return_of FROM order_detail WHERE order_id = ?", no), "R");
   const std::string sold = save({[] {
     SaleLine l;
     l.barcode = "A";
     l.quantity = 1;
-    l.subtotal = M(10);
+    l.subtotal = Yuan(10);
     return l;
   }()});
   EXPECT_EQ(conn().scalarText("SELECT ifnull(return_of, 'NULL') FROM order_detail WHERE order_id = ?", sold), "NULL");
 
-  test::TempShop old({.oldLayout = true});
+  shop::test::TempShop old({.oldLayout = true});
   EXPECT_FALSE(db::CheckField(old.conn(), "order_detail", "return_of"));
   EXPECT_TRUE(db::PrepareShopDatabase(old.conn()));
   EXPECT_TRUE(db::CheckField(old.conn(), "order_detail", "return_of"));

@@ -8,7 +8,7 @@
 namespace shop::till::test {
 namespace {
 
-using test::PrintTo;
+using shop::till::test::PrintTo;
 
 struct CountRow {
   const char* name;

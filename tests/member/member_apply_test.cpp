@@ -9,7 +9,7 @@
 namespace shop::till::test {
 namespace {
 
-using test::PrintTo;
+using shop::till::test::PrintTo;
 
 struct ApplyRow {
   const char* name;

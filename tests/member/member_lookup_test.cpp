@@ -10,7 +10,7 @@
 namespace shop::till::test {
 namespace {
 
-using test::PrintTo;
+using shop::till::test::PrintTo;
 
 using Found = MemberLookup::Found;
 

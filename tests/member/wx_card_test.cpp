@@ -14,7 +14,7 @@
 namespace shop::till::test {
 namespace {
 
-using test::PrintTo;
+using shop::till::test::PrintTo;
 
 using namespace std::chrono_literals;
 

@@ -14,7 +14,7 @@ namespace {
 
 QStringList Lines(const QString& text) { return text.split(QStringLiteral("\r\n")); }
 
-ReceiptInput Sale() {
+ReceiptInput ReceiptSale() {
   ReceiptInput in;
   in.lines = {{QStringLiteral("可乐"), QStringLiteral("2"), QStringLiteral("3.00"), QStringLiteral("6.00")}};
   in.totalText = in.dueText = QStringLiteral("6.00");
@@ -95,18 +95,18 @@ TEST(ExpandGoodsLines, OneCopyPerLineTrimmedAtBothEnds) {
 }
 
 TEST(BuildReceiptText, DateIsFollowedDirectlyByTheTime) {
-  const QStringList l = Lines(BuildReceiptText(BuiltInReceiptTemplate(), Sale()));
+  const QStringList l = Lines(BuildReceiptText(BuiltInReceiptTemplate(), ReceiptSale()));
   EXPECT_EQ(l[3], "日期:2024-05-01时间:10:20:30");
   EXPECT_EQ(l[2], "收银员:小王    单号:24050110203");
 }
 
 TEST(BuildReceiptText, OrdinaryTitleIsCentredInThirtyTwo) {
-  const QStringList l = Lines(BuildReceiptText(BuiltInReceiptTemplate(), Sale()));
+  const QStringList l = Lines(BuildReceiptText(BuiltInReceiptTemplate(), ReceiptSale()));
   EXPECT_EQ(l[0], QString(14, ' ') + "好运来");
 }
 
 TEST(BuildReceiptText, BigTitleLines) {
-  ReceiptInput in = Sale();
+  ReceiptInput in = ReceiptSale();
   in.bigtitle = true;
   const QStringList l = Lines(BuildReceiptText(QStringLiteral("  [小票标题]后面\r\nX\r\n"), in));
   ASSERT_GE(l.size(), 5);
@@ -118,12 +118,12 @@ TEST(BuildReceiptText, BigTitleLines) {
 }
 
 TEST(BuildReceiptText, NoMemberPrintsBlanksAndZeroRest) {
-  const QString t = BuildReceiptText(QStringLiteral("[hykh]|[lx]|[kye]|[bcjf]|[kdjf]\r\n"), Sale());
+  const QString t = BuildReceiptText(QStringLiteral("[hykh]|[lx]|[kye]|[bcjf]|[kdjf]\r\n"), ReceiptSale());
   EXPECT_EQ(t, QString(8, ' ') + "|" + QString(8, ' ') + "|0.00 |0    |0      \r\n\r\n\r\n\r\n");
 }
 
 TEST(BuildReceiptText, MemberPointsAndRest) {
-  ReceiptInput in = Sale();
+  ReceiptInput in = ReceiptSale();
   in.cardNo = QStringLiteral("8001");
   in.cardClass = QStringLiteral("金卡");
   in.salePoints = 6.9;
@@ -136,7 +136,7 @@ TEST(BuildReceiptText, MemberPointsAndRest) {
 }
 
 TEST(BuildReceiptText, MoneyBoxesAreFormatted) {
-  ReceiptInput in = Sale();
+  ReceiptInput in = ReceiptSale();
   in.bianju = 0;
   in.changeText = QStringLiteral("￥1,004.5");
   in.other = Money::FromUnits(12345);
@@ -144,7 +144,7 @@ TEST(BuildReceiptText, MoneyBoxesAreFormatted) {
 }
 
 TEST(BuildReceiptText, WelcomeAndExtraText) {
-  ReceiptInput in = Sale();
+  ReceiptInput in = ReceiptSale();
   in.bianju = 0;
   in.extraText = QStringLiteral("地址\r\n电话\r\n");
   EXPECT_EQ(BuildReceiptText(QStringLiteral("[底部欢迎词]\r\n[附加文本]\r\n"), in),
@@ -152,7 +152,7 @@ TEST(BuildReceiptText, WelcomeAndExtraText) {
 }
 
 TEST(BuildReceiptText, PlaceholderWordsInEarlierValuesAreReplacedLater) {
-  ReceiptInput in = Sale();
+  ReceiptInput in = ReceiptSale();
   in.bianju = 0;
   in.lines = {{QStringLiteral("[dl]"), {}, {}, QStringLiteral("1.00")}};
   EXPECT_EQ(BuildReceiptText(QStringLiteral("[spmc][spje]\r\n"), in), "24050110203   1.00\r\n");

@@ -27,10 +27,10 @@ using V = QuantityCheck::Verdict;
 
 const QString kBadQuantity = QStringLiteral("数量格式不对，请重新填写");
 
-QuantityInput Line() { return {"可乐", "3.00", "2"}; }
+QuantityInput ColaLine() { return {"可乐", "3.00", "2"}; }
 
 TEST(QuantityForm, ShowsTheLine) {
-  TgoodsNumForm form(Line());
+  TgoodsNumForm form(ColaLine());
   EXPECT_EQ(form.objectName(), "TgoodsNumForm");
   EXPECT_EQ(form.windowTitle(), QStringLiteral("商品数量"));
   EXPECT_EQ(Child<QLabel>(form, "goodsinfoLbl")->text(), QStringLiteral("商品：可乐\n单价：3.00\n数量：2"));
@@ -51,7 +51,7 @@ class QuantityTyped : public ::testing::TestWithParam<QuantityRow> {};
 TEST_P(QuantityTyped, EnterActsAsOk) {
   const QuantityRow& r = GetParam();
   ScriptedPrompter prompter;
-  TgoodsNumForm form(Line());
+  TgoodsNumForm form(ColaLine());
   ShowActive(form);
   Type(QString::fromUtf8(r.typed));
   Press(Qt::Key_Return);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QuantityForm, RefusalKeepsTheDialogForAnotherTry) {
   ScriptedPrompter prompter;
-  TgoodsNumForm form(Line());
+  TgoodsNumForm form(ColaLine());
   ShowActive(form);
   Type("1..");
   Press(Qt::Key_Return);
@@ -103,7 +103,7 @@ TEST(QuantityForm, RefusalKeepsTheDialogForAnotherTry) {
 }
 
 TEST(QuantityForm, EscapeGivesNoAnswer) {
-  TgoodsNumForm form(Line());
+  TgoodsNumForm form(ColaLine());
   ShowActive(form);
   Type("7");
   Press(Qt::Key_Escape);

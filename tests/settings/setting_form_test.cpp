@@ -64,7 +64,7 @@ class SettingFormTest : public ::testing::Test {
   static void ok(TsettingForm& f) { find<QPushButton>(f, "okBtn")->click(); }
 
   QTemporaryDir dir_;
-  test::ScriptedPrompter prompter_;
+  shop::test::ScriptedPrompter prompter_;
 };
 
 TEST_F(SettingFormTest, CaptionAndPages) {

@@ -16,7 +16,7 @@ namespace {
 
 using shop::test::TempShop;
 
-const QDateTime kAt(QDate(2026, 12, 16), QTime(10, 20, 30));
+const QDateTime kSavedAt(QDate(2026, 12, 16), QTime(10, 20, 30));
 
 OrderInput MemberSale() {
   OrderInput in = CashSale(Yuan("50"), {Line({.quantity = "2", .subtotal = "4.00", .goodsId = "1", .gift = "1"}),
@@ -33,7 +33,7 @@ OrderInput MemberSale() {
 TEST(SaveOrder, WritesHeaderLinesGiftsAndTotalsOnce) {
   TempShop shop({.sample = true});
   auto& c = shop.conn();
-  const SavedOrder saved = SaveOrder(c, BuildOrder(MemberSale()), kAt);
+  const SavedOrder saved = SaveOrder(c, BuildOrder(MemberSale()), kSavedAt);
   EXPECT_EQ(saved.orderNo, "61216102030");
   EXPECT_EQ(saved.quantityTotal, 3);
 
@@ -57,9 +57,9 @@ TEST(SaveOrder, WritesHeaderLinesGiftsAndTotalsOnce) {
 TEST(SaveOrder, ATakenNumberMovesOnOneSecond) {
   TempShop shop({.sample = true});
   auto& c = shop.conn();
-  c.exec("INSERT INTO orderlist (order_id, send) VALUES (?, 0)", db::OrderNo(kAt));
-  const SavedOrder saved = SaveOrder(c, BuildOrder(CashSale(Yuan("2"), {Line({})})), kAt);
-  EXPECT_EQ(saved.orderNo, db::OrderNo(kAt.addSecs(1)));
+  c.exec("INSERT INTO orderlist (order_id, send) VALUES (?, 0)", db::OrderNo(kSavedAt));
+  const SavedOrder saved = SaveOrder(c, BuildOrder(CashSale(Yuan("2"), {Line({})})), kSavedAt);
+  EXPECT_EQ(saved.orderNo, db::OrderNo(kSavedAt.addSecs(1)));
   // The order's own time stays the settle's time.
   EXPECT_EQ(c.scalarText("SELECT order_date FROM orderlist WHERE rowid=?", saved.rowid), "2026-12-16 10:20:30");
 }
@@ -75,7 +75,7 @@ TEST(SaveOrder, AFailingThirdLineLeavesTheFileAsItWas) {
   OrderInput in = MemberSale();
   in.lines.push_back(Line({.goodsId = "2", .gift = "1"}));
   const BuiltOrder o = BuildOrder(in);
-  EXPECT_THROW(SaveOrder(c, o, kAt), db::DbError);
+  EXPECT_THROW(SaveOrder(c, o, kSavedAt), db::DbError);
   EXPECT_EQ(DatabasePicture(c), before);
   EXPECT_FALSE(c.inTransaction());
 }
@@ -106,7 +106,7 @@ TEST(SaveOrder, ABalanceLoweredElsewhereRefusesTheSave) {
   shop.openConnection()->exec("UPDATE member SET balance = 100 WHERE card_id='8001'");
   const std::string before = DatabasePicture(c);
   try {
-    (void)SaveOrder(c, o, kAt);
+    (void)SaveOrder(c, o, kSavedAt);
     FAIL() << "saved";
   } catch (const OrderError& e) {
     EXPECT_STREQ(e.what(), kStoredAboveBalance);
@@ -132,7 +132,7 @@ TEST(SaveOrder, ANegativeStoredValuePartOrCountIsRefused) {
     r.edit(o);
     const std::string before = DatabasePicture(c);
     try {
-      (void)SaveOrder(c, o, kAt);
+      (void)SaveOrder(c, o, kSavedAt);
       ADD_FAILURE() << "saved";
     } catch (const OrderError& e) {
       EXPECT_STREQ(e.what(), r.message);
@@ -162,7 +162,7 @@ TEST(SaveOrder, ABusyFileIsWaitedForAndTheWholeSaveTriedAgain) {
       held.reset();
     }
   };
-  const SavedOrder saved = SaveOrder(c, BuildOrder(MemberSale()), kAt, retry);
+  const SavedOrder saved = SaveOrder(c, BuildOrder(MemberSale()), kSavedAt, retry);
   EXPECT_EQ(waits, 3);
   EXPECT_EQ(c.scalarText("SELECT count(*) FROM orderlist WHERE order_id = ?", saved.orderNo), "1");
   EXPECT_EQ(c.scalarText("SELECT count(*) FROM order_detail WHERE order_id = ?", saved.orderNo), "2");
@@ -174,7 +174,7 @@ TEST(SaveOrder, TheWholeBalanceCanBeSpent) {
   c.exec("UPDATE member SET balance = 20.3 + 0.1 WHERE card_id='8001'");  // 20.400000000000002
   OrderInput in = MemberSale();
   in.stored = Yuan("20.4");
-  (void)SaveOrder(c, BuildOrder(in), kAt);
+  (void)SaveOrder(c, BuildOrder(in), kSavedAt);
   EXPECT_EQ(c.scalarText("SELECT balance FROM member WHERE card_id='8001'"), "0");
 }
 
@@ -186,12 +186,12 @@ TEST(SaveOrder, CountCardUsesAreCheckedAndTaken) {
                                              .goodsId = "-1"})});
   in.member = Member("C1");
   in.member->countUses = 2;
-  (void)SaveOrder(c, BuildOrder(in), kAt);
+  (void)SaveOrder(c, BuildOrder(in), kSavedAt);
   EXPECT_EQ(c.scalarText("SELECT count||'|'||count_spent FROM member WHERE card_id='C1'"), "3|3");
 
   in.member->countUses = 4;
   try {
-    (void)SaveOrder(c, BuildOrder(in), kAt.addSecs(5));
+    (void)SaveOrder(c, BuildOrder(in), kSavedAt.addSecs(5));
     FAIL() << "saved";
   } catch (const OrderError& e) {
     EXPECT_STREQ(e.what(), kUsesAboveCount);
@@ -209,7 +209,7 @@ TEST(SaveOrder, TheMemberUpdateChangesExactlyOneRow) {
   OrderInput in = MemberSale();
   in.stored = Money();
   in.member->rowid = second;
-  (void)SaveOrder(c, BuildOrder(in), kAt);
+  (void)SaveOrder(c, BuildOrder(in), kSavedAt);
   EXPECT_EQ(c.scalarText("SELECT group_concat(buy_times, ',') FROM (SELECT buy_times FROM member "
                          "WHERE card_id='8001' ORDER BY rowid)"),
             "0,1");
@@ -225,7 +225,7 @@ TEST(SaveOrder, TheMemberUpdateChangesExactlyOneRow) {
   for (const auto& r : rows) {
     in.member->rowid = r.rowid;
     try {
-      (void)SaveOrder(c, BuildOrder(in), kAt.addSecs(10));
+      (void)SaveOrder(c, BuildOrder(in), kSavedAt.addSecs(10));
       ADD_FAILURE() << r.name << ": saved";
     } catch (const OrderError& e) {
       EXPECT_STREQ(e.what(), r.message) << r.name;
@@ -240,7 +240,7 @@ TEST(SaveOrder, ARecalledSaleWithoutRowTakesTheSingleRowOfItsCard) {
   OrderInput in = MemberSale();
   in.member->card_id = "8002";
   in.stored = Money();
-  (void)SaveOrder(c, BuildOrder(in), kAt);
+  (void)SaveOrder(c, BuildOrder(in), kSavedAt);
   EXPECT_EQ(c.scalarText("SELECT buy_times FROM member WHERE card_id='8002'"), "1");
 }
 
@@ -250,7 +250,7 @@ TEST(SaveOrder, AGoneSalesPersonRefusesTheSave) {
   OrderInput in = CashSale(Yuan("2"), {Line({})});
   in.salesId = 42;
   try {
-    (void)SaveOrder(c, BuildOrder(in), kAt);
+    (void)SaveOrder(c, BuildOrder(in), kSavedAt);
     FAIL() << "saved";
   } catch (const OrderError& e) {
     EXPECT_STREQ(e.what(), kSalesPersonGone);
@@ -262,7 +262,7 @@ TEST(SaveOrder, SaleWithoutMemberWritesNoMemberRows) {
   TempShop shop({.sample = true});
   auto& c = shop.conn();
   const std::string members = c.scalarText("SELECT group_concat(addup||buy_times||balance) FROM member");
-  (void)SaveOrder(c, BuildOrder(CashSale(Yuan("2"), {Line({.gift = "1"})})), kAt);
+  (void)SaveOrder(c, BuildOrder(CashSale(Yuan("2"), {Line({.gift = "1"})})), kSavedAt);
   EXPECT_EQ(c.scalarText("SELECT count(*) FROM member_detail"), "0");
   EXPECT_EQ(c.scalarText("SELECT group_concat(addup||buy_times||balance) FROM member"), members);
   EXPECT_EQ(c.scalarText("SELECT card_id FROM orderlist"), "");

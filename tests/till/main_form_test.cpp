@@ -530,7 +530,7 @@ TEST(TillWindow, SmsProbeTable) {
 
 TEST(TillWindow, LoggedInGatewayIsLoggedOutWhenTheWindowGoes) {
   // A gateway that hands its record out when the window frees it.
-  struct KeptGateway : test::FakeSmsGateway {
+  struct KeptGateway : shop::test::FakeSmsGateway {
     QStringList* out = nullptr;
     ~KeptGateway() override { *out = calls; }
   };

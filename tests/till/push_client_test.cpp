@@ -59,10 +59,10 @@ TEST(PushMessageParse, Table) {
 
 TEST(PushMessageParse, BothProgramsDialPort9502UnlessTheSettingSaysOtherwise) {
   {
-    test::EnvGuard none("SHOP_PUSH_PORT", nullptr);
+    shop::test::EnvGuard none("SHOP_PUSH_PORT", nullptr);
     EXPECT_EQ(Setting(BuildSetting::PushPort), "9502");
   }
-  test::EnvGuard other("SHOP_PUSH_PORT", "9600");
+  shop::test::EnvGuard other("SHOP_PUSH_PORT", "9600");
   EXPECT_EQ(Setting(BuildSetting::PushPort), "9600");
 }
 

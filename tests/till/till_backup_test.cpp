@@ -221,7 +221,7 @@ TEST(TillBackup, FailedCopyLeavesTheEarlierBackup) {
 TEST(TillBackup, CopyTakenWhileAnotherProgramWritesIsSound) {
   TillHarness h;
   MakeBackupFolder(h);
-  test::BlockWriter writer(h.shop.dbPath(), "INSERT INTO goods (barcode, name, price) VALUES (?, '商品', 1.5)", 20);
+  shop::test::BlockWriter writer(h.shop.dbPath(), "INSERT INTO goods (barcode, name, price) VALUES (?, '商品', 1.5)", 20);
   writer.waitForBlocks(2);
   TillShopCopy copy(h.shop.dbPath(), db::DatabaseKey());
   for (int week = 0; week < 2; ++week) {
@@ -268,7 +268,7 @@ TEST(TillBackup, OneCopyAtATimeASecondIsNotStarted) {
 TEST(TillBackup, ClosingTheTillStopsTheCopyAndLeavesNoFile) {
   TillHarness h;
   MakeBackupFolder(h);
-  test::FixedClock clock(QDateTime(kMonday, QTime(8, 0)));
+  shop::test::FixedClock clock(QDateTime(kMonday, QTime(8, 0)));
   h.conn().exec("UPDATE setting SET backup_every=0");
   HeldCopy held;
   auto o = h.options();

@@ -61,10 +61,10 @@ class BriefWindow : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  test::FixedClock clock{QDateTime(QDate(2026, 5, 1), QTime(15, 0))};
-  test::TempShop shop;
-  test::ScriptedPrompter prompter;
-  test::FakeSmsGateway fake;
+  shop::test::FixedClock clock{QDateTime(QDate(2026, 5, 1), QTime(15, 0))};
+  shop::test::TempShop shop;
+  shop::test::ScriptedPrompter prompter;
+  shop::test::FakeSmsGateway fake;
   std::shared_ptr<SmsGatewayLine> gateway;
   QString status;
 };
@@ -198,7 +198,7 @@ TEST_F(BriefWindow, AGatewayNotLoggedInAsksForTheLoginFirst) {
 }
 
 TEST(BriefKey, F2OpensTheDayBriefOverTheTill) {
-  test::SaleWindow t;
+  shop::test::SaleWindow t;
   t.runTillDialogs = true;
   t.open();
   QString title;

@@ -78,7 +78,7 @@ class BriefShop : public ::testing::Test {
   void order(const char* id, const char* date, double money) {
     c().exec("INSERT INTO orderlist (order_id, total_money, order_date) VALUES (?, ?, ?)", id, money, date);
   }
-  test::TempShop shop;
+  shop::test::TempShop shop;
 };
 
 TEST_F(BriefShop, BirthdayListsFollowTheMembersCalendar) {
@@ -182,8 +182,8 @@ TEST(BirthdaySms, OneMessagePerElevenDigitPhoneByTheFirstUsablePath) {
 }
 
 TEST(BirthdaySms, OnlyAcceptedMessagesCountAndFailuresAreNamed) {
-  test::TempShop shop;
-  test::FakeSmsGateway gateway;
+  shop::test::TempShop shop;
+  shop::test::FakeSmsGateway gateway;
   SmsGatewayLine line{&gateway, {}};
   const QString log = shop.file("dxinfo.txt");
   const std::vector<SaleSms> plan =

@@ -45,7 +45,7 @@ class GoodsQueryShop : public ::testing::Test {
     EXPECT_EQ(hit.count, m.rowCount());
     return out;
   }
-  test::TempShop shop;
+  shop::test::TempShop shop;
 };
 
 struct QueryRow {
@@ -108,7 +108,7 @@ TEST_F(GoodsQueryShop, TheWindowCountsAndSortsOnTheRawValue) {
 }
 
 TEST_F(GoodsQueryShop, CtrlFFindsTheNextRowWithTheText) {
-  test::ScriptedPrompter prompter;
+  shop::test::ScriptedPrompter prompter;
   TgoodsqueryForm form(shop.conn());
   auto* edit = Part<QLineEdit>(form, "queryEdit");
   auto* grid = Part<ui::DataGrid>(form, "goodsqeyGrid");
@@ -122,7 +122,7 @@ TEST_F(GoodsQueryShop, CtrlFFindsTheNextRowWithTheText) {
   EXPECT_EQ(prompter.lastText(), QStringLiteral("未找到“没有”。"));
 }
 
-class GoodsQueryTill : public test::SaleWindow {
+class GoodsQueryTill : public shop::test::SaleWindow {
  public:
   GoodsQueryTill() { runTillDialogs = true; }
   // Runs the F3 window; `act` works in it once it is up.
@@ -156,7 +156,7 @@ TEST(GoodsQueryWindow, ADoubleClickOnThePriceColumnAddsThatGoods) {
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
   });
   ASSERT_EQ(t.rows(), 1);
-  EXPECT_EQ(t.cell(0, kCellBarcode), test::kTea);
+  EXPECT_EQ(t.cell(0, kCellBarcode), shop::test::kTea);
 }
 
 TEST(GoodsQueryWindow, EnterInTheGridAddsTheGoodsWithTheTillsStockLine) {
@@ -169,7 +169,7 @@ TEST(GoodsQueryWindow, EnterInTheGridAddsTheGoodsWithTheTillsStockLine) {
     QTest::keyClick(Part<ui::DataGrid>(form, "goodsqeyGrid"), Qt::Key_Return);
   });
   ASSERT_EQ(t.rows(), 1);
-  EXPECT_EQ(t.cell(0, kCellBarcode), test::kCrisps);
+  EXPECT_EQ(t.cell(0, kCellBarcode), shop::test::kCrisps);
   EXPECT_EQ(w.status1Text(), QStringLiteral("商品6903456789012库存:2"));  // the till's own add
 }
 
