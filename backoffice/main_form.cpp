@@ -25,6 +25,7 @@
 #include "common/backoffice/tdm.h"
 #include "common/backoffice/usage_report.h"
 #include "common/logging.h"
+#include "common/ui/head_picture.h"
 #include "common/net/http.h"
 #include "common/net/push_client.h"
 #include "common/settings.h"
@@ -224,6 +225,11 @@ void TmainForm::WSClientMessage(const PushMessage& message) {
   // While the till runs, the till handles the pushes.
   h.tillRunning = options_.tillRunning ? options_.tillRunning : [] { return IsProcessRunning("Tallowin"); };
   h.applied = options_.pushApplied;
+  h.headPicture = [](const std::string& url) {
+    const ui::HeadPicture pic = ui::DownloadHeadPicture(url);
+    if (!pic.ok()) qCInfo(lcPush) << "head picture not taken:" << pic.error;
+    return pic.ok() ? pic.bmp : std::optional<QByteArray>();
+  };
   HandlePush(dm_, this, message, h);
 }
 

@@ -15,6 +15,7 @@
 #include "common/net/http.h"
 #include "common/settings.h"
 #include "common/ui/guard.h"
+#include "common/ui/head_picture.h"
 #include "common/ui/prompter.h"
 #include "common/ui/qr_image.h"
 
@@ -88,7 +89,13 @@ void TwxSettingsPage::requestWeChatBindings() {
   const int stamp = ++bindings_;
   const QString shopId = dm_.state().ShopID;
   RunTask(
-      this, [shopId] { return online::FetchBindings(shopId); },
+      this,
+      [shopId] {
+        return online::FetchBindings(shopId, [](const std::string& url) {
+          const ui::HeadPicture pic = ui::DownloadHeadPicture(url);
+          return pic.ok() ? pic.bmp : std::optional<QByteArray>();
+        });
+      },
       [this, stamp](TaskResult<std::optional<std::vector<online::Binding>>> r) {
         if (stamp != bindings_) return;
         if (!r.ok() || !*r.value) {

@@ -5,7 +5,6 @@
 #include "common/net/http.h"
 #include "common/net/request_form.h"
 #include "common/settings.h"
-#include "common/ui/head_picture.h"
 
 namespace shop::bo::online {
 
@@ -53,15 +52,14 @@ std::optional<std::vector<Binding>> ParseBindings(const std::string& reply) {
   return out;
 }
 
-std::optional<std::vector<Binding>> FetchBindings(const QString& shopId) {
+std::optional<std::vector<Binding>> FetchBindings(const QString& shopId, const HeadPictureFetch& headPicture) {
   const std::string reply = HttpPost(ApiUrl(kBindingsPath), ShopBody(shopId));
   std::optional<std::vector<Binding>> list = ParseBindings(reply);
   if (!list) return list;
   for (Binding& b : *list) {
     if (b.headimgurl.empty()) continue;
     // Each picture stays with its own account; one that fails leaves a blank.
-    const ui::HeadPicture pic = ui::DownloadHeadPicture(b.headimgurl);
-    if (pic.ok()) b.headBmp = pic.bmp;
+    if (headPicture) b.headBmp = headPicture(b.headimgurl);
   }
   return list;
 }

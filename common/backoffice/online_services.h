@@ -5,6 +5,7 @@
 // and replies only; the pages run them on the task pool.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,9 +37,10 @@ struct Binding {
 // A reply without "true" holds no binding (empty list); one that cannot be
 // read is none at all.
 std::optional<std::vector<Binding>> ParseBindings(const std::string& reply);
-// The list of a reply with each head picture fetched (http and https only,
-// a size cap; a picture that fails leaves that account without one).
-std::optional<std::vector<Binding>> FetchBindings(const QString& shopId);
+// The list of a reply with each head picture fetched by headPicture (the
+// window side's head-picture unit; none leaves that account without one).
+using HeadPictureFetch = std::function<std::optional<QByteArray>(const std::string& url)>;
+std::optional<std::vector<Binding>> FetchBindings(const QString& shopId, const HeadPictureFetch& headPicture);
 
 std::string UnbindBody(const QString& shopId, const QString& openid);
 bool UnbindSucceeded(const std::string& reply);

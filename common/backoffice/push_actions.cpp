@@ -7,7 +7,6 @@
 #include "common/net/http.h"
 #include "common/net/push_messages.h"
 #include "common/settings.h"
-#include "common/ui/head_picture.h"
 
 namespace shop::bo {
 
@@ -23,11 +22,9 @@ void AddWeChatMember(TDM& dm, QObject* receiver, const WeChatMemberPush& push, c
   const std::string url = push.headimgurl;
   RunTask(
       receiver,
-      [url] {
+      [url, headPicture = handling.headPicture] {
         // A picture that cannot be had costs the picture, not the member.
-        const ui::HeadPicture pic = ui::DownloadHeadPicture(url);
-        if (!pic.ok()) qCInfo(lcPush) << "head picture not taken:" << pic.error;
-        return pic.ok() ? pic.bmp : std::optional<QByteArray>();
+        return headPicture ? headPicture(url) : std::optional<QByteArray>();
       },
       [&dm, push, handling](TaskResult<std::optional<QByteArray>> picture) {
         if (!picture.ok()) qCInfo(lcPush) << "head picture not taken:" << picture.error;

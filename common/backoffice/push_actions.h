@@ -5,8 +5,11 @@
 // written; one that comes to nothing (malformed, for the till, handled by
 // the running till, a card or barcode the shop has) leaves one line in the
 // push log saying why.
+#include <QByteArray>
 #include <QObject>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "common/net/push_client.h"
 
@@ -19,6 +22,9 @@ struct PushHandling {
   std::function<bool()> tillRunning;
   // After a message's rows were written (tests wait for it).
   std::function<void()> applied;
+  // The stored head picture of an address (on the task pool); none when it
+  // cannot be had. The window side gives the one head-picture unit.
+  std::function<std::optional<QByteArray>(const std::string& url)> headPicture;
 };
 
 // Dispatches one message. The head picture of a new member and the upload
