@@ -96,18 +96,12 @@ TloginForm::TloginForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), log
       "QLabel#loginBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #165ca8, stop:1 #2f86d6);"
       " color: white; font-size: 20px; font-weight: bold; }");
 
-  UserCbx = new QComboBox(this);
-  UserCbx->setObjectName("UserCbx");
-  UserCbx->setEditable(false);
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName("Edit1");
-  Edit1->setEchoMode(QLineEdit::Password);
-  Edit1->setStyleSheet("lineedit-password-character: 42;");  // "*"
-  Label3 = new QLabel(this);
-  Label3->setObjectName("Label3");
+  const ui::LoginBoxes boxes = ui::MakeLoginBoxes(this);
+  UserCbx = boxes.user;
+  Edit1 = boxes.password;
+  Label3 = boxes.status;
+  loginBtn = boxes.login;
   Label3->setMinimumHeight(22);
-  loginBtn = new QPushButton(QStringLiteral("登录"), this);
-  loginBtn->setObjectName("loginBtn");
   loginBtn->setMinimumWidth(96);
   loginBtn->setAutoDefault(false);
   getpwd = new QPushButton(QStringLiteral("忘记密码?"), this);

@@ -46,18 +46,12 @@ TloginForm::TloginForm(TDM& dm, Mode mode, QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   setModal(true);
 
-  UserCbx = new QComboBox(this);
-  UserCbx->setObjectName("UserCbx");
-  UserCbx->setEditable(false);
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName("Edit1");
-  Edit1->setEchoMode(QLineEdit::Password);
-  Edit1->setStyleSheet("lineedit-password-character: 42;");  // "*"
+  const ui::LoginBoxes boxes = ui::MakeLoginBoxes(this);
+  UserCbx = boxes.user;
+  Edit1 = boxes.password;
+  Label3 = boxes.status;
+  loginBtn = boxes.login;
   Edit1->installEventFilter(this);
-  Label3 = new QLabel(this);
-  Label3->setObjectName("Label3");
-  loginBtn = new QPushButton(QStringLiteral("登录"), this);
-  loginBtn->setObjectName("loginBtn");
   loginBtn->setDefault(true);
   cancelBtn = new QPushButton(QStringLiteral("取消"), this);
   cancelBtn->setObjectName("cancelBtn");

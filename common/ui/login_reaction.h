@@ -6,12 +6,25 @@
 
 #include "common/ui/prompter.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace shop::ui {
 
 inline constexpr int kLoginTries = 3;
+
+// The boxes both logins have, with the object names the tests and the stored
+// layout know: the user list "UserCbx", the password box "Edit1" (shown as
+// "*"), the status line "Label3" and "loginBtn".
+struct LoginBoxes {
+  QComboBox* user;
+  QLineEdit* password;
+  QLabel* status;
+  QPushButton* login;
+};
+LoginBoxes MakeLoginBoxes(QDialog* dialog);
 
 struct WrongPassword {
   QString message;  // "密码错误第N次，请重新输入"
