@@ -27,9 +27,9 @@
 
 #include "backoffice/maintenance/database_tools.h"
 #include "backoffice/maintenance/maintenance_job.h"
-#include "common/db/backup.h"
-#include "common/db/connection.h"
-#include "common/db/schema.h"
+#include "common/core/db/backup.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/schema.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "common/db/connection.h"
-#include "common/db/schema.h"
-#include "common/net/cloud_copy.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/schema.h"
+#include "common/core/net/cloud_copy.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "bench/figure.h"
 #include "cashier/brief/day_brief.h"
-#include "common/db/connection.h"
-#include "common/db/period.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/period.h"
 #include "common/ui/sqlrowmodel.h"
 #include "tests/support/core/temp_shop.h"
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "cashier/cashbox/cash_box.h"
-#include "cashier/stats/day_stats.h"
-#include "common/db/connection.h"
-#include "common/db/period.h"
+#include "cashier/cash_box/cash_box.h"
+#include "cashier/day_figures/day_figures.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/period.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {

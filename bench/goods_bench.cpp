@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "backoffice/dialogs/label_print.h"
+#include "backoffice/labels/label_layout.h"
 #include "bench/figure.h"
-#include "common/backoffice/dataset.h"
-#include "common/backoffice/goods_catalog.h"
-#include "common/db/connection.h"
+#include "common/services/shared/dataset.h"
+#include "common/services/goods/goods_catalog.h"
+#include "common/core/db/connection.h"
 #include "common/ui/qr_image.h"
 #include "platform/receipt_printer.h"
 #include "tests/support/core/temp_shop.h"

@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <string>
 
-#include "cashier/sale/db_member_data.h"
+#include "cashier/member_card/db_member_data.h"
 #include "cashier/sale/db_pricing_data.h"
-#include "cashier/sale/member_card.h"
-#include "common/db/connection.h"
+#include "cashier/member_card/member_card.h"
+#include "common/core/db/connection.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {

@@ -22,11 +22,11 @@
 #include "bench/figure.h"
 #include "common/ui/datagrid.h"
 
-#include "common/backoffice/member_cards.h"
-#include "common/backoffice/members.h"
-#include "common/backoffice/tdm.h"
-#include "common/db/connection.h"
-#include "common/db/read_transaction.h"
+#include "common/services/members/member_cards.h"
+#include "common/services/members/members.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/read_transaction.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {

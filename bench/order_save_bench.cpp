@@ -12,10 +12,10 @@
 #include <cstring>
 #include <string>
 
-#include "cashier/sale/order_save.h"
-#include "cashier/sale/order_upload.h"
-#include "common/db/connection.h"
-#include "common/db/conventions.h"
+#include "cashier/settle/order_save.h"
+#include "cashier/settle/order_upload.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {

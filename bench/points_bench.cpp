@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "common/backoffice/member_upload.h"
-#include "common/backoffice/prices.h"
-#include "common/db/connection.h"
+#include "common/services/members/member_upload.h"
+#include "common/services/prices/prices.h"
+#include "common/core/db/connection.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "cashier/sale/db_pricing_data.h"
 #include "cashier/sale/sale_engine.h"
-#include "common/db/connection.h"
+#include "common/core/db/connection.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/backoffice/salespeople.h"
-#include "common/db/connection.h"
-#include "common/db/period.h"
+#include "common/services/statistics/salespeople.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/period.h"
 #include "common/report/report_document.h"
 #include "tests/support/core/temp_shop.h"
 

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/main_form.h"
+#include "backoffice/main_window/main_form.h"
 #include "backoffice/startup/login_form.h"
 #include "bench/figure.h"
-#include "common/backoffice/tdm.h"
-#include "common/background.h"
-#include "common/db/connection.h"
-#include "common/db/schema.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/background.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/schema.h"
 #include "platform/sms_gateway.h"
 
 namespace {

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "common/backoffice/shop_analysis.h"
-#include "common/backoffice/statistics.h"
-#include "common/backoffice/tdm.h"
-#include "common/db/connection.h"
-#include "common/db/conventions.h"
-#include "common/db/period.h"
-#include "common/db/schema.h"
+#include "common/services/shop_analysis/shop_analysis.h"
+#include "common/services/statistics/statistics.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
+#include "common/core/db/period.h"
+#include "common/core/db/schema.h"
 
 namespace {
 

@@ -31,14 +31,14 @@
 #include <string>
 #include <vector>
 
-#include "cashier/sale/order_save.h"
-#include "cashier/tdm.h"
+#include "cashier/settle/order_save.h"
+#include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
-#include "common/clock.h"
-#include "common/db/backup.h"
-#include "common/db/connection.h"
-#include "common/db/schema.h"
-#include "common/file_sync.h"
+#include "common/core/clock.h"
+#include "common/core/db/backup.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/schema.h"
+#include "common/core/file_sync.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "cashier/sale/order_save.h"
-#include "common/backoffice/member_edit.h"
-#include "common/backoffice/recharge.h"
-#include "common/db/connection.h"
+#include "cashier/settle/order_save.h"
+#include "common/services/members/member_edit.h"
+#include "common/services/members/recharge.h"
+#include "common/core/db/connection.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {

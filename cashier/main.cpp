@@ -2,12 +2,12 @@
 #include <QApplication>
 
 #include "cashier/receipt/till_settle_steps.h"
-#include "cashier/startup.h"
-#include "cashier/tdm.h"
+#include "cashier/startup/startup.h"
+#include "cashier/startup/tdm.h"
 #include "cashier/till/background.h"
 #include "cashier/till/main_form.h"
-#include "cashier/till/top_form.h"
-#include "common/net/object_store.h"
+#include "cashier/till/floating_icon.h"
+#include "common/core/net/object_store.h"
 
 int main(int argc, char** argv) {
   using namespace shop::till;

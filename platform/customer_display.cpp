@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "common/text/textfile.h"
+#include "common/core/text/textfile.h"
 
 namespace shop::platform {
 namespace {

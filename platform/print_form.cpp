@@ -8,9 +8,9 @@
 #include <QPrinter>
 #include <QStringList>
 
-#include "common/logging.h"
-#include "common/settings.h"
-#include "common/text/textfile.h"
+#include "common/core/logging.h"
+#include "common/core/settings.h"
+#include "common/core/text/textfile.h"
 
 namespace shop::platform {
 

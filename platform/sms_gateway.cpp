@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/logging.h"
-#include "common/settings.h"
+#include "common/core/logging.h"
+#include "common/core/settings.h"
 #include "platform/sms_gateway_plugin.h"
 
 namespace shop::platform {

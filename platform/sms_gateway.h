@@ -11,11 +11,11 @@
 #include <memory>
 #include <optional>
 
-#include "common/sms_gateway.h"
+#include "common/core/sms_gateway.h"
 
 namespace shop::platform {
 
-// The interface and its result codes live in common/sms_gateway.h so that
+// The interface and its result codes live in common/core/sms_gateway.h so that
 // the services can word results without reaching the plug-in loader.
 using shop::kSmsDataCheckError;
 using shop::kSmsEmptyInput;

@@ -6,10 +6,10 @@
 
 #include "backoffice/maintenance/database_tools.h"
 #include "backoffice/maintenance/maintenance_job.h"
-#include "common/backoffice/tdm.h"
-#include "common/db/db_errors.h"
-#include "common/db/file_lock.h"
-#include "common/logging.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/db/db_errors.h"
+#include "common/core/db/file_lock.h"
+#include "common/core/logging.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {

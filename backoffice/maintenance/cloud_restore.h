@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-#include "common/net/cloud_copy.h"
+#include "common/core/net/cloud_copy.h"
 
 class QWidget;
 

@@ -10,16 +10,16 @@
 #include <system_error>
 
 #include "backoffice/maintenance/maintenance_job.h"
-#include "common/backoffice/tdm.h"
-#include "common/db/backup.h"
-#include "common/db/backup_target.h"
-#include "common/db/connection.h"
-#include "common/db/db_errors.h"
-#include "common/db/file_lock.h"
-#include "common/db/upgrade.h"
-#include "common/file_sync.h"
-#include "common/logging.h"
-#include "common/text/qt_text.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/db/backup.h"
+#include "common/core/db/backup_target.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/db_errors.h"
+#include "common/core/db/file_lock.h"
+#include "common/core/db/upgrade.h"
+#include "common/core/file_sync.h"
+#include "common/core/logging.h"
+#include "common/core/text/qt_text.h"
 
 namespace shop::bo {
 

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "common/logging.h"
+#include "common/core/logging.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 
 #include "backoffice/maintenance/maintenance_job.h"
-#include "common/backoffice/tdm.h"
-#include "common/db/db_errors.h"
-#include "common/logging.h"
-#include "common/text/qt_text.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/db/db_errors.h"
+#include "common/core/logging.h"
+#include "common/core/text/qt_text.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {

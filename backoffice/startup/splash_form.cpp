@@ -8,12 +8,12 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "common/backoffice/background.h"
-#include "common/backoffice/shop_id.h"
-#include "common/backoffice/tdm.h"
-#include "common/db/connection.h"
-#include "common/logging.h"
-#include "common/net/http.h"
+#include "common/services/shared/background.h"
+#include "common/services/shared/shop_id.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/db/connection.h"
+#include "common/core/logging.h"
+#include "common/core/net/http.h"
 
 namespace shop::bo {
 

@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "backoffice/main_form.h"
+#include "backoffice/main_window/main_form.h"
 #include "backoffice/startup/login_form.h"
 #include "backoffice/startup/splash_form.h"
 #include "backoffice/startup/wizard_form.h"
-#include "common/backoffice/background.h"
-#include "common/backoffice/tdm.h"
-#include "common/db/db_errors.h"
-#include "common/logging.h"
-#include "common/owner_only.h"
+#include "common/services/shared/background.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/db/db_errors.h"
+#include "common/core/logging.h"
+#include "common/core/owner_only.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/style.h"

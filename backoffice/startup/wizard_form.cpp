@@ -14,17 +14,17 @@
 #include <stdexcept>
 
 #include "common/ui/qr_image.h"
-#include "common/backoffice/background.h"
-#include "common/backoffice/shop_settings.h"
-#include "common/backoffice/tdm.h"
-#include "common/net/http.h"
-#include "common/net/request_form.h"
-#include "common/settings.h"
-#include "common/text/till_ini.h"
+#include "common/services/shared/background.h"
+#include "common/services/settings/shop_settings.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/net/http.h"
+#include "common/core/net/request_form.h"
+#include "common/core/settings.h"
+#include "common/core/text/till_ini.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/system_printers.h"
-#include "common/user_error.h"
+#include "common/core/user_error.h"
 
 namespace shop::bo {
 

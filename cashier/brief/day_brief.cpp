@@ -1,9 +1,9 @@
 #include "cashier/brief/day_brief.h"
 
 #include "cashier/lunar/lunar_calendar.h"
-#include "common/db/connection.h"
-#include "common/db/period.h"
-#include "common/text/numbers.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/period.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::till {
 namespace {

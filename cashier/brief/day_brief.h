@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cashier/notices/sale_notices.h"
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 #include "common/ui/sqlrowmodel.h"
 
 namespace shop::db {

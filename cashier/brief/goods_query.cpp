@@ -1,8 +1,8 @@
 #include "cashier/brief/goods_query.h"
 
 #include "cashier/sale/db_pricing_data.h"
-#include "common/db/connection.h"
-#include "common/db/like.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/like.h"
 
 namespace shop::till {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "cashier/sale/entry_rules.h"
 #include "cashier/sale/sale_engine.h"
-#include "common/logging.h"
-#include "common/text/numbers.h"
-#include "common/text/textfile.h"
+#include "common/core/logging.h"
+#include "common/core/text/numbers.h"
+#include "common/core/text/textfile.h"
 
 namespace shop::till {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cashier/lunar/lunar_tables.h"
-#include "common/text/numbers.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::lunar {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "cashier/lunar/lunar_feasts.h"
 #include "cashier/lunar/lunar_names.h"
-#include "common/clock.h"
-#include "common/user_error.h"
+#include "common/core/clock.h"
+#include "common/core/user_error.h"
 
 namespace shop::lunar {
 namespace {

@@ -1,6 +1,6 @@
 #include "cashier/notices/notice_runner.h"
 
-#include "common/background.h"
+#include "common/core/background.h"
 
 namespace shop::till {
 namespace {

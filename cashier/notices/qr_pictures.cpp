@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QImage>
 
-#include "common/logging.h"
-#include "common/net/http.h"
-#include "common/net/qr_reply.h"
-#include "common/net/request_form.h"
-#include "common/settings.h"
-#include "common/text/textfile.h"
+#include "common/core/logging.h"
+#include "common/core/net/http.h"
+#include "common/core/net/qr_reply.h"
+#include "common/core/net/request_form.h"
+#include "common/core/settings.h"
+#include "common/core/text/textfile.h"
 #include "common/ui/qr_image.h"
 
 namespace shop::till {

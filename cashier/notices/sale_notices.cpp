@@ -1,12 +1,12 @@
 #include "cashier/notices/sale_notices.h"
 
-#include "common/db/connection.h"
-#include "common/db/period.h"
-#include "common/logging.h"
-#include "common/net/http.h"
-#include "common/settings.h"
-#include "common/text/numbers.h"
-#include "common/text/qt_text.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/period.h"
+#include "common/core/logging.h"
+#include "common/core/net/http.h"
+#include "common/core/settings.h"
+#include "common/core/text/numbers.h"
+#include "common/core/text/qt_text.h"
 
 namespace shop::till {
 namespace {

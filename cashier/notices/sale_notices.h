@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cashier/notices/sms_send.h"
-#include "common/net/request_form.h"
-#include "common/text/money.h"
+#include "common/core/net/request_form.h"
+#include "common/core/text/money.h"
 
 namespace shop::db {
 class Connection;

@@ -1,7 +1,7 @@
 #include "cashier/notices/sms_send.h"
 
-#include "common/logging.h"
-#include "common/text/sms_log.h"
+#include "common/core/logging.h"
+#include "common/core/text/sms_log.h"
 
 namespace shop::till {
 

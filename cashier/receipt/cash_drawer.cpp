@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 
-#include "common/logging.h"
-#include "common/text/receipt_file.h"
+#include "common/core/logging.h"
+#include "common/core/text/receipt_file.h"
 #include "platform/receipt_printer.h"
 
 namespace shop::till {

@@ -6,8 +6,8 @@
 #include <QImageReader>
 
 #include "cashier/receipt/receipt_layout.h"
-#include "common/logging.h"
-#include "common/text/textfile.h"
+#include "common/core/logging.h"
+#include "common/core/text/textfile.h"
 
 namespace shop::till {
 namespace {

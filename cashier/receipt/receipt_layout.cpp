@@ -1,7 +1,7 @@
 #include "cashier/receipt/receipt_layout.h"
 
 #include "cashier/receipt/receipt_text.h"
-#include "common/text/textfile.h"
+#include "common/core/text/textfile.h"
 
 namespace shop::till {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "common/background.h"
+#include "common/core/background.h"
 
 namespace shop::till {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "common/text/numbers.h"
-#include "common/text/receipt_file.h"
+#include "common/core/text/numbers.h"
+#include "common/core/text/receipt_file.h"
 
 namespace shop::till {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 
 namespace shop::till {
 

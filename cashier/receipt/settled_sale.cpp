@@ -1,8 +1,8 @@
 #include "cashier/receipt/settled_sale.h"
 
 #include "cashier/sale/pricing.h"
-#include "common/text/numbers.h"
-#include "common/text/qt_text.h"
+#include "common/core/text/numbers.h"
+#include "common/core/text/qt_text.h"
 
 namespace shop::till {
 ReceiptInput ReceiptInputOfSale(const Sale& sale, const SettledSaleContext& ctx) {

@@ -1,7 +1,7 @@
 #include "cashier/receipt/till_receipts.h"
 
-#include "common/logging.h"
-#include "common/text/textfile.h"
+#include "common/core/logging.h"
+#include "common/core/text/textfile.h"
 #include "common/ui/prompter.h"
 
 namespace shop::till {

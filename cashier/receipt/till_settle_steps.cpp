@@ -5,10 +5,10 @@
 #include "cashier/notices/notice_runner.h"
 #include "cashier/receipt/settled_sale.h"
 #include "cashier/receipt/till_receipts.h"
-#include "cashier/tdm.h"
+#include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
-#include "common/text/qt_text.h"
-#include "common/text/sms_log.h"
+#include "common/core/text/qt_text.h"
+#include "common/core/text/sms_log.h"
 
 namespace shop::till {
 namespace {

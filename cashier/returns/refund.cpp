@@ -4,9 +4,9 @@
 #include <cmath>
 #include <map>
 
-#include "common/db/connection.h"
-#include "common/text/commission_rule.h"
-#include "common/text/numbers.h"
+#include "common/core/db/connection.h"
+#include "common/core/text/commission_rule.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::till {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "cashier/sale/sale_edit.h"
 #include "cashier/sale/sale_line.h"
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 
 namespace shop::db {
 class Connection;

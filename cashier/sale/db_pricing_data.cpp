@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "common/db/connection.h"
-#include "common/db/like.h"
-#include "common/db/conventions.h"
-#include "common/text/numbers.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/like.h"
+#include "common/core/db/conventions.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::till {
 

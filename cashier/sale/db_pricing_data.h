@@ -7,7 +7,7 @@
 
 #include "cashier/sale/pricing_data.h"
 
-#include "common/db/read_transaction.h"
+#include "common/core/db/read_transaction.h"
 
 namespace shop::db {
 class Statement;

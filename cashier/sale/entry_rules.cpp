@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cashier/sale/pricing.h"
-#include "common/text/ascii_trim.h"
-#include "common/text/numbers.h"
+#include "common/core/text/ascii_trim.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::till {
 namespace {

@@ -1,6 +1,6 @@
 #include "cashier/sale/goods_lookup.h"
 
-#include "common/text/ascii_trim.h"
+#include "common/core/text/ascii_trim.h"
 
 namespace shop::till {
 std::vector<GoodsRow> LookupGoodsByCode(PricingData& data, const std::string& code) {

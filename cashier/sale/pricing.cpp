@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "cashier/sale/rounding.h"
-#include "common/db/conventions.h"
-#include "common/text/numbers.h"
+#include "common/core/db/conventions.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::till {
 namespace {

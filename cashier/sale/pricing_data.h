@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 
 namespace shop::till {
 

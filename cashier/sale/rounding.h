@@ -1,7 +1,7 @@
 #pragma once
 // The till's rounding options. Each rounds the magnitude of an amount and
 // keeps its sign, so a return refunds exactly what the sale charged.
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 
 namespace shop::till {
 

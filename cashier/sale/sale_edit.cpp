@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/text/commission_rule.h"
+#include "common/core/text/commission_rule.h"
 #include "cashier/sale/rounding.h"
-#include "common/text/numbers.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::till {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/text/numbers.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::till {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/text/money.h"
-#include "common/user_error.h"
+#include "common/core/text/money.h"
+#include "common/core/user_error.h"
 
 namespace shop::till {
 

@@ -1,7 +1,7 @@
 #include "cashier/sale/sales_person.h"
 
-#include "common/db/connection.h"
-#include "common/text/ascii_trim.h"
+#include "common/core/db/connection.h"
+#include "common/core/text/ascii_trim.h"
 
 namespace shop::till {
 namespace {

@@ -1,8 +1,8 @@
 #include "cashier/sale/till_settings.h"
 
-#include "common/db/connection.h"
-#include "common/db/conventions.h"
-#include "common/text/numbers.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::till {
 namespace {

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <string>
 
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 
 namespace shop::db {
 class Connection;

@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "cashier/sale/rounding.h"
-#include "common/text/inifile.h"
+#include "common/core/text/inifile.h"
 
 namespace shop::till {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The till's names for the shared task pool.
-#include "common/background.h"
+#include "common/core/background.h"
 
 namespace shop::till {
 inline bool WaitForTillTasks(int ms) { return WaitForTasks(ms); }

@@ -12,11 +12,11 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "cashier/dialogs/memberadd_form.h"
-#include "cashier/dialogs/net_wait_form.h"
+#include "cashier/member_card/card_issue_dialog.h"
+#include "cashier/till/net_wait_dialog.h"
 #include "cashier/sale/goods_lookup.h"
-#include "cashier/sale/db_member_data.h"
-#include "cashier/tdm.h"
+#include "cashier/member_card/db_member_data.h"
+#include "cashier/startup/tdm.h"
 #include "cashier/till/key_map.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"

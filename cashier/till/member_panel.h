@@ -3,7 +3,7 @@
 // card class, level, discount rate, points and balance, and the member pick
 // grid shown over the sale list. The member itself is the Sale's; the
 // look-ups and every change of card go through the member unit
-// (cashier/sale/member_card.h), so the prices always follow the card on the
+// (cashier/member_card/member_card.h), so the prices always follow the card on the
 // sale, or no card.
 #include <QObject>
 #include <functional>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cashier/dialogs/cardinput_form.h"
-#include "cashier/sale/member_card.h"
+#include "cashier/member_card/card_dialog.h"
+#include "cashier/member_card/member_card.h"
 
 class QKeyEvent;
 class QLabel;

@@ -4,14 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "cashier/dialogs/pay_mode_form.h"
+#include "cashier/settle/pay_mode_dialog.h"
 #include "cashier/sale/entry_rules.h"
-#include "cashier/sale/order_save.h"
+#include "cashier/settle/order_save.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_parts.h"
-#include "common/text/numbers.h"
+#include "common/core/text/numbers.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"

@@ -6,7 +6,7 @@
 #include <QObject>
 
 #include "cashier/sale/sale_line.h"
-#include "cashier/sale/scan_pay.h"
+#include "cashier/settle/scan_pay.h"
 
 class QKeyEvent;
 class QLabel;

@@ -12,15 +12,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "cashier/dialogs/price_form.h"
-#include "cashier/tdm.h"
+#include "cashier/sale/price_dialog.h"
+#include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
-#include "cashier/till/pick_form.h"
+#include "cashier/till/pick_grid.h"
 #include "cashier/till/sale_view.h"
 #include "cashier/till/till_parts.h"
-#include "common/text/qt_text.h"
+#include "common/core/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 

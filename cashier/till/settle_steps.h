@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "cashier/sale/order_save.h"
+#include "cashier/settle/order_save.h"
 #include "cashier/sale/sale_line.h"
 
 namespace shop::till {

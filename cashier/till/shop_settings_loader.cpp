@@ -1,10 +1,10 @@
 #include "cashier/till/shop_settings_loader.h"
 
 #include "cashier/settings/terminal_settings.h"
-#include "common/db/connection.h"
-#include "common/db/conventions.h"
-#include "common/text/numbers.h"
-#include "common/text/qt_text.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
+#include "common/core/text/numbers.h"
+#include "common/core/text/qt_text.h"
 
 namespace shop::till {
 

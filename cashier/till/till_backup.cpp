@@ -12,8 +12,8 @@
 #include <mutex>
 
 #include "cashier/till/background.h"
-#include "common/db/backup.h"
-#include "common/logging.h"
+#include "common/core/db/backup.h"
+#include "common/core/logging.h"
 
 namespace shop::till {
 

@@ -2,13 +2,13 @@
 
 #include <QApplication>
 
-#include "cashier/tdm.h"
+#include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_keys.h"
-#include "common/clock.h"
+#include "common/core/clock.h"
 #include "common/ui/guard.h"
 
 namespace shop::till {

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "common/text/numbers.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::report {
 

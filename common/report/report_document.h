@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/report/report_template.h"
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 
 Q_DECLARE_METATYPE(shop::Money)
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "common/db/busy_retry.h"
+#include "common/core/db/busy_retry.h"
 
 namespace shop::ui {
 

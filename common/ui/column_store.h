@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/db/connection.h"
+#include "common/core/db/connection.h"
 
 namespace shop::ui {
 

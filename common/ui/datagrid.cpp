@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "common/db/connection.h"
-#include "common/text/money.h"
+#include "common/core/db/connection.h"
+#include "common/core/text/money.h"
 #include "common/ui/delegates.h"
 #include "common/ui/display.h"
 #include "common/ui/guard.h"

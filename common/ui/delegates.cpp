@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 #include "common/ui/display.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/roles.h"

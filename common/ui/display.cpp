@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 
-#include "common/db/conventions.h"
-#include "common/text/numbers.h"
+#include "common/core/db/conventions.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::ui {
 

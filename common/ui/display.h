@@ -4,8 +4,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "common/db/connection.h"
-#include "common/text/money.h"
+#include "common/core/db/connection.h"
+#include "common/core/text/money.h"
 
 namespace shop::ui {
 

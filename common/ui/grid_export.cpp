@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <cmath>
 
-#include "common/logging.h"
-#include "common/text/numbers.h"
+#include "common/core/logging.h"
+#include "common/core/text/numbers.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/prompter.h"
 #include "common/ui/roles.h"

@@ -1,6 +1,6 @@
 #include "common/ui/guard.h"
 
-#include "common/db/db_errors.h"
+#include "common/core/db/db_errors.h"
 #include "common/ui/prompter.h"
 
 namespace shop::ui {

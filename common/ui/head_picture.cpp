@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "common/net/http.h"
+#include "common/core/net/http.h"
 
 namespace shop::ui {
 

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
-#include "common/text/numbers.h"
+#include "common/core/text/numbers.h"
 
 namespace shop::ui {
 

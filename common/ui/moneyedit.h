@@ -2,7 +2,7 @@
 // A line edit for amounts: digits with at most two decimals, right-aligned.
 #include <QLineEdit>
 
-#include "common/text/money.h"
+#include "common/core/text/money.h"
 
 namespace shop::ui {
 

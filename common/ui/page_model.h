@@ -2,7 +2,7 @@
 // A page's own list: a SqlRowModel whose columns come from one table written
 // in code, named by the page's column enum.
 //
-// How a back-office page is put together (tests/backoffice/page_pattern_test.cpp
+// How a back-office page is put together (tests/backoffice/main_window/page_pattern_test.cpp
 // is a whole example with editing; common/backoffice/stock_summary.* a list):
 //
 //   1. The service unit (common/backoffice/<thing>.h/.cpp, no widgets) holds

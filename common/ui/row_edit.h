@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/db/connection.h"
+#include "common/core/db/connection.h"
 
 namespace shop::ui {
 

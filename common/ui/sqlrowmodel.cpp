@@ -12,12 +12,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/background.h"
-#include "common/db/db_errors.h"
-#include "common/logging.h"
+#include "common/core/background.h"
+#include "common/core/db/db_errors.h"
+#include "common/core/logging.h"
 #include "common/ui/display.h"
 #include "common/ui/roles.h"
-#include "common/user_error.h"
+#include "common/core/user_error.h"
 
 namespace shop::ui {
 

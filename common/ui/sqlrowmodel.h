@@ -31,8 +31,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/db/connection.h"
-#include "common/text/money.h"
+#include "common/core/db/connection.h"
+#include "common/core/text/money.h"
 #include "common/ui/column_store.h"
 #include "common/ui/row_edit.h"
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/background.h"
-#include "common/db/connection.h"
-#include "common/logging.h"
-#include "common/user_error.h"
+#include "common/core/background.h"
+#include "common/core/db/connection.h"
+#include "common/core/logging.h"
+#include "common/core/user_error.h"
 #include "tests/support/core/log_capture.h"
 
 namespace shop {

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "common/clock.h"
-#include "common/logging.h"
+#include "common/core/clock.h"
+#include "common/core/logging.h"
 
 using namespace shop;
 

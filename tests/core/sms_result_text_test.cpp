@@ -1,7 +1,7 @@
 // The status text of a gateway send: one table, a column per program.
 #include <gtest/gtest.h>
 
-#include "common/sms_gateway.h"
+#include "common/core/sms_gateway.h"
 
 namespace shop {
 namespace {

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/db/connection.h"
-#include "common/owner_only.h"
+#include "common/core/db/connection.h"
+#include "common/core/owner_only.h"
 #include "tests/support/core/fake_object_store.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/fake_push.h"

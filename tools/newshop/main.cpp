@@ -9,10 +9,10 @@
 #include <QDirIterator>
 #include <QFile>
 
-#include "common/db/connection.h"
-#include "common/db/conventions.h"
-#include "common/db/schema.h"
-#include "common/owner_only.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
+#include "common/core/db/schema.h"
+#include "common/core/owner_only.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "common/db/connection.h"
+#include "common/core/db/connection.h"
 
 namespace shop::test {
 

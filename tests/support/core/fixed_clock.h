@@ -1,6 +1,6 @@
 #pragma once
 // A clock that stands still until the test moves it; installed for its lifetime.
-#include "common/clock.h"
+#include "common/core/clock.h"
 
 namespace shop::test {
 

@@ -31,7 +31,7 @@
 #include <QDate>
 #include <cstdint>
 
-#include "common/db/connection.h"
+#include "common/core/db/connection.h"
 
 namespace shop::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/db/connection.h"
+#include "common/core/db/connection.h"
 
 namespace shop::test {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/db/derived_keys.h"
+#include "common/core/db/derived_keys.h"
 
 namespace shop::test {
 namespace {

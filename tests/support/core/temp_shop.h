@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "common/db/connection.h"
-#include "common/db/schema.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/schema.h"
 
 namespace shop::test {
 

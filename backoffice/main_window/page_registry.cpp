@@ -1,0 +1,100 @@
+#include "backoffice/main_window/page_registry.h"
+
+#include "backoffice/card_classes/gift_settings_dialog.h"
+#include "backoffice/card_classes/class_points_dialog.h"
+#include "backoffice/members/card_issue_dialog.h"
+#include "backoffice/online/payment_records_dialog.h"
+#include "backoffice/messaging/sms_bulk_dialog.h"
+#include "backoffice/messaging/sms_gateway_dialog.h"
+#include "backoffice/messaging/wechat_message_dialog.h"
+#include "backoffice/shop_analysis/vip_services_window.h"
+#include "backoffice/prices/promotions_page.h"
+#include "backoffice/goods/goods_page.h"
+#include "backoffice/goods/goods_query_page.h"
+#include "backoffice/members/member_page.h"
+#include "backoffice/prices/time_slot_price_page.h"
+#include "backoffice/statistics/salespeople_page.h"
+#include "backoffice/settings/settings_page.h"
+#include "backoffice/statistics/stats_pages.h"
+#include "backoffice/prices/special_price_page.h"
+#include "backoffice/settings/users_page.h"
+#include "backoffice/stock/stock_movements_page.h"
+
+#include <QDialog>
+#include <utility>
+#include <vector>
+
+namespace shop::bo {
+
+namespace {
+
+struct PageInfo {
+  const char* name;
+  const char* caption;
+  PageFactory factory;  // nullptr: the start page, which the main window builds
+};
+
+const std::vector<PageInfo>& Pages() {
+  static const std::vector<PageInfo> pages = {
+      {"browersheet", "首页", nullptr},
+      {"memberSheet", "会员浏览", &CreateMemberPage},
+      {"Goodsbrwsheet", "商品浏览", &CreateGoodsPage},
+      {"goodsquerysheet", "商品查询", &CreateGoodsQueryPage},
+      {"pricesheet", "时段价格", &CreatePricePage},
+      {"tejiasheet", "特价", &CreateTejiaPage},
+      {"cuxiaosheet", "促销设置", &CreateCuxiaoPage},
+      {"yidongsheet", "库存异动", &CreateYidongPage},
+      {"ritongjisheet", "日统计", &CreateRitongjiPage},
+      {"yuetongjiSheet", "月统计", &CreateYuetongjiPage},
+      {"niantongjiSheet", "年统计", &CreateNiantongjiPage},
+      {"kucunSheet", "库存统计", &CreateKucunPage},
+      {"tichengsheet", "提成统计", &CreateTichengPage},
+      {"financesheet", "财务支出", &CreateFinancePage},
+      {"settingSheet", "选项设置", &CreateSettingSheet},
+      {"sellerSheet", "用户管理", &CreateSellerSheet},
+      {"SalesSheet", "销售人员", &CreateSalesSheet},
+  };
+  return pages;
+}
+
+struct DialogInfo {
+  const char* className;
+  DialogFactory factory;
+};
+
+// Dialogs opened from the ribbon. The first entry of a name counts.
+const std::vector<DialogInfo>& Dialogs() {
+  static const std::vector<DialogInfo> dialogs = {
+      {"TmemberaddForm", &CreateMemberaddForm},
+      {"TjifenSetForm", &CreateJifenSetForm},
+      {"TFrmCardGiftSet", &CreateCardGiftSetForm},
+      {"TaddGoodsForm", &CreateAddGoodsDialog},
+      {"TSvrEditForm", &CreateSvrEditDialog},
+      {"TFrmBarcodePrt", &CreateBarcodePrtDialog},
+      {"TmsgForm", &CreateMsgForm},       {"TFrmSms", &CreateSmsForm},        {"TFrmWebChat", &CreateWebChatForm},
+      {"TFrmWebChatPay", &CreateWebChatPayForm}, {"TFrmAliPay", &CreateAliPayForm},     {"Tzengzhifrm", &CreateZengzhiForm},
+  };
+  return dialogs;
+}
+
+}  // namespace
+
+QStringList PageNames() {
+  QStringList out;
+  for (const PageInfo& p : Pages()) out << QString::fromLatin1(p.name);
+  return out;
+}
+
+PageFactory FindPageFactory(const QString& pageName) {
+  for (const PageInfo& p : Pages())
+    if (pageName == QLatin1String(p.name)) return p.factory;
+  return nullptr;
+}
+
+DialogFactory FindDialogFactory(const QString& className) {
+  for (const DialogInfo& d : Dialogs())
+    if (className == QLatin1String(d.className)) return d.factory;
+  return nullptr;
+}
+
+}  // namespace shop::bo

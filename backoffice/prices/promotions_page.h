@@ -1,0 +1,63 @@
+#pragma once
+// 促销设置 (cuxiaosheet): the promotion settings of the setting row (holiday
+// and birthday points, points into stored value, threshold reduction,
+// store-wide discount) and the one-off conversion of points into stored
+// value, followed by the member upload when online.
+#include <QWidget>
+
+#include "common/services/prices/prices.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace shop::ui {
+class MoneyEdit;
+}
+
+namespace shop::bo {
+
+struct PageContext;
+class TDM;
+
+class TcuxiaoPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TcuxiaoPage(TDM& dm, QWidget* parent);
+  // Reads the settings row again into the boxes.
+  Q_INVOKABLE void pageActivated();
+
+  void saveBtnClick();     // 保存
+  void convertBtnClick();  // 转换
+  PromotionSettings settingsShown() const;
+
+ private:
+  void showSettings(const PromotionSettings& s);
+
+  TDM& dm_;
+  PromotionSettings shown_;  // the boxes as last filled from the row
+  QCheckBox* holidayCheck;
+  QDateEdit* holidayFromEdit;
+  QDateEdit* holidayToEdit;
+  QCheckBox* birthCheck;
+  QCheckBox* jf2rechargeCheck;
+  QWidget* jfLine;
+  QLineEdit* jfEdit;
+  QPushButton* convertBtn;
+  QCheckBox* manjianCheck;
+  QWidget* manjianLine;
+  ui::MoneyEdit* manEdit;
+  ui::MoneyEdit* jianEdit;
+  QCheckBox* manjianexCheck;
+  QCheckBox* alldiscountCheck;
+  QLineEdit* zhekouEdit;
+  QCheckBox* alldiscountexCheck;
+  QCheckBox* disdisCheck;
+  QPushButton* saveBtn;
+};
+
+QWidget* CreateCuxiaoPage(PageContext& ctx, QWidget* parent);
+
+}  // namespace shop::bo

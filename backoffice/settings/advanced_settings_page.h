@@ -1,0 +1,58 @@
+#pragma once
+// "高级设置" of the settings page: stock warning, points rate, lowest
+// discount, the till's switches and the password for the till's day summary.
+// Boxes of other areas sit below these, one widget per row of
+// AdvancedSettingExtras(); each saves its own columns.
+#include <QWidget>
+#include <vector>
+
+#include "common/services/settings/setting_sheet.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace shop::bo {
+
+struct PageContext;
+class TDM;
+
+struct AdvancedSettingExtra {
+  const char* objectName;
+  QWidget* (*create)(PageContext& ctx, QWidget* parent);
+};
+// Empty until another area adds its boxes.
+const std::vector<AdvancedSettingExtra>& AdvancedSettingExtras();
+
+class TsettingAdvancedPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TsettingAdvancedPage(PageContext& ctx, QWidget* parent);
+
+  // settingSheetShow: the boxes from the row, the view password box empty.
+  Q_INVOKABLE void pageShown();
+  void setSaveBtnClick();      // 保存设置
+  void viewneedpswChkClick();  // shows or hides ViewpswEdit
+  void runchkClick();          // the till's autostart entry, at once
+
+ private:
+  void showForm(const AdvancedForm& f);
+  AdvancedForm formShown() const;
+
+  TDM& dm_;
+  AdvancedForm shown_;  // the boxes as last filled from the row
+  QLineEdit* lowWarningEdit;
+  QLineEdit* addRateEdit;
+  QSpinBox* mindisEdit;
+  QCheckBox* zeromsgChk;
+  QCheckBox* runchk;
+  QCheckBox* viewneedpswChk;
+  QLineEdit* ViewpswEdit;
+  QPushButton* setSaveBtn;
+};
+
+QWidget* CreateSettingAdvancedPage(PageContext& ctx, QWidget* parent);
+
+}  // namespace shop::bo

@@ -1,0 +1,44 @@
+#pragma once
+// "基本设置" of the settings page: the shop's name, the receipt's title and
+// closing words, the owner's mobile and the receipt's extra text lines.
+#include <QWidget>
+
+#include "common/services/settings/setting_sheet.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace shop::bo {
+
+struct PageContext;
+class TDM;
+class TmainForm;
+
+class TsettingBasicPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TsettingBasicPage(TDM& dm, TmainForm& main, QWidget* parent);
+
+  Q_INVOKABLE void pageShown();
+  void shopsaveBtnClick();  // 保存设置
+
+ private:
+  void showForm(const ShopInfoForm& f);
+  ShopInfoForm formShown() const;
+
+  TDM& dm_;
+  TmainForm& main_;
+  ShopInfoForm shown_;  // the boxes as last filled from the row
+  QLineEdit* shopNameEdit;
+  QLineEdit* printTitleEdit;
+  QLineEdit* welcomeEdit;
+  QLineEdit* telEdit;
+  QPlainTextEdit* usertxt;
+  QPushButton* shopsaveBtn;
+};
+
+QWidget* CreateSettingBasicPage(PageContext& ctx, QWidget* parent);
+
+}  // namespace shop::bo

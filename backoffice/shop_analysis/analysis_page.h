@@ -1,0 +1,113 @@
+#pragma once
+// 业绩分析 (the analysis page of Tzengzhifrm): eight sub-pages, each with its
+// choices as one group of buttons; showing a sub-page runs its first choice.
+// The figures and points come from common/backoffice/shop_analysis, worked
+// out off the window's thread (a year of lines takes long on a big shop);
+// this page only draws them.
+#include <QDate>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "common/services/shop_analysis/shop_analysis.h"
+
+class QButtonGroup;
+class QChartView;
+class QLabel;
+class QDateEdit;
+class QLineEdit;
+class QTabWidget;
+
+namespace shop::ui {
+class DataGrid;
+}
+
+namespace shop::bo {
+
+class StatsJobs;
+class TDM;
+struct ZengzhiContext;
+template <typename Col>
+class StatsRows;
+
+class TzengzhiAnalysisPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum SubPage { Lianghua, Shijian, Tongbi, Rihuanbi, Zhouhuanbi, Yuehuanbi, Zhixiao, Lirun, SubPageCount };
+
+  TzengzhiAnalysisPage(TDM& dm, QWidget* parent);
+
+  // The window opened on this page: the first sub-page, its first choice.
+  Q_INVOKABLE void pageShown();
+
+  // The choices of the sub-pages.
+  void runQuantity(bool quantity);  // 销售量分析 / 销售金额分析
+  void runHours();                  // 时间段分析
+  void runYearOnYear();             // 同比分析: 分析
+  void runDays(int n);              // 7天环比 / 30天环比
+  void runWeeks(int n);             // 4周环比 / 12周环比
+  void runMonths(int n);            // 3/6/12个月环比
+  void runSlow(int days);           // 滞销分析: days back, 0 from 1 January
+  void runProfit(int which);        // 利润分析: 0 本周, 1 本月, 2 本年
+
+  // The week id of the day the window was made (fixed for its life).
+  int wekNow() const { return WekNow; }
+  // The bottom-axis names of the goods charts, one per point.
+  const QStringList& nameList() const { return NameList; }
+  // A choice is being worked out.
+  bool working() const;
+
+ private:
+  struct Choice {
+    const char* caption;
+    std::function<void()> run;
+  };
+  QWidget* addSubPage(const char* objectName, const char* tab, QWidget* body, std::vector<Choice> choices,
+                      QWidget* extra = nullptr);
+  void runDefault(int subPage);
+  QDate today() const;
+  // The barcode box of a sub-page: its trimmed text (empty: all goods), or
+  // nothing when no goods row has it (the box cleared, the user told).
+  std::optional<QString> barcodeOf(QLineEdit* box, QChartView* chart);
+
+  TDM& dm_;
+  QLabel* busy_;
+  StatsJobs* jobs_;
+  int WekNow = 0;
+  QDate made_;
+  QStringList NameList;
+  QTabWidget* tabs_;
+  std::vector<QButtonGroup*> groups_;
+  QDateEdit* lianghuaFrom;
+  QDateEdit* lianghuaTo;
+  QLineEdit* tongbiBarcode;
+  QLineEdit* rihuanbiBarcode;
+  QLineEdit* zhouhuanbiBarcode;
+  QLineEdit* yuehuanbiBarcode;
+  QChartView* lianghuaChart;
+  QChartView* shijianChart;
+  QChartView* tongbiChart;
+  QChartView* rihuanbiChart;
+  QChartView* zhouhuanbiChart;
+  QChartView* yuehuanbiChart;
+  QChartView* lirunChart;
+  ui::DataGrid* zhixiaoGrid;
+  StatsRows<analysis::SlowCol>* slowModel_;
+};
+
+QWidget* CreateAnalysisPage(ZengzhiContext& ctx, QWidget* parent);
+
+// Draws points as bars over a category axis (one set per series), or as a
+// line; the chart is cleared first. Titles of a single series stay hidden.
+struct ChartSeries {
+  QString title;
+  analysis::Points points;
+};
+void ShowBars(QChartView* view, const QString& title, const QString& leftTitle, const std::vector<ChartSeries>& series);
+void ShowLine(QChartView* view, const QString& title, const analysis::Points& points);
+void ClearChart(QChartView* view, const QString& title);
+
+}  // namespace shop::bo

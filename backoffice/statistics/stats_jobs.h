@@ -1,0 +1,96 @@
+#pragma once
+// The statistics pages' commands off the window's thread. A page runs one
+// job at a time: the work reads the file on the task pool over a connection
+// of its own (one read transaction, so lists and footers agree), the page
+// shows that it is working meanwhile, and the result lands in the page that
+// asked; a page closed mid-job drops it. A click while a job runs waits for
+// it: the new job starts when the running one has ended, and of several
+// clicks on one command only the last waits.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/services/shared/background.h"
+#include "common/core/db/connection.h"
+#include "common/core/user_error.h"
+#include "common/ui/guard.h"
+
+class QLabel;
+class QWidget;
+
+namespace shop::bo {
+
+// The statement or the file failed: the message the user is shown, mapped
+// from the engine's error (whose text went to the log).
+QString StatsJobFailureText(const std::exception& e);
+// The working job's connection: the shop file with the back office's page cache.
+std::unique_ptr<db::Connection> OpenStatsConnection(const std::string& dbPath);
+
+class StatsJobs : public QObject {
+  Q_OBJECT
+
+ public:
+  // Shows the busy label and the busy cursor on page while a job runs.
+  StatsJobs(std::string dbPath, QWidget* page, QLabel* busy);
+
+  // work runs on the pool with the job's connection; done gets its result on
+  // the window's thread while the page exists. A failure shows the error box
+  // and leaves the page as it was.
+  template <typename Work, typename Done>
+  void run(const QString& command, Work work, Done done);
+
+  bool working() const { return running_; }
+
+ Q_SIGNALS:
+  // The last job has ended (its result shown).
+  void idle();
+
+ private:
+  void enqueue(const QString& command, std::function<void()> start);
+  void begin();
+  void finished();
+  void failed(const QString& message);
+
+  std::string dbPath_;
+  QPointer<QWidget> page_;
+  QPointer<QLabel> busy_;
+  struct Job {
+    QString command;
+    std::function<void()> start;
+  };
+  std::deque<Job> waiting_;
+  bool running_ = false;
+};
+
+template <typename Work, typename Done>
+void StatsJobs::run(const QString& command, Work work, Done done) {
+  enqueue(command, [this, work = std::move(work), done = std::move(done)]() mutable {
+    using Result = std::decay_t<std::invoke_result_t<Work&, db::Connection&>>;
+    RunTask(
+        this,
+        [path = dbPath_, work]() mutable {
+          try {
+            const std::unique_ptr<db::Connection> conn = OpenStatsConnection(path);
+            return std::make_shared<Result>(work(*conn));
+          } catch (const std::exception& e) {
+            // The pool logs what it catches; the user sees the mapped text.
+            throw UserRefusal(StatsJobFailureText(e).toStdString());
+          }
+        },
+        [this, done](TaskResult<std::shared_ptr<Result>> r) mutable {
+          // The next job starts once this result is shown (a report's
+          // preview included).
+          if (r.ok())
+            ui::Guarded([&] { done(**r.value); });
+          else
+            failed(r.error);
+          finished();
+        });
+  });
+}
+
+}  // namespace shop::bo

@@ -1,0 +1,230 @@
+#include "cashier/settle/order_save.h"
+
+#include "common/core/db/db_errors.h"
+
+#include <cmath>
+
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
+#include "common/core/text/numbers.h"
+
+namespace shop::till {
+namespace {
+
+Money CostOf(const std::vector<SaleLine>& lines) {
+  Money sum;
+  for (const auto& l : lines) sum += l.costTotal;
+  return sum;
+}
+
+// The rate box is written back only when it is a rate the member column can hold.
+std::optional<int64_t> WholeRate(const std::string& text) {
+  const auto v = ParseWholeNumber(text);
+  if (!v || *v < 1 || *v > 100) return std::nullopt;
+  return v;
+}
+
+int64_t MemberRowid(db::Connection& conn, const MemberUpdate& m) {
+  if (m.rowid) return *m.rowid;
+  auto st = conn.prepare("SELECT rowid FROM member WHERE card_id = ? COLLATE NOCASE LIMIT 2");
+  st.bind(1, m.card_id);
+  if (!st.step()) throw OrderError(kMemberNotFound);
+  const int64_t rowid = st.getInt(0);
+  if (st.step()) throw OrderError(kMemberNotUnique);
+  return rowid;
+}
+
+// Why the guarded member update changed no row.
+[[noreturn]] void MemberRefused(db::Connection& conn, int64_t rowid, const MemberUpdate& m) {
+  auto st = conn.prepare("SELECT round(ifnull(balance,0),4), ifnull(count,0) FROM member WHERE rowid = ?");
+  st.bind(1, rowid);
+  if (!st.step()) throw OrderError(kMemberNotFound);
+  if (m.stored > Money() && Money::FromDouble(st.getDouble(0)) < m.stored) throw OrderError(kStoredAboveBalance);
+  if (m.countUses > 0 && st.getInt(1) < m.countUses) throw OrderError(kUsesAboveCount);
+  throw OrderError(kMemberNotFound);
+}
+
+void UpdateMember(db::Connection& conn, const MemberUpdate& m) {
+  const int64_t rowid = MemberRowid(conn, m);
+  std::string sql =
+      "UPDATE member SET addup = round(ifnull(addup,0) + ?, 4), buy_times = ifnull(buy_times,0) + 1, "
+      "balance = round(ifnull(balance,0) - ?, 4), count = ifnull(count,0) - ?, "
+      "count_spent = ifnull(count_spent,0) + ?";
+  if (m.discount) sql += ", discount = ?";
+  sql += " WHERE rowid = ?";
+  // What must not go below zero is checked where it is spent, against the
+  // row as it is now, not as it was when the card was read.
+  if (m.stored > Money()) sql += " AND round(ifnull(balance,0),4) >= ?";
+  if (m.countUses > 0) sql += " AND ifnull(count,0) >= ?";
+  if (!m.card_id.empty()) sql += " AND card_id = ? COLLATE NOCASE";
+
+  auto st = conn.prepare(sql);
+  int i = 1;
+  st.bind(i++, m.addup);
+  st.bind(i++, m.stored.toDouble());
+  st.bind(i++, m.countUses);
+  st.bind(i++, m.countUses);
+  if (m.discount) st.bind(i++, *m.discount);
+  st.bind(i++, rowid);
+  if (m.stored > Money()) st.bind(i++, m.stored.toDouble());
+  if (m.countUses > 0) st.bind(i++, m.countUses);
+  if (!m.card_id.empty()) st.bind(i++, m.card_id);
+  if (st.exec() != 1) MemberRefused(conn, rowid, m);
+}
+
+// The returns of this order with what was already taken back must not come
+// to more than the receipt sold of each goods (another till may have taken
+// some back since the lines were made).
+void CheckReturns(db::Connection& conn, const std::string& orderNo) {
+  auto st = conn.prepare(
+      "SELECT r.return_of, r.goods_id, total(r.amount), "
+      "(SELECT total(s.amount) FROM order_detail s WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id "
+      "AND s.amount > 0), "
+      "(SELECT total(b.amount) FROM order_detail b WHERE b.return_of = r.return_of AND b.goods_id = r.goods_id "
+      "AND b.order_id <> r.order_id) "
+      "FROM order_detail r WHERE r.order_id = ? AND r.return_of IS NOT NULL GROUP BY r.return_of, r.goods_id");
+  st.bind(1, orderNo);
+  while (st.step()) {
+    const double now = st.getDouble(2);
+    const double sold = st.getDouble(3);
+    const double before = st.getDouble(4);
+    // Quantities carry a few decimals at most: compare in ten-thousandths.
+    if (std::llround((sold + before + now) * 10000) < 0) throw OrderError(kReturnAboveSold);
+  }
+}
+
+}  // namespace
+
+std::string ModeColumn(const std::string& mode) {
+  if (mode == kModeBankCard) return "yinlian";
+  if (mode == kModeWeChatPay) return "weixin";
+  if (mode == kModeAlipay) return "zhifb";
+  if (mode == kModeWeChatTransfer) return "wxtransfer";
+  if (mode == kModeAlipayTransfer) return "alitransfer";
+  return {};
+}
+
+Money SignedLineCommission(const SaleLine& line) {
+  const Money t = line.ticheng.isNegative() ? -line.ticheng : line.ticheng;
+  return line.quantity < 0 ? -t : t;
+}
+
+BuiltOrder BuildOrder(const OrderInput& in) {
+  const std::string column = ModeColumn(in.mode);
+  // Without a mode the amount would end up in no column and read back as
+  // stored value: the settle asks for the mode first.
+  if (!in.other.isZero() && column.empty()) throw OrderError(kNoModeChosen);
+  if (!in.stored.isZero() && !in.member) throw OrderError(kStoredAboveBalance);
+  if (in.stored.isNegative()) throw OrderError(kStoredNegative);
+
+  BuiltOrder o;
+  OrderHeader& h = o.header;
+  h.card_id = in.member ? in.member->card_id : std::string();
+  h.total_cost = CostOf(in.lines);
+  h.total_money = in.due;
+  h.seller = in.user;
+  h.sales_id = in.salesId;
+  h.order_date = in.time.toString("yyyy-MM-dd hh:mm:ss").toStdString();
+  if (column == "yinlian") h.yinlian = in.other;
+  if (column == "weixin") h.weixin = in.other;
+  if (column == "zhifb") h.zhifb = in.other;
+  if (column == "wxtransfer") h.wxtransfer = in.other;
+  if (column == "alitransfer") h.alitransfer = in.other;
+  h.cash = in.due - in.other - in.stored;
+
+  o.soldtime = in.time.toString("yyyy-MM-dd").toStdString();
+  for (const auto& l : in.lines) {
+    OrderDetailRow d;
+    d.barcode = l.barcode;
+    d.amount = l.quantity;
+    d.subtotal = l.subtotal;
+    d.goods_id = l.goods_id;
+    d.ticheng = SignedLineCommission(l);
+    if (l.isReturnOfOrder()) d.return_of = l.returnOf;
+    h.ticheng += d.ticheng;
+    o.quantityTotal += d.amount;
+    if (in.member && l.giftUnits > 0) o.gifts.push_back({d.goods_id, l.giftUnits});
+    o.details.push_back(std::move(d));
+  }
+
+  if (in.member) {
+    MemberUpdate m;
+    m.card_id = in.member->card_id;
+    m.rowid = in.member->rowid;
+    m.addup = in.member->points;
+    m.discount = WholeRate(in.member->rateText);
+    m.stored = in.stored;
+    m.countUses = in.member->countUses;
+    o.member = m;
+  }
+  if (in.salesId > 0) o.sales = SalesUpdate{in.salesId, in.due, h.ticheng};
+  return o;
+}
+
+namespace {
+
+SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateTime& localTime) {
+  db::Transaction t(conn);
+  SavedOrder saved;
+  saved.orderNo = db::TakeOrderNo(conn, localTime);
+  saved.quantityTotal = o.quantityTotal;
+  saved.orderDate = o.header.order_date;
+
+  const OrderHeader& h = o.header;
+  conn.exec(
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+      "yinlian, weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+      saved.orderNo, h.card_id, h.total_cost.toDouble(), h.total_money.toDouble(), h.seller, h.sales_id,
+      h.order_date, h.yinlian.toDouble(), h.weixin.toDouble(), h.zhifb.toDouble(), h.wxtransfer.toDouble(),
+      h.alitransfer.toDouble(), h.cash.toDouble(), h.ticheng.toDouble());
+  saved.rowid = conn.lastInsertRowid();
+
+  auto detail = conn.prepare(
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng, return_of) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+  bool returns = false;
+  for (const auto& d : o.details) {
+    detail.bindAll(saved.orderNo, d.barcode, d.amount, d.subtotal.toDouble(), d.goods_id, d.ticheng.toDouble());
+    if (d.return_of.empty()) detail.bindNull(7);
+    else detail.bind(7, d.return_of);
+    returns = returns || !d.return_of.empty();
+    detail.exec();
+    detail.reset();
+  }
+  if (returns) CheckReturns(conn, saved.orderNo);
+  if (o.member && !o.gifts.empty()) {
+    auto gift = conn.prepare(
+        "INSERT INTO member_detail (card_id, goods_id, soldtime, seller, sold) VALUES (?, ?, ?, ?, ?)");
+    for (const auto& g : o.gifts) {
+      gift.bindAll(o.member->card_id, g.goods_id, o.soldtime, h.seller, g.sold);
+      gift.exec();
+      gift.reset();
+    }
+  }
+  if (o.member) UpdateMember(conn, *o.member);
+  if (o.sales) {
+    const int n = conn.exec(
+        "UPDATE sales SET amount = round(ifnull(amount,0) + ?, 4), ticheng = round(ifnull(ticheng,0) + ?, 4) "
+        "WHERE sales_id = ?",
+        o.sales->amount.toDouble(), o.sales->ticheng.toDouble(), o.sales->sales_id);
+    if (n != 1) throw OrderError(kSalesPersonGone);
+  }
+  t.commit();
+  return saved;
+}
+
+}  // namespace
+
+SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& o, const QDateTime& localTime,
+                     const db::BusyRetry& retry) {
+  // The guarded update only lowers: a negative part would raise the balance
+  // (or the uses) unchecked.
+  if (o.member && o.member->stored.isNegative()) throw OrderError(kStoredNegative);
+  if (o.member && o.member->countUses < 0) throw OrderError(kUsesNegative);
+  return db::RetryWhenBusy(conn, [&] { return SaveOrderOnce(conn, o, localTime); }, retry);
+}
+
+std::string OrderSaveErrorText(const db::DbError& e) { return "订单未保存：" + db::DbErrorMessage(e); }
+
+}  // namespace shop::till

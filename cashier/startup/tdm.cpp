@@ -1,0 +1,65 @@
+#include "cashier/startup/tdm.h"
+
+#include <QFileInfo>
+
+#include "common/core/db/upgrade.h"
+#include "common/core/db/stored_password.h"
+
+namespace shop::till {
+
+std::unique_ptr<TDM> TDM::Create(const QString& appPath, OpenError* error) {
+  std::unique_ptr<TDM> dm(new TDM);
+  dm->state_.AppPath = appPath.endsWith('/') ? appPath : appPath + '/';
+  dm->state_.IsOnline = false;
+  if (error) *error = OpenError::None;
+  if (!QFileInfo::exists(QString::fromStdString(dm->dbPath()))) {
+    if (error) *error = OpenError::NoDatabaseFile;
+    return nullptr;
+  }
+  dm->reconnect();
+  db::PrepareShopDatabase(*dm->conn_);
+  return dm;
+}
+
+TDM::~TDM() = default;
+
+std::string TDM::dbPath() const { return (state_.AppPath + "dat.db").toStdString(); }
+
+void TDM::disconnect() { conn_.reset(); }
+
+void TDM::reconnect() {
+  if (conn_) return;
+  conn_ = db::OpenShopDatabase(dbPath());
+}
+
+std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }
+
+QStringList TDM::tillUsers() {
+  QStringList out;
+  auto st = conn_->prepare("SELECT seller, admin FROM seller ORDER BY rowid");
+  while (st.step()) {
+    auto level = db::ValueText(st.value(1));
+    // Level-2 users work only in the back office.
+    bool ok = false;
+    int admin = QString::fromStdString(level).toInt(&ok);
+    if (!ok) admin = 0;
+    if (admin < 2) out << QString::fromStdString(st.getString(0));
+  }
+  return out;
+}
+
+bool TDM::checkUserPassword(const QString& user, const QString& typed) {
+  auto st = conn_->prepare("SELECT rowid, pass FROM seller WHERE seller=? ORDER BY rowid LIMIT 1");
+  st.bind(1, user.toStdString());
+  // No row gives an empty stored value, which only an empty password matches.
+  int64_t rowid = 0;
+  std::string stored;
+  if (st.step()) {
+    rowid = st.getInt(0);
+    stored = st.getString(1);
+  }
+  if (rowid == 0) return false;
+  return db::CheckAndUpgradePassword(*conn_, "seller", "pass", rowid, stored, typed.toStdString());
+}
+
+}  // namespace shop::till

@@ -1,0 +1,96 @@
+#include "cashier/till/key_help_dialog.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "cashier/settings/terminal_settings.h"
+
+namespace shop::till {
+
+ThelpForm::ThelpForm(const TerminalSettings& keys, QWidget* parent) : QDialog(parent) {
+  setObjectName("ThelpForm");
+  setWindowTitle(QStringLiteral("帮助"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+
+  const QList<QPair<QString, QString>> table = {
+      {QStringLiteral("打开帮助"), QStringLiteral("F1")},
+      {QStringLiteral("更改数量"), keys.shuliang + QStringLiteral(" 或F7")},
+      {QStringLiteral("整单折扣"), keys.dazhe + QStringLiteral(" 或F6")},
+      {QStringLiteral("会员积分"), keys.jifen + QStringLiteral(" 或F8")},
+      {QStringLiteral("单品打折"), QStringLiteral("/")},
+      {QStringLiteral("销售挂单"), QStringLiteral("F11")},
+      {QStringLiteral("销售取单"), QStringLiteral("F12")},
+      {QStringLiteral("弹开钱箱"), QStringLiteral("Insert")},
+      {QStringLiteral("删除商品"), QStringLiteral("Delete")},
+      {QStringLiteral("打印小票"), QStringLiteral("PageDown")},
+      {QStringLiteral("当天简报"), QStringLiteral("F2")},
+      {QStringLiteral("商品查询"), QStringLiteral("F3")},
+      {QStringLiteral("日统计表"), QStringLiteral("F4")},
+      {QStringLiteral("销售提成"), QStringLiteral("F5")},
+      {QStringLiteral("窗口隐藏"), QStringLiteral("F9")},
+  };
+
+  keyGrid = new QTableWidget(static_cast<int>(table.size()), 2, this);
+  keyGrid->setObjectName("keyGrid");
+  keyGrid->setHorizontalHeaderLabels({QStringLiteral("功能"), QStringLiteral("快捷键")});
+  keyGrid->verticalHeader()->hide();
+  keyGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  keyGrid->setSelectionMode(QAbstractItemView::NoSelection);
+  keyGrid->setFocusPolicy(Qt::NoFocus);
+  keyGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  keyGrid->horizontalHeader()->setSectionsClickable(false);
+  for (int i = 0; i < table.size(); ++i) {
+    auto* f = new QTableWidgetItem(table[i].first);
+    auto* k = new QTableWidgetItem(table[i].second);
+    k->setTextAlignment(Qt::AlignCenter);
+    keyGrid->setItem(i, 0, f);
+    keyGrid->setItem(i, 1, k);
+  }
+  // The whole table shows without scrolling.
+  keyGrid->verticalHeader()->setDefaultSectionSize(24);
+  keyGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  keyGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  keyGrid->setFixedHeight(keyGrid->horizontalHeader()->sizeHint().height() + 24 * keyGrid->rowCount() +
+                          2 * keyGrid->frameWidth());
+
+  auto* noteTitle = new QLabel(QStringLiteral("收银台操作提示："), this);
+  noteTitle->setStyleSheet("font-weight: bold; color: #0b4f9c;");
+  auto* note =
+      new QLabel(QStringLiteral("扫描或输入商品条码后按回车加入商品；条码框为空时按回车转到收款，"
+                                "输入现金后按回车核对金额，再按回车结算打印。按 Home 键输入会员卡。"),
+                 this);
+  note->setObjectName("noteLbl");
+  note->setWordWrap(true);
+
+  auto* ok = new QPushButton(QStringLiteral("关闭"), this);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* lay = new QVBoxLayout(this);
+  lay->addWidget(keyGrid);
+  lay->addWidget(noteTitle);
+  lay->addWidget(note);
+  lay->addWidget(ok, 0, Qt::AlignRight);
+  setFixedWidth(380);
+}
+
+QList<QPair<QString, QString>> ThelpForm::rows() const {
+  QList<QPair<QString, QString>> out;
+  for (int i = 0; i < keyGrid->rowCount(); ++i)
+    out.append({keyGrid->item(i, 0)->text(), keyGrid->item(i, 1)->text()});
+  return out;
+}
+
+void ThelpForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+}  // namespace shop::till

@@ -1,0 +1,187 @@
+#include "common/services/card_classes/card_classes.h"
+
+#include <cmath>
+
+#include "common/services/shared/row_changes.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
+#include "common/core/db/read_transaction.h"
+#include "common/core/text/numbers.h"
+
+namespace shop::bo {
+
+namespace {
+
+constexpr const char* kClassDateFormat = "yyyy-MM-dd";
+
+// A whole number held by a grid edit: digits typed, or a number the model
+// already converted. A fraction, an empty or an unreadable value is none.
+std::optional<int64_t> WholeOf(const db::Value& v) {
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v)) {
+    if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 1e15) return static_cast<int64_t>(*d);
+    return std::nullopt;
+  }
+  if (const auto* s = std::get_if<std::string>(&v)) return ParseWholeNumber(*s);
+  return std::nullopt;
+}
+
+std::optional<int64_t> WholeOf(const QString& text) { return ParseWholeNumber(text.trimmed().toStdString()); }
+
+}  // namespace
+
+const ui::PageColumns<CardClassCol>& CardClassColumns() {
+  static const ui::PageColumns<CardClassCol> columns = {
+      {.id = CardClassCol::Name, .caption = "卡级别", .field = "mtype", .width = 120},
+      {.id = CardClassCol::Rate,
+       .caption = "优惠折扣%",
+       .field = "mrate",
+       .kind = ui::ColumnKind::Number,
+       .alignment = Qt::AlignCenter,
+       .width = 90},
+  };
+  return columns;
+}
+
+ui::RowWriteResult PostCardClass(db::Connection& conn, const ui::RowEdit& edit) {
+  db::Transaction tx(conn);
+  ui::RowEdit write = edit;
+  if (edit.isNew() || edit.has("mtype")) {
+    const QString name = QString::fromStdString(edit.text("mtype")).trimmed();
+    if (name.isEmpty()) return ui::RowWriteResult::Refused(QStringLiteral("卡级别不能为空!"));
+    if (name.size() > 20) return ui::RowWriteResult::Refused(QStringLiteral("卡级别不能超过20个字!"));
+    const auto same =
+        conn.scalar("SELECT count(*) FROM mtype WHERE trim(mtype) = ? AND rowid <> ?", name.toStdString(), edit.rowid);
+    if (same && std::get<int64_t>(*same) > 0)
+      return ui::RowWriteResult::Refused(QStringLiteral("卡级别“%1”已存在!").arg(name));
+    bool found = false;
+    for (auto& [field, value] : write.changes) {
+      if (field != "mtype") continue;
+      value = name.toStdString();
+      found = true;
+    }
+    if (!found) write.changes.emplace_back("mtype", name.toStdString());
+  }
+  if (const db::Value* rate = edit.find("mrate")) {
+    const std::optional<int64_t> r = WholeOf(*rate);
+    if (!r || *r < 0 || *r > 100)
+      return ui::RowWriteResult::Refused(QStringLiteral("优惠折扣%须为0到100的整数!"));
+    for (auto& [field, value] : write.changes)
+      if (field == "mrate") value = *r;
+  }
+  const int64_t rowid = ui::WriteRowEdit(conn, "mtype", write);
+  if (rowid == 0) return ui::RowWriteResult::Refused(QStringLiteral("该记录已不存在，请刷新后再试"));
+  tx.commit();
+  return ui::RowWriteResult::Written(rowid);
+}
+
+ui::RowWriteResult DeleteCardClass(db::Connection& conn, int64_t rowid) {
+  db::Transaction tx(conn);
+  if (!ui::DeleteRowById(conn, "mtype", rowid))
+    return ui::RowWriteResult::Refused(QStringLiteral("该记录已不存在，请刷新后再试"));
+  tx.commit();
+  return ui::RowWriteResult::Written(rowid);
+}
+
+DiscountLevelBoxes ReadDiscountLevels(db::Connection& conn) {
+  DiscountLevelBoxes out;
+  auto st = conn.prepare("SELECT jifen, discount_rate FROM discount ORDER BY rowid LIMIT 4");
+  for (size_t i = 0; i < out.size() && st.step(); ++i) {
+    out[i].points = QString::fromStdString(st.text(0));
+    out[i].rate = QString::fromStdString(st.text(1));
+  }
+  return out;
+}
+
+std::optional<QString> CheckDiscountLevels(const DiscountLevelBoxes& levels) {
+  std::optional<int64_t> before;
+  for (const DiscountLevelText& l : levels) {
+    if (l.points.trimmed().isEmpty()) continue;
+    const std::optional<int64_t> points = WholeOf(l.points);
+    const std::optional<int64_t> rate = WholeOf(l.rate);
+    if (!points || *points < 0 || !rate || *rate < 0 || *rate > 100 || (before && *points <= *before))
+      return QString::fromUtf8(kLevelsRefused);
+    before = points;
+  }
+  return std::nullopt;
+}
+
+SaveResult SaveDiscountLevels(db::Connection& conn, const DiscountLevelBoxes& levels) {
+  if (const auto bad = CheckDiscountLevels(levels)) return SaveResult::Refused(*bad);
+  db::Transaction tx(conn);
+  conn.exec("DELETE FROM discount");
+  for (const DiscountLevelText& l : levels) {
+    if (l.points.trimmed().isEmpty()) continue;
+    conn.exec("INSERT INTO discount (jifen, discount_rate) VALUES (?, ?)", *WholeOf(l.points), *WholeOf(l.rate));
+  }
+  tx.commit();
+  return SaveResult::Done();
+}
+
+std::optional<QString> CheckHolidayPeriod(const HolidayPeriod& period) {
+  if (period.from.isValid() && period.to.isValid() && period.from > period.to)
+    return QStringLiteral("节假日的开始日期不能晚于结束日期!");
+  return std::nullopt;
+}
+
+db::Value DateColumnValue(const QDate& d) {
+  if (!d.isValid()) return db::Null{};
+  return d.toString(QLatin1String(kClassDateFormat)).toStdString();
+}
+
+QDate StoredDate(const std::string& text) {
+  return QDate::fromString(QString::fromStdString(text.substr(0, 10)), QLatin1String(kClassDateFormat));
+}
+
+PointsSettings ReadPointsSettings(db::Connection& conn) {
+  PointsSettings s;
+  auto st = conn.prepare(
+      "SELECT discount_policy, holidaydouble, holidayfrom, holidayto, birthdouble FROM setting ORDER BY rowid "
+      "LIMIT 1");
+  if (!st.step()) return s;
+  s.discountPolicy = db::FlagIsYes(st.text(0));
+  s.holidayDouble = db::FlagIsYes(st.text(1));
+  s.holiday = {StoredDate(st.text(2)), StoredDate(st.text(3))};
+  s.birthDouble = db::FlagIsYes(st.text(4));
+  return s;
+}
+
+namespace {
+
+ColumnValues PointsColumns(const PointsSettings& s) {
+  auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
+  return {{"discount_policy", flag(s.discountPolicy)},
+          {"holidaydouble", flag(s.holidayDouble)},
+          {"holidayfrom", DateColumnValue(s.holiday.from)},
+          {"holidayto", DateColumnValue(s.holiday.to)},
+          {"birthdouble", flag(s.birthDouble)}};
+}
+
+SaveResult WritePointsSettings(db::Connection& conn, const PointsSettings* before, const PointsSettings& s) {
+  const ColumnValues now = PointsColumns(s);
+  // Without what the dialog read: the row as it is stored at this moment.
+  const ColumnValues was = before ? PointsColumns(*before) : StoredColumns(conn, "setting", now);
+  if (!ChangedColumns("setting", was, now).apply(conn))
+    return SaveResult::Refused(QStringLiteral("设置记录不存在，无法保存!"));
+  return SaveResult::Done();
+}
+
+}  // namespace
+
+SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& s) {
+  if (const auto bad = CheckHolidayPeriod(s.holiday)) return SaveResult::Refused(*bad);
+  db::Transaction tx(conn);
+  const SaveResult r = WritePointsSettings(conn, nullptr, s);
+  if (r.ok) tx.commit();
+  return r;
+}
+
+SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& before, const PointsSettings& s) {
+  if (const auto bad = CheckHolidayPeriod(s.holiday)) return SaveResult::Refused(*bad);
+  db::Transaction tx(conn);
+  const SaveResult r = WritePointsSettings(conn, &before, s);
+  if (r.ok) tx.commit();
+  return r;
+}
+
+}  // namespace shop::bo

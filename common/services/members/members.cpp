@@ -1,0 +1,245 @@
+#include "common/services/members/members.h"
+
+#include <cmath>
+
+#include "common/services/members/member_cards.h"
+#include "common/services/shared/tdm.h"
+#include "common/core/db/conventions.h"
+#include "common/core/text/numbers.h"
+
+namespace shop::bo {
+
+using ui::ColumnKind;
+using ui::FooterKind;
+
+namespace {
+
+ui::PageColumn<MemberCol> Col(MemberCol id, const char* caption, const char* field,
+                              ColumnKind kind = ColumnKind::Text, ui::FooterSpec footer = {},
+                              bool readOnly = false) {
+  ui::PageColumn<MemberCol> c;
+  c.id = id;
+  c.caption = caption;
+  c.field = field;
+  c.kind = kind;
+  c.footer = footer;
+  c.readOnly = readOnly;
+  return c;
+}
+
+}  // namespace
+
+const ui::PageColumns<MemberCol>& MemberColumns() {
+  static const ui::PageColumns<MemberCol> columns = [] {
+    ui::PageColumns<MemberCol> c;
+    c.push_back(Col(MemberCol::CardId, "会员卡号", "card_id", ColumnKind::Text, {FooterKind::Text, "合计:"}));
+    c.push_back(Col(MemberCol::Name, "姓名", "name", ColumnKind::Text, {FooterKind::Count, "会员数:%1"}));
+    c.push_back(Col(MemberCol::Tel, "电话", "tel"));
+    c.push_back(Col(MemberCol::Mtype, "卡类别", "mtype"));
+    c.push_back(Col(MemberCol::Mbatch, "赠送方案", "mbatch"));
+    c.push_back(Col(MemberCol::Discount, "折扣", "discount", ColumnKind::Number));
+    c.push_back(
+        Col(MemberCol::BuyTimes, "消费次数", "buy_times", ColumnKind::Number, {FooterKind::Sum, QString()}));
+    c.push_back(Col(MemberCol::Addup, "积分", "addup", ColumnKind::Number, {FooterKind::Sum, QString()}));
+    auto jf = Col(MemberCol::Jfremain, "可用积分", nullptr, ColumnKind::Number, {}, true);
+    jf.calculate = [](const ui::RowView& row) -> QVariant {
+      return JfRemain(row.value(QStringLiteral("addup")), row.value(QStringLiteral("exchange")));
+    };
+    jf.reads = {QStringLiteral("addup"), QStringLiteral("exchange")};
+    c.push_back(jf);
+    c.push_back(Col(MemberCol::Totalrecharge, "累计充值", "totalrecharge", ColumnKind::Money, {}, true));
+    c.push_back(Col(MemberCol::Balance, "卡余额", "balance", ColumnKind::Money, {}, true));
+    c.push_back(Col(MemberCol::Birthday, "生日", "birthday"));
+    c.push_back(Col(MemberCol::Email, "邮箱", "email"));
+    c.push_back(Col(MemberCol::Addr, "地址", "addr"));
+    c.push_back(Col(MemberCol::Fromdate, "办卡日期", "fromdate"));
+    c.push_back(Col(MemberCol::Enddate, "有效期", "enddate"));
+    c.push_back(Col(MemberCol::Remark, "备注", "remark"));
+    c.push_back(Col(MemberCol::Status, "有效", "status", ColumnKind::Flag));
+    c.push_back(Col(MemberCol::Wxnickname, "微信昵称", "wxnickname"));
+    c.push_back(Col(MemberCol::Count, "剩余次数", "count", ColumnKind::Number));
+    const int widths[] = {100, 80, 110, 70,  80, 50, 70,  60, 70, 90,
+                          90,  70, 120, 140, 90, 90, 120, 45, 90, 70};
+    for (auto& col : c) {
+      if (col.kind == ColumnKind::Number || col.kind == ColumnKind::Money)
+        col.alignment = Qt::AlignRight | Qt::AlignVCenter;
+      col.width = widths[static_cast<int>(col.id)];
+    }
+    // The dates are shown as days; an end date may carry the time of day it ends.
+    for (MemberCol d : {MemberCol::Fromdate, MemberCol::Enddate})
+      c[static_cast<size_t>(d)].format = [](const QVariant& raw) { return raw.toString().left(10); };
+    return c;
+  }();
+  return columns;
+}
+
+const std::vector<MemberCol>& MemberGridColumns() {
+  static const std::vector<MemberCol> cols = {
+      MemberCol::CardId,   MemberCol::Name,          MemberCol::Tel,       MemberCol::Mtype,
+      MemberCol::Mbatch,   MemberCol::Discount,      MemberCol::BuyTimes,  MemberCol::Addup,
+      MemberCol::Jfremain, MemberCol::Totalrecharge, MemberCol::Balance,   MemberCol::Birthday,
+      MemberCol::Email,    MemberCol::Addr,          MemberCol::Fromdate,  MemberCol::Enddate,
+      MemberCol::Remark,   MemberCol::Status,        MemberCol::Wxnickname};
+  return cols;
+}
+
+const std::vector<MemberCol>& CountGridColumns() {
+  static const std::vector<MemberCol> cols = {
+      MemberCol::CardId,   MemberCol::Name,     MemberCol::Tel,     MemberCol::Count,  MemberCol::Balance,
+      MemberCol::BuyTimes, MemberCol::Fromdate, MemberCol::Enddate, MemberCol::Remark, MemberCol::Status};
+  return cols;
+}
+
+const std::vector<MemberCol>& MemberGridSortable() {
+  static const std::vector<MemberCol> cols = {
+      MemberCol::CardId, MemberCol::Name,     MemberCol::Mtype,    MemberCol::Discount, MemberCol::BuyTimes,
+      MemberCol::Addup,  MemberCol::Birthday, MemberCol::Fromdate, MemberCol::Enddate,  MemberCol::Status};
+  return cols;
+}
+
+const std::vector<MemberCol>& CountGridSortable() {
+  static const std::vector<MemberCol> cols = {MemberCol::CardId,   MemberCol::Name,    MemberCol::BuyTimes,
+                                              MemberCol::Fromdate, MemberCol::Enddate, MemberCol::Status};
+  return cols;
+}
+
+MemberFilter TabFilter(MemberTab tab) {
+  // A row without a count is an ordinary card, so no card is left out of both tabs.
+  if (tab == MemberTab::Ordinary) return {QStringLiteral("ifnull(\"count\", 0) = 0"), {}};
+  return {QStringLiteral("\"count\" > 0"), {}};
+}
+
+std::optional<MemberFilter> SearchFilter(db::Connection& conn, const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  const std::string t = text.toStdString();
+  // One statement asks both questions; the NOCASE index finds the card
+  // candidates and the second test keeps the match exact.
+  db::Statement st = conn.prepare(
+      "SELECT EXISTS (SELECT 1 FROM member WHERE card_id = ?1 COLLATE NOCASE AND card_id = ?1), "
+      "EXISTS (SELECT 1 FROM member WHERE tel = ?1)");
+  st.bind(1, t);
+  const bool card = st.step() && st.getInt(0) != 0;
+  const bool tel = !card && st.getInt(1) != 0;
+  st.reset();
+  if (card) return MemberFilter{QStringLiteral("card_id = ?1 COLLATE NOCASE AND card_id = ?1"), {t}};
+  if (tel) return MemberFilter{QStringLiteral("tel = ?"), {t}};
+  return MemberFilter{QStringLiteral("name = ?"), {t}};
+}
+
+ui::RowWriteResult PostMember(db::Connection& conn, const ui::RowEdit& edit) {
+  using R = ui::RowWriteResult;
+  if (edit.isNew()) return R::Refused(QStringLiteral("请在“会员录入”中办理新卡"));
+  if (edit.has("totalrecharge") || edit.has("balance"))
+    return R::Refused(QStringLiteral("累计充值和卡余额只能通过充值和消费改变"));
+  ui::RowEdit out = edit;
+  db::Transaction tx(conn);
+  for (auto& [field, value] : out.changes) {
+    const QString f = QString::fromStdString(field).toLower();
+    const std::string text = db::ValueText(value);
+    if (f == QLatin1String("card_id")) {
+      const QString id = QString::fromStdString(text).trimmed();
+      if (id.isEmpty()) return R::Refused(QStringLiteral("会员卡号不能为空"));
+      if (id.size() > db::kMaxCardNumberLength) return R::Refused(QStringLiteral("卡编号不能超过20个字符"));
+      if (conn.scalar("SELECT 1 FROM member WHERE card_id = ? COLLATE NOCASE AND rowid <> ? LIMIT 1",
+                      id.toStdString(), edit.rowid))
+        return R::Refused(kCardNumberTaken);
+      value = id.toStdString();
+    } else if (f == QLatin1String("discount")) {
+      const auto d = ParseWholeNumber(text);
+      if (!d || *d < 0 || *d > 100) return R::Refused(QStringLiteral("折扣填写不正确"));
+      value = *d;
+    } else if (f == QLatin1String("status")) {
+      // A typed 1 means valid, which the file stores as -1.
+      const auto s = ParseWholeNumber(text);
+      value = int64_t{s && (*s == 1 || *s == -1) ? -1 : 0};
+    }
+  }
+  const int64_t rowid = ui::WriteRowEdit(conn, "member", out);
+  if (rowid == 0) return R::Refused(kMemberGone);
+  tx.commit();
+  return R::Written(rowid);
+}
+
+ui::RowWriteResult DeleteMember(db::Connection& conn, int64_t rowid) {
+  db::Transaction tx(conn);
+  if (!ui::DeleteRowById(conn, "member", rowid)) return ui::RowWriteResult::Refused(kMemberGone);
+  tx.commit();
+  return ui::RowWriteResult::Written(rowid);
+}
+
+int SwitchAllMemberStatus(db::Connection& conn) {
+  db::Transaction tx(conn);
+  const int n = conn.exec("UPDATE member SET status = CASE WHEN ifnull(status, 0) = 0 THEN -1 ELSE 0 END");
+  tx.commit();
+  return n;
+}
+
+const ui::PageColumns<MemviewCol>& MemviewColumns() {
+  static const ui::PageColumns<MemviewCol> columns = [] {
+    ui::PageColumns<MemviewCol> c(6);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    c[0] = {.id = MemviewCol::OrderId,
+            .caption = "流水号",
+            .field = "order_id",
+            .footer = {FooterKind::Text, "合计:"}};
+    c[1] = {.id = MemviewCol::GoodsNo, .caption = "货号", .field = "goods_no"};
+    c[2] = {.id = MemviewCol::GoodsName, .caption = "商品名称", .field = "goods_name"};
+    c[3] = {.id = MemviewCol::Amount,
+            .caption = "数量",
+            .field = "amount",
+            .kind = ColumnKind::Number,
+            .alignment = right,
+            .footer = {FooterKind::Sum, QString()}};
+    c[4] = {.id = MemviewCol::Subtotal,
+            .caption = "销售价",
+            .field = "subtotal",
+            .kind = ColumnKind::Money,
+            .alignment = right,
+            .footer = {FooterKind::MoneySum, QString()}};
+    c[5] = {.id = MemviewCol::OrderDate, .caption = "日期", .field = "order_date"};
+    return c;
+  }();
+  return columns;
+}
+
+ui::RowSource MemberHistory(const QString& cardId, bool busyCard) {
+  // Both read the same lines in the same order. A card with few orders finds
+  // its lines by their numbers and sorts them; a busy card's years of lines
+  // are read in the file's order, each checked against its order, so the
+  // first screen comes without sorting a million lines first.
+  const QString which = busyCard ? QStringLiteral(
+                                       "WHERE EXISTS (SELECT 1 FROM orderlist o WHERE o.order_id = d.order_id AND "
+                                       "o.card_id = ?1) ")
+                                 : QStringLiteral("WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE card_id = ?1) ");
+  return ui::RowSource::Query(
+      QStringLiteral(
+          "SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, "
+          "(SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1 "
+          "ORDER BY o.rowid LIMIT 1) AS order_date "
+          "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id ") +
+          which + QStringLiteral("ORDER BY d.rowid"),
+      {cardId.toStdString()});
+}
+
+bool IsBusyCard(db::Connection& conn, const QString& cardId) {
+  // Counted on the card's index, and no further than the bound.
+  const std::optional<db::Value> n = conn.scalar(
+      "SELECT count(*) FROM (SELECT 1 FROM orderlist WHERE card_id = ? LIMIT ?)", cardId.toStdString(),
+      int64_t{kBusyCardOrders});
+  return n && std::get<int64_t>(*n) >= kBusyCardOrders;
+}
+
+QString MemberInfoLine(db::Connection& conn, int64_t rowid) {
+  db::Statement st =
+      conn.prepare("SELECT card_id, name, mtype, ifnull(addup, 0) FROM member WHERE rowid = ?");
+  st.bind(1, rowid);
+  if (!st.step()) return {};
+  const double addup = st.getDouble(3);
+  const long long points = std::isfinite(addup) ? std::llround(addup) : 0;
+  return QStringLiteral("会员信息：[卡号") + QString::fromStdString(st.text(0)) + QStringLiteral(" 姓名:") +
+         QString::fromStdString(st.text(1)) + QStringLiteral(" 会员类型:") +
+         QString::fromStdString(st.text(2)) + QStringLiteral(" 积分：") + QString::number(points) +
+         QStringLiteral("]");
+}
+
+}  // namespace shop::bo

@@ -1,0 +1,148 @@
+#include "common/services/statistics/salespeople.h"
+
+#include <map>
+#include <memory>
+
+#include "common/core/db/connection.h"
+#include "common/core/db/db_errors.h"
+#include "common/core/db/period.h"
+#include "common/core/logging.h"
+#include "common/report/report_document.h"
+
+namespace shop::bo {
+
+std::unordered_map<int64_t, Money> SalesByPerson(db::Connection& conn, const QDate& from, const QDate& to) {
+  // One range of the (sales_id, order_date, total_money) index per
+  // salesperson; summed here, each value rounded as ExactSum rounds it.
+  auto st = conn.prepare(
+      "SELECT sales_id, CAST(round(ifnull(total_money, 0) * 10000) AS INTEGER) FROM orderlist "
+      "WHERE sales_id IN (SELECT sales_id FROM sales) AND " +
+      db::PeriodCondition());
+  db::BindPeriod(st, 1, db::DaysPeriod(from, to));
+  std::unordered_map<int64_t, Money> out;
+  while (st.step()) out[st.getInt(0)] += Money::FromUnits(st.getInt(1));
+  return out;
+}
+
+bool BackfillSalesAmounts(db::Connection& conn) {
+  try {
+    auto first = conn.prepare("SELECT amount IS NULL FROM sales ORDER BY rowid LIMIT 1");
+    if (!first.step() || first.getInt(0) == 0) return true;
+    first.reset();
+    db::Transaction tx(conn);
+    std::map<int64_t, Money> sums;
+    auto st = conn.prepare("SELECT sales_id, " + db::ExactSum("total_money") +
+                           " FROM orderlist WHERE sales_id IN (SELECT sales_id FROM sales) GROUP BY sales_id");
+    while (st.step()) sums[st.getInt(0)] = db::ExactSumValue(st, 1);
+    std::vector<int64_t> ids;
+    auto rows = conn.prepare("SELECT sales_id FROM sales WHERE sales_id IS NOT NULL");
+    while (rows.step()) ids.push_back(rows.getInt(0));
+    auto up = conn.prepare("UPDATE sales SET amount = ? WHERE sales_id = ?");
+    for (int64_t id : ids) {
+      const auto it = sums.find(id);
+      up.bind(1, it == sums.end() ? 0.0 : it->second.toDouble()).bind(2, id);
+      up.exec();
+      up.reset();
+    }
+    tx.commit();
+    return true;
+  } catch (const std::exception& e) {
+    db::LogDbError("salespeople back-fill:", e);
+    return false;
+  }
+}
+
+SalespersonSave SaveSalesperson(db::Connection& conn, const SalespersonEdit& edit) {
+  SalespersonSave r;
+  const std::string no = edit.no.trimmed().left(kSalesNoMax).toStdString();
+  if (no.empty()) {
+    r.kind = SalespersonSave::NoCode;
+    return r;
+  }
+  const std::string name = edit.name.left(kSalesNameMax).toStdString();
+  const std::string remark = edit.remark.left(kSalesRemarkMax).toStdString();
+  db::Transaction tx(conn);
+  // The till credits the first salesperson with the typed code.
+  if (std::get<int64_t>(*conn.scalar("SELECT count(*) FROM sales WHERE sales_No = ? AND sales_id IS NOT ?", no,
+                                     edit.salesId == 0 ? db::Value(db::Null{}) : db::Value(edit.salesId))) > 0) {
+    r.kind = SalespersonSave::CodeTaken;
+    r.message = QStringLiteral("销售员代码已存在，请换一个代码");
+    return r;
+  }
+  if (edit.salesId == 0) {
+    conn.exec("INSERT INTO sales (sales_No, sales_name, remark, amount) VALUES (?, ?, ?, 0)", no, name, remark);
+    r.salesId = conn.lastInsertRowid();
+  } else {
+    if (conn.exec("UPDATE sales SET sales_No = ?, sales_name = ?, remark = ? WHERE sales_id = ?", no, name, remark,
+                  edit.salesId) != 1) {
+      r.kind = SalespersonSave::RowGone;
+      r.message = QStringLiteral("该销售员已不存在，请刷新后再试");
+      return r;
+    }
+    r.salesId = edit.salesId;
+  }
+  tx.commit();
+  r.message = QStringLiteral("修改保存成功。");
+  return r;
+}
+
+bool DeleteSalesperson(db::Connection& conn, int64_t salesId) {
+  db::Transaction tx(conn);
+  if (conn.exec("DELETE FROM sales WHERE sales_id = ?", salesId) != 1) return false;
+  tx.commit();
+  return true;
+}
+
+report::ReportData SalesRecordData(db::Connection& conn, int64_t salesId, const QDate& from, const QDate& to) {
+  report::ReportData data;
+  const db::Period period = db::DaysPeriod(from, to);
+  report::ReportDataset orders{QStringLiteral("orderlist"),
+                               {"order_id", "card_id", "total_money", "order_date", "seller", "sales_id", "sales_No",
+                                "sales_name"},
+                               {}};
+  auto st = conn.prepare(
+      "SELECT o.order_id, o.card_id, o.total_money, o.order_date, o.seller, o.sales_id, s.sales_No, s.sales_name "
+      "FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id WHERE o.sales_id = ? AND " +
+      db::PeriodCondition("o.order_date") + " ORDER BY o.order_date, o.rowid");
+  db::BindPeriod(st.bind(1, salesId), 2, period);
+  while (st.step()) {
+    QVariantList row;
+    for (int c = 0; c < 8; ++c) {
+      if (c == 2) row << QVariant::fromValue(Money::FromDouble(st.isNull(c) ? 0.0 : st.getDouble(c)));
+      else row << QString::fromStdString(st.text(c));
+    }
+    orders.addRow(std::move(row));
+  }
+  // The lines of those orders only, by the order index.
+  report::ReportDataset lines{QStringLiteral("order_detail"),
+                              {"detail_id", "order_id", "barcode", "amount", "subtotal", "goods_id", "goodsName"},
+                              {}};
+  double sumAmount = 0;
+  auto dl = conn.prepare(
+      "SELECT d.detail_id, d.order_id, d.barcode, d.amount, d.subtotal, d.goods_id, g.name "
+      "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id LEFT JOIN goods g ON g.goods_id = d.goods_id "
+      "WHERE o.sales_id = ? AND " + db::PeriodCondition("o.order_date") + " ORDER BY d.detail_id");
+  db::BindPeriod(dl.bind(1, salesId), 2, period);
+  while (dl.step()) {
+    const double amount = dl.isNull(3) ? 0.0 : dl.getDouble(3);
+    sumAmount += amount;
+    lines.addRow({QString::fromStdString(dl.text(0)), QString::fromStdString(dl.text(1)),
+                  QString::fromStdString(dl.text(2)), amount,
+                  QVariant::fromValue(Money::FromDouble(dl.isNull(4) ? 0.0 : dl.getDouble(4))),
+                  QString::fromStdString(dl.text(5)), QString::fromStdString(dl.text(6))});
+  }
+  QString name = QString::fromStdString(conn.scalarText("SELECT sales_name FROM sales WHERE sales_id = ?", salesId));
+  const QString yue = name + QStringLiteral("，") + from.toString(QStringLiteral("yyyy年MM月"));
+  data.add(std::move(orders));
+  data.add(std::move(lines));
+  data.variables = [sumAmount, yue](const QString& var, const report::ReportCursor& at) -> std::optional<QVariant> {
+    const QString v = var.toLower();
+    if (v == QLatin1String("sum_amount")) return sumAmount;
+    if (v == QLatin1String("yue")) return yue;
+    if (v == QLatin1String("goodsname")) return at.value(QStringLiteral("order_detail"), QStringLiteral("goodsName"));
+    return std::nullopt;
+  };
+  return data;
+}
+
+}  // namespace shop::bo

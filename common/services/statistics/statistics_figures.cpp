@@ -1,0 +1,557 @@
+// The figures of the statistics pages and reports, each from one count of
+// its period (statistics.cpp): orders once, lines once, totals in code.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "common/services/statistics/statistics.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/period.h"
+#include "common/core/db/read_transaction.h"
+#include "common/core/text/numbers.h"
+
+namespace shop::bo::stats {
+
+namespace {
+
+using db::Statement;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); }
+Money Real(const Statement& st, int col) { return st.isNull(col) ? Money() : Money::FromDouble(st.getDouble(col)); }
+
+// sales_id → sales_name, the left join of sales the lists show.
+std::unordered_map<int64_t, QString> SalesNames(db::Connection& conn) {
+  std::unordered_map<int64_t, QString> out;
+  Statement st = conn.prepare("SELECT sales_id, sales_name FROM sales WHERE sales_id IS NOT NULL ORDER BY rowid");
+  while (st.step()) out.emplace(st.getInt(0), Q(st.getString(1)));
+  return out;
+}
+
+QString SalesNameOf(const std::unordered_map<int64_t, QString>& names, const PeriodOrder& o) {
+  if (o.salesIdNull) return {};
+  const auto it = names.find(o.salesId);
+  return it == names.end() ? QString() : it->second;
+}
+
+ReportOrderRow ReportOrder(const PeriodOrder& o, const std::unordered_map<int64_t, QString>& names) {
+  ReportOrderRow r;
+  r.rowid = o.rowid;
+  r.orderId = Q(o.orderId);
+  r.cardId = Q(o.cardId);
+  r.totalMoney = o.totalMoney;
+  r.totalCost = o.totalCost;
+  r.cash = o.cash;
+  r.yinlian = o.yinlian;
+  r.weixin = o.weixin;
+  r.zhifb = o.zhifb;
+  r.seller = Q(o.seller);
+  r.salesId = o.salesIdNull ? 0 : o.salesId;
+  r.salesName = SalesNameOf(names, o);
+  r.orderDate = QString::fromUtf8(o.date().data(), static_cast<qsizetype>(o.date().size()));
+  return r;
+}
+
+// The orders a list shows, in the order they were saved.
+std::vector<const PeriodOrder*> ByRowid(const PeriodCount& count, bool withBookings) {
+  std::vector<const PeriodOrder*> out;
+  for (const PeriodOrder& o : count.orders())
+    if (o.passes && (withBookings || !o.booking)) out.push_back(&o);
+  std::sort(out.begin(), out.end(), [](const PeriodOrder* a, const PeriodOrder* b) { return a->rowid < b->rowid; });
+  return out;
+}
+
+QString ZhekouText(Money subtotal, Money price, double amount) {
+  const double base = price.toDouble() * amount;
+  if (price.isZero() || amount == 0 || base == 0) return {};
+  const double rate = subtotal.toDouble() / base * 100;
+  return QString::fromStdString(MoneyText(rate));
+}
+
+struct GoodsSum {
+  double amount = 0;
+  Money subtotal;
+  Money ticheng;
+};
+
+// The goods ids a table touched, ascending (NULL left out).
+template <typename T>
+std::vector<int64_t> IdsOf(const PerGoods<T>& sums) {
+  std::vector<int64_t> ids;
+  sums.forEach([&](int64_t id, bool isNull, const T&) {
+    if (!isNull) ids.push_back(id);
+  });
+  return ids;
+}
+
+// The per-class list from the lines' per-goods sums.
+ClassList ClassesOf(db::Connection& conn, const PerGoods<GoodsSum>& byGoods) {
+  const GoodsFactsList goods = ReadGoods(conn, IdsOf(byGoods), kGoodsClass);
+  // NULL and empty class are one group, shown as kNoClass.
+  std::unordered_map<std::string, ClassRow> byClass;
+  size_t next = 0;
+  byGoods.forEach([&](int64_t id, bool isNull, const GoodsSum& s) {
+    std::string cls;
+    if (!isNull) {
+      // Both walk the ids in ascending order.
+      while (next < goods.ids.size() && goods.ids[next] < id) ++next;
+      if (next < goods.ids.size() && goods.ids[next] == id) cls = goods.facts[next].className.value_or(std::string());
+    }
+    ClassRow& row = byClass[cls];
+    row.amount += s.amount;
+    row.subtotal += s.subtotal;
+  });
+  ClassList out;
+  for (auto& [cls, row] : byClass) {
+    row.className = cls.empty() ? QString::fromUtf8(kNoClass) : Q(cls);
+    out.totalAmount += row.amount;
+    out.totalSubtotal += row.subtotal;
+    out.rows.push_back(std::move(row));
+  }
+  std::sort(out.rows.begin(), out.rows.end(), [](const ClassRow& a, const ClassRow& b) {
+    return a.subtotal != b.subtotal ? a.subtotal > b.subtotal : a.className < b.className;
+  });
+  return out;
+}
+
+// Per class, every line the filter takes.
+ClassList ClassTotals(db::Connection& conn, const PeriodCount& count) {
+  PerGoods<GoodsSum> byGoods(conn);
+  count.forEachLine([&](const PeriodLine& l) {
+    if (!l.passes) return;
+    GoodsSum& s = byGoods.at(l);
+    s.amount += l.amount;
+    s.subtotal += l.subtotal;
+  });
+  return ClassesOf(conn, byGoods);
+}
+
+}  // namespace
+
+// ---- day page and report -------------------------------------------------
+
+const ui::PageColumns<DayCol>& DayColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<DayCol> columns = {
+      {.id = DayCol::OrderId, .caption = "流水号", .field = "order_id", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = DayCol::Seller, .caption = "收银员", .field = "seller"},
+      {.id = DayCol::SalesName, .caption = "销售人员", .field = "sales_name"},
+      {.id = DayCol::CardId, .caption = "会员卡", .field = "card_id"},
+      {.id = DayCol::TotalMoney, .caption = "销售额", .field = "total_money", .kind = ColumnKind::Money},
+      {.id = DayCol::Maolirun, .caption = "毛利润", .field = "maolirun", .kind = ColumnKind::Money},
+  };
+  return columns;
+}
+
+DayList DayOrders(db::Connection& conn, const QDate& day, const QString& seller) {
+  db::ReadTransaction read(conn);
+  const PeriodCount count(conn, db::DayPeriod(day), seller);
+  const auto names = SalesNames(conn);
+  DayList out;
+  const std::vector<const PeriodOrder*> orders = ByRowid(count, false);
+  out.rows.reserve(orders.size());
+  for (const PeriodOrder* o : orders) {
+    DayOrderRow r;
+    r.orderId = Q(o->orderId);
+    r.cardId = Q(o->cardId);
+    r.totalMoney = o->totalMoney;
+    r.profit = o->profit();
+    r.seller = Q(o->seller);
+    r.salesName = SalesNameOf(names, *o);
+    out.totalMoney += r.totalMoney;
+    out.totalProfit += r.profit;
+    out.rows.push_back(std::move(r));
+  }
+  return out;
+}
+
+DayReport DayReportData(db::Connection& conn, const QDate& day, const QString& seller) {
+  db::ReadTransaction read(conn);
+  const PeriodCount count(conn, db::DayPeriod(day), seller);
+  const auto names = SalesNames(conn);
+  DayReport out;
+  for (const PeriodOrder* o : ByRowid(count, true)) {
+    out.orders.push_back(ReportOrder(*o, names));
+    out.withBookings = out.withBookings || o->booking;
+  }
+  // The lines of exactly these orders, each once and under the order it
+  // belongs to; the price is the one of the line's own goods row.
+  count.forEachLine([&](const PeriodLine& l) {
+    if (!l.passes) return;
+    ReportLineRow r;
+    r.detailId = l.detailId;
+    r.orderRowid = l.order->rowid;
+    r.orderId = Q(l.order->orderId);
+    r.barcode = QString::fromUtf8(l.barcode.data(), static_cast<qsizetype>(l.barcode.size()));
+    r.goodsId = l.goodsIdNull ? 0 : l.goodsId;
+    r.amount = l.amount;
+    r.subtotal = l.subtotal;
+    out.lines.push_back(std::move(r));
+  });
+  std::vector<int64_t> ids;
+  for (const ReportLineRow& r : out.lines) ids.push_back(r.goodsId);
+  const GoodsFactsList goods = ReadGoods(conn, ids);
+  for (ReportLineRow& r : out.lines) {
+    const GoodsFacts& g = goods.of(r.goodsId);
+    r.price = g.price;
+    r.zhekou = ZhekouText(r.subtotal, r.price, r.amount);
+    r.goodsName = Q(g.name);
+    r.guige = Q(g.guige);
+  }
+  std::stable_sort(out.lines.begin(), out.lines.end(), [](const ReportLineRow& a, const ReportLineRow& b) {
+    return std::tie(a.orderRowid, a.detailId) < std::tie(b.orderRowid, b.detailId);
+  });
+  return out;
+}
+
+// ---- month page and reports -------------------------------------------------
+
+const ui::PageColumns<MonthDayCol>& MonthDayColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<MonthDayCol> columns = {
+      {.id = MonthDayCol::Riqi, .caption = "日期", .field = "riqi", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = MonthDayCol::TotalMoney, .caption = "销售额", .field = "total_money", .kind = ColumnKind::Money},
+      {.id = MonthDayCol::Maolirun, .caption = "毛利润", .field = "maolirun", .kind = ColumnKind::Money},
+      {.id = MonthDayCol::Ticheng, .caption = "提成", .field = "ticheng", .kind = ColumnKind::Money},
+  };
+  return columns;
+}
+
+const ui::PageColumns<ClassCol>& ClassColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<ClassCol> columns = {
+      {.id = ClassCol::ClassName, .caption = "类别", .field = "class_name", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = ClassCol::Amount, .caption = "销售数量", .field = "amount", .kind = ColumnKind::Number,
+       .footer = {ui::FooterKind::Sum, {}, 1}},
+      {.id = ClassCol::Subtotal, .caption = "销售额", .field = "subtotal", .kind = ColumnKind::Money},
+  };
+  return columns;
+}
+
+MonthPage MonthPageFigures(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
+  db::ReadTransaction read(conn);
+  const PeriodCount count(conn, db::DaysPeriod(from, to), seller);
+  MonthPage out;
+  // Per day, without card fees and recharges.
+  std::map<std::string, MonthDayRow> byDay;
+  for (const PeriodOrder& o : count.orders()) {
+    if (!o.passes || o.booking) continue;
+    MonthDayRow& d = byDay[std::string(o.day())];
+    d.totalMoney += o.totalMoney;
+    d.profit += o.profit();
+    d.ticheng += o.ticheng;
+  }
+  for (auto& [day, row] : byDay) {
+    row.day = Q(day);
+    out.days.totalMoney += row.totalMoney;
+    out.days.totalProfit += row.profit;
+    out.days.totalTicheng += row.ticheng;
+    out.days.rows.push_back(std::move(row));
+  }
+  out.classes = ClassTotals(conn, count);
+  return out;
+}
+
+MonthDays MonthByDay(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
+  return MonthPageFigures(conn, from, to, seller).days;
+}
+
+ClassList MonthByClass(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
+  db::ReadTransaction read(conn);
+  // Every user's lines need no orders; one user's are told by their orders.
+  const CountScope scope = SellerFilterText(seller).empty() ? CountScope::LinesOnly : CountScope::OrdersAndLines;
+  const PeriodCount count(conn, db::DaysPeriod(from, to), seller, scope);
+  return ClassTotals(conn, count);
+}
+
+MonthReport MonthReportData(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
+  db::ReadTransaction read(conn);
+  const db::Period p = db::DaysPeriod(from, to);
+  const PeriodCount count(conn, p, seller);
+  const auto names = SalesNames(conn);
+  MonthReport out;
+  std::vector<const PeriodOrder*> orders = ByRowid(count, false);
+  std::stable_sort(orders.begin(), orders.end(),
+                   [](const PeriodOrder* a, const PeriodOrder* b) { return a->date() < b->date(); });
+  for (const PeriodOrder* o : orders) {
+    out.orders.push_back(ReportOrder(*o, names));
+    out.totalMoney += o->totalMoney;
+    out.totalProfit += o->profit();
+  }
+  count.forEachLine([&](const PeriodLine& l) {
+    if (l.passes) out.totalAmount += l.amount;
+  });
+  Statement st =
+      conn.prepare("SELECT " + db::ExactSum("recharge") + " FROM recharge_his WHERE " + db::PeriodCondition("recharge_date"));
+  db::BindPeriod(st, 1, p);
+  if (st.step()) out.chongzhi = db::ExactSumValue(st, 0);
+  return out;
+}
+
+TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
+  db::ReadTransaction read(conn);
+  const PeriodCount count(conn, db::DaysPeriod(from, to), QString(), CountScope::LinesOnly);
+  // Per goods: its sale lines (sum3, sum4; "bk" and "cz" skipped) and, for
+  // sum1, every line under the goods' first barcode. A line of the goods
+  // under another barcode (a code changed, a row sharing one) is kept apart.
+  struct Top {
+    bool sold = false;  // a sale line, not only bookings
+    GoodsSum sale;
+    bool seen = false;
+    std::optional<std::string> barcode;
+    Money barcodeSum;
+  };
+  using Code = std::optional<std::string>;
+  PerGoods<Top> byGoods(conn);
+  std::vector<std::pair<Code, Money>> otherCodes;
+  TopReport out;
+  count.forEachLine([&](const PeriodLine& l) {
+    out.sum2 += l.subtotal;
+    Top& t = byGoods.at(l);
+    if (!t.seen) {
+      t.seen = true;
+      if (!l.barcodeNull) t.barcode = std::string(l.barcode);
+      t.barcodeSum += l.subtotal;
+    } else if (t.barcode.has_value() == !l.barcodeNull && (l.barcodeNull || *t.barcode == l.barcode)) {
+      t.barcodeSum += l.subtotal;
+    } else {
+      otherCodes.emplace_back(l.barcodeNull ? Code() : Code(std::string(l.barcode)), l.subtotal);
+    }
+    if (l.isBooking()) return;
+    t.sold = true;
+    t.sale.amount += l.amount;
+    t.sale.subtotal += l.subtotal;
+  });
+
+  struct Ranked {
+    int64_t id;
+    bool isNull;
+    GoodsSum sum;
+  };
+  std::vector<Ranked> ranked;
+  std::vector<std::pair<const Code*, Money>> codes;
+  byGoods.forEach([&](int64_t id, bool isNull, const Top& t) {
+    if (t.sold) ranked.push_back({id, isNull, t.sale});
+    codes.emplace_back(&t.barcode, t.barcodeSum);
+  });
+  for (const auto& [code, m] : otherCodes) codes.emplace_back(&code, m);
+
+  // By quantity, the goods id breaking ties (NULL first, as the engine sorts).
+  const auto before = [](const Ranked& a, const Ranked& b) {
+    if (a.sum.amount != b.sum.amount) return a.sum.amount > b.sum.amount;
+    if (a.isNull != b.isNull) return a.isNull;
+    return a.id < b.id;
+  };
+  const size_t n = std::min<size_t>(100, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(n), ranked.end(), before);
+  ranked.resize(n);
+  std::vector<int64_t> ids;
+  for (const Ranked& r : ranked)
+    if (!r.isNull) ids.push_back(r.id);
+  const GoodsFactsList goods = ReadGoods(conn, ids);
+  for (const Ranked& k : ranked) {
+    const GoodsFacts& g = k.isNull ? GoodsFacts() : goods.of(k.id);
+    TopRow r;
+    r.goodsId = k.isNull ? 0 : k.id;
+    r.barcode = Q(g.barcode);
+    r.name = Q(g.name);
+    r.goodsNo = g.found ? Q(g.goodsNo) : QString();
+    r.className = Q(g.className);
+    r.price = g.price;
+    r.sum3 = k.sum.amount;
+    r.sum4 = k.sum.subtotal;
+    out.rows.push_back(std::move(r));
+  }
+
+  // sum1: the lines grouped by barcode (NULL apart from ""), the 100 largest.
+  std::sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  std::vector<Money> amounts;
+  for (size_t i = 0; i < codes.size();) {
+    Money m;
+    size_t j = i;
+    for (; j < codes.size() && *codes[j].first == *codes[i].first; ++j) m += codes[j].second;
+    amounts.push_back(m);
+    i = j;
+  }
+  const size_t top = std::min<size_t>(100, amounts.size());
+  std::partial_sort(amounts.begin(), amounts.begin() + static_cast<std::ptrdiff_t>(top), amounts.end(),
+                    std::greater<>());
+  for (size_t i = 0; i < top; ++i) out.sum1 += amounts[i];
+  return out;
+}
+
+// ---- year page and report ----------------------------------------------------
+
+YearSummary YearFigures(db::Connection& conn, int year) {
+  db::ReadTransaction read(conn);
+  const db::Period p = db::DaysPeriod(QDate(year, 1, 1), QDate(year, 12, 31));
+  const PeriodTotals t = CountPeriodTotals(conn, p);
+  YearSummary out;
+  out.totalMoney = t.total;
+  out.profit = t.profit;
+  out.salesMoney = t.total - t.bookingTotal;
+  out.salesProfit = t.profit - t.bookingProfit;
+  out.orders = t.orders;
+  {
+    Statement st = conn.prepare("SELECT count(*) FROM member");
+    if (st.step()) out.members = st.getInt(0);
+  }
+  Statement st = conn.prepare("SELECT " + db::ExactSum("recharge") + ", " + db::ExactSum("gifts") +
+                              " FROM recharge_his WHERE " + db::PeriodCondition("recharge_date"));
+  db::BindPeriod(st, 1, p);
+  if (st.step()) {
+    out.recharge = db::ExactSumValue(st, 0);
+    out.gifts = db::ExactSumValue(st, 1);
+  }
+  return out;
+}
+
+YearReport YearReportData(db::Connection& conn, int year) {
+  db::ReadTransaction read(conn);
+  const PeriodCount count(conn, db::DaysPeriod(QDate(year, 1, 1), QDate(year, 12, 31)), QString());
+  std::map<std::string, YearMonthRow> byMonth;
+  for (const PeriodOrder& o : count.orders()) {
+    // The two-digit month of "yyyy-MM-dd…".
+    const std::string yue = o.date().size() >= 7 ? std::string(o.date().substr(5, 2)) : std::string();
+    YearMonthRow& m = byMonth[yue];
+    m.sum1 += o.totalMoney;
+    m.sum2 += o.totalCost;
+  }
+  YearReport out;
+  for (auto& [yue, m] : byMonth) {
+    m.yue = Q(yue);
+    m.sum3 = m.sum1 - m.sum2;
+    out.sum1 += m.sum1;
+    out.sum2 += m.sum2;
+    out.sum3 += m.sum3;
+    out.months.push_back(std::move(m));
+  }
+  count.forEachLine([&](const PeriodLine& l) { out.totalAmount += l.amount; });
+  return out;
+}
+
+// ---- commission page -------------------------------------------------------------
+
+const ui::PageColumns<CommissionCol>& CommissionColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<CommissionCol> columns = {
+      {.id = CommissionCol::Name, .caption = "商品名称", .field = "name", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = CommissionCol::Barcode, .caption = "商品条码", .field = "barcode"},
+      {.id = CommissionCol::Tamount, .caption = "销售数量", .field = "tamount", .kind = ColumnKind::Number,
+       .footer = {ui::FooterKind::Sum, {}}},
+      {.id = CommissionCol::Salemoney, .caption = "销售金额", .field = "salemoney", .kind = ColumnKind::Money},
+      {.id = CommissionCol::Tcmoney, .caption = "提成金额", .field = "tcmoney", .kind = ColumnKind::Money},
+  };
+  return columns;
+}
+
+CommissionList Commissions(db::Connection& conn, const QDate& from, const QDate& to) {
+  db::ReadTransaction read(conn);
+  const PeriodCount count(conn, db::DaysPeriod(from, to), QString(), CountScope::LinesOnly);
+  // Lines on goods and services only: card fees, recharges (ids -2, -3) and
+  // count-card uses (-1) earn no sale here.
+  PerGoods<GoodsSum> byGoods(conn);
+  count.forEachLine([&](const PeriodLine& l) {
+    if (l.goodsIdNull || l.goodsId <= 0) return;
+    GoodsSum& s = byGoods.at(l);
+    s.amount += l.amount;
+    s.subtotal += l.subtotal;
+    s.ticheng += l.ticheng;
+  });
+  const GoodsFactsList goods = ReadGoods(conn, IdsOf(byGoods), kGoodsNameBarcode);
+  CommissionList out;
+  out.rows.reserve(goods.ids.size());
+  size_t next = 0;
+  byGoods.forEach([&](int64_t id, bool, const GoodsSum& s) {
+    // Both walk the ids in ascending order.
+    while (next < goods.ids.size() && goods.ids[next] < id) ++next;
+    const GoodsFacts& g = next < goods.ids.size() && goods.ids[next] == id ? goods.facts[next] : GoodsFacts();
+    CommissionRow r;
+    r.goodsId = id;
+    r.name = Q(g.name);
+    r.barcode = Q(g.barcode);
+    r.tamount = s.amount;
+    r.salemoney = s.subtotal;
+    r.tcmoney = s.ticheng;
+    out.totalAmount += r.tamount;
+    out.totalSales += r.salemoney;
+    out.totalCommission += r.tcmoney;
+    out.rows.push_back(std::move(r));
+  });
+  return out;
+}
+
+// ---- stock page and low-stock report ------------------------------------------
+
+const ui::PageColumns<StockCol>& StockColumns() {
+  using ui::ColumnKind;
+  static const ui::PageColumns<StockCol> columns = {
+      {.id = StockCol::ClassName, .caption = "商品类别", .field = "class_name", .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}},
+      {.id = StockCol::Amount, .caption = "库存数量", .field = "amount", .kind = ColumnKind::Number,
+       .footer = {ui::FooterKind::Sum, {}, 1}},
+      {.id = StockCol::Cost, .caption = "进货价值", .field = "cost", .kind = ColumnKind::Money},
+      {.id = StockCol::Sale, .caption = "预计销售", .field = "sale", .kind = ColumnKind::Money},
+      {.id = StockCol::Gain, .caption = "预计毛利额", .field = "gain", .kind = ColumnKind::Money},
+      {.id = StockCol::Maolilv, .caption = "平均毛利率", .field = "maolilv", .kind = ColumnKind::Number,
+       .alignment = Qt::AlignRight | Qt::AlignVCenter, .format = &RateText},
+  };
+  return columns;
+}
+
+StockList StockByClass(db::Connection& conn) {
+  // Grouped by the stored class (NULL and empty alike) so unclassified goods
+  // sort last, as the class name descending puts an empty name.
+  Statement st = conn.prepare(
+      "SELECT ifnull(class_name, '') AS cls, total(amount), " + db::ExactSum("ifnull(costprice, 0) * amount") + ", " +
+      db::ExactSum("ifnull(price, 0) * amount") +
+      " FROM goods WHERE hide = 0 AND g_type = 1 AND amount > 0 GROUP BY cls ORDER BY cls DESC");
+  StockList out;
+  while (st.step()) {
+    StockClassRow r;
+    const std::string cls = st.getString(0);
+    r.className = cls.empty() ? QString::fromUtf8(kNoClass) : Q(cls);
+    r.amount = st.getDouble(1);
+    r.cost = db::ExactSumValue(st, 2);
+    r.sale = db::ExactSumValue(st, 3);
+    r.gain = r.sale - r.cost;
+    r.rate = MarginRate(r.gain, r.sale);
+    out.totalAmount += r.amount;
+    out.totalCost += r.cost;
+    out.totalSale += r.sale;
+    out.totalGain += r.gain;
+    out.rows.push_back(std::move(r));
+  }
+  out.totalRate = MarginRate(out.totalGain, out.totalSale);
+  return out;
+}
+
+LowStock LowStockList(db::Connection& conn) {
+  db::ReadTransaction read(conn);
+  LowStock out;
+  const std::string warning = conn.scalarText("SELECT low_warning FROM setting LIMIT 1");
+  if (const std::optional<double> v = ParseDecimal(warning)) out.threshold = *v;
+  Statement st = conn.prepare(
+      "SELECT g.class_name, g.barcode, g.goods_no, g.name, g.guige, g.amount, g.costprice, gi.pifa_id, "
+      "sp.sup_name FROM goods g LEFT JOIN goodsIn gi ON gi.goods_id = g.goods_id "
+      "LEFT JOIN supplier sp ON sp.sup_id = gi.pifa_id "
+      "WHERE g.hide = 0 AND g.g_type = 1 AND g.amount <= ?1 GROUP BY g.barcode "
+      "ORDER BY sp.sup_name, g.amount");
+  st.bind(1, out.threshold);
+  while (st.step()) {
+    LowStockRow r;
+    r.className = Q(st.text(0));
+    r.barcode = Q(st.text(1));
+    r.goodsNo = Q(st.text(2));
+    r.name = Q(st.text(3));
+    r.guige = Q(st.text(4));
+    r.kucun = st.getDouble(5);
+    r.jinjia = Real(st, 6);
+    r.pifaId = Q(st.text(7));
+    r.supName = Q(st.text(8));
+    out.rows.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace shop::bo::stats

@@ -1,0 +1,148 @@
+// Labels: the Code 128 B bars, the layout on a recorded print job, the PDF
+// pages, and what a failed or refused print leaves in the queue.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "backoffice/labels/label_layout.h"
+#include "common/ui/qr_image.h"
+#include "platform/receipt_printer.h"
+#include "tests/support/fake_printer.h"
+
+namespace shop::test {
+namespace {
+
+// Bars and spaces of a Code 128 character from its six widths.
+QString Pattern(const char* widths) {
+  QString out;
+  bool bar = true;
+  for (const char* w = widths; *w; ++w, bar = !bar) out += QString(*w - '0', bar ? u'1' : u'0');
+  return out;
+}
+
+QString Modules(const QImage& img) {
+  QString out;
+  for (int x = 0; x < img.width(); ++x) out += qGray(img.pixel(x, 0)) < 128 ? u'1' : u'0';
+  return out;
+}
+
+TEST(Code128Test, BarsMatchTheHandComputedPattern) {
+  // Start B (104), "A" (33), "1" (17), check (104 + 33 + 2*17) % 103 = 68, stop.
+  const QString expected =
+      Pattern("211214") + Pattern("111323") + Pattern("123221") + Pattern("141221") + Pattern("2331112");
+  EXPECT_EQ(Modules(ui::RenderCode128B("A1")).toStdString(), expected.toStdString());
+  EXPECT_TRUE(ui::RenderCode128B(QStringLiteral("条码")).isNull());
+  EXPECT_TRUE(ui::RenderCode128B("").isNull());
+}
+
+TEST(LabelSizeTest, BoxesToPageAndPreview) {
+  struct Row {
+    const char* w;
+    const char* h;
+    QSizeF page;
+    int pw, ph;
+  };
+  for (const Row& r : {Row{"40", "30", {40, 30}, 120, 90}, Row{"50", "25", {50, 25}, 150, 75},
+                       Row{"40.5", "30", {40, 30}, 0, 90}, Row{"", "abc", {40, 30}, 0, 0}}) {
+    EXPECT_EQ(bo::LabelSizeFromBoxes(r.w, r.h), r.page) << r.w << "x" << r.h;
+    EXPECT_EQ(bo::PreviewSide(r.w), r.pw) << r.w;
+    EXPECT_EQ(bo::PreviewSide(r.h), r.ph) << r.h;
+  }
+}
+
+TEST(LabelPrintTest, OneLabelAPageWithTheObjectsInPlace) {
+  FakePrinter printer;
+  printer.page.dpi = 254;  // ten pixels a millimetre
+  const std::vector<bo::LabelRow> rows = {{11, "6901234", "矿泉水", 2}, {12, "6901235", "绿茶", 3.5}};
+  const bo::LabelPrintResult r = bo::PrintLabels(printer, "POS58", QSizeF(50, 25), rows);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_EQ(r.printed, (std::vector<int64_t>{11, 12}));
+  const FakeJob* job = printer.lastPrinted();
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->pageMm, QSizeF(50, 25));
+  EXPECT_EQ(job->pages, 2);
+  QStringList ops;
+  for (const FakeDrawOp& op : job->ops) ops << op.describe();
+  const QString family = platform::kReceiptTitleFamily;
+  EXPECT_EQ(ops, (QStringList{
+                     QString("text \"%1 9\" 0,5 \"矿泉水\"").arg(family),
+                     QString("text \"%1 9\" 0,46 \"￥2.00\"").arg(family),
+                     "image 0,92 325x92",
+                     QString("text \"%1 6\" 0,184 \"6901234\"").arg(family),
+                     "page",
+                     QString("text \"%1 9\" 0,5 \"绿茶\"").arg(family),
+                     QString("text \"%1 9\" 0,46 \"￥3.50\"").arg(family),
+                     "image 0,92 325x92",
+                     QString("text \"%1 6\" 0,184 \"6901235\"").arg(family),
+                 }));
+}
+
+TEST(LabelPrintTest, ACodeTheBarsCannotCarryPrintsAsTextAndTheBatchGoesOn) {
+  FakePrinter printer;
+  const bo::LabelPrintResult r =
+      bo::PrintLabels(printer, "", QSizeF(40, 30), {{1, QStringLiteral("条码一"), "甲", 1}, {2, "B2", "乙", 1}});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.printed.size(), 2u);
+  EXPECT_EQ(printer.lastPrinted()->texts().mid(0, 3), (QStringList{"甲", "￥1.00", "条码一"}));
+  EXPECT_EQ(printer.lastPrinted()->imageCount(), 1);
+}
+
+TEST(LabelPrintTest, FailuresPrintNothingAndReportWhy) {
+  const std::vector<bo::LabelRow> rows = {{1, "A1", "甲", 1}, {2, "A2", "乙", 1}};
+  struct Row {
+    const char* name;
+    bool failAtStart;
+    int failAfter;
+    const char* printerName;
+    const char* defaultName;
+  };
+  for (const Row& r : {Row{"printer gone", true, -1, "POS58", "POS58"}, Row{"mid job", false, 5, "POS58", "POS58"},
+                       Row{"unknown printer", false, -1, "其它", "POS58"}, Row{"no printer at all", false, -1, "", ""}}) {
+    FakePrinter printer;
+    printer.failAtStart = r.failAtStart;
+    printer.failAfterOps = r.failAfter;
+    printer.defaultPrinter = r.defaultName;
+    const bo::LabelPrintResult p = bo::PrintLabels(printer, r.printerName, QSizeF(40, 30), rows);
+    EXPECT_FALSE(p.ok) << r.name;
+    EXPECT_FALSE(p.message.isEmpty()) << r.name;
+    EXPECT_TRUE(p.printed.empty()) << r.name;
+    EXPECT_EQ(printer.printedCount(), 0) << r.name;
+  }
+  FakePrinter printer;
+  const bo::LabelPrintResult empty = bo::PrintLabels(printer, "", QSizeF(40, 30), {});
+  EXPECT_TRUE(empty.ok);
+  EXPECT_EQ(printer.startAttempts, 0);
+}
+
+TEST(LabelPrintTest, PdfHasOnePageALabelOfTheChosenSize) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("labels.pdf");
+  QPrinter pdf(QPrinter::HighResolution);
+  pdf.setOutputFormat(QPrinter::PdfFormat);
+  pdf.setOutputFileName(path);
+  pdf.setPageSize(QPageSize(QSizeF(50, 25), QPageSize::Millimeter, {}, QPageSize::ExactMatch));
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  pdf.setFullPage(true);
+  QString error;
+  std::unique_ptr<platform::PrintJob> job = platform::BeginPrinterJob(pdf, &error);
+  ASSERT_TRUE(job) << error.toStdString();
+  std::vector<bo::LabelRow> rows;
+  for (int i = 0; i < 3; ++i) rows.push_back({i + 1, QString("C%1").arg(i), "品", 1});
+  ASSERT_TRUE(bo::PrintLabelsOn(*job, rows).ok);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 3);
+  // 50 x 25 mm in points.
+  const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+  const QRegularExpressionMatch m = box.match(QString::fromLatin1(bytes));
+  ASSERT_TRUE(m.hasMatch());
+  EXPECT_NEAR(m.captured(1).toDouble(), 50 / 25.4 * 72, 1);
+  EXPECT_NEAR(m.captured(2).toDouble(), 25 / 25.4 * 72, 1);
+}
+
+}  // namespace
+}  // namespace shop::test

@@ -1,0 +1,194 @@
+// The restore from the cloud copy against a fake web API and object store:
+// every fault leaves dat.db as it was, and every path ends connected.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "backoffice/maintenance/cloud_restore.h"
+#include "backoffice/maintenance/maintenance_job.h"
+#include "common/core/db/backup.h"
+#include "common/core/db/file_lock.h"
+#include "tests/support/backoffice/bo_fixture.h"
+#include "tests/support/core/fake_object_store.h"
+
+namespace shop::test {
+namespace {
+
+using Kind = bo::CloudRestoreResult::Kind;
+
+class CloudRestoreTest : public BoTest {
+ protected:
+  void SetUp() override {
+    BoTest::SetUp();
+    useFake(api);
+    store.useAsStore();
+    api.setReply("/oss/sts/GetFederationToken", {store.credentialReply()});
+    shop.conn().exec("UPDATE shop_info SET shop_name = '现在的店', shopid = 'S1', fendian = 2");
+  }
+  bo::TDM& online() {
+    bo::TDM& d = openDm();
+    d.state().IsOnline = true;
+    return d;
+  }
+  // A copy of this shop under another name, as the till would have uploaded it.
+  std::string cloudFile(const char* shopName, const std::string& key = db::DatabaseKey()) {
+    const std::string path = shop.file("upload.tmp").toStdString();
+    std::filesystem::remove(path);
+    if (key == db::DatabaseKey()) {
+      EXPECT_EQ(db::CopyDatabaseFile(shop.dbPath(), path, key), "");
+      db::Connection c(path, key);
+      c.exec("UPDATE shop_info SET shop_name = ?", shopName);
+    } else {
+      db::Connection c(path, key, {.create = true});
+      c.execScript("CREATE TABLE shop_info (shop_name text)");
+    }
+    std::ifstream f(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    std::filesystem::remove(path);
+    return bytes;
+  }
+  std::string liveName() { return dm->conn().scalarText("SELECT shop_name FROM shop_info"); }
+  std::vector<std::string> strayFiles() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(shop.dir().toStdString())) {
+      const std::string n = e.path().filename().string();
+      if (n != "dat.db" && n != "dat.db.lock" && n != "dat.dbbak") out.push_back(n);
+    }
+    return out;
+  }
+  bo::CloudRestoreResult run() {
+    CloudDownloadOptions o;
+    o.store.lowSpeedTime = std::chrono::seconds(1);
+    auto out = std::make_shared<std::optional<bo::CloudRestoreResult>>();
+    bo::CloudRestore(*dm, nullptr, o, [out](const bo::CloudRestoreResult& r) { *out = r; });
+    EXPECT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
+    return out->value_or(bo::CloudRestoreResult{});
+  }
+
+  FakeWebApi api;
+  FakeObjectStore store;
+};
+
+TEST_F(CloudRestoreTest, TheObjectIsNamedByShopAndBranch) {
+  struct Row { const char* fendian; const char* object; } rows[] = {
+      {"5", "S1005.db"}, {"12", "S1012.db"}, {"", "S1000.db"}, {"1234", "S11234.db"}};
+  for (const auto& r : rows) {
+    store.putObject(r.object, cloudFile(r.object));
+    online().conn().exec("UPDATE shop_info SET fendian = ?", std::string(r.fendian));
+    prompter.answerYes();
+    const bo::CloudRestoreResult out = run();
+    EXPECT_EQ(out.kind, Kind::Restored) << r.object << " " << out.message.toStdString();
+    EXPECT_EQ(prompter.lastText(), "恢复备份成功!") << r.object;
+    ASSERT_TRUE(dm->connected());
+    EXPECT_EQ(liveName(), r.object);
+    EXPECT_EQ(dm->state().ShopName.toStdString(), r.object);
+    EXPECT_TRUE(strayFiles().empty()) << r.object;
+  }
+  // The file each restore replaced is kept, the older one given up.
+  db::Connection kept(shop.file("dat.dbbak").toStdString(), db::DatabaseKey());
+  EXPECT_EQ(kept.scalarText("SELECT shop_name FROM shop_info"), "S1000.db");
+}
+
+TEST_F(CloudRestoreTest, NothingHappensBeforeTheQuestionIsAnsweredYes) {
+  // Only the last row gets as far as the question.
+  struct Row { const char* name; const char* shopId; Kind want; } rows[] = {
+      {"no shop id", "", Kind::Nothing},
+      {"a shop id unfit for a name", "../S1", Kind::BadShopId},
+      {"answered no", "S1", Kind::Declined},
+  };
+  for (const auto& r : rows) {
+    online().conn().exec("UPDATE shop_info SET shopid = ?", std::string(r.shopId));
+    if (r.want == Kind::Declined) prompter.answerNo();
+    EXPECT_EQ(run().kind, r.want) << r.name;
+    EXPECT_EQ(prompter.unusedAnswers(), 0) << r.name;
+    EXPECT_TRUE(dm->connected()) << r.name;
+    EXPECT_EQ(liveName(), "现在的店") << r.name;
+    EXPECT_EQ(api.requestCount(), 0u) << r.name;
+  }
+}
+
+TEST_F(CloudRestoreTest, AHeldFileStopsItBeforeAnyRequest) {
+  online();
+  db::DbFileLock till(shop.dbPath(), db::DbFileLock::Mode::Shared);
+  prompter.answerYes();
+  EXPECT_EQ(run().kind, Kind::FileInUse);
+  EXPECT_EQ(prompter.lastText(), "数据库文件被占用!请检查!");
+  EXPECT_EQ(api.requestCount(), 0u);
+  EXPECT_TRUE(dm->connected());
+}
+
+TEST_F(CloudRestoreTest, EveryFaultLeavesDatDbAsItWas) {
+  struct Row { const char* name; std::function<void()> arrange; } rows[] = {
+      {"offline", [this] { dm->state().IsOnline = false; }},
+      {"no credentials", [this] { api.setReply("/oss/sts/GetFederationToken", {"{}"}); }},
+      {"no such object", [] {}},
+      {"cut short", [this] {
+         store.putObject("S1002.db", cloudFile("云端"));
+         store.setServe(FakeObjectStore::Serve::Truncated);
+       }},
+      {"garbage", [this] {
+         store.putObject("S1002.db", cloudFile("云端"));
+         store.setServe(FakeObjectStore::Serve::Garbage);
+       }},
+      {"another key", [this] { store.putObject("S1002.db", cloudFile("云端", "another key")); }},
+      {"plain text", [this] { store.putObject("S1002.db", "not a database at all"); }},
+      {"refused (403)", [this] {
+         store.putObject("S1002.db", cloudFile("云端"));
+         store.issue("other-id", "other-secret", "other-token");
+       }},
+  };
+  for (const auto& r : rows) {
+    online();
+    store.setServe(FakeObjectStore::Serve::Whole);
+    store.issue("id", "secret", "token");
+    api.setReply("/oss/sts/GetFederationToken", {store.credentialReply()});
+    r.arrange();
+    prompter.answerYes();
+    const bo::CloudRestoreResult out = run();
+    EXPECT_EQ(out.kind, Kind::Failed) << r.name;
+    EXPECT_EQ(prompter.lastText(), "下载云备份失败!") << r.name;
+    ASSERT_TRUE(dm->connected()) << r.name;
+    EXPECT_EQ(liveName(), "现在的店") << r.name;
+    EXPECT_TRUE(strayFiles().empty()) << r.name;
+    EXPECT_FALSE(QFile::exists(shop.file("dat.dbbak"))) << r.name;
+  }
+}
+
+TEST_F(CloudRestoreTest, TheWindowStaysLiveAndAClosedOneGetsNoAnswer) {
+  online();
+  // The credential request is never answered until the fake stops.
+  api.setReply("/oss/sts/GetFederationToken", FakeReply::Stall());
+  auto window = std::make_unique<QWidget>();
+  window->show();
+  prompter.answerYes();
+  auto out = std::make_shared<std::optional<bo::CloudRestoreResult>>();
+  CloudDownloadOptions o;
+  o.store.lowSpeedTime = std::chrono::seconds(1);
+  bo::CloudRestore(*dm, window.get(), o, [out](const bo::CloudRestoreResult& r) { *out = r; });
+  ASSERT_TRUE(WaitFor([&] { return api.requestCount() >= 1; }, 20000));
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(5);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  ASSERT_TRUE(bo::MaintenanceJob::CurrentWindow());
+  EXPECT_EQ(bo::MaintenanceJob::CurrentWindow()->stageText(), "正在从云端下载备份，请稍候……");
+  EXPECT_FALSE(bo::MaintenanceJob::CurrentWindow()->cancellable());
+  const int shown = prompter.count();
+  window.reset();
+  api.stop();
+  ASSERT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
+  EXPECT_EQ((*out)->kind, Kind::Failed);
+  EXPECT_EQ(prompter.count(), shown);
+  ASSERT_TRUE(dm->connected());
+  EXPECT_EQ(liveName(), "现在的店");
+  EXPECT_TRUE(strayFiles().empty());
+}
+
+}  // namespace
+}  // namespace shop::test

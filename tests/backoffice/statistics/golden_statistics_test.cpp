@@ -1,0 +1,238 @@
+// The golden shop (tests/support/core/golden_orders.h) through every figure
+// of the statistics pages and reports, with the true figures worked out by
+// hand: each line counted once, no sale hidden behind a card fee of the same
+// number, card fees and recharges told apart by their lines.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "backoffice/statistics/statistics_reports.h"
+#include "common/services/statistics/salespeople.h"
+#include "common/services/shop_analysis/shop_analysis.h"
+#include "common/services/statistics/statistics.h"
+#include "common/core/db/read_transaction.h"
+#include "common/report/report_print.h"
+#include "common/report/report_template.h"
+#include "tests/support/core/golden_orders.h"
+#include "tests/support/core/temp_shop.h"
+
+namespace shop::test {
+namespace {
+
+using namespace bo::stats;
+
+class GoldenStatisticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g = AddGoldenOrders(shop.conn()); }
+  db::Connection& c() { return shop.conn(); }
+
+  TempShop shop;
+  GoldenShop g;
+};
+
+const QString kAll = QString::fromUtf8(kAllSellers);
+const QString kCashier = QStringLiteral("收银员");
+const QString kAdmin = QStringLiteral("管理员");
+const QDate kDec1 = kGoldenMonthFrom, kDec31 = kGoldenMonthTo;
+
+std::string T(Money m) { return m.text2(); }
+std::string T(double d) { return QuantityText(d).toStdString(); }
+std::string T(size_t n) { return std::to_string(n); }
+
+struct Figure {
+  const char* name;
+  std::function<std::string(db::Connection&)> actual;
+  const char* expected;
+};
+
+void Check(db::Connection& conn, const std::vector<Figure>& figures) {
+  for (const Figure& f : figures) EXPECT_EQ(f.actual(conn), f.expected) << f.name;
+}
+
+TEST_F(GoldenStatisticsTest, DayPageAndReport) {
+  const QDate d16 = kGoldenSharedDay, d17 = kGoldenKindsDay;
+  Check(c(), {
+      // A 10 + B 20 + C 10: C shares its number with the card fee D and counts.
+      {"16th list total", [&](auto& c) { return T(DayOrders(c, d16, kAll).totalMoney); }, "40.00"},
+      {"16th list profit", [&](auto& c) { return T(DayOrders(c, d16, kAll).totalProfit); }, "16.00"},
+      {"16th list rows", [&](auto& c) { return T(DayOrders(c, d16, kAll).rows.size()); }, "3"},
+      {"16th list, 收银员", [&](auto& c) { return T(DayOrders(c, d16, kCashier).totalMoney); }, "30.00"},
+      {"16th list, 管理员", [&](auto& c) { return T(DayOrders(c, d16, kAdmin).totalMoney); }, "10.00"},
+      // E 70 - F 10 + H 0 + I 20 + K 20; G and J are bookings.
+      {"17th list total", [&](auto& c) { return T(DayOrders(c, d17, kAll).totalMoney); }, "100.00"},
+      {"17th list profit", [&](auto& c) { return T(DayOrders(c, d17, kAll).totalProfit); }, "52.00"},
+      {"17th list rows", [&](auto& c) { return T(DayOrders(c, d17, kAll).rows.size()); }, "5"},
+      // The report counts every order.
+      {"16th report orders", [&](auto& c) { return T(DayReportData(c, d16, kAll).orders.size()); }, "4"},
+      {"16th report lines", [&](auto& c) { return T(DayReportData(c, d16, kAll).lines.size()); }, "4"},
+      {"16th report, 管理员, lines", [&](auto& c) { return T(DayReportData(c, d16, kAdmin).lines.size()); }, "1"},
+      {"17th report orders", [&](auto& c) { return T(DayReportData(c, d17, kAll).orders.size()); }, "7"},
+      {"17th report lines", [&](auto& c) { return T(DayReportData(c, d17, kAll).lines.size()); }, "8"},
+  });
+  const DayReport r = DayReportData(c(), d16, kAll);
+  Money total;
+  for (const ReportOrderRow& o : r.orders) total += o.totalMoney;
+  EXPECT_EQ(T(total), "50.00");
+  EXPECT_TRUE(r.withBookings);
+  EXPECT_FALSE(DayReportData(c(), d16, kAdmin).withBookings);
+  // Each line under the order it belongs to: the card fee's under D, the
+  // sale of the same second under C, both lines of A and B under A.
+  ASSERT_EQ(r.orders.size(), 4u);
+  const int64_t a = r.orders[0].rowid, c16 = r.orders[2].rowid, d = r.orders[3].rowid;
+  ASSERT_EQ(r.lines.size(), 4u);
+  EXPECT_EQ(r.lines[0].orderRowid, a);
+  EXPECT_EQ(r.lines[1].orderRowid, a);
+  EXPECT_EQ(r.lines[2].orderRowid, c16);
+  EXPECT_EQ(r.lines[2].barcode, "T1");
+  EXPECT_EQ(r.lines[3].orderRowid, d);
+  EXPECT_EQ(r.lines[3].barcode, "bk");
+}
+
+TEST_F(GoldenStatisticsTest, DayReportTotalSaysWhenItHoldsBookings) {
+  const auto heji = [&](const QDate& day, const QString& seller) {
+    const report::ReportData data = bo::DayReportBinding(DayReportData(c(), day, seller), day);
+    const report::ReportCursor at(data);
+    return data.variables(QStringLiteral("HEJI"), at).value_or(QVariant()).toString();
+  };
+  EXPECT_EQ(heji(kGoldenSharedDay, kAll), QStringLiteral("合计（含办卡、充值）："));
+  EXPECT_EQ(heji(kGoldenSharedDay, kCashier), QStringLiteral("合计："));
+  EXPECT_EQ(heji(QDate(2026, 12, 18), kAll), QStringLiteral("合计："));
+}
+
+// The shipped day report prints each line once, under its own order, and
+// its total says that it holds the card fee.
+TEST_F(GoldenStatisticsTest, TheShippedDayReportPrintsEachLineOnce) {
+  report::ReportData bound = bo::DayReportBinding(DayReportData(c(), kGoldenSharedDay, kAll), kGoldenSharedDay);
+  bound.add(bo::SettingDataset(c()));
+  const report::TemplateResult tmpl =
+      report::ReadTemplate(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/dayReport.xrpt"));
+  ASSERT_TRUE(tmpl.ok()) << tmpl.error.text().toStdString();
+  const report::PrepareResult r = report::Prepare(*tmpl.tmpl, bound);
+  ASSERT_TRUE(r.ok()) << r.error.text().toStdString();
+  QStringList texts;
+  for (const report::ReportPage& p : r.doc->pages) texts << p.texts();
+  EXPECT_EQ(texts.count(QStringLiteral("T1")), 3);  // A's, B's and C's lines, once each
+  EXPECT_EQ(texts.count(QStringLiteral("bk")), 1);
+  EXPECT_TRUE(texts.contains(QStringLiteral("合计（含办卡、充值）："))) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("￥50.00"))) << texts.join('|').toStdString();
+}
+
+TEST_F(GoldenStatisticsTest, MonthPageAndReports) {
+  Check(c(), {
+      {"per day total", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalMoney); }, "150.00"},
+      {"per day profit", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalProfit); }, "72.00"},
+      {"per day commission", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalTicheng); }, "12.00"},
+      {"per day, 收银员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kCashier).totalMoney); }, "40.00"},
+      {"per day, 管理员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAdmin).totalMoney); }, "110.00"},
+      // Every line once: 275.00 in 16 units, bookings as unclassified.
+      {"per class amount", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalSubtotal); }, "275.00"},
+      {"per class units", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalAmount); }, "16.0"},
+      // 管理员's lines only: the card fee D of his second is not his.
+      {"per class, 管理员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalSubtotal); }, "110.00"},
+      {"per class units, 管理员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalAmount); },
+       "8.0"},
+      {"per class, 收银员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalSubtotal); },
+       "40.00"},
+      {"report orders", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).orders.size()); }, "9"},
+      {"report total", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalMoney); }, "150.00"},
+      {"report profit", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalProfit); }, "72.00"},
+      {"report total_amount", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalAmount); },
+       "16.0"},
+      {"report total_amount, 收银员",
+       [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).totalAmount); }, "5.0"},
+      {"report chongzhi", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).chongzhi); }, "100.00"},
+      {"top sum1", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum1); }, "275.00"},
+      {"top sum2", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum2); }, "275.00"},
+  });
+  const MonthDays days = MonthByDay(c(), kDec1, kDec31, kAll);
+  ASSERT_EQ(days.rows.size(), 3u);
+  EXPECT_EQ(days.rows[0].day, "2026-12-16");
+  EXPECT_EQ(T(days.rows[0].totalMoney), "40.00");
+  EXPECT_EQ(T(days.rows[0].ticheng), "3.00");
+  EXPECT_EQ(T(days.rows[1].totalMoney), "100.00");
+  EXPECT_EQ(T(days.rows[1].ticheng), "9.00");
+  EXPECT_EQ(days.rows[2].day, "2026-12-18");
+
+  const ClassList classes = MonthByClass(c(), kDec1, kDec31, kAll);
+  ASSERT_EQ(classes.rows.size(), 3u);
+  EXPECT_EQ(classes.rows[0].className, "未分类");  // nuts 60, card fees 25, recharge 100, count card 0
+  EXPECT_EQ(T(classes.rows[0].subtotal), "185.00");
+  EXPECT_EQ(T(classes.rows[0].amount), "8.0");
+  EXPECT_EQ(classes.rows[1].className, "饮料");
+  EXPECT_EQ(T(classes.rows[1].subtotal), "60.00");
+  EXPECT_EQ(T(classes.rows[1].amount), "7.0");
+  EXPECT_EQ(classes.rows[2].className, "美发");
+
+  const TopReport top = TopSellers(c(), kDec1, kDec31);
+  ASSERT_EQ(top.rows.size(), 4u);
+  EXPECT_EQ(top.rows[0].name, "红茶");
+  EXPECT_EQ(T(top.rows[0].sum3), "7.0");
+  EXPECT_EQ(T(top.rows[0].sum4), "60.00");
+  EXPECT_EQ(top.rows[1].name, "坚果");
+  EXPECT_EQ(top.rows[2].goodsId, -1);  // the count-card uses, no goods row
+  EXPECT_EQ(T(top.rows[2].sum3), "2.0");
+  EXPECT_EQ(top.rows[3].name, "剪发");
+}
+
+TEST_F(GoldenStatisticsTest, YearPageAndReport) {
+  const YearSummary y = YearFigures(c(), 2026);
+  EXPECT_EQ(y.orders, 13);
+  EXPECT_EQ(T(y.totalMoney), "285.00");  // card fees and recharges included
+  EXPECT_EQ(T(y.profit), "201.00");
+  EXPECT_EQ(T(y.salesMoney), "160.00");  // the sales alone
+  EXPECT_EQ(T(y.salesProfit), "76.00");
+  EXPECT_EQ(ProfitRateText(y.salesProfit, y.salesMoney), "47.50");
+  EXPECT_EQ(T(y.recharge), "100.00");
+  EXPECT_EQ(T(y.gifts), "20.00");
+  EXPECT_EQ(y.members, 2);
+  EXPECT_EQ(YearFigures(c(), 2025).orders, 1);
+
+  const YearReport r = YearReportData(c(), 2026);
+  ASSERT_EQ(r.months.size(), 2u);
+  EXPECT_EQ(r.months[0].yue, "11");
+  EXPECT_EQ(T(r.months[0].sum3), "4.00");
+  EXPECT_EQ(r.months[1].yue, "12");
+  EXPECT_EQ(T(r.months[1].sum1), "275.00");
+  EXPECT_EQ(T(r.months[1].sum2), "78.00");
+  EXPECT_EQ(T(r.sum3), "201.00");
+  EXPECT_EQ(T(r.totalAmount), "17.0");
+}
+
+TEST_F(GoldenStatisticsTest, CommissionAndStockPages) {
+  const CommissionList l = Commissions(c(), kDec1, kDec31);
+  EXPECT_EQ(T(l.totalSales), "150.00");
+  EXPECT_EQ(T(l.totalCommission), "8.00");
+  EXPECT_EQ(T(l.totalAmount), "11.0");
+  ASSERT_EQ(l.rows.size(), 3u);
+  EXPECT_EQ(l.rows[0].name, "红茶");
+  EXPECT_EQ(T(l.rows[0].salemoney), "60.00");
+  EXPECT_EQ(T(l.rows[0].tcmoney), "3.00");
+  EXPECT_EQ(l.rows[0].barcode, "T1");
+  EXPECT_EQ(l.rows[1].name, "坚果");
+  EXPECT_EQ(l.rows[2].name, "剪发");
+
+  const StockList s = StockByClass(c());
+  ASSERT_EQ(s.rows.size(), 2u);
+  EXPECT_EQ(s.rows[0].className, "饮料");
+  EXPECT_EQ(T(s.rows[0].sale), "200.00");
+  EXPECT_EQ(s.rows[1].className, "未分类");
+  EXPECT_EQ(T(s.totalCost), "180.00");
+  EXPECT_EQ(T(s.totalGain), "120.00");
+  EXPECT_DOUBLE_EQ(s.totalRate, 40);
+}
+
+TEST_F(GoldenStatisticsTest, AnalysisAndSalespeople) {
+  const auto byDay = bo::analysis::TurnoverBy(c(), bo::analysis::Grouping::Day, kDec1, kDec31);
+  EXPECT_EQ(T(byDay.at("2026-12-16")), "50.00");
+  EXPECT_EQ(T(byDay.at("2026-12-17")), "215.00");
+  const auto sold = bo::analysis::GoodsTotals(c(), kDec1, kDec31, true);
+  ASSERT_FALSE(sold.empty());
+  EXPECT_EQ(sold[0].name, "红茶");
+  EXPECT_EQ(sold[0].value, 7);
+  const auto sales = bo::SalesByPerson(c(), kDec1, kDec31);
+  EXPECT_EQ(T(sales.at(g.xiaoWang)), "70.00");
+}
+
+}  // namespace
+}  // namespace shop::test

@@ -1,0 +1,361 @@
+// The statistics and expenses pages of the main window, driven by their
+// buttons; reports go to a recorded preview.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTest>
+#include <QTimer>
+
+#include "backoffice/main_window/main_form.h"
+#include "backoffice/main_window/page_registry.h"
+#include "backoffice/statistics/stats_pages.h"
+#include "common/services/finance/expenses.h"
+#include "common/services/shop_analysis/usage_report.h"
+#include "common/report/report_template.h"
+#include "common/ui/datagrid.h"
+#include "common/ui/moneyedit.h"
+#include "tests/support/backoffice/bo_fixture.h"
+#include "tests/support/core/fixed_clock.h"
+#include "tests/support/core/order_fixture.h"
+
+namespace shop::test {
+namespace {
+
+using bo::TmainForm;
+
+class PagesTest : public BoTest {
+ protected:
+  void SetUp() override {
+    BoTest::SetUp();
+    auto& c = shop.conn();
+    AddSalesperson(c, "小王");
+    tea = AddGoods(c, {.barcode = "T1", .name = "红茶", .price = 10, .costprice = 6, .className = "饮料", .amount = 2});
+    AddOrder(c, {.orderId = "60310090000", .date = "2026-03-10 09:00:00", .seller = "管理员", .salesId = 1,
+                 .totalCost = 12, .lines = {{tea, "T1", 2, 20}}});
+    AddOrder(c, {.orderId = "60310100000", .date = "2026-03-10 10:00:00", .seller = "收银员", .totalCost = 60,
+                 .lines = {{tea, "T1", 10, 100}}});
+    AddOrder(c, {.orderId = "60310110000", .date = "2026-03-10 11:00:00", .seller = "收银员", .totalCost = -6,
+                 .lines = {{tea, "T1", -1, -10}}});
+    AddCardFee(c, "60310120000", "2026-03-10 12:00:00", 10);
+    for (const char* stem : {"dayReport", "monthReport", "topReport", "yearReport", "alarmReport"})
+      QFile::copy(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/%1.xrpt").arg(stem),
+                  shop.file(QStringLiteral("%1.xrpt").arg(stem)));
+  }
+
+  TmainForm& window(bool online = false, const QString& shopId = {}) {
+    bo::TDM& d = openDm();
+    d.state().IsLoggedIn = true;
+    d.state().CurrentUser = "管理员";
+    d.state().IsFullAdmin = true;
+    d.state().IsOnline = online;
+    d.state().ShopID = shopId;
+    bo::MainFormOptions o;
+    o.versionText = "3.8";
+    o.runDialog = [this](QDialog& dlg) {
+      dialogs << dlg.objectName();
+      if (onDialog) onDialog(dlg);
+    };
+    w = std::make_unique<TmainForm>(d, o);
+    return *w;
+  }
+  template <typename T>
+  T* find(QWidget* page, const char* name) {
+    T* t = page->findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(t) << name;
+    return t;
+  }
+  // Clicks and waits for the command's job (statistics run off the window's thread).
+  void click(QWidget* page, const char* name) {
+    find<QPushButton>(page, name)->click();
+    settle(page);
+  }
+  static void settle(QWidget* page) {
+    EXPECT_TRUE(WaitFor([page] { return !page->property("statsBusy").toBool(); })) << "the job never ended";
+  }
+  QWidget* show(TmainForm& main, const char* name) {
+    QWidget* page = main.showPage(name);
+    settle(page);
+    return page;
+  }
+  static QString cellText(ui::DataGrid* g, int row, int column) {
+    return g->model()->index(row, column).data(Qt::DisplayRole).toString();
+  }
+
+  FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(18, 0))};
+  std::unique_ptr<TmainForm> w;
+  QStringList dialogs;
+  std::function<void(QDialog&)> onDialog;
+  int64_t tea = 0;
+
+  void TearDown() override {
+    w.reset();
+    BoTest::TearDown();
+  }
+};
+
+TEST_F(PagesTest, DayPageListsTheDayWithoutBookingsAndFiltersByUser) {
+  QWidget* page = show(window(), "ritongjisheet");
+  auto* grid = find<ui::DataGrid>(page, "ritongjiGrid");
+  EXPECT_EQ(find<QDateEdit>(page, "ritongjidate")->date(), QDate(2026, 3, 10));
+  EXPECT_EQ(find<QComboBox>(page, "sellerCbx")->itemText(0), "所有收银员");
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(cellText(grid, 0, 2), "小王");
+  EXPECT_EQ(grid->footerText(0), "合计:");
+  EXPECT_EQ(grid->footerText(4), "￥110.00");  // 20 + 100 - 10
+  EXPECT_EQ(grid->footerText(5), "￥44.00");
+  find<QComboBox>(page, "sellerCbx")->setCurrentText("收银员");
+  click(page, "ritongjBtn");
+  EXPECT_EQ(grid->model()->rowCount(), 2);
+  EXPECT_EQ(grid->footerText(4), "￥90.00");
+}
+
+TEST_F(PagesTest, DayReportPreviewsWithTheBuiltInTemplateWhenTheFolderHasNone) {
+  QWidget* page = show(window(), "ritongjisheet");
+  click(page, "ritongjiBtn");
+  EXPECT_EQ(dialogs, QStringList({"dayReportPreview"}));
+  EXPECT_TRUE(prompter.boxes().empty());
+  QFile::remove(shop.file("dayReport.xrpt"));
+  click(page, "ritongjiBtn");
+  EXPECT_EQ(dialogs, QStringList({"dayReportPreview", "dayReportPreview"}));
+  EXPECT_TRUE(prompter.boxes().empty());
+  // A broken template: the file and its line.
+  shop.writeFile("dayReport.xrpt", "<report>\n<band type=\"title\" height=\"5\">\n</report>\n");
+  click(page, "ritongjiBtn");
+  EXPECT_TRUE(prompter.lastText().contains("dayReport.xrpt")) << prompter.lastText().toStdString();
+  EXPECT_TRUE(prompter.lastText().contains("第 3 行")) << prompter.lastText().toStdString();
+  EXPECT_EQ(dialogs.size(), 2);
+  EXPECT_EQ(find<ui::DataGrid>(page, "ritongjiGrid")->model()->rowCount(), 3);  // page unchanged
+}
+
+TEST_F(PagesTest, MonthPageBothGridsAndReports) {
+  TmainForm& main = window();
+  main.resize(1200, 700);
+  QWidget* page = show(main, "yuetongjiSheet");
+  EXPECT_EQ(find<QDateEdit>(page, "yue_from")->date(), QDate(2026, 3, 1));
+  EXPECT_EQ(find<QDateEdit>(page, "yue_to")->date(), QDate(2026, 3, 31));
+  auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
+  auto* classes = find<ui::DataGrid>(page, "leibiegrid");
+  EXPECT_EQ(days->footerText(1), "￥110.00");
+  EXPECT_EQ(classes->footerText(2), "￥120.00");  // the card fee counts as unclassified
+  EXPECT_EQ(classes->footerText(1), "12.0");
+  EXPECT_EQ(cellText(classes, 1, 0), "未分类");
+  QResizeEvent resized(QSize(1000, 600), page->size());
+  QCoreApplication::sendEvent(page, &resized);
+  EXPECT_EQ(find<QGroupBox>(page, "dayGroup")->maximumWidth(), 488);
+  click(page, "bsSkinButton6");
+  click(page, "bsSkinButton7");
+  EXPECT_EQ(dialogs, QStringList({"monthReportPreview", "topReportPreview"}));
+  // "from" after "to": empty lists and zero footers.
+  find<QDateEdit>(page, "yue_from")->setDate(QDate(2026, 4, 1));
+  click(page, "yuetongjiBtn");
+  EXPECT_EQ(days->model()->rowCount(), 0);
+  EXPECT_EQ(days->footerText(1), "￥0.00");
+}
+
+TEST_F(PagesTest, YearPageFiguresBadYearAndEmptyYear) {
+  QWidget* page = show(window(), "niantongjiSheet");
+  EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额: ￥120.00");
+  EXPECT_EQ(find<QLabel>(page, "saletimesLbl")->text(), "销售单数: 4");
+  // The rate of the sales alone (44 / 110): the card fee of 10.00 costs nothing and lifts no rate.
+  EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率: 40.00%");
+  auto* year = find<QComboBox>(page, "yearCbx");
+  EXPECT_EQ(year->itemText(year->count() - 1), "2026");  // up to this year
+  year->setCurrentText("20x8");
+  click(page, "niantongjiBtn");
+  EXPECT_EQ(prompter.lastText(), "年份必须为4位数字");
+  year->setCurrentText("2019");
+  click(page, "niantongjiBtn");
+  EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额: ￥0.00");
+  EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率: 0.00%");
+  click(page, "bsSkinButton9");
+  EXPECT_EQ(dialogs, QStringList({"yearReportPreview"}));
+}
+
+TEST_F(PagesTest, StockAndCommissionPages) {
+  TmainForm& main = window();
+  QWidget* stock = show(main, "kucunSheet");
+  auto* grid = find<ui::DataGrid>(stock, "kucunGrid");
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(cellText(grid, 0, 5), "40.00%");
+  click(stock, "bsSkinButton8");
+  EXPECT_EQ(dialogs, QStringList({"alarmReportPreview"}));
+  QWidget* tc = show(main, "tichengsheet");
+  auto* tcGrid = find<ui::DataGrid>(tc, "tcGrid");
+  EXPECT_EQ(find<QDateEdit>(tc, "tcFromDate")->date(), QDate(2026, 3, 1));
+  ASSERT_EQ(tcGrid->model()->rowCount(), 1);
+  EXPECT_EQ(tcGrid->footerText(3), "￥110.00");
+  EXPECT_EQ(tcGrid->footerText(2), "11");
+}
+
+// A statistics command runs off the window's thread: while its job waits
+// for the file (another connection holds it exclusively), the window keeps
+// processing events, shows that it is working, and a second click waits for
+// the first; the result then lands in the page.
+TEST_F(PagesTest, AJobKeepsTheWindowLiveAndASecondClickWaits) {
+  TmainForm& main = window();
+  QWidget* page = show(main, "yuetongjiSheet");
+  auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
+  EXPECT_EQ(days->footerText(1), "￥110.00");
+  auto& held = shop.conn();
+  held.execScript("BEGIN EXCLUSIVE");
+  held.exec("INSERT INTO orderlist (order_id, total_cost, total_money, seller, sales_id, order_date, cash) "
+            "VALUES ('60310130000', 3, 5, '管理员', 0, '2026-03-10 13:00:00', 5)");
+  held.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
+            "VALUES ('60310130000', 'T1', 1, 5, ?)",
+            tea);
+  auto* query = find<QPushButton>(page, "yuetongjiBtn");
+  query->click();
+  EXPECT_TRUE(page->property("statsBusy").toBool());
+  EXPECT_TRUE(find<QLabel>(page, "statsBusyLbl")->isVisibleTo(page));
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start();
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 5; }));
+  query->click();  // waits for the first
+  EXPECT_TRUE(page->property("statsBusy").toBool());
+  EXPECT_EQ(days->footerText(1), "￥110.00");  // the page keeps what it showed
+  held.execScript("COMMIT");
+  settle(page);
+  EXPECT_EQ(days->footerText(1), "￥115.00");
+  EXPECT_FALSE(find<QLabel>(page, "statsBusyLbl")->isVisibleTo(page));
+  EXPECT_TRUE(prompter.boxes().empty());
+}
+
+// Each page's result goes to that page; a window closed mid-job drops its
+// result without a crash or a box.
+TEST_F(PagesTest, AResultLandsInThePageThatAskedAndAClosedWindowDropsIt) {
+  TmainForm& main = window();
+  QWidget* mine = show(main, "tichengsheet");
+  // A second page of its own, as another window would hold.
+  bo::PageContext ctx{*dm, main};
+  std::unique_ptr<QWidget> other(bo::CreateTichengPage(ctx, nullptr));
+  QWidget* theirs = other.get();
+  QMetaObject::invokeMethod(theirs, "pageActivated", Qt::DirectConnection);
+  settle(theirs);
+  find<QDateEdit>(theirs, "tcFromDate")->setDate(QDate(2026, 4, 1));
+  find<QDateEdit>(theirs, "tcEndDate")->setDate(QDate(2026, 4, 30));
+  auto& held = shop.conn();
+  held.execScript("BEGIN EXCLUSIVE");
+  find<QPushButton>(theirs, "tcQuery")->click();
+  find<QPushButton>(mine, "tcQuery")->click();
+  held.execScript("COMMIT");
+  settle(mine);
+  settle(theirs);
+  EXPECT_EQ(find<ui::DataGrid>(mine, "tcGrid")->footerText(3), "￥110.00");
+  EXPECT_EQ(find<ui::DataGrid>(theirs, "tcGrid")->model()->rowCount(), 0);
+
+  held.execScript("BEGIN EXCLUSIVE");
+  find<QPushButton>(theirs, "tcQuery")->click();
+  EXPECT_TRUE(theirs->property("statsBusy").toBool());
+  other.reset();  // closed while its job waits
+  held.execScript("COMMIT");
+  EXPECT_TRUE(bo::WaitForTasks(10000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompter.boxes().empty());
+  EXPECT_EQ(find<ui::DataGrid>(mine, "tcGrid")->footerText(3), "￥110.00");
+}
+
+// A job that fails shows the mapped message and leaves the page as it was.
+TEST_F(PagesTest, AFailedJobSaysSoInOurWordsAndKeepsThePage) {
+  TmainForm& main = window();
+  QWidget* page = show(main, "ritongjisheet");
+  auto* grid = find<ui::DataGrid>(page, "ritongjiGrid");
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  shop.conn().execScript("ALTER TABLE orderlist RENAME TO orderlist_gone");
+  click(page, "ritongjBtn");
+  ASSERT_FALSE(prompter.boxes().empty());
+  EXPECT_FALSE(prompter.lastText().contains("no such table")) << prompter.lastText().toStdString();
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  shop.conn().execScript("ALTER TABLE orderlist_gone RENAME TO orderlist");
+}
+
+TEST_F(PagesTest, ExpensesAddEditDeleteThroughTheDialog) {
+  QWidget* page = window().showPage("financesheet");
+  auto* grid = find<ui::DataGrid>(page, "financeGrid");
+  EXPECT_EQ(grid->footerText(3), "￥0.00");
+  // Add: a purpose of 21 characters is refused, then saved with 20.
+  onDialog = [this](QDialog& d) {
+    d.findChild<QLineEdit*>("nameEdt")->setText(QString(21, QChar(u'房')));
+    d.findChild<ui::MoneyEdit*>("moneyEdt")->setText("120.50");
+    d.findChild<QPushButton*>("financeAddBtn")->click();
+    EXPECT_EQ(prompter.lastText(), "用途字数不能超过20个字符!");
+    EXPECT_EQ(d.findChild<QLineEdit*>("userEdt")->text(), "管理员");
+    d.findChild<QLineEdit*>("nameEdt")->setText(" " + QString(20, QChar(u'房')) + " ");
+    d.findChild<QPushButton*>("financeAddBtn")->click();
+    EXPECT_EQ(prompter.lastText(), "保存成功!");
+  };
+  click(page, "financeAddBtn");
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(grid->footerText(3), "￥120.50");
+  EXPECT_EQ(cellText(grid, 0, 0), "2026-03-10");
+
+  // Edit on a later day keeps the date.
+  clock.set(QDateTime(QDate(2026, 3, 20), QTime(9, 0)));
+  grid->selectRowAt(0);
+  onDialog = [](QDialog& d) {
+    EXPECT_EQ(d.findChild<ui::MoneyEdit*>("moneyEdt")->money(), Money::FromDouble(120.5));
+    d.findChild<ui::MoneyEdit*>("moneyEdt")->setText("99");
+    d.findChild<QPushButton*>("financeAddBtn")->click();
+  };
+  click(page, "financeEdtBtn");
+  EXPECT_EQ(cellText(grid, 0, 0), "2026-03-10");
+  EXPECT_EQ(grid->footerText(3), "￥99.00");
+
+  // Esc closes without saving.
+  onDialog = [](QDialog& d) {
+    d.findChild<ui::MoneyEdit*>("moneyEdt")->setText("5");
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+  };
+  click(page, "financeEdtBtn");
+  EXPECT_EQ(grid->footerText(3), "￥99.00");
+
+  // 删除 answered No keeps it; Yes deletes it.
+  grid->selectRowAt(0);
+  prompter.answer(false);
+  click(page, "financeDelBtn");
+  EXPECT_EQ(prompter.lastText(), "确定删除该条数据吗？");
+  EXPECT_EQ(grid->model()->rowCount(), 1);
+  prompter.answer(true);
+  click(page, "financeDelBtn");
+  EXPECT_EQ(grid->model()->rowCount(), 0);
+  EXPECT_EQ(grid->footerText(3), "￥0.00");
+}
+
+TEST_F(PagesTest, UsageReportOnceAtTimer4OnlineWithAShopId) {
+  FakeWebApi api;
+  useFake(api);
+  api.setReply(bo::kUsageReportPath, {"{\"success\":\"true\"}"});
+  TmainForm& main = window(true, "S9");
+  main.Timer4Timer();
+  ASSERT_TRUE(api.waitForRequests(1, std::chrono::seconds(10)));
+  bo::WaitForTasks(10000);
+  const auto sent = api.requestsTo(bo::kUsageReportPath);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].body.find("\"order_number\":\"4\""), std::string::npos) << sent[0].body;
+  EXPECT_FALSE(main.timer(4)->isActive());
+}
+
+TEST_F(PagesTest, NoUsageReportWithoutAShopId) {
+  FakeWebApi api;
+  useFake(api);
+  TmainForm& main = window(true, "");
+  main.Timer4Timer();
+  bo::WaitForTasks(10000);
+  EXPECT_TRUE(api.requestsTo(bo::kUsageReportPath).empty());
+}
+
+}  // namespace
+}  // namespace shop::test

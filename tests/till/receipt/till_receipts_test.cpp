@@ -1,0 +1,128 @@
+// The receipts of saved sales and "打印上一单", with a printer that fails.
+#include "cashier/receipt/till_receipts.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "common/core/background.h"
+#include "common/core/text/receipt_file.h"
+#include "tests/support/core/fake_web_api.h"
+#include "tests/support/core/temp_shop.h"
+#include "tests/support/fake_printer.h"
+#include "tests/support/scripted_prompter.h"
+
+namespace shop::till::test {
+namespace {
+
+class TillReceiptsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { receipts.setPrinting({"POS58", {}, {}}); }
+  void TearDown() override { WaitForTasks(5000); }
+  ReceiptInput sale(const QString& orderNo) {
+    ReceiptInput in;
+    in.lines = {{"可乐", "1", "3.00", "3.00"}};
+    in.OrderNo = orderNo;
+    in.now = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0));
+    in.PrintTitle = "好运来";
+    return in;
+  }
+  bool settle(const QString& orderNo, bool noPrint = false) {
+    return receipts.afterCommit("[小票标题]\r\n单号:[dl]\r\n[spmc] [spje]\r\n", sale(orderNo), noPrint, {}, {}, {});
+  }
+  shop::test::TempShop shop;
+  shop::test::FakePrinter printer;
+  shop::test::ScriptedPrompter prompter;
+  QStringList status;
+  TillReceipts receipts{printer, shop.dir(), [this](const QString& s) { status << s; }};
+};
+
+TEST_F(TillReceiptsTest, WritesThenPrintsTheStoredNumber) {
+  ASSERT_TRUE(settle("24050110000"));
+  EXPECT_TRUE(shop.readFile("output.txt").contains("24050110000"));
+  ASSERT_EQ(printer.printedCount(), 1);
+  EXPECT_EQ(printer.lastPrinted()->texts(), QStringList({"好运来", "单号:24050110000", "可乐    3.00"}));
+  EXPECT_TRUE(status.isEmpty());
+  EXPECT_EQ(prompter.count(), 0);
+}
+
+TEST_F(TillReceiptsTest, NoPrintWritesTheFileOnly) {
+  ASSERT_TRUE(settle("24050110000", true));
+  EXPECT_TRUE(shop.readFile("output.txt").contains("24050110000"));
+  EXPECT_TRUE(printer.jobs.empty());
+}
+
+TEST_F(TillReceiptsTest, FailureAtTheStartOrMidJobIsReportedAndReprintPrintsTheFile) {
+  for (const char* mode : {"start", "middle"}) {
+    printer.jobs.clear();
+    prompter.clear();
+    status.clear();
+    printer.failAtStart = std::string(mode) == "start";
+    printer.failAfterOps = std::string(mode) == "middle" ? 1 : -1;
+    ASSERT_TRUE(settle("24050110001")) << mode;
+    const QString msg = "小票打印失败：打印机缺纸，可按“打印上一单”重新打印";
+    EXPECT_EQ(prompter.lastText(), msg) << mode;
+    EXPECT_EQ(prompter.last().kind, ui::BoxKind::Warning);
+    EXPECT_EQ(status, QStringList{msg});
+    EXPECT_EQ(printer.printedCount(), 0);
+
+    printer.failAtStart = false;
+    printer.failAfterOps = -1;
+    receipts.printPrevious(false);
+    EXPECT_EQ(prompter.lastText(), "已打印上一单小票");
+    ASSERT_EQ(printer.printedCount(), 1) << mode;
+    EXPECT_TRUE(printer.lastPrinted()->texts().contains("单号:24050110001"));
+  }
+}
+
+TEST_F(TillReceiptsTest, ReprintWithPrintingOffShowsTheBoxOnly) {
+  ASSERT_TRUE(settle("24050110000", true));
+  receipts.printPrevious(true);
+  EXPECT_EQ(prompter.lastText(), "已打印上一单小票");
+  EXPECT_TRUE(printer.jobs.empty());
+}
+
+TEST_F(TillReceiptsTest, NoPrinterSaysSoInTheStatusLine) {
+  receipts.setPrinting({"Kitchen", {}, {}});
+  ASSERT_TRUE(settle("24050110000"));
+  EXPECT_EQ(status, QStringList{"未找到打印机“Kitchen”，小票未打印"});
+  EXPECT_EQ(prompter.count(), 0);
+}
+
+TEST_F(TillReceiptsTest, UnwritableReceiptFile) {
+  TillReceipts bad(printer, "/nonexistent-folder/", [this](const QString& s) { status << s; });
+  EXPECT_FALSE(bad.afterCommit("x\r\n", sale("1"), false, {}, {}, {}));
+  EXPECT_EQ(prompter.lastText(), "小票打印失败：无法写入output.txt，可按“打印上一单”重新打印");
+  EXPECT_TRUE(printer.jobs.empty());
+}
+
+TEST(TillReceiptsQueue, AReceiptWaitingForItsPicturePrintsItsOwnSale) {
+  shop::test::TempShop shop;
+  shop::test::FakePrinter printer;
+  shop::test::ScriptedPrompter prompter;
+  FakeWebApi api;
+  api.useAsApi();
+  api.setReply("/wx/card/qrcode", FakeReply::Stall());
+  TillReceipts receipts(printer, shop.dir(), {}, std::chrono::milliseconds(200));
+  receipts.setPrinting({"POS58", {}, {}});
+  ReceiptQrPlan wxCard;
+  wxCard.wxCard = true;
+  const QString tpl = "[小票标题]\r\n单号:[dl]\r\n";
+  ReceiptInput first;
+  first.OrderNo = "24050110001";
+  first.PrintTitle = "好运来";
+  ReceiptInput second = first;
+  second.OrderNo = "24050110002";
+  ASSERT_TRUE(receipts.afterCommit(tpl, first, false, wxCard, "100", "8001"));
+  // The next sale rewrites output.txt while the first receipt still waits.
+  ASSERT_TRUE(receipts.afterCommit(tpl, second, false, {}, {}, {}));
+  EXPECT_TRUE(printer.jobs.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return printer.printedCount() == 2; }, 5000));
+  EXPECT_EQ(printer.jobs[0].texts(), QStringList({"好运来", "单号:24050110001"}));
+  EXPECT_EQ(printer.jobs[1].texts(), QStringList({"好运来", "单号:24050110002"}));
+  api.stop();
+  WaitForTasks(5000);
+}
+
+}  // namespace
+}  // namespace shop::till::test
