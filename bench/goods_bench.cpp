@@ -13,9 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "backoffice/goods/goods_columns.h"
 #include "backoffice/labels/label_layout.h"
 #include "bench/figure.h"
-#include "common/services/shared/dataset.h"
+#include "backoffice/shared/dataset.h"
 #include "common/services/goods/goods_catalog.h"
 #include "common/core/db/connection.h"
 #include "common/ui/qr_image.h"

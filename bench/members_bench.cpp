@@ -19,12 +19,13 @@
 #include <memory>
 #include <string>
 
+#include "backoffice/members/member_columns.h"
 #include "bench/figure.h"
 #include "common/ui/datagrid.h"
 
 #include "common/services/members/member_cards.h"
 #include "common/services/members/members.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/read_transaction.h"
 #include "tests/support/core/temp_shop.h"

@@ -34,7 +34,7 @@
 #include "backoffice/messaging/sms_member_list.h"
 #include "bench/figure.h"
 #include "common/services/members/members.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/background.h"
 #include "common/services/online/payment_records.h"
 #include "common/services/messaging/sms_messaging.h"

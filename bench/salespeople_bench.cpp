@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "backoffice/statistics/sales_record.h"
 #include "common/services/statistics/salespeople.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"

@@ -23,7 +23,7 @@
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/startup/login_form.h"
 #include "bench/figure.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"

@@ -27,7 +27,7 @@
 
 #include "common/services/shop_analysis/shop_analysis.h"
 #include "common/services/statistics/statistics.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/period.h"

@@ -11,10 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/card_classes/card_class_columns.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/navigator.h"

@@ -6,11 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/card_classes/gift_scheme_columns.h"
 #include "backoffice/card_classes/new_scheme_dialog.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <optional>
 
+#include "backoffice/card_classes/gift_scheme_columns.h"
 #include "common/services/card_classes/gift_schemes.h"
 
 class QPushButton;

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/datagrid.h"

@@ -3,12 +3,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/finance/expense_columns.h"
 #include "backoffice/finance/expense_dialog.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"

@@ -1,5 +1,6 @@
 #include "backoffice/goods/goods_page.h"
 
+#include "backoffice/goods/goods_columns.h"
 #include "backoffice/online/uploads.h"
 
 #include <QComboBox>
@@ -27,7 +28,7 @@
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/goods/goods_catalog.h"
 #include "common/services/labels/label_queue.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

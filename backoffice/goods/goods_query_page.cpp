@@ -9,13 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/goods/goods_columns.h"
 #include "backoffice/goods/goods_edit_dialog.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/goods/goods_catalog.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/page_model.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/goods/goods_columns.h"
 // 商品查询 (goodsquerysheet): goods by barcode, then goods number, then name,
 // exactly or as part of the text; hidden goods are found, services never.
 #include <QWidget>

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "backoffice/labels/label_columns.h"
 #include "backoffice/goods/goods_fields.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "backoffice/labels/label_layout.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/labels/label_columns.h"
 // 条码打印（支持标签打印机）: the label size with its preview, then the
 // print queue (rows from the goods list or typed here) and the print run.
 #include <QDialog>

@@ -22,7 +22,7 @@
 #include "common/services/shared/background.h"
 #include "common/services/settings/shop_settings.h"
 #include "common/services/messaging/sms_messaging.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/services/shop_analysis/usage_report.h"
 #include "common/core/logging.h"
 #include "common/ui/head_picture.h"
@@ -230,7 +230,7 @@ void TmainForm::WSClientMessage(const PushMessage& message) {
     if (!pic.ok()) qCInfo(lcPush) << "head picture not taken:" << pic.error;
     return pic.ok() ? pic.bmp : std::optional<QByteArray>();
   };
-  HandlePush(dm_, this, message, h);
+  HandlePush([this]() -> db::Connection& { return dm_.conn(); }, dm_.state(), this, message, h);
 }
 
 void TmainForm::loadStartPage() {

@@ -7,7 +7,7 @@
 
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/online/online_check.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 
 namespace shop::bo {
 

@@ -6,7 +6,7 @@
 
 #include "backoffice/maintenance/database_tools.h"
 #include "backoffice/maintenance/maintenance_job.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/file_lock.h"
 #include "common/core/logging.h"

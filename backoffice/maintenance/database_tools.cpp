@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "backoffice/maintenance/maintenance_job.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/backup_target.h"
 #include "common/core/db/connection.h"

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "backoffice/maintenance/maintenance_job.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/core/text/qt_text.h"

@@ -15,7 +15,7 @@
 
 #include "backoffice/members/member_boxes.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/busy_save.h"
 #include "common/ui/guard.h"

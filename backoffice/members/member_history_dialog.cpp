@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/members/member_columns.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/core/db/connection.h"
 #include "common/ui/datagrid.h"

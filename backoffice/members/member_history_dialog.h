@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "backoffice/members/member_columns.h"
 #include "common/services/members/members.h"
 #include "common/ui/page_model.h"
 

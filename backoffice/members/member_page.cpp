@@ -1,5 +1,6 @@
 #include "backoffice/members/member_page.h"
 
+#include "backoffice/members/member_columns.h"
 #include "backoffice/online/uploads.h"
 
 #include <QAction>
@@ -21,7 +22,7 @@
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/members/members.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/read_transaction.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

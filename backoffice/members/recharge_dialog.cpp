@@ -11,9 +11,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "backoffice/members/recharge_columns.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/members/members.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/busy_save.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

@@ -19,7 +19,7 @@
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "common/services/messaging/sms_messaging.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"

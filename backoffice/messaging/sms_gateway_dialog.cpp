@@ -18,7 +18,7 @@
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
 #include "common/services/messaging/sms_messaging.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/logging.h"
 #include "common/core/settings.h"
 #include "common/core/text/sms_log.h"

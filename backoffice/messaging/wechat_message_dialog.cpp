@@ -14,7 +14,7 @@
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/shared/background.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"

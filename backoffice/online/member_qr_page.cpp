@@ -11,7 +11,7 @@
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "common/services/online/online_services.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/net/http.h"
 #include "common/core/settings.h"
 #include "common/core/text/textfile.h"

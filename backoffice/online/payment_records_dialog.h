@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "backoffice/online/payment_record_columns.h"
 #include "common/services/online/payment_records.h"
 
 class QLabel;

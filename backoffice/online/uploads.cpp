@@ -6,7 +6,7 @@
 #include "common/services/online/cloud_upload.h"
 #include "common/services/members/member_upload.h"
 #include "common/core/net/request_form.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {

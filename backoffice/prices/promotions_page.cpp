@@ -14,7 +14,7 @@
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "common/services/members/member_upload.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/logging.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"

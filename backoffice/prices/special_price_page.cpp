@@ -8,9 +8,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "backoffice/prices/price_columns.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"

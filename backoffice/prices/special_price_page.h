@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "backoffice/prices/price_columns.h"
 #include "common/services/prices/prices.h"
 
 class QComboBox;

@@ -12,7 +12,7 @@
 
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/prices/prices.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "backoffice/prices/price_columns.h"
 #include "common/services/prices/prices.h"
 
 class QCheckBox;

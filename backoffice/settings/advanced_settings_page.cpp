@@ -14,7 +14,7 @@
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/settings/setting_sheet.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/autostart.h"

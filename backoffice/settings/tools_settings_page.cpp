@@ -15,7 +15,7 @@
 #include "backoffice/maintenance/maintenance_jobs.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/services/settings/test_receipt.h"
 #include "common/core/text/textfile.h"
 #include "common/ui/guard.h"

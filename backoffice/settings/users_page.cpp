@@ -9,9 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/settings/user_columns.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/services/settings/users.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

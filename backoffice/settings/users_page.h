@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "backoffice/settings/user_columns.h"
 #include "common/services/settings/users.h"
 
 class QComboBox;

@@ -17,11 +17,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "backoffice/shop_analysis/analysis_columns.h"
 #include "backoffice/shop_analysis/vip_services_window.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "backoffice/statistics/stats_jobs.h"
 #include "backoffice/statistics/stats_rows_model.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"

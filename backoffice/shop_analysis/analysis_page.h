@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "backoffice/shop_analysis/analysis_columns.h"
 #include "common/services/shop_analysis/shop_analysis.h"
 
 class QButtonGroup;

@@ -10,11 +10,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "backoffice/shop_analysis/analysis_columns.h"
 #include "backoffice/shop_analysis/vip_services_window.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "common/services/shop_analysis/health_check.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/datagrid.h"

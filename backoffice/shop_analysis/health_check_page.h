@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "backoffice/shop_analysis/analysis_columns.h"
 #include "common/services/shop_analysis/shop_analysis.h"
 
 class QGroupBox;

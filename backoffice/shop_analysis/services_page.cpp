@@ -10,7 +10,7 @@
 #include "backoffice/online/online_check.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/online/service_switches.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {

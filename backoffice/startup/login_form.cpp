@@ -9,7 +9,7 @@
 
 #include "common/services/shared/background.h"
 #include "common/services/settings/shop_settings.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/services/settings/users.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"

@@ -10,7 +10,7 @@
 
 #include "common/services/shared/background.h"
 #include "common/services/shared/shop_id.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/logging.h"
 #include "common/core/net/http.h"

@@ -8,7 +8,7 @@
 #include "backoffice/startup/splash_form.h"
 #include "backoffice/startup/wizard_form.h"
 #include "common/services/shared/background.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/core/owner_only.h"

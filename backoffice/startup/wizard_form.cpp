@@ -16,7 +16,7 @@
 #include "common/ui/qr_image.h"
 #include "common/services/shared/background.h"
 #include "common/services/settings/shop_settings.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"

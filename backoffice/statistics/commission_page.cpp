@@ -4,10 +4,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/statistics/statistics_columns.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/guard.h"

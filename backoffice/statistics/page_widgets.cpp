@@ -11,7 +11,7 @@
 
 #include "backoffice/main_window/main_form.h"
 #include "common/services/statistics/statistics.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/report/report_print.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/roles.h"

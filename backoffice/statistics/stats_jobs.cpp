@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 
 namespace shop::bo {
 

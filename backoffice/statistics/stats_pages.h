@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "backoffice/statistics/statistics_columns.h"
 #include "backoffice/statistics/stats_jobs.h"
 #include "backoffice/statistics/stats_rows_model.h"
 #include "common/services/finance/expenses.h"

@@ -10,7 +10,7 @@
 #include "backoffice/statistics/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/statistics/statistics_reports.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/read_transaction.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"

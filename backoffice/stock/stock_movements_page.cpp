@@ -4,12 +4,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/stock/movement_columns.h"
 #include "backoffice/stock/stock_movement_dialog.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "common/services/stock/stock.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/grid_export.h"
 #include "common/ui/guard.h"

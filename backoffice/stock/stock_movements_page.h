@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/stock/movement_columns.h"
 // 库存异动 (yidongsheet): the stock movements with their total, a new
 // movement, deleting one (the stock stays), and the export to Excel.
 #include <QWidget>

@@ -3,12 +3,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "backoffice/statistics/statistics_columns.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/statistics/statistics_reports.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/read_transaction.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

@@ -3,18 +3,22 @@
 // in code, named by the page's column enum.
 //
 // How a back-office page is put together (tests/backoffice/main_window/page_pattern_test.cpp
-// is a whole example with editing; common/backoffice/stock_summary.* a list):
+// is a whole example with editing; backoffice/stock/movement_columns.* a list):
 //
-//   1. The service unit (common/backoffice/<thing>.h/.cpp, no widgets) holds
-//      the SQL: a named query for each list (a function returning a
-//      ui::RowSource, values bound) and, when rows are edited in the grid,
+//   1. The service unit (common/services/<feature>/<thing>.h/.cpp, no
+//      widgets, no models: it builds in shopservices) holds the SQL: a named
+//      query for each list (a function returning a ui::RowSource, values
+//      bound, common/core/db/row_source.h) and, when rows are edited in the
+//      grid,
 //        RowWriteResult Post<Thing>(db::Connection&, const ui::RowEdit&);
 //        RowWriteResult Delete<Thing>(db::Connection&, int64_t rowid);
 //      each opening a db::Transaction, checking, writing (ui::WriteRowEdit /
-//      ui::DeleteRowById serve plain rows), committing, and refusing with
-//      RowWriteResult::Refused("…") in the system's words. Tests drive these
-//      functions without a window.
-//   2. The column enum and its table, beside the named query:
+//      ui::DeleteRowById serve plain rows, common/core/db/row_edit.h),
+//      committing, and refusing with RowWriteResult::Refused("…") in the
+//      system's words. Tests drive these functions without a window.
+//   2. The column enum and its table, beside the page that shows them
+//      (backoffice/<feature>/<thing>_columns.h/.cpp); an enum the service
+//      itself reads stays in the service's header:
 //        enum class SupplierCol { Id, Name };
 //        const ui::PageColumns<SupplierCol>& SupplierColumns();
 //      one row per enum value, in enum order: caption, result column, kind
@@ -34,10 +38,10 @@
 //      switches grid_->setAutoPost(true) / setReadOnly(false) and the
 //      navigator's setDefaultActions(true); posts and deletes then go to the
 //      writers and a refusal is shown as a warning, the edit kept.
-//   5. Tables several pages share (members, goods, classes) stay in TDM;
-//      everything else, scratch queries included, belongs to its page. The
-//      page that shows a shared table lays its column table over it and
-//      reads it by its enum as well:
+//   5. Tables several pages share (members, goods, classes) stay in TDM
+//      (backoffice/shared/tdm.h); everything else, scratch queries included,
+//      belongs to its page. The page that shows a shared table lays its
+//      column table over it and reads it by its enum as well:
 //        dm.memberTbl.showColumns(MemberColumns());
 //        dm.memberTbl.setWriters(&PostMember, &DeleteMember);
 //        ui::RawOf(dm.memberTbl, row, MemberCol::Balance);

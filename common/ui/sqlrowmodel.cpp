@@ -21,12 +21,6 @@
 
 namespace shop::ui {
 
-QString QuoteIdentifier(const QString& name) {
-  QString q = name;
-  q.replace(u'"', QStringLiteral("\"\""));
-  return u'"' + q + u'"';
-}
-
 QVariant RowView::value(const QString& field) const {
   const int fi = model_->fieldIndex(field);
   if (fi < 0) return {};

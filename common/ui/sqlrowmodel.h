@@ -5,7 +5,7 @@
 // tables without a key (member, barcode) are told apart even when they share
 // every other value. In query mode it shows the rows of any SELECT, read-only.
 //
-// The values are kept raw, column by column (common/ui/column_store.h); a
+// The values are kept raw, column by column (common/core/db/column_store.h); a
 // cell is formatted only when a view asks for it, and sorting and the
 // footers' sums work on the raw values. A table-mode model reads only the
 // fields its columns show, the fields its calculated columns say they read,
@@ -31,10 +31,11 @@
 #include <optional>
 #include <vector>
 
+#include "common/core/db/column_store.h"
 #include "common/core/db/connection.h"
+#include "common/core/db/row_edit.h"
+#include "common/core/db/row_source.h"
 #include "common/core/text/money.h"
-#include "common/ui/column_store.h"
-#include "common/ui/row_edit.h"
 
 namespace shop::ui {
 
@@ -74,25 +75,6 @@ struct ColumnSpec {
   // The fields a calculated column reads, so a table-mode model reads them
   // with the list (one it does not name is read when first asked for).
   QStringList reads = {};
-};
-
-// A list's rows as a service names them: a table with a filter and order
-// written in code (editable through the service), or a SELECT (read-only).
-// Values always travel in params.
-struct RowSource {
-  QString table;
-  QString where;
-  QString orderBy;
-  QString select;
-  std::vector<db::Value> params;
-
-  static RowSource Table(QString table, QString where = {}, std::vector<db::Value> params = {},
-                         QString orderBy = {}) {
-    return {std::move(table), std::move(where), std::move(orderBy), {}, std::move(params)};
-  }
-  static RowSource Query(QString select, std::vector<db::Value> params = {}) {
-    return {{}, {}, {}, std::move(select), std::move(params)};
-  }
 };
 
 class SqlRowModel : public QAbstractTableModel {
@@ -320,8 +302,5 @@ class SqlRowModel : public QAbstractTableModel {
   std::vector<int64_t> removedWhileReading_;  // rowids deleted meanwhile
   std::shared_ptr<std::atomic<bool>> readCancel_;
 };
-
-// "name" quoted as an SQL identifier.
-QString QuoteIdentifier(const QString& name);
 
 }  // namespace shop::ui

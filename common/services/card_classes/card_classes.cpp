@@ -30,19 +30,6 @@ std::optional<int64_t> WholeOf(const QString& text) { return ParseWholeNumber(te
 
 }  // namespace
 
-const ui::PageColumns<CardClassCol>& CardClassColumns() {
-  static const ui::PageColumns<CardClassCol> columns = {
-      {.id = CardClassCol::Name, .caption = "卡级别", .field = "mtype", .width = 120},
-      {.id = CardClassCol::Rate,
-       .caption = "优惠折扣%",
-       .field = "mrate",
-       .kind = ui::ColumnKind::Number,
-       .alignment = Qt::AlignCenter,
-       .width = 90},
-  };
-  return columns;
-}
-
 ui::RowWriteResult PostCardClass(db::Connection& conn, const ui::RowEdit& edit) {
   db::Transaction tx(conn);
   ui::RowEdit write = edit;

@@ -10,14 +10,11 @@
 
 #include "common/services/shared/save_result.h"
 #include "common/core/db/connection.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_edit.h"
 
 namespace shop::bo {
 
 // ---- classes (the grid of the data module's mtypeTbl) ----
-
-enum class CardClassCol { Name, Rate };
-const ui::PageColumns<CardClassCol>& CardClassColumns();
 
 // Post of a class row: the trimmed name must be filled and not another
 // class's, the rate a whole number from 0 to 100.

@@ -10,7 +10,7 @@
 
 #include "common/services/goods/goods_pick.h"
 #include "common/services/shared/save_result.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -23,13 +23,9 @@ inline constexpr const char* kSchemeNameTaken = "批次号重复!";
 inline constexpr const char* kSchemeInUse = "已有会员卡使用此批次!不能删除!";
 
 // The upper grid: every scheme with its class name (empty when the class is gone).
-enum class SchemeCol { Name, ClassName, CreateDate, Remark, EndDate };
-const ui::PageColumns<SchemeCol>& SchemeColumns();
 ui::RowSource SchemeList();  // also gives "id"
 
 // The lower grid: the gifts of one scheme with their goods.
-enum class SchemeGiftCol { Name, Barcode, Amount };
-const ui::PageColumns<SchemeGiftCol>& SchemeGiftColumns();
 ui::RowSource SchemeGifts(const QString& mbatch);
 
 // True when a scheme of that (trimmed) name exists.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/core/text/money.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -38,7 +38,6 @@ struct ExpenseList {
 ExpenseList ExpensesInPeriod(db::Connection& conn, const QDate& from, const QDate& to);
 // The same list for financeGrid; each row also carries its eid.
 enum class ExpenseCol { Registime, Name, Register, Pay, Payfrom, Remark };
-const ui::PageColumns<ExpenseCol>& ExpenseColumns();
 ui::RowSource ExpensesQuery(const QDate& from, const QDate& to);
 std::optional<Expense> FindExpense(db::Connection& conn, int64_t eid);
 

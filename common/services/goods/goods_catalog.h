@@ -13,7 +13,7 @@
 
 #include "common/services/shared/save_result.h"
 #include "common/core/text/money.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -32,19 +32,11 @@ enum class GoodsCol {
   Barcode, GoodsNo, Name, Guige, ClassName, Amount, Sold, Price, Costprice, Price2, Ticheng, AddupRate, Ifdis,
   InDate, Remark
 };
-const ui::PageColumns<GoodsCol>& GoodsColumns();
 // The goods list's sortable titles.
 QList<int> GoodsSortableColumns();
 
 enum class ServiceCol { Barcode, Name, ClassName, Price, Price2, Ticheng, AddupRate, Ifdis, Remark };
-const ui::PageColumns<ServiceCol>& ServiceColumns();
 QList<int> ServiceSortableColumns();
-
-enum class GoodsQueryCol {
-  Barcode, GoodsNo, Name, Guige, ClassName, Amount, Unit, Sold, Price2, Price, Costprice, Ifdis, Ifaddup, InDate,
-  Remark
-};
-const ui::PageColumns<GoodsQueryCol>& GoodsQueryColumns();
 
 // The class tree: the goods classes (c_type 0) and the service classes
 // (c_type 1), each in table order; other kinds are left out.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -19,8 +19,6 @@ namespace shop::bo {
 // More labels than this for one row is a slip of the finger.
 inline constexpr int64_t kMaxLabelsPerRow = 10000;
 
-enum class LabelCol { Code, Name, Price };
-const ui::PageColumns<LabelCol>& LabelColumns();
 ui::RowSource LabelQueueList();
 
 struct LabelRow {

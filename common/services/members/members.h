@@ -1,16 +1,16 @@
 #pragma once
-// The members page's service: the columns of memberTbl as the page shows
-// them, the tab and search filters (values bound), the grid's post and delete
-// of a member row (by rowid), the switch of every card's status and the
-// purchase history of a card. No widgets.
+// The members page's service: the columns of memberTbl the grids show (their
+// table is backoffice/members/member_columns.h), the tab and search filters
+// (values bound), the grid's post and delete of a member row (by rowid), the
+// switch of every card's status and the purchase history of a card. No widgets.
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "common/core/db/connection.h"
-#include "common/ui/page_model.h"
-#include "common/ui/row_edit.h"
+#include "common/core/db/row_source.h"
+#include "common/core/db/row_edit.h"
 
 namespace shop::bo {
 
@@ -39,7 +39,6 @@ enum class MemberCol {
   Count,
 };
 
-const ui::PageColumns<MemberCol>& MemberColumns();
 // The columns of memberGrid and of DBGridEh2, each in its order.
 const std::vector<MemberCol>& MemberGridColumns();
 const std::vector<MemberCol>& CountGridColumns();
@@ -72,8 +71,6 @@ int SwitchAllMemberStatus(db::Connection& conn);
 
 // ---- the purchase history (TmemviewForm) ----
 
-enum class MemviewCol { OrderId, GoodsNo, GoodsName, Amount, Subtotal, OrderDate };
-const ui::PageColumns<MemviewCol>& MemviewColumns();
 // Every line of the card's orders, each once even when two orders share a
 // number, in the order they were saved. busyCard reads them for a card with
 // years of orders (see IsBusyCard): the same rows, the first of them sooner.

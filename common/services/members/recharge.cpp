@@ -88,20 +88,6 @@ QString RechargeInfoLine(const RechargeCard& card) {
          QStringLiteral("  余额：￥") + Yuan(card.balance);
 }
 
-const ui::PageColumns<RechargeHisCol>& RechargeHisColumns() {
-  static const ui::PageColumns<RechargeHisCol> columns = {
-      {.id = RechargeHisCol::Recharge,
-       .caption = "充值金额",
-       .field = "recharge",
-       .kind = ui::ColumnKind::Money,
-       .alignment = Qt::AlignRight | Qt::AlignVCenter},
-      {.id = RechargeHisCol::Seller, .caption = "经手人", .field = "seller"},
-      {.id = RechargeHisCol::RechargeDate, .caption = "日期", .field = "recharge_date"},
-      {.id = RechargeHisCol::Remark, .caption = "备注", .field = "remark"},
-  };
-  return columns;
-}
-
 ui::RowSource RechargeHistory(const QString& cardId) {
   return ui::RowSource::Query(
       QStringLiteral("SELECT recharge, seller, recharge_date, remark FROM recharge_his "

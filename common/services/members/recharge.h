@@ -11,7 +11,7 @@
 #include "common/core/db/busy_retry.h"
 #include "common/core/db/connection.h"
 #include "common/core/text/money.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::bo {
 
@@ -32,8 +32,6 @@ std::optional<RechargeCard> FindRechargeCard(db::Connection& conn, const QString
 // "姓名：" name "  累计充值：￥" total "  余额：￥" balance.
 QString RechargeInfoLine(const RechargeCard& card);
 
-enum class RechargeHisCol { Recharge, Seller, RechargeDate, Remark };
-const ui::PageColumns<RechargeHisCol>& RechargeHisColumns();
 // The card's recharges, newest day first, the later row first within a day.
 ui::RowSource RechargeHistory(const QString& cardId);
 

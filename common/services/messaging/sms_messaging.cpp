@@ -9,7 +9,7 @@
 #include "common/core/sms_gateway.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/textfile.h"
-#include "common/ui/display.h"
+#include "common/core/db/value_variant.h"
 
 namespace shop::bo::sms {
 

@@ -10,7 +10,7 @@
 
 #include "common/services/settings/shop_settings.h"
 #include "common/core/text/money.h"
-#include "common/ui/column_store.h"
+#include "common/core/db/column_store.h"
 
 namespace shop::db {
 class Connection;

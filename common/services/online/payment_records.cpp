@@ -14,32 +14,12 @@ const PayModeInfo kWeChat{"TFrmWebChatPay", "微信支付管理", "weixin",  "wx
 const PayModeInfo kAlipay{"TFrmAliPay", "支付宝支付管理", "zhifb",      "AliPayGrid", "支付宝支付历史记录",
                           "支付宝支付", "ali",            "支付宝支付总金额:", false};
 
-ui::PageColumns<PayRecordCol> PayColumns(const PayModeInfo& m) {
-  using ui::ColumnKind;
-  return {
-      {.id = PayRecordCol::OrderId, .caption = "流水号", .field = "order_id",
-       .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}, .width = 130},
-      {.id = PayRecordCol::CardId, .caption = "会员卡号", .field = "card_id", .width = 110},
-      {.id = PayRecordCol::OrderDate, .caption = "订单日期", .field = "order_date", .width = 150},
-      {.id = PayRecordCol::TotalMoney, .caption = "总金额", .field = "total_money", .kind = ColumnKind::Money},
-      {.id = PayRecordCol::Payment, .caption = m.heading, .field = m.column, .kind = ColumnKind::Money},
-      {.id = PayRecordCol::Seller, .caption = "收银员", .field = "seller"},
-      {.id = PayRecordCol::SalesNo, .caption = "销售人员", .field = "sales_No"},
-  };
-}
-
 // "weixin > 0" as written, so the partial index on it serves the list.
 std::string PaidCondition(const PayModeInfo& m) { return std::string("o.") + m.column + " > 0"; }
 
 }  // namespace
 
 const PayModeInfo& ModeInfo(PayMode mode) { return mode == PayMode::WeChat ? kWeChat : kAlipay; }
-
-const ui::PageColumns<PayRecordCol>& PayRecordColumns(PayMode mode) {
-  static const ui::PageColumns<PayRecordCol> wx = PayColumns(kWeChat);
-  static const ui::PageColumns<PayRecordCol> ali = PayColumns(kAlipay);
-  return mode == PayMode::WeChat ? wx : ali;
-}
 
 ui::RowSource PayRecordsQuery(PayMode mode) {
   const PayModeInfo& m = ModeInfo(mode);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/core/text/money.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -30,8 +30,6 @@ struct PayModeInfo {
 };
 const PayModeInfo& ModeInfo(PayMode mode);
 
-enum class PayRecordCol { OrderId, CardId, OrderDate, TotalMoney, Payment, Seller, SalesNo };
-const ui::PageColumns<PayRecordCol>& PayRecordColumns(PayMode mode);
 // The shown columns of the paid orders and the salesperson's number, newest first.
 ui::RowSource PayRecordsQuery(PayMode mode);
 

@@ -1,7 +1,7 @@
 #include "common/services/online/push_actions.h"
 
 #include "common/services/shared/background.h"
-#include "common/services/shared/tdm.h"
+#include "common/services/shared/state.h"
 #include "common/core/db/push_rows.h"
 #include "common/core/logging.h"
 #include "common/core/net/http.h"
@@ -18,7 +18,7 @@ void Applied(const PushHandling& h) {
   if (h.applied) h.applied();
 }
 
-void AddWeChatMember(TDM& dm, QObject* receiver, const WeChatMemberPush& push, const PushHandling& handling) {
+void AddWeChatMember(const std::function<db::Connection&()>& conn, QObject* receiver, const WeChatMemberPush& push, const PushHandling& handling) {
   const std::string url = push.headimgurl;
   RunTask(
       receiver,
@@ -26,7 +26,7 @@ void AddWeChatMember(TDM& dm, QObject* receiver, const WeChatMemberPush& push, c
         // A picture that cannot be had costs the picture, not the member.
         return headPicture ? headPicture(url) : std::optional<QByteArray>();
       },
-      [&dm, push, handling](TaskResult<std::optional<QByteArray>> picture) {
+      [conn, push, handling](TaskResult<std::optional<QByteArray>> picture) {
         if (!picture.ok()) qCInfo(lcPush) << "head picture not taken:" << picture.error;
         db::WeChatMemberRow row;
         row.cardId = push.cardId;
@@ -36,7 +36,7 @@ void AddWeChatMember(TDM& dm, QObject* receiver, const WeChatMemberPush& push, c
           row.headPicture = db::Blob((*picture.value)->begin(), (*picture.value)->end());
         try {
           // A card that exists, in any letter case, never gets a second row.
-          if (!db::InsertWeChatMember(dm.conn(), row))
+          if (!db::InsertWeChatMember(conn(), row))
             LogPushDropped("pc_wx_member", "the card is in the shop already");
         } catch (const std::exception& e) {
           LogPushFailed("pc_wx_member", std::string("member not stored: ") + e.what());
@@ -45,18 +45,18 @@ void AddWeChatMember(TDM& dm, QObject* receiver, const WeChatMemberPush& push, c
       });
 }
 
-void AddAppGoods(TDM& dm, const AppGoodsAddPush& push, const PushHandling& handling) {
+void AddAppGoods(const std::function<db::Connection&()>& conn, const BackOfficeState& s,
+                 const AppGoodsAddPush& push, const PushHandling& handling) {
   std::optional<int64_t> id;
   try {
-    id = db::InsertAppGoods(dm.conn(), push, -1);
+    id = db::InsertAppGoods(conn(), push, -1);
     if (!id) LogPushDropped("app_goods_add", "a visible goods has its barcode already");
   } catch (const std::exception& e) {
     LogPushFailed("app_goods_add", std::string("goods not stored: ") + e.what());
   }
   Applied(handling);
-  const BackOfficeState& s = dm.state();
   if (!id || !s.onlineWithShop()) return;
-  const std::optional<GoodsRowTexts> row = db::ReadGoodsRowTexts(dm.conn(), *id);
+  const std::optional<GoodsRowTexts> row = db::ReadGoodsRowTexts(conn(), *id);
   if (!row) return;
   const std::string body = AddOneGoodsBody(s.ShopID.toStdString(), *row, row->text("ifaddup"));
   const std::string url = ApiUrl(kAddOneGoodsPath);
@@ -66,7 +66,8 @@ void AddAppGoods(TDM& dm, const AppGoodsAddPush& push, const PushHandling& handl
 
 }  // namespace
 
-void HandlePush(TDM& dm, QObject* receiver, const PushMessage& message, const PushHandling& handling) {
+void HandlePush(const std::function<db::Connection&()>& conn, const BackOfficeState& state, QObject* receiver,
+                const PushMessage& message, const PushHandling& handling) {
   if (handling.tillRunning && handling.tillRunning()) {
     LogPushDropped(message.action, "the till runs on this PC and handles it");
     return;
@@ -78,13 +79,13 @@ void HandlePush(TDM& dm, QObject* receiver, const PushMessage& message, const Pu
     return;
   }
   if (const auto* m = std::get_if<WeChatMemberPush>(&*action)) {
-    AddWeChatMember(dm, receiver, *m, handling);
+    AddWeChatMember(conn, receiver, *m, handling);
   } else if (const auto* g = std::get_if<AppGoodsAddPush>(&*action)) {
-    AddAppGoods(dm, *g, handling);
+    AddAppGoods(conn, state, *g, handling);
   } else if (const auto* c = std::get_if<StockCountPush>(&*action)) {
     try {
       // The count of rows changed: a code the shop does not have changes none.
-      (void)db::UpdateStockFromApp(dm.conn(), *c);
+      (void)db::UpdateStockFromApp(conn(), *c);
     } catch (const std::exception& e) {
       LogPushFailed("pc_check_goods", std::string("stock count not stored: ") + e.what());
     }

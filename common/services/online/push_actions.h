@@ -13,9 +13,13 @@
 
 #include "common/core/net/push_client.h"
 
+namespace shop::db {
+class Connection;
+}
+
 namespace shop::bo {
 
-class TDM;
+struct BackOfficeState;
 
 struct PushHandling {
   // True while the till runs on this PC: it handles the pushes then.
@@ -29,7 +33,9 @@ struct PushHandling {
 
 // Dispatches one message. The head picture of a new member and the upload
 // of a new goods item run on the task pool; rows are written on the UI
-// thread, one transaction each.
-void HandlePush(TDM& dm, QObject* receiver, const PushMessage& message, const PushHandling& handling);
+// thread, one transaction each, on the connection of that moment (conn
+// throws when there is none); state is the back office's run-time state.
+void HandlePush(const std::function<db::Connection&()>& conn, const BackOfficeState& state, QObject* receiver,
+                const PushMessage& message, const PushHandling& handling);
 
 }  // namespace shop::bo

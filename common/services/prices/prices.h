@@ -13,7 +13,7 @@
 #include "common/services/goods/goods_pick.h"
 #include "common/services/shared/save_result.h"
 #include "common/core/text/money.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -23,8 +23,6 @@ namespace shop::bo {
 
 // ---- time-slot prices ----
 
-enum class PriceSlotCol { Barcode, GoodsNo, Name, Price, Price2, FromTime, ToTime };
-const ui::PageColumns<PriceSlotCol>& PriceSlotColumns();
 // Every slot (empty text), else the slots of goods whose barcode, number or
 // name equals the text, or with fuzzy contains it. Also gives "p_id" and
 // "goods_id".
@@ -72,8 +70,6 @@ SlotSaveResult SaveTimeSlot(db::Connection& conn, const TimeSlotInput& in);
 
 inline constexpr const char* kNoCardClass = "非会员";
 
-enum class TejiaCol { Barcode, Name, ClassName, Price };
-const ui::PageColumns<TejiaCol>& TejiaColumns();
 ui::RowSource SpecialPriceList();  // also gives "tid"
 
 // The class box: "非会员" (0) followed by every class, by id.

@@ -146,15 +146,6 @@ std::vector<SellerRow> AllUsers(db::Connection& conn) {
   return out;
 }
 
-const ui::PageColumns<UserCol>& UserColumns() {
-  static const ui::PageColumns<UserCol> columns = {
-      {.id = UserCol::Name, .caption = "用户名", .field = "seller", .width = 160},
-      {.id = UserCol::Level, .caption = "用户权限", .field = "admin",
-       .format = [](const QVariant& raw) { return LevelText(raw.toInt()); }, .width = 140},
-  };
-  return columns;
-}
-
 // The table itself (read-only without writers), so each row knows its rowid.
 ui::RowSource UserListQuery() { return ui::RowSource::Table(QStringLiteral("seller"), {}, {}, QStringLiteral("rowid")); }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -66,9 +66,7 @@ UserSaveResult SaveUser(db::Connection& conn, const UserEdit& edit);
 
 // Every user for the users page, in table order.
 std::vector<SellerRow> AllUsers(db::Connection& conn);
-// The users page's list: name and level shown by its three texts.
-enum class UserCol { Name, Level };
-const ui::PageColumns<UserCol>& UserColumns();
+// The users page's list (its columns: backoffice/settings/user_columns.h).
 ui::RowSource UserListQuery();
 // "前台权限", "部分后台权限", "全部后台权限" by level ("" for another value).
 QString LevelText(int level);

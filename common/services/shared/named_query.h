@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/core/db/connection.h"
-#include "common/ui/sqlrowmodel.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::bo {
 

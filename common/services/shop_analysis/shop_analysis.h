@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/core/text/money.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -87,8 +87,6 @@ struct SlowRow {
 };
 std::vector<SlowRow> SlowMovers(db::Connection& conn, const QDate& from, const QDate& to);
 // The same rows for the sub-page's grid.
-enum class SlowCol { Barcode, Name, Sold, Stock };
-const ui::PageColumns<SlowCol>& SlowColumns();
 ui::RowSource SlowMoversQuery(const QDate& from, const QDate& to);
 
 // 利润分析: the ten goods with the largest profit (subtotal less today's cost
@@ -128,10 +126,7 @@ QString MegabyteText(double mb);
 // members whose spending is below it.
 std::vector<CodeNameValue> LowSoldItems(db::Connection& conn, int gType, double below);
 std::vector<CodeNameValue> LowSpendingMembers(db::Connection& conn, double below);
-// The same lists for the "查看" grid: 条码/名称/销量 or 会员卡号/会员姓名/消费金额.
-enum class LowCol { Code, Name, Value };
-const ui::PageColumns<LowCol>& LowSoldColumns();
-const ui::PageColumns<LowCol>& LowSpendingColumns();
+// The same lists for the "查看" grid.
 ui::RowSource LowSoldQuery(int gType, double below);
 ui::RowSource LowSpendingQuery(double below);
 

@@ -1,7 +1,8 @@
 #pragma once
-// The salespeople page's writes and its sales record: table sales (the code
-// the till takes, the name, the cumulative sales and commission, a remark).
-// Each write checks and writes in one transaction.
+// The salespeople page's writes over table sales (the code the till takes,
+// the name, the cumulative sales and commission, a remark). Each write checks
+// and writes in one transaction. The printed sales record is the page's
+// (backoffice/statistics/sales_record.h).
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -12,9 +13,6 @@
 
 namespace shop::db {
 class Connection;
-}
-namespace shop::report {
-class ReportData;
 }
 
 namespace shop::bo {
@@ -53,12 +51,5 @@ SalespersonSave SaveSalesperson(db::Connection& conn, const SalespersonEdit& edi
 // Every salesperson's sales over whole days from..to (sales_id → total_money
 // summed exactly), read at once for the page's 本月销售 column.
 std::unordered_map<int64_t, Money> SalesByPerson(db::Connection& conn, const QDate& from, const QDate& to);
-
-// The sales record of one salesperson over whole days from..to: the orders
-// ("orderlist", with the salesperson's row joined), their lines
-// ("order_detail", read only for those orders) and the variables
-// "sum_amount" (the lines' quantity), "yue" (name + "，" + "yyyy年MM月" of
-// from) and "goodsName" (the current line's goods name).
-report::ReportData SalesRecordData(db::Connection& conn, int64_t salesId, const QDate& from, const QDate& to);
 
 }  // namespace shop::bo

@@ -23,7 +23,6 @@
 
 #include "common/core/db/period.h"
 #include "common/core/text/money.h"
-#include "common/ui/page_model.h"
 
 namespace shop::db {
 class Connection;
@@ -265,9 +264,6 @@ struct DayList {
   Money totalMoney;
   Money totalProfit;
 };
-// The day list as its page shows it (yuan columns; profit as maolirun).
-enum class DayCol { OrderId, Seller, SalesName, CardId, TotalMoney, Maolirun };
-const ui::PageColumns<DayCol>& DayColumns();
 // seller empty or kAllSellers: every user's orders. In the order they were saved.
 DayList DayOrders(db::Connection& conn, const QDate& day, const QString& seller);
 
@@ -324,8 +320,6 @@ struct MonthDays {
   Money totalTicheng;
 };
 MonthDays MonthByDay(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller);
-enum class MonthDayCol { Riqi, TotalMoney, Maolirun, Ticheng };
-const ui::PageColumns<MonthDayCol>& MonthDayColumns();
 
 // Month page per-class list: every line of the period's orders.
 struct ClassRow {
@@ -339,8 +333,6 @@ struct ClassList {
   Money totalSubtotal;
 };
 ClassList MonthByClass(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller);
-enum class ClassCol { ClassName, Amount, Subtotal };
-const ui::PageColumns<ClassCol>& ClassColumns();
 
 // Both grids of the month page from one count of the period.
 struct MonthPage {
@@ -433,8 +425,6 @@ struct StockList {
   double totalRate = 0;
 };
 StockList StockByClass(db::Connection& conn);
-enum class StockCol { ClassName, Amount, Cost, Sale, Gain, Maolilv };
-const ui::PageColumns<StockCol>& StockColumns();
 // The rate of the totals: 0 when nothing would be sold.
 double MarginRate(Money gain, Money sale);
 // A margin rate as the grid shows it: "12.34%", "100.00%" for none.
@@ -474,8 +464,6 @@ struct CommissionList {
   Money totalCommission;
 };
 CommissionList Commissions(db::Connection& conn, const QDate& from, const QDate& to);
-enum class CommissionCol { Name, Barcode, Tamount, Salemoney, Tcmoney };
-const ui::PageColumns<CommissionCol>& CommissionColumns();
 
 // Users for the user boxes: kAllSellers, then every seller in table order.
 QStringList SellerChoices(db::Connection& conn);

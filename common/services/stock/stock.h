@@ -12,7 +12,7 @@
 
 #include "common/services/goods/goods_catalog.h"
 #include "common/core/text/money.h"
-#include "common/ui/page_model.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -82,8 +82,6 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
 inline const QStringList kMovementReasons = {QStringLiteral("损坏"), QStringLiteral("退货"), QStringLiteral("自用"),
                                              QStringLiteral("赠送"), QStringLiteral("其他")};
 
-enum class MovementCol { Barcode, Name, Guige, Amount, Reason, ChangeDate, Remark };
-const ui::PageColumns<MovementCol>& MovementColumns();
 // Every movement, oldest first.
 ui::RowSource MovementList();
 

@@ -1,5 +1,6 @@
 // The members page in the main window: its two tabs over memberTbl, the
 // search, the switch of every card, edit mode, delete and the dialogs it opens.
+#include "backoffice/members/member_columns.h"
 #include "backoffice/members/member_page.h"
 
 #include <gtest/gtest.h>

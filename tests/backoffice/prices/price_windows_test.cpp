@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "backoffice/prices/price_columns.h"
 #include "backoffice/prices/time_slot_price_dialog.h"
 #include "backoffice/prices/promotions_page.h"
 #include "backoffice/prices/time_slot_price_page.h"

@@ -1,7 +1,7 @@
 // The back office's connections to dat.db all hold its shared lock.
 #include <gtest/gtest.h>
 
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/file_lock.h"
 #include "tests/support/core/temp_shop.h"
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "common/core/db/schema.h"
 #include "common/ui/roles.h"
-#include "common/ui/row_edit.h"
+#include "common/core/db/row_edit.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 

@@ -2,6 +2,7 @@
 // cumulative sales, and the sales record of one salesperson and period.
 #include <gtest/gtest.h>
 
+#include "backoffice/statistics/sales_record.h"
 #include "common/services/statistics/salespeople.h"
 #include "common/report/report_document.h"
 #include "tests/support/backoffice/bo_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/services/shared/background.h"
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 #include "tests/support/core/env_guard.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/core/temp_shop.h"

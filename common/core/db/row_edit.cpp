@@ -1,8 +1,12 @@
-#include "common/ui/row_edit.h"
-
-#include "common/ui/sqlrowmodel.h"
+#include "common/core/db/row_edit.h"
 
 namespace shop::ui {
+
+QString QuoteIdentifier(const QString& name) {
+  QString q = name;
+  q.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + q + u'"';
+}
 
 const db::Value* RowEdit::find(std::string_view field) const {
   for (const auto& [name, value] : changes)

@@ -1,6 +1,6 @@
 // The raw cells of a list: every kind read back as stored, texts across the
 // buffer's blocks, rows handed from one store to another.
-#include "common/ui/column_store.h"
+#include "common/core/db/column_store.h"
 
 #include <gtest/gtest.h>
 

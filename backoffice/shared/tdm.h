@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/services/shared/dataset.h"
+#include "backoffice/shared/dataset.h"
 #include "common/services/shared/state.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"

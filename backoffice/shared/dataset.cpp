@@ -1,4 +1,4 @@
-#include "common/services/shared/dataset.h"
+#include "backoffice/shared/dataset.h"
 
 #include "common/core/logging.h"
 

@@ -1,4 +1,4 @@
-#include "common/ui/column_store.h"
+#include "common/core/db/column_store.h"
 
 #include <QByteArray>
 #include <algorithm>

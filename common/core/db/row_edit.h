@@ -3,6 +3,8 @@
 // what the service answers. The grid never writes: the service opens its
 // Transaction, checks, writes and commits, and either names the row it wrote
 // or refuses in the system's words, which the grid shows and keeps the edit.
+// Plain values only (shop::ui by name, as the pages call it), so services
+// write rows without the models.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -47,5 +49,8 @@ using RowDeleteFn = std::function<RowWriteResult(db::Connection&, int64_t rowid)
 int64_t WriteRowEdit(db::Connection& conn, const char* table, const RowEdit& edit);
 // DELETE ... WHERE rowid = ?; false when there was no such row.
 [[nodiscard]] bool DeleteRowById(db::Connection& conn, const char* table, int64_t rowid);
+
+// "name" quoted as an SQL identifier.
+QString QuoteIdentifier(const QString& name);
 
 }  // namespace shop::ui

@@ -1,10 +1,10 @@
-#include "common/services/shared/tdm.h"
+#include "backoffice/shared/tdm.h"
 
 #include <QDir>
 #include <algorithm>
 #include <cmath>
 
-#include "common/services/card_classes/card_classes.h"
+#include "backoffice/card_classes/card_class_columns.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/period.h"
 #include "common/core/db/upgrade.h"
