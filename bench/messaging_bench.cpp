@@ -249,7 +249,8 @@ void HistoryFirstScreen(benchmark::State& state) {
         for (int c = 0; c < grid->model()->columnCount(); ++c) benchmark::DoNotOptimize(grid->model()->index(r, c).data());
       const auto b = std::chrono::steady_clock::now();
       auto* model = qobject_cast<ui::SqlRowModel*>(grid->model());
-      QTest::qWaitFor([model] { return !model->isReading(); }, 60000);
+      if (!QTest::qWaitFor([model] { return !model->isReading(); }, 60000))
+        state.SkipWithError("the history's rows did not all arrive within a minute");
       const auto c = std::chrono::steady_clock::now();
       state.counters["rows"] = model->rowCount();
       benchmark::DoNotOptimize(grid->footerText(4));

@@ -1,5 +1,6 @@
 #include "backoffice/goods/goods_fields.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
