@@ -1,7 +1,7 @@
 #pragma once
 // 业绩分析 (the analysis page of Tzengzhifrm): eight sub-pages, each with its
 // choices as one group of buttons; showing a sub-page runs its first choice.
-// The figures and points come from common/backoffice/shop_analysis, worked
+// The figures and points come from common/services/shop_analysis, worked
 // out off the window's thread (a year of lines takes long on a big shop);
 // this page only draws them.
 #include <QDate>

@@ -21,7 +21,7 @@ using ui::FooterKind;
 using ui::RowEdit;
 using ui::RowWriteResult;
 
-// ---- the service unit (common/backoffice/<thing>.h/.cpp in the program) ----
+// ---- the column table (backoffice/<feature>/<thing>_columns.h/.cpp in the program) ----
 
 enum class SupplierCol { Id, Name };
 
@@ -36,6 +36,8 @@ const ui::PageColumns<SupplierCol>& SupplierColumns() {
   };
   return columns;
 }
+
+// ---- the service unit (common/services/<feature>/<thing>.h/.cpp in the program) ----
 
 ui::RowSource SupplierList() { return ui::RowSource::Table("supplier", {}, {}, "sup_id"); }
 
