@@ -1,5 +1,6 @@
 #include "common/ui/datagrid.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QPainter>
@@ -154,6 +155,19 @@ void DataGrid::clearFooter() {
 QString DataGrid::footerText(int column) const {
   if (column < 0 || static_cast<size_t>(column) >= footerTexts_.size()) return {};
   return footerTexts_[static_cast<size_t>(column)];
+}
+
+Qt::Alignment DataGrid::footerAlignment(int column) const {
+  const FooterSpec* spec = static_cast<size_t>(column) < footerSpecs_.size() && column >= 0
+                               ? &footerSpecs_[static_cast<size_t>(column)]
+                               : nullptr;
+  if (spec && (spec->alignment & Qt::AlignHorizontal_Mask)) return spec->alignment & Qt::AlignHorizontal_Mask;
+  if (spec && (spec->kind == FooterKind::Sum || spec->kind == FooterKind::MoneySum)) return Qt::AlignRight;
+  // A total the page sets itself stands where the column's cells stand.
+  const QAbstractItemModel* m = model();
+  const QVariant cell = m && m->rowCount() > 0 ? m->index(0, column).data(Qt::TextAlignmentRole) : QVariant();
+  const Qt::Alignment cellAlign = cell.isValid() ? Qt::Alignment(cell.toInt()) : Qt::Alignment();
+  return (cellAlign & Qt::AlignHorizontal_Mask) ? (cellAlign & Qt::AlignHorizontal_Mask) : Qt::AlignLeft;
 }
 
 QRect DataGrid::footerCellRect(int column) const {
@@ -371,16 +385,7 @@ void DataGridFooter::paintEvent(QPaintEvent*) {
     p.drawLine(r.right(), 1, r.right(), height() - 1);
     const QString text = grid_->footerText(c);
     if (text.isEmpty()) continue;
-    Qt::Alignment a = {};
-    if (static_cast<size_t>(c) < grid_->footerSpecs_.size())
-      a = grid_->footerSpecs_[static_cast<size_t>(c)].alignment;
-    if (!(a & Qt::AlignHorizontal_Mask)) {
-      const FooterKind k = static_cast<size_t>(c) < grid_->footerSpecs_.size()
-                               ? grid_->footerSpecs_[static_cast<size_t>(c)].kind
-                               : FooterKind::None;
-      a |= (k == FooterKind::Sum || k == FooterKind::MoneySum) ? Qt::AlignRight : Qt::AlignLeft;
-    }
-    a |= Qt::AlignVCenter;
+    const Qt::Alignment a = grid_->footerAlignment(c) | Qt::AlignVCenter;
     p.setPen(pal.color(QPalette::ButtonText));
     const QRect tr = r.adjusted(4, 0, -4, 0);
     p.drawText(tr, static_cast<int>(a), p.fontMetrics().elidedText(text, Qt::ElideRight, tr.width()));

@@ -90,6 +90,23 @@ TEST_F(DataGridTest, FooterCountsSumsAndFollowsChanges) {
   EXPECT_EQ(grid.footerText(kName), QStringLiteral("会员数:2"));
 }
 
+// A total the page writes itself (a money text) stands where its column's
+// cells stand, as a sum does; a label stays at the left.
+TEST_F(DataGridTest, FooterTextsStandWhereTheirColumnsCellsStand) {
+  for (int r = 0; r < model.rowCount(); ++r)
+    model.item(r, kAmount)->setData(int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+  grid.setFooterText(kCard, QStringLiteral("合计:"));
+  grid.setFooterText(kAmount, QStringLiteral("￥119.50"));
+  grid.setFooterCount(kName, QStringLiteral("会员数:%1"));
+  EXPECT_EQ(grid.footerAlignment(kCard), Qt::AlignLeft);
+  EXPECT_EQ(grid.footerAlignment(kAmount), Qt::AlignRight);
+  EXPECT_EQ(grid.footerAlignment(kName), Qt::AlignLeft);
+  grid.setFooter(kName, {FooterKind::Text, QStringLiteral("x"), -1, Qt::AlignHCenter});
+  EXPECT_EQ(grid.footerAlignment(kName), Qt::AlignHCenter);
+  model.removeRows(0, model.rowCount());
+  EXPECT_EQ(grid.footerAlignment(kAmount), Qt::AlignLeft);
+}
+
 TEST_F(DataGridTest, FooterStaysUnderItsColumnsAfterResizeAndScroll) {
   grid.setFooterMoneySum(kAmount);
   auto expectAligned = [&](const char* when) {
