@@ -16,6 +16,7 @@
 #include "common/services/shared/background.h"
 #include "common/services/shop_analysis/health_check.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/datagrid.h"
@@ -84,6 +85,10 @@ TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, Q
   itemsModel_->setConnectionSource(dm_.connectionSource());
   membersModel_ = new ui::PageModel<an::LowCol>(an::LowSpendingColumns(), this);
   membersModel_->setConnectionSource(dm_.connectionSource());
+  // Both lists total or filter a whole table before their first row: read
+  // on the pool, so that 查看 never holds the window on a big shop.
+  for (ui::SqlRowModel* m : {static_cast<ui::SqlRowModel*>(itemsModel_), static_cast<ui::SqlRowModel*>(membersModel_)})
+    m->setReadInBackground([path = dm_.dbPath()] { return db::OpenShopDatabase(path); }, 0);
   checkGrid = MakeGrid("checkGrid", itemsModel_, this);
   ui::ShowColumns(*checkGrid, an::LowSoldColumns());
 

@@ -178,7 +178,7 @@ void SqlRowModel::setQuery(const QString& select, std::vector<db::Value> params)
 
 void SqlRowModel::setReadInBackground(TaskConnectionSource open, int firstRows) {
   taskConnection_ = std::move(open);
-  firstRows_ = std::max(1, firstRows);
+  firstRows_ = std::max(0, firstRows);
 }
 
 // ---- reading ----
@@ -262,7 +262,8 @@ void SqlRowModel::refresh() {
       BindAll(st, whereParams_);
       store = ColumnStore(static_cast<int>(loaded.size()));
       const size_t limit = taskConnection_ ? static_cast<size_t>(firstRows_) : 0;
-      while (st.step()) {
+      more = readsAllOnThePool();
+      while (!more && st.step()) {
         if (limit && store.rows() == limit) {
           more = true;
           break;
@@ -279,7 +280,8 @@ void SqlRowModel::refresh() {
       std::iota(loaded.begin(), loaded.end(), 0);
       store = ColumnStore(static_cast<int>(loaded.size()));
       const size_t limit = taskConnection_ ? static_cast<size_t>(firstRows_) : 0;
-      while (st.step()) {
+      more = readsAllOnThePool();
+      while (!more && st.step()) {
         if (limit && store.rows() == limit) {
           more = true;
           break;

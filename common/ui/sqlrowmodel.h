@@ -127,9 +127,12 @@ class SqlRowModel : public QAbstractTableModel {
   // window's page cache is not filled with the whole table. A sort asked for
   // meanwhile is made when the last rows are in; rows may be edited
   // meanwhile. Small lists are read whole by refresh() as always.
+  // firstRows 0: refresh() reads no row at all, for a query whose first row
+  // comes only after the whole file is read (a total per member).
   void setReadInBackground(TaskConnectionSource open, int firstRows = 1000);
   // Whether rows are still coming from a background read.
   bool isReading() const { return reading_; }
+  bool readsAllOnThePool() const { return taskConnection_ && firstRows_ == 0; }
 
   // The service functions that write this table's rows. Without a post
   // function nothing is editable; without a delete function no row can be

@@ -312,10 +312,10 @@ TEST_F(ZengzhiTest, HealthCheckStepsPausesAndViews) {
 
   auto* grid = find<ui::DataGrid>("checkGrid");
   click("goods10ViewBtn");
-  EXPECT_EQ(grid->model()->rowCount(), 13);
+  EXPECT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 13; })) << grid->model()->rowCount();
   EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "销量");
   click("member1000ViewBtn");
-  ASSERT_EQ(grid->model()->rowCount(), 1);
+  ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 1; })) << grid->model()->rowCount();
   EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "会员卡号");
   EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "￥0.00");
 }
@@ -391,6 +391,26 @@ TEST_F(HealthCheckWhileHeld, TheWindowKeepsItsEventsAndTheResultLandsInIt) {
   ASSERT_TRUE(WaitFor([&] { return !page->running(); }, 60000));
   EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业9天");
   EXPECT_EQ(find<QLabel>("totalLbl")->text(), "累计销售额108。");
+}
+
+// 查看 totals every member's orders before its first row: the list is read
+// on the pool while the window goes on, and lands in the grid.
+TEST_F(HealthCheckWhileHeld, AViewListIsReadOffTheWindowsThread) {
+  shop.conn().exec("INSERT INTO member (card_id, name, fromdate) VALUES ('8001', '张三', '2026-01-02')");
+  window(3);
+  auto* grid = find<ui::DataGrid>("checkGrid");
+  hold();
+  click("member1000ViewBtn");
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(5);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  EXPECT_EQ(grid->model()->rowCount(), 0);
+  letGo();
+  ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 1; })) << grid->model()->rowCount();
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "会员卡号");
+  EXPECT_TRUE(prompter.boxes().empty());
 }
 
 TEST_F(HealthCheckWhileHeld, AStoppedCheckShowsNothingMore) {
