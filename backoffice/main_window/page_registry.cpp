@@ -16,7 +16,7 @@
 #include "backoffice/statistics/salespeople_page.h"
 #include "backoffice/settings/settings_page.h"
 #include "backoffice/statistics/stats_pages.h"
-#include "backoffice/prices/special_price_page.h"
+#include "backoffice/prices/offer_price_page.h"
 #include "backoffice/settings/users_page.h"
 #include "backoffice/stock/stock_movements_page.h"
 

@@ -9,6 +9,7 @@
 #include "common/core/db/period.h"
 #include "common/core/db/upgrade.h"
 #include "common/ui/display.h"
+#include "common/ui/prompter.h"
 #include "common/core/user_error.h"
 
 namespace shop::bo {
@@ -77,8 +78,11 @@ void TDM::setUpDatasets() {
   // thousand rows (a class, a tab, a search) are read at once from the
   // window's warm cache.
   const std::string path = dbPath();
-  for (Dataset* d : {&memberTbl, &goods1tbl, &goods2Tbl})
+  for (Dataset* d : {&memberTbl, &goods1tbl, &goods2Tbl}) {
     d->setReadInBackground([path] { return db::OpenShopDatabase(path); }, kListFirstRows);
+    // The rows shown stay; the user is told the rest could not be read.
+    QObject::connect(d, &ui::SqlRowModel::readFailed, d, [](const QString& message) { ui::ShowWarningBox(message); });
+  }
   memberTbl.setTable("member");
   memberTbl.setFieldLook("totalrecharge", {ColumnKind::Money, {}, {}, true});
   memberTbl.setFieldLook("balance", {ColumnKind::Money, {}, {}, true});

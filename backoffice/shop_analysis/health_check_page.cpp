@@ -87,8 +87,10 @@ TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, Q
   membersModel_->setConnectionSource(dm_.connectionSource());
   // Both lists total or filter a whole table before their first row: read
   // on the pool, so that 查看 never holds the window on a big shop.
-  for (ui::SqlRowModel* m : {static_cast<ui::SqlRowModel*>(itemsModel_), static_cast<ui::SqlRowModel*>(membersModel_)})
+  for (ui::SqlRowModel* m : {static_cast<ui::SqlRowModel*>(itemsModel_), static_cast<ui::SqlRowModel*>(membersModel_)}) {
     m->setReadInBackground([path = dm_.dbPath()] { return db::OpenShopDatabase(path); }, 0);
+    connect(m, &ui::SqlRowModel::readFailed, this, [](const QString& message) { ui::ShowWarningBox(message); });
+  }
   checkGrid = MakeGrid("checkGrid", itemsModel_, this);
   ui::ShowColumns(*checkGrid, an::LowSoldColumns());
 

@@ -158,11 +158,11 @@ QString DataGrid::footerText(int column) const {
 }
 
 Qt::Alignment DataGrid::footerAlignment(int column) const {
-  const FooterSpec* spec = static_cast<size_t>(column) < footerSpecs_.size() && column >= 0
+  const FooterSpec* footer = static_cast<size_t>(column) < footerSpecs_.size() && column >= 0
                                ? &footerSpecs_[static_cast<size_t>(column)]
                                : nullptr;
-  if (spec && (spec->alignment & Qt::AlignHorizontal_Mask)) return spec->alignment & Qt::AlignHorizontal_Mask;
-  if (spec && (spec->kind == FooterKind::Sum || spec->kind == FooterKind::MoneySum)) return Qt::AlignRight;
+  if (footer && (footer->alignment & Qt::AlignHorizontal_Mask)) return footer->alignment & Qt::AlignHorizontal_Mask;
+  if (footer && (footer->kind == FooterKind::Sum || footer->kind == FooterKind::MoneySum)) return Qt::AlignRight;
   // A total the page sets itself stands where the column's cells stand.
   const QAbstractItemModel* m = model();
   const QVariant cell = m && m->rowCount() > 0 ? m->index(0, column).data(Qt::TextAlignmentRole) : QVariant();

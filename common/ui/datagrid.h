@@ -54,7 +54,7 @@ class DataGrid : public QTableView {
   QString footerText(int column) const;
   // Where the footer draws column's cell, in this grid's coordinates.
   QRect footerCellRect(int column) const;
-  // Where the footer's text stands in its cell: as its spec says, right for
+  // Where the footer's text stands in its cell: as its own alignment says, right for
   // sums, else as the column's cells stand (left when there are none).
   Qt::Alignment footerAlignment(int column) const;
   DataGridFooter* footer() const { return footer_; }

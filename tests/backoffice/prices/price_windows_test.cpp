@@ -12,7 +12,7 @@
 #include "backoffice/prices/time_slot_price_dialog.h"
 #include "backoffice/prices/promotions_page.h"
 #include "backoffice/prices/time_slot_price_page.h"
-#include "backoffice/prices/special_price_page.h"
+#include "backoffice/prices/offer_price_page.h"
 #include "common/services/members/member_upload.h"
 #include "common/core/net/request_form.h"
 #include "common/ui/datagrid.h"

@@ -1,4 +1,4 @@
-#include "backoffice/prices/special_price_page.h"
+#include "backoffice/prices/offer_price_page.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
