@@ -161,8 +161,7 @@ void TcuxiaoPage::showSettings(const PromotionSettings& s) {
   zhekouEdit->setText(s.allDiscountRate);
   alldiscountexCheck->setChecked(s.allDiscountSkipsSpecial);
   disdisCheck->setChecked(s.discountOnDiscount);
-  // What the boxes show now is what the user did not change.
-  shown_ = settingsShown();
+  read_ = s;
 }
 
 PromotionSettings TcuxiaoPage::settingsShown() const {
@@ -185,7 +184,7 @@ PromotionSettings TcuxiaoPage::settingsShown() const {
 
 void TcuxiaoPage::saveBtnClick() {
   PromotionSettings stored;
-  const SaveResult r = SavePromotions(dm_.conn(), shown_, settingsShown(), &stored);
+  const SaveResult r = SavePromotions(dm_.conn(), read_, settingsShown(), &stored);
   if (!r.ok) {
     ui::ShowWarningBox(r.message);
     return;

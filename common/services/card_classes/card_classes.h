@@ -69,8 +69,9 @@ struct PointsSettings {
 PointsSettings ReadPointsSettings(db::Connection& conn);
 // Saves those of the five columns that differ from the row at the save.
 SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& s);
-// Saves those the user changed from before (what the dialog showed), so a
-// column another window saved meanwhile keeps its value.
+// Saves those that differ from before, the row as the dialog read it (a
+// default date shown for an empty column is saved), so a column another
+// window saved meanwhile keeps its value unless the dialog shows another.
 SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& before, const PointsSettings& s);
 
 }  // namespace shop::bo

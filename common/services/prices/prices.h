@@ -109,9 +109,10 @@ PromotionSettings ReadPromotions(db::Connection& conn);
 [[nodiscard]] std::optional<QString> CheckPromotions(const PromotionSettings& s);
 // Saves the page's columns that differ from the row as it is at the save.
 SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& s);
-// Saves the page's columns that the user changed from before (what the page
-// read): a column another window saved meanwhile keeps that window's value
-// unless this page changed it too. stored, when given, gets the row as
+// Saves the page's columns that differ from before, the row as the page read
+// it (not the boxes as filled: a box showing a default for an empty column
+// saves that default). A column another window saved meanwhile keeps that
+// window's value unless this page shows something else. stored, when given, gets the row as
 // saved, for the page to show.
 SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& before, const PromotionSettings& s,
                           PromotionSettings* stored = nullptr);
