@@ -322,7 +322,13 @@ TEST(StatisticsPlan, TheCountUsesItsIndexes) {
   const std::string lines = plan(bo::stats::PeriodCount::LinesSql());
   EXPECT_NE(lines.find("orderlist_date_ix"), std::string::npos) << lines;
   EXPECT_NE(lines.find("INDEX order_detail_order_"), std::string::npos) << lines;
-  for (const std::string* p : {&orders, &bookings, &lines}) {
+  db::Statement st = c.prepare("EXPLAIN QUERY PLAN " + bo::stats::PeriodCount::NumberLinesSql());
+  st.bind(1, "60310090000");
+  std::string plan4;
+  while (st.step()) plan4 += st.text(st.columnCount() - 1) + "\n";
+  const std::string number = plan4;
+  EXPECT_NE(number.find("INDEX order_detail_order_"), std::string::npos) << number;
+  for (const std::string* p : {&orders, &bookings, &lines, &number}) {
     EXPECT_EQ(p->find("SCAN TABLE"), std::string::npos) << *p;
     EXPECT_EQ(p->find("TEMP B-TREE"), std::string::npos) << *p;
   }
