@@ -142,7 +142,7 @@ void TjifenSetForm::readSettings() {
   holidayFromEdit->setDate(s.holiday.from.isValid() ? s.holiday.from : today);
   holidayToEdit->setDate(s.holiday.to.isValid() ? s.holiday.to : today);
   birthCheck->setChecked(s.birthDouble);
-  shown_ = settingsShown();
+  read_ = s;
 }
 
 void TjifenSetForm::readLevels() {
@@ -186,7 +186,7 @@ void TjifenSetForm::saveLevelsBtnClick() {
 void TjifenSetForm::okBtnClick() {
   // A class row still being typed is posted first, as leaving the grid would.
   if (dm_.mtypeTbl.state() != ui::SqlRowModel::State::Browse && !ui::PostShowingRefusal(dm_.mtypeTbl)) return;
-  const SaveResult r = SavePointsSettings(dm_.conn(), shown_, settingsShown());
+  const SaveResult r = SavePointsSettings(dm_.conn(), read_, settingsShown());
   if (!r.ok) {
     ui::ShowWarningBox(r.message);
     return;

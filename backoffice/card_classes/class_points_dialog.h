@@ -46,7 +46,9 @@ class TjifenSetForm : public QDialog {
   void showLevelGroup(bool on);
 
   TDM& dm_;
-  PointsSettings shown_;  // the boxes as last filled from the row
+  // The row as last read: 确定 writes every column whose box differs from
+  // it (a default date shown for an empty column included), and no other.
+  PointsSettings read_;
   ui::DataGrid* mtypeGrid;
   ui::DataNavigator* mtypeNav;
   QCheckBox* policyCheck;

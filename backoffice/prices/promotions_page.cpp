@@ -4,10 +4,11 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "backoffice/main_window/page_registry.h"
@@ -31,10 +32,14 @@ QCheckBox* MakeCheck(const char* name, const QString& caption, QWidget* parent) 
   return c;
 }
 
-QLineEdit* MakeWholeBox(const char* name, int top, QWidget* parent) {
+// A box for a whole number that keeps a typed point: a validator that drops
+// the "." would join "100.5" into 1005 without a word. The save refuses a
+// fraction with a message instead.
+QLineEdit* MakeNumberBox(const char* name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QLatin1String(name));
-  e->setValidator(new QIntValidator(0, top, e));
+  const QRegularExpression number(QStringLiteral("[0-9]{0,9}(\\.[0-9]{0,4})?"));
+  e->setValidator(new QRegularExpressionValidator(number, e));
   e->setAlignment(Qt::AlignRight);
   e->setMaximumWidth(80);
   return e;
@@ -53,7 +58,8 @@ TcuxiaoPage::TcuxiaoPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
   jf2rechargeCheck = MakeCheck("jf2rechargeCheck", QStringLiteral("积分抵现金"), pointsGroup);
   jfLine = new QWidget(pointsGroup);
   jfLine->setObjectName("jfLine");
-  jfEdit = MakeWholeBox("jfEdit", 99999999, jfLine);
+  // 转换 takes the whole part of what is typed and names it in its question.
+  jfEdit = MakeNumberBox("jfEdit", jfLine);
   convertBtn = MakeButton("convertBtn", QStringLiteral("转换"), jfLine);
   {
     auto* h = new QHBoxLayout(jfLine);
@@ -104,8 +110,7 @@ TcuxiaoPage::TcuxiaoPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
     h->addStretch();
   }
   alldiscountCheck = MakeCheck("alldiscountCheck", QStringLiteral("全场折扣"), priceGroup);
-  zhekouEdit = MakeWholeBox("zhekouEdit", 999, priceGroup);
-  zhekouEdit->setMaxLength(3);
+  zhekouEdit = MakeNumberBox("zhekouEdit", priceGroup);
   zhekouEdit->setToolTip(QStringLiteral("百分比：90 即按九折收取"));
   alldiscountexCheck = MakeCheck("alldiscountexCheck", QStringLiteral("特价商品除外"), priceGroup);
   disdisCheck = MakeCheck("disdisCheck", QStringLiteral("会员允许折上折)"), priceGroup);
@@ -161,8 +166,7 @@ void TcuxiaoPage::showSettings(const PromotionSettings& s) {
   zhekouEdit->setText(s.allDiscountRate);
   alldiscountexCheck->setChecked(s.allDiscountSkipsSpecial);
   disdisCheck->setChecked(s.discountOnDiscount);
-  // What the boxes show now is what the user did not change.
-  shown_ = settingsShown();
+  read_ = s;
 }
 
 PromotionSettings TcuxiaoPage::settingsShown() const {
@@ -185,7 +189,7 @@ PromotionSettings TcuxiaoPage::settingsShown() const {
 
 void TcuxiaoPage::saveBtnClick() {
   PromotionSettings stored;
-  const SaveResult r = SavePromotions(dm_.conn(), shown_, settingsShown(), &stored);
+  const SaveResult r = SavePromotions(dm_.conn(), read_, settingsShown(), &stored);
   if (!r.ok) {
     ui::ShowWarningBox(r.message);
     return;
@@ -203,6 +207,13 @@ void TcuxiaoPage::convertBtnClick() {
     jfEdit->selectAll();
     return;
   }
+  // Every card's balance changes at once: the user sees how many and how much first.
+  const ConversionPreview preview = PreviewConversion(dm_.conn(), *n);
+  if (preview.cards < 1) {
+    ui::ShowInfoBox(ConversionDoneText(0, *n));
+    return;
+  }
+  if (!ui::AskYesNo(ConversionQuestion(preview, *n))) return;
   const int cards = ConvertPointsToStoredValue(dm_.conn(), *n);
   const BackOfficeState& s = dm_.state();
   if (cards > 0 && s.onlineWithShop()) {

@@ -37,7 +37,11 @@ class TcuxiaoPage : public QWidget {
   void showSettings(const PromotionSettings& s);
 
   TDM& dm_;
-  PromotionSettings shown_;  // the boxes as last filled from the row
+  // The row as last read. A save writes every column whose box now differs
+  // from it, so a default a box shows for an empty column (today's date) is
+  // saved as shown, and a column the page did not change keeps what another
+  // window saved meanwhile.
+  PromotionSettings read_;
   QCheckBox* holidayCheck;
   QDateEdit* holidayFromEdit;
   QDateEdit* holidayToEdit;

@@ -112,7 +112,7 @@ void TsettingAdvancedPage::showForm(const AdvancedForm& f) {
   viewneedpswChk->setChecked(f.needpsw);
   ViewpswEdit->clear();
   viewneedpswChkClick();
-  shown_ = formShown();
+  read_ = f;
 }
 
 AdvancedForm TsettingAdvancedPage::formShown() const {
@@ -130,7 +130,7 @@ AdvancedForm TsettingAdvancedPage::formShown() const {
 void TsettingAdvancedPage::viewneedpswChkClick() { ViewpswEdit->setVisible(viewneedpswChk->isChecked()); }
 
 void TsettingAdvancedPage::setSaveBtnClick() {
-  const SettingSave r = SaveAdvancedForm(dm_.conn(), shown_, formShown());
+  const SettingSave r = SaveAdvancedForm(dm_.conn(), read_, formShown());
   // The row as saved, with what other windows saved meanwhile.
   if (r.ok) showForm(ReadAdvancedForm(dm_.conn()));
   ShowInfoBox(r.message);

@@ -42,7 +42,9 @@ class TsettingAdvancedPage : public QWidget {
   AdvancedForm formShown() const;
 
   TDM& dm_;
-  AdvancedForm shown_;  // the boxes as last filled from the row
+  // The row as last read: a save writes the columns whose box now shows
+  // something else (a box's own default included), and no other.
+  AdvancedForm read_;
   QLineEdit* lowWarningEdit;
   QLineEdit* addRateEdit;
   QSpinBox* mindisEdit;

@@ -70,7 +70,7 @@ void TsettingBasicPage::showForm(const ShopInfoForm& f) {
   welcomeEdit->setText(f.welcome);
   telEdit->setText(f.tel);
   usertxt->setPlainText(f.extraText);
-  shown_ = formShown();
+  read_ = f;
 }
 
 ShopInfoForm TsettingBasicPage::formShown() const {
@@ -79,7 +79,7 @@ ShopInfoForm TsettingBasicPage::formShown() const {
 
 void TsettingBasicPage::shopsaveBtnClick() {
   const ShopInfoForm f = formShown();
-  const SettingSave r = SaveShopInfoForm(dm_.conn(), dm_.state().AppPath, shown_, f);
+  const SettingSave r = SaveShopInfoForm(dm_.conn(), dm_.state().AppPath, read_, f);
   if (r.ok) {
     main_.setReceiptExtraText(f.extraText);
     dm_.readShopState();

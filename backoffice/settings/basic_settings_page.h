@@ -30,7 +30,9 @@ class TsettingBasicPage : public QWidget {
 
   TDM& dm_;
   TmainForm& main_;
-  ShopInfoForm shown_;  // the boxes as last filled from the row
+  // The row as last read: a save writes the columns whose box now shows
+  // something else (a box's own default included), and no other.
+  ShopInfoForm read_;
   QLineEdit* shopNameEdit;
   QLineEdit* printTitleEdit;
   QLineEdit* welcomeEdit;

@@ -134,7 +134,8 @@ TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, Q
                             {member1000Lbl, [this] { showMembers(1000); }},
                             {newMemberLbl, {}}}),
                      1, 0);
-  figures->addWidget(panel("salePanel", "销售",
+  // Its four figures take every order, card fees and recharges included.
+  figures->addWidget(panel("salePanel", "销售（含办卡、充值）",
                            {{totalLbl, {}}, {monthAvgLbl, {}}, {profitAvgLbl, {}}, {profitRateLbl, {}}}),
                      1, 1);
   figures->addWidget(panel("dbPanel", "数据", {{dbLbl, {}}, {dbFileLbl, {}}, {backupLbl, {}}}), 1, 2);

@@ -45,7 +45,8 @@ TyuetongjiPage::TyuetongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
 
   dayGroup_ = new QGroupBox(QStringLiteral("按日期统计"), this);
   dayGroup_->setObjectName("dayGroup");
-  auto* classGroup = new QGroupBox(QStringLiteral("按类别统计"), this);
+  // Every line of the period: card fees and recharges count as unclassified.
+  auto* classGroup = new QGroupBox(QStringLiteral("按类别统计") + QString::fromUtf8(stats::kWithBookings), this);
   classGroup->setObjectName("classGroup");
   yuetongjigrid = MakeGrid("yuetongjigrid", dayModel_, stats::MonthDayColumns(), dayGroup_);
   leibiegrid = MakeGrid("leibiegrid", classModel_, stats::ClassColumns(), classGroup);

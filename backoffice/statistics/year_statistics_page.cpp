@@ -17,10 +17,6 @@
 
 namespace shop::bo {
 
-namespace {
-QString Fixed2(Money m) { return QString::fromStdString(m.text2()); }
-}  // namespace
-
 TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
     : StatsPage(dm, main, "niantongjiSheet", parent) {
   yearCbx = new QComboBox(this);
@@ -35,13 +31,14 @@ TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
     l->setStyleSheet(QStringLiteral("font-size: 16px;"));
     return l;
   };
-  ytotal = label("ytotal", QStringLiteral("年销售额: ￥0.00"));
-  ygainTotal = label("ygainTotal", QStringLiteral("年毛利润: ￥0.00"));
-  saletimesLbl = label("saletimesLbl", QStringLiteral("销售单数: 0"));
-  lirunlvLbl = label("lirunlvLbl", QStringLiteral("年利润率: 0.00%"));
-  memLabel = label("memLabel", QStringLiteral("会员总数: 0"));
-  chongzhiLbl = label("chongzhiLbl", QStringLiteral("累计充值: ￥0.00"));
-  zengsongLbl = label("zengsongLbl", QStringLiteral("充值赠送: ￥0.00"));
+  const stats::YearTexts none = stats::YearSummaryTexts({});
+  ytotal = label("ytotal", none.total);
+  ygainTotal = label("ygainTotal", none.profit);
+  saletimesLbl = label("saletimesLbl", none.orders);
+  lirunlvLbl = label("lirunlvLbl", none.rate);
+  memLabel = label("memLabel", none.members);
+  chongzhiLbl = label("chongzhiLbl", none.recharge);
+  zengsongLbl = label("zengsongLbl", none.gifts);
 
   auto* bar = new QHBoxLayout;
   bar->addWidget(new QLabel(QStringLiteral("年份："), this));
@@ -96,17 +93,15 @@ void TniantongjiPage::niantongjiBtnClick() {
 }
 
 void TniantongjiPage::showSummary(const stats::YearSummary& y) {
-  ytotal->setText(QStringLiteral("年销售额: ￥") + Fixed2(y.totalMoney));
-  ygainTotal->setText(QStringLiteral("年毛利润: ￥") + Fixed2(y.profit));
-  saletimesLbl->setText(QStringLiteral("销售单数: %1").arg(y.orders));
-  // The rate of the sales: card fees and recharges cost nothing and would
-  // lift it. A year without sales shows 0.00%, not the rate of the year
-  // viewed before.
-  lirunlvLbl->setText(QStringLiteral("年利润率: ") + stats::ProfitRateText(y.salesProfit, y.salesMoney) +
-                      QStringLiteral("%"));
-  memLabel->setText(QStringLiteral("会员总数: %1").arg(y.members));
-  chongzhiLbl->setText(QStringLiteral("累计充值: ￥") + Fixed2(y.recharge));
-  zengsongLbl->setText(QStringLiteral("充值赠送: ￥") + Fixed2(y.gifts));
+  // A year without sales shows 0.00%, not the rate of the year viewed before.
+  const stats::YearTexts t = stats::YearSummaryTexts(y);
+  ytotal->setText(t.total);
+  ygainTotal->setText(t.profit);
+  saletimesLbl->setText(t.orders);
+  lirunlvLbl->setText(t.rate);
+  memLabel->setText(t.members);
+  chongzhiLbl->setText(t.recharge);
+  zengsongLbl->setText(t.gifts);
 }
 
 void TniantongjiPage::bsSkinButton9Click() {

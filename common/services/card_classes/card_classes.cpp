@@ -1,5 +1,6 @@
 #include "common/services/card_classes/card_classes.h"
 
+#include <QStringList>
 #include <cmath>
 
 #include "common/services/shared/row_changes.h"
@@ -33,6 +34,10 @@ std::optional<int64_t> WholeOf(const QString& text) { return ParseWholeNumber(te
 ui::RowWriteResult PostCardClass(db::Connection& conn, const ui::RowEdit& edit) {
   db::Transaction tx(conn);
   ui::RowEdit write = edit;
+  // Cards name their class by name: a rename takes them along (schemes and
+  // special prices name it by id and follow by themselves).
+  std::optional<std::string> renamedFrom;
+  std::string newName;
   if (edit.isNew() || edit.has("mtype")) {
     const QString name = QString::fromStdString(edit.text("mtype")).trimmed();
     if (name.isEmpty()) return ui::RowWriteResult::Refused(QStringLiteral("卡级别不能为空!"));
@@ -48,6 +53,12 @@ ui::RowWriteResult PostCardClass(db::Connection& conn, const ui::RowEdit& edit) 
       found = true;
     }
     if (!found) write.changes.emplace_back("mtype", name.toStdString());
+    newName = name.toStdString();
+    if (!edit.isNew()) {
+      auto st = conn.prepare("SELECT mtype FROM mtype WHERE rowid = ?");
+      st.bind(1, edit.rowid);
+      if (st.step() && !st.isNull(0) && st.getString(0) != newName) renamedFrom = st.getString(0);
+    }
   }
   if (const db::Value* rate = edit.find("mrate")) {
     const std::optional<int64_t> r = WholeOf(*rate);
@@ -58,12 +69,39 @@ ui::RowWriteResult PostCardClass(db::Connection& conn, const ui::RowEdit& edit) 
   }
   const int64_t rowid = ui::WriteRowEdit(conn, "mtype", write);
   if (rowid == 0) return ui::RowWriteResult::Refused(QStringLiteral("该记录已不存在，请刷新后再试"));
+  if (renamedFrom) conn.exec("UPDATE member SET mtype = ? WHERE mtype = ?", newName, *renamedFrom);
   tx.commit();
   return ui::RowWriteResult::Written(rowid);
 }
 
+CardClassUse CardClassUses(db::Connection& conn, int64_t rowid) {
+  CardClassUse use;
+  auto st = conn.prepare(
+      "SELECT (SELECT count(*) FROM member WHERE mtype = m.mtype), "
+      "(SELECT count(*) FROM card_batch WHERE type_id = m.type_id), "
+      "(SELECT count(*) FROM tejia WHERE mtype_id = m.type_id), m.mtype FROM mtype m WHERE m.rowid = ?");
+  st.bind(1, rowid);
+  if (!st.step()) return use;
+  use.cards = st.getInt(0);
+  use.schemes = st.getInt(1);
+  use.prices = st.getInt(2);
+  use.name = QString::fromStdString(st.text(3));
+  return use;
+}
+
+QString CardClassInUseText(const CardClassUse& use) {
+  QStringList what;
+  if (use.cards > 0) what << QStringLiteral("%1张会员卡").arg(use.cards);
+  if (use.schemes > 0) what << QStringLiteral("%1个赠送方案").arg(use.schemes);
+  if (use.prices > 0) what << QStringLiteral("%1条特价").arg(use.prices);
+  return QStringLiteral("卡级别“%1”正被%2使用，不能删除!").arg(use.name, what.join(QStringLiteral("、")));
+}
+
 ui::RowWriteResult DeleteCardClass(db::Connection& conn, int64_t rowid) {
   db::Transaction tx(conn);
+  // Read inside the transaction, so a card issued meanwhile is counted.
+  const CardClassUse use = CardClassUses(conn, rowid);
+  if (use.inUse()) return ui::RowWriteResult::Refused(CardClassInUseText(use));
   if (!ui::DeleteRowById(conn, "mtype", rowid))
     return ui::RowWriteResult::Refused(QStringLiteral("该记录已不存在，请刷新后再试"));
   tx.commit();

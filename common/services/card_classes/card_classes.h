@@ -17,8 +17,21 @@ namespace shop::bo {
 // ---- classes (the grid of the data module's mtypeTbl) ----
 
 // Post of a class row: the trimmed name must be filled and not another
-// class's, the rate a whole number from 0 to 100.
+// class's, the rate a whole number from 0 to 100. A new name goes to every
+// card of the old one in the same transaction.
 ui::RowWriteResult PostCardClass(db::Connection& conn, const ui::RowEdit& edit);
+
+// What uses a class: cards by its name, gift schemes and special prices by its id.
+struct CardClassUse {
+  QString name;
+  int64_t cards = 0, schemes = 0, prices = 0;
+  bool inUse() const { return cards > 0 || schemes > 0 || prices > 0; }
+};
+CardClassUse CardClassUses(db::Connection& conn, int64_t rowid);
+// "卡级别“金卡”正被2张会员卡、1个赠送方案、1条特价使用，不能删除!"
+QString CardClassInUseText(const CardClassUse& use);
+// Refused with that text while anything uses the class: its cards would name
+// a class that is gone and its special prices stop applying at the till.
 ui::RowWriteResult DeleteCardClass(db::Connection& conn, int64_t rowid);
 
 // ---- discount levels ----
@@ -69,8 +82,9 @@ struct PointsSettings {
 PointsSettings ReadPointsSettings(db::Connection& conn);
 // Saves those of the five columns that differ from the row at the save.
 SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& s);
-// Saves those the user changed from before (what the dialog showed), so a
-// column another window saved meanwhile keeps its value.
+// Saves those that differ from before, the row as the dialog read it (a
+// default date shown for an empty column is saved), so a column another
+// window saved meanwhile keeps its value unless the dialog shows another.
 SaveResult SavePointsSettings(db::Connection& conn, const PointsSettings& before, const PointsSettings& s);
 
 }  // namespace shop::bo

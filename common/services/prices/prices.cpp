@@ -270,6 +270,26 @@ std::optional<int64_t> ConversionPoints(const QString& text) {
   return static_cast<int64_t>(std::floor(*d));
 }
 
+ConversionPreview PreviewConversion(db::Connection& conn, int64_t n) {
+  ConversionPreview p;
+  if (n < 1) return p;
+  auto st = conn.prepare(std::string("SELECT count(*), ifnull(sum(CAST(") + kAvailable + " / ? AS INTEGER)), 0) FROM member WHERE " +
+                         kAvailable + " >= ?");
+  st.bindAll(n, n);
+  if (st.step()) {
+    p.cards = static_cast<int>(st.getInt(0));
+    p.yuan = st.getInt(1);
+  }
+  return p;
+}
+
+QString ConversionQuestion(const ConversionPreview& p, int64_t n) {
+  return QStringLiteral("将按每%1个积分兑换1元，把%2张会员卡的积分转为储值，共增加储值￥%3。确定转换吗?")
+      .arg(n)
+      .arg(p.cards)
+      .arg(QString::fromStdString(Money::FromYuan(p.yuan).text2()));
+}
+
 QString ConversionDoneText(int cards, int64_t n) {
   if (cards < 1) return QStringLiteral("没有会员卡的可用积分达到%1，未兑换").arg(n);
   return QStringLiteral("积分已兑换成会员卡余额，共兑换%1张会员卡").arg(cards);

@@ -109,9 +109,10 @@ PromotionSettings ReadPromotions(db::Connection& conn);
 [[nodiscard]] std::optional<QString> CheckPromotions(const PromotionSettings& s);
 // Saves the page's columns that differ from the row as it is at the save.
 SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& s);
-// Saves the page's columns that the user changed from before (what the page
-// read): a column another window saved meanwhile keeps that window's value
-// unless this page changed it too. stored, when given, gets the row as
+// Saves the page's columns that differ from before, the row as the page read
+// it (not the boxes as filled: a box showing a default for an empty column
+// saves that default). A column another window saved meanwhile keeps that
+// window's value unless this page shows something else. stored, when given, gets the row as
 // saved, for the page to show.
 SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& before, const PromotionSettings& s,
                           PromotionSettings* stored = nullptr);
@@ -119,6 +120,15 @@ SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& before,
 // The points box of "转换": its whole part ("100.5" gives 100); none when
 // that is below 1 or the text is no number.
 std::optional<int64_t> ConversionPoints(const QString& text);
+// What a conversion at n points per yuan would change now: the cards that
+// have n available points and the whole yuan of stored value they gain.
+struct ConversionPreview {
+  int cards = 0;
+  int64_t yuan = 0;
+};
+ConversionPreview PreviewConversion(db::Connection& conn, int64_t n);
+// The question before a conversion, naming the cards and the stored value.
+QString ConversionQuestion(const ConversionPreview& p, int64_t n);
 // "积分已兑换成会员卡余额，共兑换N张会员卡", or why nothing was converted.
 QString ConversionDoneText(int cards, int64_t n);
 

@@ -270,9 +270,10 @@ HealthFigures CheckShop(db::Connection& conn, const QString& appPath, const QDat
 }
 
 ui::RowSource LowSoldQuery(int gType, double below) {
-  return ui::RowSource::Query(
-      "SELECT barcode, name, ifnull(sold, 0) AS sold FROM goods WHERE g_type = ? AND ifnull(sold, 0) < ? ORDER BY rowid",
-      {int64_t{gType}, below});
+  return ui::RowSource::Query(QString::fromLatin1("SELECT barcode, name, ifnull(sold, 0) AS sold FROM goods WHERE "
+                                                  "g_type = ? AND ifnull(sold, 0) < ? AND ") +
+                                  QString::fromLatin1(kListedItems) + QStringLiteral(" ORDER BY rowid"),
+                              {int64_t{gType}, below});
 }
 
 ui::RowSource LowSpendingQuery(double below) {

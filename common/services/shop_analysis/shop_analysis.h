@@ -95,6 +95,10 @@ std::vector<GoodsValue> TopProfit(db::Connection& conn, const QDate& from, const
 
 // ---- health check --------------------------------------------------------
 
+// The goods and services the health check counts and lists: those the goods
+// page shows (not hidden), never the built-in 办卡 and 充值 rows.
+inline constexpr const char* kListedItems = "hide = 0 AND goods_id NOT IN (-2, -3)";
+
 struct CodeNameValue {
   QString code;
   QString name;

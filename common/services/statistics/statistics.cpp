@@ -113,62 +113,58 @@ int BestBookingFit(const std::vector<const PeriodOrder*>& members, Money lineAmo
   return best;
 }
 
+std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts, const std::vector<Money>& saleTotals) {
+  const size_t n = lineAmounts.size(), m = saleTotals.size();
+  std::vector<int> owner(n, 0);
+  if (n == 0 || m <= 1) return owner;
+  // A number holds a handful of lines; a file far off that (an import that
+  // gave one number to a day) keeps them on its first sale.
+  if (static_cast<double>(n + 1) * static_cast<double>(n + 1) * static_cast<double>(m) > 2e7) return owner;
+  // Amounts held to a hundred million yuan and sums held below kBig, so no
+  // file's values overflow the arithmetic.
+  static constexpr int64_t kHold = int64_t{1'000'000'000'000};
+  constexpr int64_t kBig = int64_t{4'000'000'000'000'000'000};
+  const auto held = [](Money v) { return std::clamp<int64_t>(v.units(), -kHold, kHold); };
+  std::vector<int64_t> prefix(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + held(lineAmounts[i]);
+  constexpr int64_t kNone = INT64_MAX;
+  // cost[k][j]: the least difference with the first j lines on the first k sales.
+  std::vector<std::vector<int64_t>> cost(m + 1, std::vector<int64_t>(n + 1, kNone));
+  std::vector<std::vector<size_t>> from(m + 1, std::vector<size_t>(n + 1, 0));
+  cost[0][0] = 0;
+  for (size_t k = 1; k <= m; ++k) {
+    const int64_t total = held(saleTotals[k - 1]);
+    for (size_t j = 0; j <= n; ++j) {
+      for (size_t i = 0; i <= j; ++i) {
+        if (cost[k - 1][i] == kNone) continue;
+        const int64_t run = prefix[j] - prefix[i];
+        const int64_t c = std::min(kBig, cost[k - 1][i] + (run > total ? run - total : total - run));
+        if (c < cost[k][j]) {
+          cost[k][j] = c;
+          from[k][j] = i;
+        }
+      }
+    }
+  }
+  size_t j = n;
+  for (size_t k = m; k >= 1; --k) {
+    const size_t i = from[k][j];
+    for (size_t l = i; l < j; ++l) owner[l] = static_cast<int>(k - 1);
+    j = i;
+  }
+  return owner;
+}
+
 PeriodTotals CountPeriodTotals(db::Connection& conn, const db::Period& period) {
   PeriodTotals out;
-  std::string low, high;
-  {
-    // Every order in one pass over the period (no grouping, so no sort).
-    Statement st = conn.prepare("SELECT count(*), " + db::ExactSum("total_money") + ", " +
-                                db::ExactSum("total_cost") +
-                                ", min(order_id), max(order_id) FROM orderlist WHERE " + db::PeriodCondition());
-    db::BindPeriod(st, 1, period);
-    if (!st.step() || st.getInt(0) == 0) return out;
-    out.orders = st.getInt(0);
-    out.total = db::ExactSumValue(st, 1);
-    out.profit = out.total - db::ExactSumValue(st, 2);
-    low = st.getString(3);
-    high = st.getString(4);
-  }
-  // The period's "bk"/"cz" lines, by number; then the orders of those
-  // numbers alone, matched to their lines as the full count does.
-  std::map<std::string, std::vector<Money>> linesOf;
-  {
-    Statement st = conn.prepare(PeriodCount::BookingLinesSql());
-    st.bind(1, low).bind(2, high);
-    std::vector<std::tuple<std::string, int64_t, Money>> lines;
-    while (st.step()) lines.emplace_back(st.getString(0), st.getInt(1), UnitsAt(st, 2));
-    std::sort(lines.begin(), lines.end());
-    for (auto& [number, detail, amount] : lines) linesOf[number].push_back(amount);
-  }
-  Statement st = conn.prepare(
-      "SELECT rowid, total_money, total_cost, card_id, seller FROM orderlist WHERE order_id = ?1 AND " +
-      db::PeriodCondition() + " ORDER BY order_date, rowid");
-  for (const auto& [number, amounts] : linesOf) {
-    st.bind(1, number);
-    db::BindPeriod(st, 2, period);
-    std::vector<PeriodOrder> orders;
-    while (st.step()) {
-      PeriodOrder o;
-      o.rowid = st.getInt(0);
-      o.totalMoney = UnitsAt(st, 1);
-      o.totalCost = UnitsAt(st, 2);
-      o.cardIdNull = st.isNull(3);
-      o.cardId = st.getString(3);
-      o.sellerNull = st.isNull(4);
-      o.seller = st.getString(4);
-      orders.push_back(std::move(o));
-    }
-    st.reset();
-    if (orders.empty()) continue;  // a number of another period
-    std::vector<const PeriodOrder*> members;
-    for (const PeriodOrder& o : orders) members.push_back(&o);
-    for (const Money a : amounts) orders[static_cast<size_t>(BestBookingFit(members, a))].booking = true;
-    for (const PeriodOrder& o : orders) {
-      if (!o.booking) continue;
-      out.bookingTotal += o.totalMoney;
-      out.bookingProfit += o.profit();
-    }
-  }
+  // Every order in one pass over the period (no grouping, so no sort).
+  Statement st = conn.prepare("SELECT count(*), " + db::ExactSum("total_money") + ", " + db::ExactSum("total_cost") +
+                              " FROM orderlist WHERE " + db::PeriodCondition());
+  db::BindPeriod(st, 1, period);
+  if (!st.step() || st.getInt(0) == 0) return out;
+  out.orders = st.getInt(0);
+  out.total = db::ExactSumValue(st, 1);
+  out.profit = out.total - db::ExactSumValue(st, 2);
   return out;
 }
 
@@ -190,6 +186,10 @@ std::string PeriodCount::BookingLinesSql() {
          "WHERE d.barcode IN ('bk', 'cz') AND d.order_id >= ?1 AND d.order_id <= ?2";
 }
 
+std::string PeriodCount::NumberLinesSql() {
+  return "SELECT d.detail_id, d.barcode, d.subtotal FROM order_detail d WHERE d.order_id = ?1 ORDER BY d.detail_id";
+}
+
 std::string PeriodCount::LinesSql() {
   return "SELECT o.rowid, d.detail_id, d.barcode, d.goods_id, d.amount, d.subtotal, d.ticheng, d.order_id, "
          "o.order_date "
@@ -202,6 +202,7 @@ PeriodCount::PeriodCount(db::Connection& conn, const db::Period& period, const Q
   if (scope_ == CountScope::LinesOnly) return;
   readOrders();
   markBookings();
+  placeSharedLines();
 }
 
 void PeriodCount::readOrders() {
@@ -261,7 +262,7 @@ void PeriodCount::markBookings() {
     int& g = groupOf_[f];
     if (g < 0) {
       g = static_cast<int>(groups_.size());
-      groups_.push_back({{f}, -1, -1});
+      groups_.push_back({{f}});
     }
     groups_[g].members.push_back(i);
     groupOf_[i] = g;
@@ -295,14 +296,41 @@ void PeriodCount::markBookings() {
     for (const int m : groups_[g].members) members.push_back(&orders_[m]);
     const int best = groups_[g].members[static_cast<size_t>(BestBookingFit(members, l.amount))];
     orders_[best].booking = true;
-    bookingOwner_[l.detailId] = best;
+    lineOwner_[l.detailId] = best;
   }
+}
+
+void PeriodCount::placeSharedLines() {
+  if (groups_.empty()) return;
+  Statement st = conn_.prepare(NumberLinesSql());
   for (Group& g : groups_) {
+    std::sort(g.members.begin(), g.members.end(),
+              [this](int a, int b) { return orders_[a].rowid < orders_[b].rowid; });
+    std::vector<int> sales;
+    std::vector<Money> totals;
     for (const int m : g.members) {
       if (orders_[m].booking) continue;
-      if (g.firstSale < 0) g.firstSale = m;
-      if (g.firstPassingSale < 0 && orders_[m].passes) g.firstPassingSale = m;
+      sales.push_back(m);
+      totals.push_back(orders_[m].totalMoney);
     }
+    // The number's lines that no booking took, in the order they were saved.
+    std::vector<int64_t> ids;
+    std::vector<Money> amounts;
+    st.bind(1, orders_[g.members.front()].orderId);
+    while (st.step()) {
+      const int64_t id = st.getInt(0);
+      if (lineOwner_.count(id)) continue;
+      ids.push_back(id);
+      amounts.push_back(UnitsAt(st, 2));
+    }
+    st.reset();
+    // Without a sale (bookings only), a stray line stays on the number's first order.
+    if (sales.empty()) {
+      for (const int64_t id : ids) lineOwner_[id] = g.members.front();
+      continue;
+    }
+    const std::vector<int> owner = SplitLinesAmongSales(amounts, totals);
+    for (size_t i = 0; i < ids.size(); ++i) lineOwner_[ids[i]] = sales[static_cast<size_t>(owner[i])];
   }
 }
 
@@ -388,24 +416,14 @@ void PeriodCount::forEachLine(const std::function<void(const PeriodLine&)>& visi
     if (current < 0 || !firstOfNumber_[static_cast<size_t>(current)]) continue;
     ReadLine(st, line, barcode);
     line.orderDate = orderDate;
-    const int g = groupOf_[static_cast<size_t>(current)];
-    if (g < 0) {
-      line.order = &orders_[static_cast<size_t>(current)];
-      line.passes = line.order->passes;
-    } else if (const auto owner = line.isBooking() ? bookingOwner_.find(line.detailId) : bookingOwner_.end();
-               owner != bookingOwner_.end()) {
-      line.order = &orders_[static_cast<size_t>(owner->second)];
-      line.passes = line.order->passes;
-    } else {
-      // A sale's line of a shared number: which of its sales it belongs to
-      // is not stored, so it goes with the first one the filter takes.
-      const Group& group = groups_[static_cast<size_t>(g)];
-      const int sale = group.firstPassingSale >= 0 ? group.firstPassingSale
-                       : group.firstSale >= 0      ? group.firstSale
-                                                   : current;
-      line.order = &orders_[static_cast<size_t>(sale)];
-      line.passes = line.order->passes;
+    int owner = current;
+    if (groupOf_[static_cast<size_t>(current)] >= 0) {
+      // Placed by placeSharedLines; the read transaction keeps out a line saved since.
+      const auto it = lineOwner_.find(line.detailId);
+      if (it != lineOwner_.end()) owner = it->second;
     }
+    line.order = &orders_[static_cast<size_t>(owner)];
+    line.passes = line.order->passes;
     visit(line);
   }
 }

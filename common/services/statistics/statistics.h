@@ -43,8 +43,12 @@ inline constexpr const char* kNoClass = "未分类";
 // order is a card fee or recharge when a line of its number is on "bk" or
 // "cz"; where a number is shared, each such line marks the one order that
 // matches it (its amount, no user, card "0" or none, no cost), so a sale is
-// never hidden behind a booking of the same second. Money is read as whole
-// ten-thousandths per value, the rounding of db::ExactSum.
+// never hidden behind a booking of the same second. The other lines of a
+// shared number go to its sales in the order they were saved: each sale
+// saved its lines together, so they are split into runs, one per sale, whose
+// amounts come closest to the sales' totals (SplitLinesAmongSales). Every
+// line thus has one order, whatever a seller filter lets through. Money is
+// read as whole ten-thousandths per value, the rounding of db::ExactSum.
 
 // order_date as stored ("yyyy-MM-dd hh:mm:ss"), held inside the order: a
 // year of orders would otherwise cost a heap block each.
@@ -94,7 +98,8 @@ struct PeriodLine {
   bool goodsIdNull = false;
   double amount = 0;
   Money subtotal, ticheng;
-  // The order the line is counted for: its booking, or the first sale of its number.
+  // The order the line is counted for (where a number is shared: the booking
+  // or the sale it belongs to).
   const PeriodOrder* order = nullptr;
   // Taken by the seller filter: the order it is counted for passes.
   bool passes = true;
@@ -127,15 +132,15 @@ class PeriodCount {
   static std::string OrdersSql();
   static std::string BookingLinesSql();
   static std::string LinesSql();
+  static std::string NumberLinesSql();
 
  private:
   struct Group {
     std::vector<int> members;  // order indexes sharing one number
-    int firstSale = -1;         // the first that is no booking (-1: none)
-    int firstPassingSale = -1;  // the first sale the seller filter takes
   };
   void readOrders();
   void markBookings();
+  void placeSharedLines();
   int indexOfRowid(int64_t rowid) const;
 
   void forEachLineAlone(const std::function<void(const PeriodLine&)>& visit) const;
@@ -150,8 +155,8 @@ class PeriodCount {
   std::vector<char> firstOfNumber_;
   std::vector<int> groupOf_;
   std::vector<Group> groups_;
-  // "bk"/"cz" lines of shared numbers: the order each belongs to.
-  std::unordered_map<int64_t, int> bookingOwner_;
+  // Every line of a shared number (by detail_id): the order it belongs to.
+  std::unordered_map<int64_t, int> lineOwner_;
   mutable std::unordered_map<int64_t, int> rowidIndex_;
 };
 
@@ -159,13 +164,19 @@ class PeriodCount {
 // amount belongs to (orders already marked as bookings come last).
 int BestBookingFit(const std::vector<const PeriodOrder*>& members, Money lineAmount);
 
-// Every order of a period in one aggregate, with the card fees and recharges
-// among them told apart by their lines: for the figures that take all orders
-// (the year), where reading each order would cost far more than the sums.
+// The sale lines of one number (in the order they were saved) split among
+// its sales (likewise): one run of lines per sale, a run possibly empty,
+// the runs' amounts as close to the sales' totals as they can be (the sum
+// of the differences least; the earlier split where two are as close).
+// Returns, per line, the index of its sale.
+std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts, const std::vector<Money>& saleTotals);
+
+// Every order of a period, card fees and recharges included, in one
+// aggregate: for the figures that take all orders (the year), where reading
+// each order would cost far more than the sums.
 struct PeriodTotals {
   int64_t orders = 0;
-  Money total, profit;                // every order
-  Money bookingTotal, bookingProfit;  // the card fees and recharges among them
+  Money total, profit;
 };
 PeriodTotals CountPeriodTotals(db::Connection& conn, const db::Period& period);
 
@@ -367,18 +378,16 @@ struct TopRow {
 };
 struct TopReport {
   std::vector<TopRow> rows;
-  Money sum1;  // the 100 barcodes with the highest line amount, bookings included
-  Money sum2;  // every line of the period
+  Money sum1;  // 前100名销售额: the rows listed, added up
+  Money sum2;  // every line of the period, card fees and recharges included
 };
 TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to);
 
-// Year page summary over every order of the year.
+// Year page summary over every order of the year, card fees and recharges
+// included (their fee is all profit); the rate is of these two figures.
 struct YearSummary {
   Money totalMoney;
   Money profit;
-  // The sales alone (card fees and recharges left out): the profit rate's.
-  Money salesMoney;
-  Money salesProfit;
   int64_t orders = 0;
   int64_t members = 0;
   Money recharge;
@@ -404,6 +413,17 @@ YearReport YearReportData(db::Connection& conn, int year);
 std::optional<int> ParseYearText(const QString& text, int currentYear);
 // The "年利润率" text: "0.00" for no sales.
 QString ProfitRateText(Money profit, Money sales);
+
+// What a figure that counts card fees and recharges says after its name.
+inline constexpr const char* kWithBookings = "（含办卡、充值）";
+
+// The year page's labels. The first four count card fees and recharges and
+// say so; the rate is 年毛利润 / 年销售额 of the same page (0.00% for a year
+// without sales).
+struct YearTexts {
+  QString total, profit, orders, rate, members, recharge, gifts;
+};
+YearTexts YearSummaryTexts(const YearSummary& y);
 // The year box: "本年度", then every year from 2014 up to the current one.
 QStringList YearChoices(int currentYear);
 

@@ -257,33 +257,17 @@ MonthReport MonthReportData(db::Connection& conn, const QDate& from, const QDate
 TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
   db::ReadTransaction read(conn);
   const PeriodCount count(conn, db::DaysPeriod(from, to), QString(), CountScope::LinesOnly);
-  // Per goods: its sale lines (sum3, sum4; "bk" and "cz" skipped) and, for
-  // sum1, every line under the goods' first barcode. A line of the goods
-  // under another barcode (a code changed, a row sharing one) is kept apart.
+  // Per goods its sale lines ("bk" and "cz" skipped); sum2 takes every line.
   struct Top {
     bool sold = false;  // a sale line, not only bookings
     GoodsSum sale;
-    bool seen = false;
-    std::optional<std::string> barcode;
-    Money barcodeSum;
   };
-  using Code = std::optional<std::string>;
   PerGoods<Top> byGoods(conn);
-  std::vector<std::pair<Code, Money>> otherCodes;
   TopReport out;
   count.forEachLine([&](const PeriodLine& l) {
     out.sum2 += l.subtotal;
-    Top& t = byGoods.at(l);
-    if (!t.seen) {
-      t.seen = true;
-      if (!l.barcodeNull) t.barcode = std::string(l.barcode);
-      t.barcodeSum += l.subtotal;
-    } else if (t.barcode.has_value() == !l.barcodeNull && (l.barcodeNull || *t.barcode == l.barcode)) {
-      t.barcodeSum += l.subtotal;
-    } else {
-      otherCodes.emplace_back(l.barcodeNull ? Code() : Code(std::string(l.barcode)), l.subtotal);
-    }
     if (l.isBooking()) return;
+    Top& t = byGoods.at(l);
     t.sold = true;
     t.sale.amount += l.amount;
     t.sale.subtotal += l.subtotal;
@@ -295,13 +279,9 @@ TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
     GoodsSum sum;
   };
   std::vector<Ranked> ranked;
-  std::vector<std::pair<const Code*, Money>> codes;
   byGoods.forEach([&](int64_t id, bool isNull, const Top& t) {
     if (t.sold) ranked.push_back({id, isNull, t.sale});
-    codes.emplace_back(&t.barcode, t.barcodeSum);
   });
-  for (const auto& [code, m] : otherCodes) codes.emplace_back(&code, m);
-
   // By quantity, the goods id breaking ties (NULL first, as the engine sorts).
   const auto before = [](const Ranked& a, const Ranked& b) {
     if (a.sum.amount != b.sum.amount) return a.sum.amount > b.sum.amount;
@@ -326,23 +306,10 @@ TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
     r.price = g.price;
     r.sum3 = k.sum.amount;
     r.sum4 = k.sum.subtotal;
+    // 前100名销售额 is what the list shows.
+    out.sum1 += r.sum4;
     out.rows.push_back(std::move(r));
   }
-
-  // sum1: the lines grouped by barcode (NULL apart from ""), the 100 largest.
-  std::sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-  std::vector<Money> amounts;
-  for (size_t i = 0; i < codes.size();) {
-    Money m;
-    size_t j = i;
-    for (; j < codes.size() && *codes[j].first == *codes[i].first; ++j) m += codes[j].second;
-    amounts.push_back(m);
-    i = j;
-  }
-  const size_t top = std::min<size_t>(100, amounts.size());
-  std::partial_sort(amounts.begin(), amounts.begin() + static_cast<std::ptrdiff_t>(top), amounts.end(),
-                    std::greater<>());
-  for (size_t i = 0; i < top; ++i) out.sum1 += amounts[i];
   return out;
 }
 
@@ -355,8 +322,6 @@ YearSummary YearFigures(db::Connection& conn, int year) {
   YearSummary out;
   out.totalMoney = t.total;
   out.profit = t.profit;
-  out.salesMoney = t.total - t.bookingTotal;
-  out.salesProfit = t.profit - t.bookingProfit;
   out.orders = t.orders;
   {
     Statement st = conn.prepare("SELECT count(*) FROM member");
@@ -370,6 +335,21 @@ YearSummary YearFigures(db::Connection& conn, int year) {
     out.gifts = db::ExactSumValue(st, 1);
   }
   return out;
+}
+
+YearTexts YearSummaryTexts(const YearSummary& y) {
+  const QString with = QString::fromUtf8(kWithBookings);
+  const auto yuan = [](Money m) { return QStringLiteral("￥") + Q(m.text2()); };
+  YearTexts t;
+  t.total = QStringLiteral("年销售额") + with + QStringLiteral(": ") + yuan(y.totalMoney);
+  t.profit = QStringLiteral("年毛利润") + with + QStringLiteral(": ") + yuan(y.profit);
+  t.orders = QStringLiteral("销售单数") + with + QStringLiteral(": %1").arg(y.orders);
+  t.rate = QStringLiteral("年利润率") + with + QStringLiteral(": ") + ProfitRateText(y.profit, y.totalMoney) +
+           QStringLiteral("%");
+  t.members = QStringLiteral("会员总数: %1").arg(y.members);
+  t.recharge = QStringLiteral("累计充值: ") + yuan(y.recharge);
+  t.gifts = QStringLiteral("充值赠送: ") + yuan(y.gifts);
+  return t;
 }
 
 YearReport YearReportData(db::Connection& conn, int year) {

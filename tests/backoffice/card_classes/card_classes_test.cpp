@@ -108,14 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadClass{"rate_empty", false, {{"mrate", db::Null{}}}, "优惠折扣%须为0到100的整数!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CardClassPostTest, ANewClassIsStoredTrimmedAndARenameLeavesCardsAsTheyWere) {
+TEST_F(CardClassPostTest, ANewClassIsStoredTrimmedAndARenameTakesItsCardsAlong) {
   ASSERT_TRUE(bo::PostCardClass(c(), Edit(0, {{"mtype", std::string(" 钻石卡 ")}, {"mrate", std::string("80")}})).ok);
-  c().exec("INSERT INTO member (card_id, mtype) VALUES ('1', '银卡')");
+  c().exec("INSERT INTO member (card_id, mtype) VALUES ('1', '银卡'), ('2', '金卡')");
   ASSERT_TRUE(bo::PostCardClass(c(), Edit(silver, {{"mtype", std::string("银卡二")}})).ok);
-  // Keeping its own name is no duplicate.
+  // Keeping its own name is no duplicate, and no card changes.
   ASSERT_TRUE(bo::PostCardClass(c(), Edit(gold, {{"mtype", std::string("金卡")}, {"mrate", int64_t{0}}})).ok);
   EXPECT_EQ(classes(), "金卡,0;银卡二,95;钻石卡,80;");
-  EXPECT_EQ(rows("SELECT mtype FROM member"), "银卡;");
+  EXPECT_EQ(rows("SELECT mtype FROM member ORDER BY card_id"), "银卡二;金卡;");
+  c().exec("DELETE FROM member WHERE card_id = '2'");
   ASSERT_TRUE(bo::DeleteCardClass(c(), gold).ok);
   EXPECT_EQ(classes(), "银卡二,95;钻石卡,80;");
 }

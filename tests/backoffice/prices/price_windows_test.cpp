@@ -236,11 +236,33 @@ TEST_F(PromotionPageTest, ConversionOfflineSendsNothing) {
   shop.conn().exec("INSERT INTO member (card_id, addup, exchange, balance) VALUES ('8001', 250, 0, 0)");
   bo::TcuxiaoPage& p = page();
   Find<QLineEdit>(p, "jfEdit")->setText("100");
+  prompter.answerYes();
   p.convertBtnClick();
   EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额，共兑换1张会员卡");
   EXPECT_EQ(rows("SELECT exchange, balance FROM member"), "200,2;");
   bo::WaitForTasks(5000);
   EXPECT_EQ(fake.requestCount(), 0u);
+}
+
+TEST_F(PromotionPageTest, ConversionAsksNamingTheCardsAndTheStoredValue) {
+  shop.conn().exec("INSERT INTO member (card_id, addup, exchange, balance) VALUES ('8001', 250, 0, 0), "
+                   "('8002', 99, 0, 5), ('8003', 320, 10, 0)");
+  bo::TcuxiaoPage& p = page();
+  Find<QLineEdit>(p, "jfEdit")->setText("100");
+  prompter.answerNo();
+  Find<QPushButton>(p, "convertBtn")->click();
+  EXPECT_EQ(prompter.last().kind, ui::BoxKind::Question);
+  EXPECT_EQ(prompter.lastText(), "将按每100个积分兑换1元，把2张会员卡的积分转为储值，共增加储值￥5.00。确定转换吗?");
+  EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "0,0;0,5;10,0;");
+  prompter.answerYes();
+  Find<QPushButton>(p, "convertBtn")->click();
+  EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额，共兑换2张会员卡");
+  EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "200,2;0,5;310,3;");
+  // Nothing left to convert: said without a question.
+  prompter.clear();
+  Find<QPushButton>(p, "convertBtn")->click();
+  EXPECT_EQ(prompter.count(ui::BoxKind::Question), 0);
+  EXPECT_EQ(prompter.lastText(), "没有会员卡的可用积分达到100，未兑换");
 }
 
 TEST_F(PromotionPageTest, ConversionTakesTheWholePartOrRefusesAndCountsTheCards) {
@@ -258,14 +280,44 @@ TEST_F(PromotionPageTest, ConversionTakesTheWholePartOrRefusesAndCountsTheCards)
     EXPECT_EQ(prompter.lastText(), "兑换1元所需的积分须为大于0的整数，请重新填写") << r.name;
     EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "0,0;0,5;10,0;") << r.name;
   }
-  // A stored "100.5" counts as 100 points per yuan.
-  box->setText("100.5");
+  // Typed by keys the point stays: "100.5" is 100 points per yuan, and the question says so.
+  box->clear();
+  box->setFocus();
+  QTest::keyClicks(box, "100.5");
+  EXPECT_EQ(box->text(), "100.5");
+  prompter.answerYes();
   p.convertBtnClick();
+  EXPECT_TRUE(prompter.boxes().at(prompter.boxes().size() - 2).text.startsWith("将按每100个积分兑换1元，把2张会员卡"));
   EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额，共兑换2张会员卡");
   EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "200,2;0,5;110,1;");
   box->setText("1000");
   p.convertBtnClick();
   EXPECT_EQ(prompter.lastText(), "没有会员卡的可用积分达到1000，未兑换");
+}
+
+TEST_F(PromotionPageTest, AFractionTypedIntoAWholeNumberBoxIsRefusedOnSave) {
+  const std::string stored = rows("SELECT ifnull(jf, '-'), ifnull(allzhekou, '-') FROM setting");
+  bo::TcuxiaoPage& p = page();
+  Find<QCheckBox>(p, "jf2rechargeCheck")->setChecked(true);
+  struct Row {
+    const char* name;
+    const char* box;
+    const char* typed;
+    const char* message;
+  };
+  for (const Row& r : {Row{"points", "jfEdit", "100.5", "兑换所需的积分须为整数!"},
+                       Row{"store_wide_rate", "zhekouEdit", "8.5", "全场折扣须为1到100的整数!"}}) {
+    if (std::string(r.box) == "zhekouEdit") Find<QCheckBox>(p, "alldiscountCheck")->setChecked(true);
+    auto* box = Find<QLineEdit>(p, r.box);
+    box->clear();
+    box->setFocus();
+    QTest::keyClicks(box, r.typed);
+    EXPECT_EQ(box->text(), r.typed) << r.name;
+    Find<QPushButton>(p, "saveBtn")->click();
+    EXPECT_EQ(prompter.lastText(), r.message) << r.name;
+    box->setText("100");
+  }
+  EXPECT_EQ(rows("SELECT ifnull(jf, '-'), ifnull(allzhekou, '-') FROM setting"), stored);
 }
 
 TEST_F(PromotionPageTest, ConversionOnlineUploadsTheMembersOnce) {
@@ -277,6 +329,7 @@ TEST_F(PromotionPageTest, ConversionOnlineUploadsTheMembersOnce) {
   openDm().state().ShopID = "S1";
   bo::TcuxiaoPage& p = page();
   Find<QLineEdit>(p, "jfEdit")->setText("100");
+  prompter.answerYes();
   p.convertBtnClick();
   ASSERT_TRUE(fake.waitForRequests(1, std::chrono::seconds(10)));
   bo::WaitForTasks(5000);

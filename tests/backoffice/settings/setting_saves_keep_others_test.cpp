@@ -10,8 +10,12 @@
 
 #include "backoffice/card_classes/class_points_dialog.h"
 #include "backoffice/main_window/main_form.h"
+#include "cashier/sale/pricing.h"
+#include "cashier/sale/till_settings.h"
+#include "common/core/text/numbers.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/backoffice/service_fixture.h"
+#include "tests/support/core/fixed_clock.h"
 
 namespace shop::test {
 namespace {
@@ -61,10 +65,84 @@ class SettingSavesTest : public BoTest {
     return RowsText(shop.conn(), std::string("SELECT ") + columns + " FROM setting");
   }
 
+  // A holiday that the pages show as their default dates.
+  FixedClock clock{QDateTime(QDate(2026, 10, 1), QTime(9, 0))};
   std::unique_ptr<bo::TmainForm> main;
   std::unique_ptr<bo::TDM> other;
   std::unique_ptr<bo::TjifenSetForm> dialog;
 };
+
+// Each page is saved as it opened, without a box touched; the row read back
+// holds what the page showed.
+struct UntouchedSave {
+  const char* name;
+  const char* before;  // the stored row the page opens on
+  std::function<void(SettingSavesTest&, QWidget*&)> open;
+  const char* saveButton;
+  const char* columns;
+  const char* saved;
+};
+
+class UntouchedSaveTest : public SettingSavesTest, public ::testing::WithParamInterface<UntouchedSave> {
+ public:
+  using SettingSavesTest::main;
+  using SettingSavesTest::pointsDialog;
+};
+
+TEST_P(UntouchedSaveTest, StoresWhatThePageShows) {
+  const UntouchedSave& r = GetParam();
+  shop.conn().exec(r.before);
+  QWidget* page = nullptr;
+  r.open(*this, page);
+  ASSERT_TRUE(page);
+  Click(page, r.saveButton);
+  EXPECT_EQ(row(r.columns), r.saved);
+}
+
+const auto kPromotionPage = [](SettingSavesTest& t, QWidget*& page) {
+  page = static_cast<UntouchedSaveTest&>(t).main->showPage("cuxiaosheet");
+};
+const auto kPointsDialog = [](SettingSavesTest& t, QWidget*& page) {
+  page = &static_cast<UntouchedSaveTest&>(t).pointsDialog();
+};
+const auto kAdvancedPage = [](SettingSavesTest& t, QWidget*& page) {
+  page = static_cast<UntouchedSaveTest&>(t).main->showPage("settingSheet");
+};
+constexpr const char* kNoHolidayDates = "UPDATE setting SET holidaydouble = -1, holidayfrom = NULL, holidayto = NULL";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, UntouchedSaveTest,
+    ::testing::Values(
+        UntouchedSave{"promotions_default_dates", kNoHolidayDates, kPromotionPage, "saveBtn",
+                      "holidaydouble, holidayfrom, holidayto", "-1,2026-10-01,2026-10-01;"},
+        UntouchedSave{"points_dialog_default_dates", kNoHolidayDates, kPointsDialog, "okBtn",
+                      "holidaydouble, holidayfrom, holidayto", "-1,2026-10-01,2026-10-01;"},
+        UntouchedSave{"promotions_stored_dates_kept",
+                      "UPDATE setting SET holidayfrom = '2026-09-30', holidayto = '2026-10-07 00:00:00'",
+                      kPromotionPage, "saveBtn", "holidayfrom, holidayto", "2026-09-30,2026-10-07 00:00:00;"},
+        // The spin box cannot show a rate above 100: it shows 100, and saves it.
+        UntouchedSave{"advanced_rate_beyond_its_box", "UPDATE setting SET mindis = 150", kAdvancedPage, "setSaveBtn",
+                      "mindis, low_warning", "100,3;"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(SettingSavesTest, APromotionPageSavedAsShownDoublesTheTillsPointsOnTheHoliday) {
+  shop.conn().exec(kNoHolidayDates);
+  QWidget* page = main->showPage("cuxiaosheet");
+  // Another program ticks birthday points meanwhile; the page did not show that change.
+  other->conn().exec("UPDATE setting SET birthdouble = -1");
+  Click(page, "saveBtn");
+  EXPECT_EQ(row("holidayfrom, holidayto, birthdouble"), "2026-10-01,2026-10-01,-1;");
+
+  till::TillSettings s;
+  till::ReadShopSettings(shop.conn(), s);
+  till::Sale sale;
+  till::SaleLine line;
+  line.subtotal = shop::ParseMoneyValue("56.20");
+  line.addup_rate = 10;
+  line.earnsPoints = true;
+  sale.lines = {line};
+  EXPECT_DOUBLE_EQ(till::ComputeSalePoints(sale, s, clock.nowLocal().date()), 11.24);
+}
 
 TEST_F(SettingSavesTest, ThePromotionPageKeepsTheDoublePointsSavedByThePointsDialog) {
   QWidget* page = main->showPage("cuxiaosheet");

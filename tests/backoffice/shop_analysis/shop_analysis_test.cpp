@@ -124,13 +124,19 @@ TEST_F(AnalysisShop, GroupsBarcodeCheckSlowMoversAndProfit) {
 }
 
 TEST_F(AnalysisShop, HealthCheckFigures) {
+  // Hidden rows are not the shop's goods or services, nor are the built-in 办卡 and 充值.
+  AddGoods(shop.conn(), {.barcode = "H1", .name = "旧货", .hide = -1});
+  AddGoods(shop.conn(), {.barcode = "H2", .name = "旧服务", .gType = 2, .hide = -1});
+  shop.conn().exec("UPDATE goods SET hide = 0 WHERE goods_id IN (-2, -3)");  // as an old file may have them
   const HealthFigures h = CheckShop(shop.conn(), shop.dir(), QDate(2026, 4, 10));
   EXPECT_EQ(h.businessDays, 2);
   EXPECT_EQ(h.firstDay, "2025-12-30");
   EXPECT_EQ(h.goods, 3);
   EXPECT_EQ(h.goodsBelow10, 2);
-  EXPECT_EQ(h.services, 3);  // with the two built-in rows
-  EXPECT_EQ(h.servicesBelow100, 3);
+  EXPECT_EQ(h.services, 1);
+  EXPECT_EQ(h.servicesBelow10, 0);
+  EXPECT_EQ(h.servicesBelow100, 1);
+  EXPECT_EQ(LowSoldItems(shop.conn(), 2, 100).size(), 1u);
   EXPECT_EQ(h.members, 2);
   EXPECT_EQ(h.membersBelow100, 2);  // 70 and 0
   EXPECT_EQ(h.newMembers, 0);

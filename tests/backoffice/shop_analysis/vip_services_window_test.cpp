@@ -10,6 +10,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -301,6 +302,7 @@ TEST_F(ZengzhiTest, HealthCheckStepsPausesAndViews) {
   EXPECT_EQ(find<QLabel>("member100Lbl")->text(), "其中，1位消费金额低于100：");
   EXPECT_EQ(find<QLabel>("newMemberLbl")->text(), "本月新增会员1位,累计消费0。");
   EXPECT_EQ(find<QLabel>("totalLbl")->text(), "累计销售额108。");
+  EXPECT_EQ(find<QGroupBox>("salePanel")->title(), "销售（含办卡、充值）");
   // January of last year to January: 13 months.
   EXPECT_EQ(find<QLabel>("monthAvgLbl")->text(), "月均销售额8.31。");
   EXPECT_EQ(find<QLabel>("profitRateLbl")->text(), "整体利润率100.00%。");

@@ -77,12 +77,13 @@ TEST_F(GoldenStatisticsTest, DayPageAndReport) {
   EXPECT_TRUE(r.withBookings);
   EXPECT_FALSE(DayReportData(c(), d16, kAdmin).withBookings);
   // Each line under the order it belongs to: the card fee's under D, the
-  // sale of the same second under C, both lines of A and B under A.
+  // sale of the same second under C, A's line under A and B's under B.
   ASSERT_EQ(r.orders.size(), 4u);
-  const int64_t a = r.orders[0].rowid, c16 = r.orders[2].rowid, d = r.orders[3].rowid;
+  const int64_t a = r.orders[0].rowid, b = r.orders[1].rowid, c16 = r.orders[2].rowid, d = r.orders[3].rowid;
   ASSERT_EQ(r.lines.size(), 4u);
   EXPECT_EQ(r.lines[0].orderRowid, a);
-  EXPECT_EQ(r.lines[1].orderRowid, a);
+  EXPECT_EQ(r.lines[1].orderRowid, b);
+  EXPECT_EQ(T(r.lines[1].subtotal), "20.00");
   EXPECT_EQ(r.lines[2].orderRowid, c16);
   EXPECT_EQ(r.lines[2].barcode, "T1");
   EXPECT_EQ(r.lines[3].orderRowid, d);
@@ -118,71 +119,171 @@ TEST_F(GoldenStatisticsTest, TheShippedDayReportPrintsEachLineOnce) {
   EXPECT_TRUE(texts.contains(QStringLiteral("￥50.00"))) << texts.join('|').toStdString();
 }
 
+// The texts of a shipped template bound to its figures.
+QStringList PrintedTexts(const char* stem, report::ReportData data, db::Connection& conn) {
+  data.add(bo::SettingDataset(conn));
+  const report::TemplateResult tmpl =
+      report::ReadTemplate(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/%1.xrpt").arg(QLatin1String(stem)));
+  EXPECT_TRUE(tmpl.ok()) << tmpl.error.text().toStdString();
+  if (!tmpl.ok()) return {};
+  const report::PrepareResult r = report::Prepare(*tmpl.tmpl, data);
+  EXPECT_TRUE(r.ok()) << r.error.text().toStdString();
+  if (!r.ok()) return {};
+  QStringList texts;
+  for (const report::ReportPage& p : r.doc->pages) texts << p.texts();
+  return texts;
+}
+
+// Each report's figures that hold card fees and recharges say so; the
+// top-100 total is the sum of the rows it lists.
+TEST_F(GoldenStatisticsTest, TheShippedReportsSayWhatTheirFiguresHold) {
+  struct Row {
+    const char* name;
+    std::function<QStringList()> texts;
+    std::vector<const char*> expected;
+  };
+  const Row rows[] = {
+      {"top",
+       [&] { return PrintedTexts("topReport", bo::TopReportBinding(TopSellers(c(), kDec1, kDec31), kDec1, kDec31), c()); },
+       {"前100名销售额：￥220.00", "全部销售额（含办卡、充值）：￥345.00"}},
+      {"month",
+       [&] {
+         return PrintedTexts("monthReport",
+                             bo::MonthReportBinding(MonthReportData(c(), kDec1, kDec31, kAll), kDec1, kDec31), c());
+       },
+       {"销售数量（含办卡、充值）：20    充值：100.00"}},
+      {"year",
+       [&] { return PrintedTexts("yearReport", bo::YearReportBinding(YearReportData(c(), 2026), 2026), c()); },
+       {"销售数量（含办卡、充值）：21", "销售额（含办卡、充值）", "毛利润（含办卡、充值）"}},
+  };
+  for (const Row& r : rows) {
+    const QStringList texts = r.texts();
+    for (const char* want : r.expected)
+      EXPECT_TRUE(texts.contains(QString::fromUtf8(want))) << r.name << ": " << want << " in "
+                                                           << texts.join('|').toStdString();
+  }
+}
+
 TEST_F(GoldenStatisticsTest, MonthPageAndReports) {
   Check(c(), {
-      {"per day total", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalMoney); }, "150.00"},
-      {"per day profit", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalProfit); }, "72.00"},
+      {"per day total", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalMoney); }, "220.00"},
+      {"per day profit", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalProfit); }, "118.00"},
       {"per day commission", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalTicheng); }, "12.00"},
-      {"per day, 收银员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kCashier).totalMoney); }, "40.00"},
-      {"per day, 管理员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAdmin).totalMoney); }, "110.00"},
-      // Every line once: 275.00 in 16 units, bookings as unclassified.
-      {"per class amount", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalSubtotal); }, "275.00"},
-      {"per class units", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalAmount); }, "16.0"},
-      // 管理员's lines only: the card fee D of his second is not his.
-      {"per class, 管理员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalSubtotal); }, "110.00"},
+      {"per day, 收银员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kCashier).totalMoney); }, "60.00"},
+      {"per day, 管理员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAdmin).totalMoney); }, "160.00"},
+      // Every line once: 345.00 in 20 units, bookings as unclassified.
+      {"per class amount", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalSubtotal); }, "345.00"},
+      {"per class units", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalAmount); }, "20.0"},
+      // 管理员's lines only: the card fee D of his second is not his, nor P's
+      // line of the number he shares with 收银员.
+      {"per class, 管理员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalSubtotal); }, "160.00"},
       {"per class units, 管理员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalAmount); },
-       "8.0"},
+       "10.0"},
       {"per class, 收银员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalSubtotal); },
-       "40.00"},
-      {"report orders", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).orders.size()); }, "9"},
-      {"report total", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalMoney); }, "150.00"},
-      {"report profit", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalProfit); }, "72.00"},
+       "60.00"},
+      {"per class units, 收银员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalAmount); },
+       "7.0"},
+      // The two cashiers' lines add up to every sale line.
+      {"page per class, both cashiers",
+       [&](auto& c) {
+         return T(MonthPageFigures(c, kDec1, kDec31, kAdmin).classes.totalSubtotal +
+                  MonthPageFigures(c, kDec1, kDec31, kCashier).classes.totalSubtotal);
+       },
+       "220.00"},
+      {"report orders", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).orders.size()); }, "11"},
+      {"report total", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalMoney); }, "220.00"},
+      {"report profit", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalProfit); }, "118.00"},
       {"report total_amount", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalAmount); },
-       "16.0"},
+       "20.0"},
       {"report total_amount, 收银员",
-       [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).totalAmount); }, "5.0"},
+       [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).totalAmount); }, "7.0"},
+      {"report total_amount, 管理员",
+       [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAdmin).totalAmount); }, "10.0"},
       {"report chongzhi", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).chongzhi); }, "100.00"},
-      {"top sum1", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum1); }, "275.00"},
-      {"top sum2", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum2); }, "275.00"},
+      // 前100名销售额 is its rows; the whole shop's lines beside it hold the bookings.
+      {"top sum1", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum1); }, "220.00"},
+      {"top sum2", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum2); }, "345.00"},
   });
   const MonthDays days = MonthByDay(c(), kDec1, kDec31, kAll);
-  ASSERT_EQ(days.rows.size(), 3u);
+  ASSERT_EQ(days.rows.size(), 4u);
   EXPECT_EQ(days.rows[0].day, "2026-12-16");
   EXPECT_EQ(T(days.rows[0].totalMoney), "40.00");
   EXPECT_EQ(T(days.rows[0].ticheng), "3.00");
   EXPECT_EQ(T(days.rows[1].totalMoney), "100.00");
   EXPECT_EQ(T(days.rows[1].ticheng), "9.00");
   EXPECT_EQ(days.rows[2].day, "2026-12-18");
+  EXPECT_EQ(days.rows[3].day, "2026-12-19");
+  EXPECT_EQ(T(days.rows[3].totalMoney), "70.00");
 
   const ClassList classes = MonthByClass(c(), kDec1, kDec31, kAll);
   ASSERT_EQ(classes.rows.size(), 3u);
-  EXPECT_EQ(classes.rows[0].className, "未分类");  // nuts 60, card fees 25, recharge 100, count card 0
-  EXPECT_EQ(T(classes.rows[0].subtotal), "185.00");
-  EXPECT_EQ(T(classes.rows[0].amount), "8.0");
+  EXPECT_EQ(classes.rows[0].className, "未分类");  // nuts 80, card fees 25, recharge 100, count card 0
+  EXPECT_EQ(T(classes.rows[0].subtotal), "205.00");
+  EXPECT_EQ(T(classes.rows[0].amount), "9.0");
   EXPECT_EQ(classes.rows[1].className, "饮料");
-  EXPECT_EQ(T(classes.rows[1].subtotal), "60.00");
-  EXPECT_EQ(T(classes.rows[1].amount), "7.0");
+  EXPECT_EQ(T(classes.rows[1].subtotal), "80.00");
+  EXPECT_EQ(T(classes.rows[1].amount), "9.0");
   EXPECT_EQ(classes.rows[2].className, "美发");
+  EXPECT_EQ(T(classes.rows[2].subtotal), "60.00");
+
+  // One cashier's classes: P's tea is 收银员's, Q's nuts and haircut 管理员's.
+  const ClassList cashier = MonthByClass(c(), kDec1, kDec31, kCashier);
+  ASSERT_EQ(cashier.rows.size(), 2u);
+  EXPECT_EQ(cashier.rows[0].className, "饮料");
+  EXPECT_EQ(T(cashier.rows[0].subtotal), "40.00");  // A 10 + B 20 - F 10 + P 20
+  EXPECT_EQ(cashier.rows[1].className, "未分类");
+  EXPECT_EQ(T(cashier.rows[1].subtotal), "20.00");  // K's nuts; H's count card 0
 
   const TopReport top = TopSellers(c(), kDec1, kDec31);
   ASSERT_EQ(top.rows.size(), 4u);
   EXPECT_EQ(top.rows[0].name, "红茶");
-  EXPECT_EQ(T(top.rows[0].sum3), "7.0");
-  EXPECT_EQ(T(top.rows[0].sum4), "60.00");
+  EXPECT_EQ(T(top.rows[0].sum3), "9.0");
+  EXPECT_EQ(T(top.rows[0].sum4), "80.00");
   EXPECT_EQ(top.rows[1].name, "坚果");
+  EXPECT_EQ(T(top.rows[1].sum4), "80.00");
   EXPECT_EQ(top.rows[2].goodsId, -1);  // the count-card uses, no goods row
   EXPECT_EQ(T(top.rows[2].sum3), "2.0");
   EXPECT_EQ(top.rows[3].name, "剪发");
+  EXPECT_EQ(T(top.rows[3].sum4), "60.00");
+}
+
+TEST_F(GoldenStatisticsTest, TheSharedNumberOfTwoCashiers) {
+  const QDate d19 = kGoldenTwoCashiersDay;
+  Check(c(), {
+      {"list, 收银员", [&](auto& c) { return T(DayOrders(c, d19, kCashier).totalMoney); }, "20.00"},
+      {"list, 管理员", [&](auto& c) { return T(DayOrders(c, d19, kAdmin).totalMoney); }, "50.00"},
+      {"report lines, 收银员", [&](auto& c) { return T(DayReportData(c, d19, kCashier).lines.size()); }, "1"},
+      {"report lines, 管理员", [&](auto& c) { return T(DayReportData(c, d19, kAdmin).lines.size()); }, "2"},
+      {"per class, 收银员", [&](auto& c) { return T(MonthByClass(c, d19, d19, kCashier).totalSubtotal); }, "20.00"},
+      {"per class, 管理员", [&](auto& c) { return T(MonthByClass(c, d19, d19, kAdmin).totalSubtotal); }, "50.00"},
+      {"per class units, 收银员", [&](auto& c) { return T(MonthByClass(c, d19, d19, kCashier).totalAmount); },
+       "2.0"},
+      {"total_amount, 收银员", [&](auto& c) { return T(MonthReportData(c, d19, d19, kCashier).totalAmount); }, "2.0"},
+      {"total_amount, 管理员", [&](auto& c) { return T(MonthReportData(c, d19, d19, kAdmin).totalAmount); }, "2.0"},
+  });
+  // The report places P's line under P and Q's two under Q.
+  const DayReport r = DayReportData(c(), d19, kAll);
+  ASSERT_EQ(r.orders.size(), 2u);
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[0].orderRowid, r.orders[0].rowid);
+  EXPECT_EQ(r.lines[0].barcode, "T1");
+  EXPECT_EQ(r.lines[1].orderRowid, r.orders[1].rowid);
+  EXPECT_EQ(r.lines[2].orderRowid, r.orders[1].rowid);
+  EXPECT_EQ(r.lines[2].barcode, "S1");
 }
 
 TEST_F(GoldenStatisticsTest, YearPageAndReport) {
   const YearSummary y = YearFigures(c(), 2026);
-  EXPECT_EQ(y.orders, 13);
-  EXPECT_EQ(T(y.totalMoney), "285.00");  // card fees and recharges included
-  EXPECT_EQ(T(y.profit), "201.00");
-  EXPECT_EQ(T(y.salesMoney), "160.00");  // the sales alone
-  EXPECT_EQ(T(y.salesProfit), "76.00");
-  EXPECT_EQ(ProfitRateText(y.salesProfit, y.salesMoney), "47.50");
+  EXPECT_EQ(y.orders, 15);
+  EXPECT_EQ(T(y.totalMoney), "355.00");  // card fees and recharges included
+  EXPECT_EQ(T(y.profit), "247.00");
+  // The page's three figures on one base, and saying which.
+  const YearTexts t = YearSummaryTexts(y);
+  EXPECT_EQ(t.total, "年销售额（含办卡、充值）: ￥355.00");
+  EXPECT_EQ(t.profit, "年毛利润（含办卡、充值）: ￥247.00");
+  EXPECT_EQ(t.rate, "年利润率（含办卡、充值）: 69.58%");  // 247 / 355
+  EXPECT_EQ(t.orders, "销售单数（含办卡、充值）: 15");
+  EXPECT_EQ(YearSummaryTexts(YearFigures(c(), 2024)).rate, "年利润率（含办卡、充值）: 0.00%");
   EXPECT_EQ(T(y.recharge), "100.00");
   EXPECT_EQ(T(y.gifts), "20.00");
   EXPECT_EQ(y.members, 2);
@@ -193,20 +294,20 @@ TEST_F(GoldenStatisticsTest, YearPageAndReport) {
   EXPECT_EQ(r.months[0].yue, "11");
   EXPECT_EQ(T(r.months[0].sum3), "4.00");
   EXPECT_EQ(r.months[1].yue, "12");
-  EXPECT_EQ(T(r.months[1].sum1), "275.00");
-  EXPECT_EQ(T(r.months[1].sum2), "78.00");
-  EXPECT_EQ(T(r.sum3), "201.00");
-  EXPECT_EQ(T(r.totalAmount), "17.0");
+  EXPECT_EQ(T(r.months[1].sum1), "345.00");
+  EXPECT_EQ(T(r.months[1].sum2), "102.00");
+  EXPECT_EQ(T(r.sum3), "247.00");
+  EXPECT_EQ(T(r.totalAmount), "21.0");
 }
 
 TEST_F(GoldenStatisticsTest, CommissionAndStockPages) {
   const CommissionList l = Commissions(c(), kDec1, kDec31);
-  EXPECT_EQ(T(l.totalSales), "150.00");
+  EXPECT_EQ(T(l.totalSales), "220.00");
   EXPECT_EQ(T(l.totalCommission), "8.00");
-  EXPECT_EQ(T(l.totalAmount), "11.0");
+  EXPECT_EQ(T(l.totalAmount), "15.0");
   ASSERT_EQ(l.rows.size(), 3u);
   EXPECT_EQ(l.rows[0].name, "红茶");
-  EXPECT_EQ(T(l.rows[0].salemoney), "60.00");
+  EXPECT_EQ(T(l.rows[0].salemoney), "80.00");
   EXPECT_EQ(T(l.rows[0].tcmoney), "3.00");
   EXPECT_EQ(l.rows[0].barcode, "T1");
   EXPECT_EQ(l.rows[1].name, "坚果");
@@ -229,7 +330,7 @@ TEST_F(GoldenStatisticsTest, AnalysisAndSalespeople) {
   const auto sold = bo::analysis::GoodsTotals(c(), kDec1, kDec31, true);
   ASSERT_FALSE(sold.empty());
   EXPECT_EQ(sold[0].name, "红茶");
-  EXPECT_EQ(sold[0].value, 7);
+  EXPECT_EQ(sold[0].value, 9);
   const auto sales = bo::SalesByPerson(c(), kDec1, kDec31);
   EXPECT_EQ(T(sales.at(g.xiaoWang)), "70.00");
 }

@@ -147,6 +147,9 @@ TEST_F(PagesTest, MonthPageBothGridsAndReports) {
   EXPECT_EQ(days->footerText(1), "￥110.00");
   EXPECT_EQ(classes->footerText(2), "￥120.00");  // the card fee counts as unclassified
   EXPECT_EQ(classes->footerText(1), "12.0");
+  // The two groups side by side on different bases: the one with the card fee says so.
+  EXPECT_EQ(find<QGroupBox>(page, "dayGroup")->title(), "按日期统计");
+  EXPECT_EQ(find<QGroupBox>(page, "classGroup")->title(), "按类别统计（含办卡、充值）");
   EXPECT_EQ(cellText(classes, 1, 0), "未分类");
   QResizeEvent resized(QSize(1000, 600), page->size());
   QCoreApplication::sendEvent(page, &resized);
@@ -163,10 +166,12 @@ TEST_F(PagesTest, MonthPageBothGridsAndReports) {
 
 TEST_F(PagesTest, YearPageFiguresBadYearAndEmptyYear) {
   QWidget* page = show(window(), "niantongjiSheet");
-  EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额: ￥120.00");
-  EXPECT_EQ(find<QLabel>(page, "saletimesLbl")->text(), "销售单数: 4");
-  // The rate of the sales alone (44 / 110): the card fee of 10.00 costs nothing and lifts no rate.
-  EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率: 40.00%");
+  // Every figure on one base, the card fee of 10.00 in each, and each says so.
+  EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额（含办卡、充值）: ￥120.00");
+  EXPECT_EQ(find<QLabel>(page, "ygainTotal")->text(), "年毛利润（含办卡、充值）: ￥54.00");
+  EXPECT_EQ(find<QLabel>(page, "saletimesLbl")->text(), "销售单数（含办卡、充值）: 4");
+  // 年毛利润 / 年销售额 of the page: 54 / 120.
+  EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率（含办卡、充值）: 45.00%");
   auto* year = find<QComboBox>(page, "yearCbx");
   EXPECT_EQ(year->itemText(year->count() - 1), "2026");  // up to this year
   year->setCurrentText("20x8");
@@ -174,8 +179,8 @@ TEST_F(PagesTest, YearPageFiguresBadYearAndEmptyYear) {
   EXPECT_EQ(prompter.lastText(), "年份必须为4位数字");
   year->setCurrentText("2019");
   click(page, "niantongjiBtn");
-  EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额: ￥0.00");
-  EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率: 0.00%");
+  EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额（含办卡、充值）: ￥0.00");
+  EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率（含办卡、充值）: 0.00%");
   click(page, "bsSkinButton9");
   EXPECT_EQ(dialogs, QStringList({"yearReportPreview"}));
 }

@@ -76,8 +76,8 @@ TEST_F(StatisticsTest, EachFigureCountsTheOrdersItShould) {
        [&](auto& c) { return MonthReportData(c, kMarch1, kMarch31, cashier).totalMoney; }, 40},
       {"month report chongzhi ignores the user",
        [&](auto& c) { return MonthReportData(c, kMarch1, kMarch31, cashier).chongzhi; }, 100},
-      {"top sum1 includes bookings", [&](auto& c) { return TopSellers(c, kMarch1, kMarch31).sum1; }, 270},
-      {"top sum2", [&](auto& c) { return TopSellers(c, kMarch1, kMarch31).sum2; }, 270},
+      {"top sum1 is the rows listed", [&](auto& c) { return TopSellers(c, kMarch1, kMarch31).sum1; }, 160},
+      {"top sum2 includes bookings", [&](auto& c) { return TopSellers(c, kMarch1, kMarch31).sum2; }, 270},
       {"year total includes bookings", [&](auto& c) { return YearFigures(c, 2026).totalMoney; }, 290},
       {"year profit", [&](auto& c) { return YearFigures(c, 2026).profit; }, 188},
       {"year recharge", [&](auto& c) { return YearFigures(c, 2026).recharge; }, 100},
@@ -218,6 +218,38 @@ TEST_F(StatisticsTest, LinesOfGoodsGoneOrWithoutIdStillCount) {
   EXPECT_EQ(cls.totalSubtotal, Yuan(270 + 72));
 }
 
+// The sale lines of a shared number split into runs, one per sale in the
+// order they were saved.
+struct SplitCase {
+  const char* name;
+  std::vector<double> lines;
+  std::vector<double> sales;
+  std::vector<int> owners;
+};
+
+class SplitLines : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitLines, AmongTheSalesOfANumber) {
+  const SplitCase& r = GetParam();
+  std::vector<Money> lines, sales;
+  for (const double l : r.lines) lines.push_back(Yuan(l));
+  for (const double t : r.sales) sales.push_back(Yuan(t));
+  EXPECT_EQ(SplitLinesAmongSales(lines, sales), r.owners);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitLines,
+    ::testing::Values(SplitCase{"exact", {20, 20, 30}, {20, 50}, {0, 1, 1}},
+                      SplitCase{"same_amounts", {10, 10}, {10, 10}, {0, 1}},
+                      // A threshold reduction leaves a sale's total below its lines.
+                      SplitCase{"reduced_total", {150, 100, 8}, {230, 8}, {0, 0, 1}},
+                      SplitCase{"return_beside_a_sale", {-10, 30}, {-10, 30}, {0, 1}},
+                      // A sale whose lines are gone keeps none; the other keeps its own.
+                      SplitCase{"a_sale_without_lines", {12}, {5, 12}, {1}},
+                      SplitCase{"one_sale", {1, 2, 3}, {6}, {0, 0, 0}},
+                      SplitCase{"no_lines", {}, {5, 5}, {}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 TEST(YearText, TheBoxReachesTheCurrentYear) {
   const QStringList years = YearChoices(2031);
   EXPECT_EQ(years.front(), "本年度");
@@ -290,7 +322,13 @@ TEST(StatisticsPlan, TheCountUsesItsIndexes) {
   const std::string lines = plan(bo::stats::PeriodCount::LinesSql());
   EXPECT_NE(lines.find("orderlist_date_ix"), std::string::npos) << lines;
   EXPECT_NE(lines.find("INDEX order_detail_order_"), std::string::npos) << lines;
-  for (const std::string* p : {&orders, &bookings, &lines}) {
+  db::Statement st = c.prepare("EXPLAIN QUERY PLAN " + bo::stats::PeriodCount::NumberLinesSql());
+  st.bind(1, "60310090000");
+  std::string plan4;
+  while (st.step()) plan4 += st.text(st.columnCount() - 1) + "\n";
+  const std::string number = plan4;
+  EXPECT_NE(number.find("INDEX order_detail_order_"), std::string::npos) << number;
+  for (const std::string* p : {&orders, &bookings, &lines, &number}) {
     EXPECT_EQ(p->find("SCAN TABLE"), std::string::npos) << *p;
     EXPECT_EQ(p->find("TEMP B-TREE"), std::string::npos) << *p;
   }

@@ -45,6 +45,12 @@ GoldenShop AddGoldenOrders(db::Connection& c) {
   AddOrder(c, {.orderId = "61217235959", .date = "2026-12-17 23:59:59", .seller = "收银员", .totalCost = 12,
                .lines = {{g.nuts, "N1", 1, 20}}});
 
+  // One number, two cashiers' sales.
+  AddOrder(c, {.orderId = "61219100000", .date = "2026-12-19 10:00:00", .seller = "收银员", .totalCost = 12,
+               .lines = {{g.tea, "T1", 2, 20}}});
+  AddOrder(c, {.orderId = "61219100000", .date = "2026-12-19 10:00:00", .seller = "管理员", .totalCost = 12,
+               .lines = {{g.nuts, "N1", 1, 20}, {g.cut, "S1", 1, 30}}});
+
   // Around the month and the year.
   AddOrder(c, {.orderId = "61218000000", .date = "2026-12-18 00:00:00", .seller = "管理员", .totalCost = 6,
                .lines = {{g.tea, "T1", 1, 10}}});

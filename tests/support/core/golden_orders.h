@@ -26,6 +26,9 @@
 //   K 61217235959 23:59:59 收银员 坚果 1 = 20.00, cost 12
 // 2026-12-18:
 //   L 61218000000 00:00:00 管理员 红茶 1 = 10.00, cost 6
+// 2026-12-19, a shared number of two cashiers (each line is its own sale's):
+//   P 61219100000 10:00 收银员  红茶 2 = 20.00  cost 12
+//   Q 61219100000 10:00 管理员  坚果 1 = 20.00, 剪发 1 = 30.00; cost 12
 // 2026-11-30:  M 61130150000 管理员 红茶 1 = 10.00, cost 6
 // 2025-12-31:  N 51231100000 管理员 红茶 1 = 10.00, cost 6
 #include <QDate>
@@ -43,6 +46,7 @@ GoldenShop AddGoldenOrders(db::Connection& conn);
 
 inline const QDate kGoldenSharedDay(2026, 12, 16);
 inline const QDate kGoldenKindsDay(2026, 12, 17);
+inline const QDate kGoldenTwoCashiersDay(2026, 12, 19);
 inline const QDate kGoldenMonthFrom(2026, 12, 1);
 inline const QDate kGoldenMonthTo(2026, 12, 31);
 

@@ -113,6 +113,22 @@ TEST_F(DayStatsTest, TheGoldenDaysCountEachOrderAndLineOnce) {
   EXPECT_EQ(cashier.figures.total_money, DayYuan(30));
   EXPECT_DOUBLE_EQ(cashier.figures.quantity, 3);
 
+  // One number, two cashiers: each sees its own sale's lines in 销售数量 and the goods grid.
+  const DayStats p = QueryDayStats(conn(), {shop::test::kGoldenTwoCashiersDay, "收银员"});
+  EXPECT_EQ(p.figures.orders, 1);
+  EXPECT_EQ(p.figures.total_money, DayYuan(20));
+  EXPECT_DOUBLE_EQ(p.figures.quantity, 2);
+  ASSERT_EQ(p.goods.size(), 1u);
+  EXPECT_EQ(p.goods[0].bcode, "T1");
+  EXPECT_EQ(p.goods[0].jine, DayYuan(20));
+  const DayStats q = QueryDayStats(conn(), {shop::test::kGoldenTwoCashiersDay, "管理员"});
+  EXPECT_EQ(q.figures.total_money, DayYuan(50));
+  EXPECT_DOUBLE_EQ(q.figures.quantity, 2);
+  ASSERT_EQ(q.goods.size(), 2u);
+  EXPECT_EQ(q.goods[0].bcode, "N1");
+  EXPECT_EQ(q.goods[1].bcode, "S1");
+  EXPECT_EQ(q.goods[1].jine, DayYuan(30));
+
   const DayStats d17 = QueryDayStats(conn(), {shop::test::kGoldenKindsDay, {}});
   EXPECT_EQ(d17.figures.orders, 7);
   EXPECT_EQ(d17.figures.total_money, DayYuan(215));
