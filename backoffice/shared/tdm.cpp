@@ -10,6 +10,7 @@
 #include "common/core/db/upgrade.h"
 #include "common/ui/display.h"
 #include "common/ui/prompter.h"
+#include "common/core/owner_only.h"
 #include "common/core/user_error.h"
 
 namespace shop::bo {
@@ -45,6 +46,8 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   dm->salesFrom_ = QDate(today.year(), today.month(), 1);
   dm->salesTo_ = dm->salesFrom_.addMonths(1).addDays(-1);
   dm->setUpDatasets();
+  // Older installs left copies and texts readable by all.
+  (void)MakeShopFolderPrivate(path.toStdString());
   dm->reconnect();
   return dm;
 }
