@@ -6,6 +6,7 @@
 
 #include "backoffice/card_classes/card_class_columns.h"
 #include "common/core/db/conventions.h"
+#include "common/core/db/db_errors.h"
 #include "common/core/db/period.h"
 #include "common/core/db/upgrade.h"
 #include "common/ui/display.h"
@@ -48,6 +49,8 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   dm->setUpDatasets();
   // Older installs left copies and texts readable by all.
   (void)MakeShopFolderPrivate(path.toStdString());
+  // A program that starts but cannot save is worse than one that says why.
+  db::CheckShopFolderWritable(dm->dbPath());
   dm->reconnect();
   return dm;
 }

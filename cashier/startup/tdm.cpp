@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "common/core/db/db_errors.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
 #include "common/core/db/stored_password.h"
@@ -19,6 +20,8 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, OpenError* error) {
     if (error) *error = OpenError::NoDatabaseFile;
     return nullptr;
   }
+  // A till that starts but cannot save a sale is worse than one that says why.
+  db::CheckShopFolderWritable(dm->dbPath());
   dm->reconnect();
   db::PrepareShopDatabase(*dm->conn_);
   return dm;
