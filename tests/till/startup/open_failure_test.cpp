@@ -1,5 +1,6 @@
-// The till and its shop file: a file it cannot open, and the shared lock
-// held by every connection it opens.
+// The till and its shop file: a file it cannot open or that lacks a table, a
+// folder it cannot write, the shared lock held by every connection it opens,
+// and the held sales' litter its start clears.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "cashier/held/held_orders.h"
 #include "cashier/startup/startup.h"
 #include "cashier/startup/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"
+#include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -152,5 +155,36 @@ TEST(TillOpen, AFolderThatCannotBeWrittenSaysSoAndWritesNothing) {
     EXPECT_TRUE(text.contains(c.words)) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("无法打开"))) << text.toStdString();
     EXPECT_EQ(Picture(shop), before);
+  }
+}
+
+// The till's start clears what a crash left of held sales, and says so only
+// for a file it could not read.
+TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
+  const QDateTime now(QDate(2026, 3, 2), QTime(12, 0));
+  shop::test::FixedClock clock(now);
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "a file that does not read" : "a file that reads");
+    TempShop shop;
+    shop.writeFile("60302110001.txt", unreadable ? "x" : QByteArray::fromStdString(HeldLinesBytes({}, {})));
+    shop.writeFile(".hlist.xml.0a1b2c3d.tmp", "<hlist>");
+    for (const char* name : {"60302110001.txt", ".hlist.xml.0a1b2c3d.tmp"}) {
+      QFile f(shop.file(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(now.addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QTemporaryDir lockDir;
+    ScriptedPrompter p;
+    bool loginShown = false;
+    auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM&) { return loginShown = true; }});
+    EXPECT_TRUE(loginShown);
+    EXPECT_FALSE(QFile::exists(shop.file("60302110001.txt")));
+    EXPECT_FALSE(QFile::exists(shop.file(".hlist.xml.0a1b2c3d.tmp")));
+    if (unreadable) {
+      ASSERT_EQ(p.count(), 1);
+      EXPECT_EQ(p.lastText(), "已删除无法读取且不在挂单列表中的挂单文件：60302110001.txt");
+    } else {
+      EXPECT_EQ(p.count(), 0);
+    }
   }
 }
