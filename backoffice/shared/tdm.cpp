@@ -6,10 +6,12 @@
 
 #include "backoffice/card_classes/card_class_columns.h"
 #include "common/core/db/conventions.h"
+#include "common/core/db/db_errors.h"
 #include "common/core/db/period.h"
 #include "common/core/db/upgrade.h"
 #include "common/ui/display.h"
 #include "common/ui/prompter.h"
+#include "common/core/owner_only.h"
 #include "common/core/user_error.h"
 
 namespace shop::bo {
@@ -45,6 +47,10 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   dm->salesFrom_ = QDate(today.year(), today.month(), 1);
   dm->salesTo_ = dm->salesFrom_.addMonths(1).addDays(-1);
   dm->setUpDatasets();
+  // Older installs left copies and texts readable by all.
+  (void)MakeShopFolderPrivate(path.toStdString());
+  // A program that starts but cannot save is worse than one that says why.
+  db::CheckShopFolderWritable(dm->dbPath());
   dm->reconnect();
   return dm;
 }

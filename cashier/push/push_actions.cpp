@@ -231,8 +231,10 @@ void TillPushActions::AddGoodsFromApp(const AppGoodsAddPush& g) {
 void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
   enqueue({"pc_check_goods", nullptr, [this, count] {
              try {
-               // The count of rows changed: a code the shop does not have changes none.
-               (void)db::UpdateStockFromApp(parts_.dm.conn(), count);
+               // A code the shop does not have changes nothing; its row says so.
+               std::vector<std::size_t> unmatched;
+               (void)db::UpdateStockFromApp(parts_.dm.conn(), count, &unmatched);
+               for (std::size_t at : unmatched) LogPushRowRefused("pc_check_goods", at, "no such goods in the shop");
              } catch (const std::exception& e) {
                failed("pc_check_goods", "stock count not stored", &e);
              }
@@ -242,6 +244,8 @@ void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
 // ---- app_goods ----
 
 void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
+  // Each row left out says why, whether or not the others are taken.
+  LogPushRowsRefused("app_goods", goods.refusedRows);
   if (goods.rows.empty()) {
     if (goods.refused > 0) LogPushDropped("app_goods", "every row refused");
     return;
@@ -258,7 +262,8 @@ void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
                  try {
                    auto out = parts_.engine.AddAppGoods(parts_.sale, r.goodsId, r.quantity, TillParts::now());
                    if (!out) {
-                     ++leftOut;  // no such goods
+                     ++leftOut;
+                     LogPushRowRefused("app_goods", r.position, "no such goods in the shop");
                      continue;
                    }
                    if (!out->notice.status.empty())

@@ -18,6 +18,24 @@ inline constexpr const char* kQuantityFormatWrong = "数量格式不对，请重
 // The largest quantity one line takes.
 inline constexpr double kMaxLineQuantity = 99999;
 
+// What a line of each kind holds as the boxes and the engine make it; lines
+// that come back from a file (held sales) are held to the same. A sold line
+// (a count-card use too) never has a quantity below 0, though its amount may
+// go below 0 where a threshold reduction is spread onto it. A returned line
+// never has a quantity or an amount above 0, and its rate may pass 100 (what
+// was paid, over today's price).
+struct LineBounds {
+  double minQuantity;
+  double maxQuantity;
+  Money minAmount;
+  Money maxAmount;
+  double maxRate;  // percent
+};
+constexpr LineBounds BoundsOfLine(LineKind kind) {
+  return kind == LineKind::Sold ? LineBounds{0, kMaxLineQuantity, -kMaxMoney, kMaxMoney, 100}
+                                : LineBounds{-kMaxLineQuantity, 0, -kMaxMoney, Money(), 10000};
+}
+
 // ---- quantity dialog ----
 
 // Keys the quantity and price boxes take: digits, "." and Backspace.

@@ -114,6 +114,36 @@ TEST_F(DatabaseToolsTest, ManualBackupIsASoundCopy) {
   EXPECT_FALSE(bo::MaintenanceJob::Running());
 }
 
+// A backup killed midway leaves its target's lock file; the next one takes it
+// away with its own, whether its copy lands or fails.
+TEST_F(DatabaseToolsTest, ABackupRemovesTheLockFileItFindsOnceTheCopyIsInPlaceOrHasFailed) {
+  // A target the copy cannot be renamed over, even for root: a folder with a file in it.
+  ASSERT_TRUE(QDir().mkpath(shop.file("folder.sBAK")));
+  shop.writeFile("folder.sBAK/inside", "x");
+  struct Case {
+    const char* name;
+    QString target;
+    bool leftBefore;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"left by a killed backup, copy in place", shop.file("a.sBAK"), true, true},
+      {"made by this backup, copy in place", shop.file("b.sBAK"), false, true},
+      {"left by a killed backup, copy failed", shop.file("folder.sBAK"), true, false},
+      {"made by this backup, copy failed", shop.file("folder.sBAK"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString lock = c.target + ".lock";
+    if (c.leftBefore) shop.writeFile(QFileInfo(lock).fileName(), "");
+    ASSERT_EQ(QFileInfo::exists(lock), c.leftBefore);
+    const bo::ToolOutcome r = backup(c.target);
+    EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lock));
+  }
+  EXPECT_TRUE(QFileInfo::exists(shop.file("folder.sBAK/inside")));
+}
+
 // A copy renamed over the live file, over one of its journals or over a file
 // still open leaves the programs writing into a file that is gone.
 TEST_F(DatabaseToolsTest, ABackupTargetInUseIsRefusedAndNothingIsWritten) {

@@ -326,6 +326,23 @@ TEST_F(PushTill, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
   EXPECT_EQ(prompter.count(), 0);
 }
 
+// A taken message's rows that were left out each leave one line: where the
+// row stood and why, never its values.
+TEST_F(PushTill, EveryRowLeftOutOfATakenMessageSaysWhyInThePushLog) {
+  openOnline();
+  LogCapture log(lcPush());
+  push({GoodsMsg(R"([{"goods_id":"1","amount":"2"},{"goods_id":"1","amount":"1.5"},{"goods_id":"999","amount":"1"}])"),
+        R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"},{"goods_id":"998","amount":"3"}]})"});
+  ASSERT_EQ(rows(), 1);
+  EXPECT_EQ(quantity(0), "2");
+  EXPECT_EQ(conn().scalarText("SELECT amount FROM goods WHERE goods_id = 1"), "7");
+  const QStringList refused = log.lines().filter("left out:");
+  EXPECT_EQ(refused, (QStringList{"push message (action app_goods): row 2 left out: quantity not a whole number above 0",
+                                  "push message (action app_goods): row 3 left out: no such goods in the shop",
+                                  "push message (action pc_check_goods): row 2 left out: no such goods in the shop"}));
+  for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("999") || line.contains("998")) << line.toStdString();
+}
+
 TEST_F(PushTill, AHeldChangeThatNeverLandsSaysWhy) {
   // The card is in the shop: typing its number in is all the message does.
   conn().exec("INSERT INTO member (card_id) VALUES ('W7')");
