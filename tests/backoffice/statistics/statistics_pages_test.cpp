@@ -24,6 +24,7 @@
 #include "common/ui/datagrid.h"
 #include "common/ui/moneyedit.h"
 #include "tests/support/backoffice/bo_fixture.h"
+#include "tests/support/backoffice/window_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/order_fixture.h"
 
@@ -52,19 +53,13 @@ class PagesTest : public BoTest {
   }
 
   TmainForm& window(bool online = false, const QString& shopId = {}) {
-    bo::TDM& d = openDm();
-    d.state().IsLoggedIn = true;
-    d.state().CurrentUser = "管理员";
-    d.state().IsFullAdmin = true;
-    d.state().IsOnline = online;
-    d.state().ShopID = shopId;
-    bo::MainFormOptions o;
-    o.versionText = "3.8";
-    o.runDialog = [this](QDialog& dlg) {
-      dialogs << dlg.objectName();
-      if (onDialog) onDialog(dlg);
-    };
-    w = std::make_unique<TmainForm>(d, o);
+    w = LoggedInMainForm(
+        openDm(),
+        [this](QDialog& dlg) {
+          dialogs << dlg.objectName();
+          if (onDialog) onDialog(dlg);
+        },
+        online, shopId);
     return *w;
   }
   template <typename T>
