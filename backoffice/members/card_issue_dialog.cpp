@@ -20,7 +20,7 @@
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "backoffice/members/wx_card_qr_picture.h"
 #include "common/services/online/wx_card_qr.h"

@@ -17,7 +17,7 @@
 #include "backoffice/online/online_check.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"

@@ -13,7 +13,7 @@
 #include "backoffice/messaging/sms_member_list.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"

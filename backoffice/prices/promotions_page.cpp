@@ -13,7 +13,7 @@
 
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/statistics/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/members/member_upload.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/logging.h"

@@ -8,7 +8,7 @@
 
 #include "cashier/sale/sale_engine.h"
 #include "cashier/startup/tdm.h"
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
@@ -104,7 +104,7 @@ void TillPushActions::runNext() {
     }
     running_ = true;
     auto work = std::move(job.background);
-    RunTillTask(
+    RunTask(
         this, [work] { return work(); },
         [this](TaskResult<std::function<void()>> r) {
           running_ = false;

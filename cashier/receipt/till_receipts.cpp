@@ -58,13 +58,6 @@ void TillReceipts::printReceipt(const ReceiptQrPlan& qr, const QString& shopId, 
   enqueue(std::move(r), std::move(picture));
 }
 
-bool TillReceipts::afterCommit(const QString& templateText, const ReceiptInput& input, bool noPrint,
-                               const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId) {
-  if (!writeReceipt(templateText, input)) return false;
-  if (!noPrint) printReceipt(qr, shopId, cardId);
-  return true;
-}
-
 void TillReceipts::printPrevious(bool dayin) {
   if (!dayin) {
     PrintRequest r;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cashier/sale/pricing.h"
+#include "cashier/sale/rounding.h"
 #include "common/core/text/ascii_trim.h"
 #include "common/core/text/numbers.h"
 
@@ -10,8 +11,6 @@ namespace shop::till {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int WholeRate(double rate) { return static_cast<int>(std::lround(rate)); }
 
 // The rate an amount to pay implies, computed on the exact amounts so that
 // a whole-number rate comes out whole.

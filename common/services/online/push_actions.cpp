@@ -1,6 +1,6 @@
 #include "common/services/online/push_actions.h"
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/shared/state.h"
 #include "common/core/db/push_rows.h"
 #include "common/core/logging.h"

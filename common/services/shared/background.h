@@ -1,5 +1,6 @@
 #pragma once
-// The back office's names for the shared task pool.
+// Old names of the shared task pool (common/core/background.h): include that
+// header instead; this one goes once the last file that includes it does.
 #include "common/core/background.h"
 
 namespace shop::bo {

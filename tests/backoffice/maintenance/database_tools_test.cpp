@@ -41,7 +41,7 @@ QByteArray Bytes(const QString& path) {
 class HeldTask {
  public:
   HeldTask() {
-    bo::RunDetachedTask([flag = flag_] { flag->wait(false); });
+    RunDetachedTask([flag = flag_] { flag->wait(false); });
   }
   ~HeldTask() { letGo(); }
   void letGo() {

@@ -487,7 +487,7 @@ TEST_F(RechargeTest, EachNoticeGoesOutOnceEvenWhenTheServerTimesOut) {
   bo::PostRechargeNotice(n);
   ASSERT_TRUE(fake.waitForRequests(1, std::chrono::seconds(10)));
   fake.stop();
-  bo::WaitForTasks(20000);
+  WaitForTasks(20000);
   EXPECT_EQ(fake.requestsTo(bo::kRechargeRecordPath).size(), 1u);
 }
 

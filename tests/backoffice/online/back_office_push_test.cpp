@@ -113,7 +113,7 @@ TEST_F(BackOfficePushTest, GoodsFromTheAppOnceAndUploadedWhenOnline) {
                                    "WHERE barcode = 'APP1'"),
             "0.0/5.0/1/2026-03-10 09:30:00");
   ASSERT_TRUE(api.waitForRequests(1, std::chrono::seconds(10)));
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   EXPECT_EQ(api.requestsTo("/common/goods/add_one_goods").size(), 1u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(BackOfficePushTest, OfflineTheGoodsStayLocal) {
   dm->state().IsOnline = false;  // the line went down after the start
   push(R"({"shopid":"S9","action":"app_goods_add","rows":{"barcode":"APP2","name":"离线品","price":"2"}})");
   EXPECT_EQ(count("SELECT count(*) FROM goods WHERE barcode = 'APP2'"), 1);
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   EXPECT_TRUE(api.requestsTo("/common/goods/add_one_goods").empty());
 }
 
@@ -156,7 +156,7 @@ TEST_P(BackOfficeBadPushTest, NothingIsWritten) {
   const int64_t goods = count("SELECT count(*) FROM goods");
   window();
   push(GetParam().text);
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   QCoreApplication::processEvents();
   EXPECT_EQ(count("SELECT count(*) FROM member"), members);
   EXPECT_EQ(count("SELECT count(*) FROM goods"), goods);
@@ -244,7 +244,7 @@ TEST_F(BackOfficePushTest, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
     push(k.text);
     // The member's row is written after its (empty) picture task.
     ASSERT_TRUE(WaitFor([&] { return !DropLines(log).isEmpty(); }));
-    bo::WaitForTasks(5000);
+    WaitForTasks(5000);
     QCoreApplication::processEvents();
     EXPECT_EQ(DropLines(log), QStringList{k.line});
   }

@@ -422,7 +422,7 @@ TEST_F(HealthCheckWhileHeld, AStoppedCheckShowsNothingMore) {
   click("stopBtn");
   EXPECT_TRUE(find<QPushButton>("startBtn")->isEnabled());
   letGo();
-  bo::WaitForTasks(20000);
+  WaitForTasks(20000);
   QCoreApplication::processEvents();
   EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业0天");
   EXPECT_EQ(find<QProgressBar>("checkProgress")->value(), 0);
@@ -434,7 +434,7 @@ TEST_F(HealthCheckWhileHeld, ClosingTheWindowMidCheckDropsTheResult) {
   click("startBtn");
   w.reset();
   letGo();
-  EXPECT_TRUE(bo::WaitForTasks(20000));
+  EXPECT_TRUE(WaitForTasks(20000));
   QCoreApplication::processEvents();
   SUCCEED();
 }

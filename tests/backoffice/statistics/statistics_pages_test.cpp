@@ -24,6 +24,7 @@
 #include "common/ui/datagrid.h"
 #include "common/ui/moneyedit.h"
 #include "tests/support/backoffice/bo_fixture.h"
+#include "tests/support/backoffice/window_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/order_fixture.h"
 
@@ -52,19 +53,13 @@ class PagesTest : public BoTest {
   }
 
   TmainForm& window(bool online = false, const QString& shopId = {}) {
-    bo::TDM& d = openDm();
-    d.state().IsLoggedIn = true;
-    d.state().CurrentUser = "管理员";
-    d.state().IsFullAdmin = true;
-    d.state().IsOnline = online;
-    d.state().ShopID = shopId;
-    bo::MainFormOptions o;
-    o.versionText = "3.8";
-    o.runDialog = [this](QDialog& dlg) {
-      dialogs << dlg.objectName();
-      if (onDialog) onDialog(dlg);
-    };
-    w = std::make_unique<TmainForm>(d, o);
+    w = LoggedInMainForm(
+        openDm(),
+        [this](QDialog& dlg) {
+          dialogs << dlg.objectName();
+          if (onDialog) onDialog(dlg);
+        },
+        online, shopId);
     return *w;
   }
   template <typename T>
@@ -265,7 +260,7 @@ TEST_F(PagesTest, AResultLandsInThePageThatAskedAndAClosedWindowDropsIt) {
   EXPECT_TRUE(theirs->property("statsBusy").toBool());
   other.reset();  // closed while its job waits
   held.execScript("COMMIT");
-  EXPECT_TRUE(bo::WaitForTasks(10000));
+  EXPECT_TRUE(WaitForTasks(10000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(prompter.boxes().empty());
   EXPECT_EQ(find<ui::DataGrid>(mine, "tcGrid")->footerText(3), "￥110.00");
@@ -346,7 +341,7 @@ TEST_F(PagesTest, UsageReportOnceAtTimer4OnlineWithAShopId) {
   TmainForm& main = window(true, "S9");
   main.Timer4Timer();
   ASSERT_TRUE(api.waitForRequests(1, std::chrono::seconds(10)));
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   const auto sent = api.requestsTo(bo::kUsageReportPath);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].body.find("\"order_number\":\"4\""), std::string::npos) << sent[0].body;
@@ -358,7 +353,7 @@ TEST_F(PagesTest, NoUsageReportWithoutAShopId) {
   useFake(api);
   TmainForm& main = window(true, "");
   main.Timer4Timer();
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   EXPECT_TRUE(api.requestsTo(bo::kUsageReportPath).empty());
 }
 

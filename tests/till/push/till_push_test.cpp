@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/sale_view.h"
 #include "cashier/till/settle_steps.h"
 #include "common/core/logging.h"
@@ -92,7 +92,7 @@ struct PushTill : ::testing::Test, shop::test::SaleWindow {
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrived->count() >= before + ours + 1; }, 5000));
     // A message waits for the picture of one before it: let every task end and hand back.
     for (int round = 0; round < 3; ++round) {
-      ASSERT_TRUE(WaitForTillTasks(5000));
+      ASSERT_TRUE(WaitForTasks(5000));
       QCoreApplication::processEvents();
     }
   }

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "cashier/till/background_window.h"
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/key_map.h"
 #include "cashier/till/floating_icon.h"
 #include "common/core/net/push_client.h"
@@ -412,7 +412,7 @@ TEST(TillWindow, OfflineCheckLeavesTheTillOffline) {
   h.conn().exec("UPDATE shop_info SET shopid='S1'");
   auto w = h.make();
   QTest::qWait(0);
-  EXPECT_TRUE(shop::till::WaitForTillTasks(5000));
+  EXPECT_TRUE(shop::WaitForTasks(5000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(h.dm->state().IsOnline);
   EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "未联网");
@@ -476,7 +476,7 @@ TEST(TillWindow, CheckAnsweringAfterTheWindowIsGoneIsDropped) {
   };
   { auto w = h.make(std::move(o)); }
   release = true;
-  EXPECT_TRUE(shop::till::WaitForTillTasks(5000));
+  EXPECT_TRUE(shop::WaitForTasks(5000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(h.dm->state().IsOnline);
 }
