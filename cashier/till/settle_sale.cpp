@@ -161,6 +161,11 @@ bool TmainForm::ChargeScan(const std::string& mode) {
     FailScanPay(m);
     return false;
   }
+  if (!IsPaymentCode(authCode.toStdString())) {
+    ui::ShowInfoBox(QString::fromUtf8(kScanCodeWrong));
+    FailScanPay(m);
+    return false;
+  }
   ScanRequest r;
   r.mode = mode;
   r.shopName = settings_.shopname.toStdString();
@@ -243,7 +248,15 @@ bool TmainForm::PayByAlipayScan() { return ChargeScan(kModeAlipay); }
 bool TmainForm::ScanPay() {
   ScanCharge& c = shell_.charge;
   if (c.paid()) return true;  // charged already: this settle only saves
-  if (c.state == ScanCharge::State::Pending && ResolvePendingCharge()) {
+  if (c.state == ScanCharge::State::Pending) {
+    const QString m = ToQString(c.mode);
+    // Not paid after all: this settle ends as a failed charge. A new code is
+    // asked only when the cashier settles with a scan mode again, never at
+    // once, when the next thing typed is the cash.
+    if (!ResolvePendingCharge()) {
+      FailScanPay(m);
+      return false;
+    }
     // Paid after all: the payment check sees the amount again.
     return CheckCashBeforeSettle();
   }
