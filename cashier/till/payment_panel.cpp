@@ -190,7 +190,16 @@ void PaymentPanel::setDiscountKeyHint(const QString& key) {
   DiscountBtn->setToolTip(QStringLiteral("快捷方式 ") + key);
 }
 
-void PaymentPanel::setOtherMeansEnabled(bool enabled) { yinlianEdit->setEnabled(enabled); }
+// Never on an empty sale: entering the box opens the payment-mode dialog.
+void PaymentPanel::setOtherMeansEnabled(bool enabled) { yinlianEdit->setEnabled(enabled && due() > Money()); }
+
+InputPlace PaymentPanel::placeOf(const QObject* target) const {
+  if (target == receivemoneyEdit) return InputPlace::Cash;
+  if (target == yinlianEdit) return InputPlace::OtherMeans;
+  if (target == kafuEdit) return InputPlace::Stored;
+  if (target == printBtn || target == jiesuanBtn || target == printPreBtn) return InputPlace::Settle;
+  return InputPlace::None;
+}
 
 void PaymentPanel::syncPayBoxes(Sale& sale) const {
   sale.pay.cash = receivemoneyEdit->text().toStdString();

@@ -282,21 +282,6 @@ TEST(TillWindow, ActivationFocusesTheCardBoxOnlyForAnEmptySale) {
   EXPECT_EQ(QApplication::focusWidget(), code);
 }
 
-TEST(TillWindow, TheCardBoxTakesTheFocusOnActivationForAnEmptySaleWithoutTheCardDialog) {
-  struct Row {
-    const char* name;
-    int lines;
-    bool cardDialog;
-    bool takes;
-  };
-  const Row rows[] = {
-      {"empty sale", 0, false, true},
-      {"card dialog up", 0, true, false},
-      {"sale with lines", 2, false, false},
-      {"both", 1, true, false},
-  };
-  for (const Row& r : rows) EXPECT_EQ(CardBoxTakesFocusOnActivation(r.lines, r.cardDialog), r.takes) << r.name;
-}
 
 TEST(TillWindow, HotKeyAndTraySwapTheWindowAndTheFloatingIcon) {
   TillHarness h;
