@@ -71,7 +71,8 @@ TEST(TillWindow, CreationOnAnEmptyShopName) {
   EXPECT_EQ(w->shell().sales_id, -1);
   EXPECT_FALSE(Part<QPushButton>(*w, "printBtn")->isEnabled());
   EXPECT_FALSE(Part<QLineEdit>(*w, "salesEdit")->isEnabled());   // no salespeople
-  EXPECT_TRUE(Part<QLineEdit>(*w, "yinlianEdit")->isEnabled());  // no INI: other means allowed
+  EXPECT_TRUE(w->terminal().yinlian);                            // no INI: other means allowed
+  EXPECT_FALSE(Part<QLineEdit>(*w, "yinlianEdit")->isEnabled());  // but nothing is due yet
   EXPECT_EQ(w->skinHue(), 0);
   EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "未联网");
   EXPECT_EQ(Part<QToolButton>(*w, "dxBtn")->toolTip(), "短信功能未启动");
