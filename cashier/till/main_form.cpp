@@ -535,7 +535,7 @@ void TmainForm::changeEvent(QEvent* e) {
 }
 
 void TmainForm::HelpBtnClick() {
-  ThelpForm form(terminal_, this);
+  ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
   form.exec();
 }
 

@@ -194,6 +194,7 @@ void SalePanel::setColumnCaptions(const QString& sign) {
 }
 
 void SalePanel::setSalesBoxEnabled(bool enabled) { salesEdit->setEnabled(enabled); }
+bool SalePanel::salesBoxEnabled() const { return salesEdit->isEnabled(); }
 
 void SalePanel::focusCode() { barcodeinputEdit->setFocus(); }
 void SalePanel::clearCode() { barcodeinputEdit->clear(); }

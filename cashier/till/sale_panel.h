@@ -42,6 +42,7 @@ class SalePanel : public QObject {
   // The list's price captions with the currency sign of the settings.
   void setColumnCaptions(const QString& currencySymbol);
   void setSalesBoxEnabled(bool enabled);
+  bool salesBoxEnabled() const;
   // Shows the sale again after the engine changed it: lines, captions,
   // totals, change, the settle button, the bank-card box; the code box is
   // cleared and focused (the end of every recomputation) unless `focusCode`

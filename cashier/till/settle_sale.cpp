@@ -404,7 +404,7 @@ void TmainForm::ClearSale() {
 void TmainForm::Timer3Timer() {
   Timer3.stop();
   if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) {
-    ThelpForm form(terminal_, this);
+    ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
     form.setWindowTitle(QStringLiteral("帮助"));
     form.exec();
   }
