@@ -41,7 +41,9 @@ class TillReceipts : public QObject {
   // now, whenever the job gets its turn.
   bool writeReceipt(const QString& templateText, const ReceiptInput& input);
   void printReceipt(const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId);
-  // "打印上一单": prints output.txt again unless dayin; the box comes anyway.
+  // "打印上一单": prints output.txt again unless dayin; "已打印上一单小票"
+  // once it has printed (with printing off, at once: nothing was asked of
+  // the printer).
   void printPrevious(bool dayin);
   // Another text file of the till (the member sheet, the day summary): with
   // the logo and the shop's QR picture when asked, no captions.
@@ -51,7 +53,8 @@ class TillReceipts : public QObject {
 
  private:
   void report(const PrintOutcome& out);
-  void enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture);
+  // printed: runs once the job has printed.
+  void enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture, std::function<void()> printed = {});
 
   QString appPath_;
   std::function<void(const QString&)> status_;
