@@ -176,6 +176,7 @@ void MemberPanel::leaveMemberGrid() {
 }
 
 void MemberPanel::restoreCardBox() {
+  pushedCard_.clear();
   clearing_ = true;
   cardNoEdit->setText(parts_.sale.ismember ? QString::fromStdString(parts_.sale.card_id) : QString());
   clearing_ = false;
@@ -254,6 +255,13 @@ void MemberPanel::cardNoEditExit() {
     parts_.salePanel->scanCode(QString::fromStdString(l.text));
     return;
   }
+  // A member is on the sale: the card stays, the box shows it again, and the
+  // status line says the text found nobody (it was never dropped unsaid).
+  if (parts_.sale.ismember) {
+    restoreCardBox();
+    parts_.window.setStatus1(kCardNotFound);
+    return;
+  }
   // What else it may be is asked (the web API behind a wait, the cashier)
   // once the focus has finished moving on, so no window opens in the middle
   // of the move.
@@ -267,6 +275,7 @@ void MemberPanel::cardNoEditExit() {
 }
 
 void MemberPanel::emptyCardBox() {
+  pushedCard_.clear();
   clearing_ = true;
   cardNoEdit->clear();
   clearing_ = false;
@@ -487,6 +496,8 @@ bool MemberPanel::ApplyMemberCard(const std::string& cardId) {
 }
 
 void MemberPanel::saleCleared() {
+  pushedCard_.clear();
+  scanHold_ = false;
   clearing_ = true;
   cardNoEdit->clear();
   clearing_ = false;

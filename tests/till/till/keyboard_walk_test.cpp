@@ -113,6 +113,24 @@ const Walk kWalks[] = {
         })
         .Lines({"6902345678901 x 2"})
         .Card("8001"),
+    Walk("another card scanned while the card dialog is up")
+        .Keys([](KeyboardTill& t) {
+          t.inDialog("TcardinputForm", [](QDialog&) {
+            K::scan("8002");         // looked up in place of the one shown
+            K::key(Qt::Key_Return);  // 确认
+          });
+          K::scan("8001");
+        })
+        .Lines({"6902345678901 x 1"})
+        .Card("8002")
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("card dialog left with Esc, then goods")
+        .Keys([](KeyboardTill& t) {
+          t.inDialog("TcardinputForm", [](QDialog&) { K::key(Qt::Key_Escape); });
+          K::scan("8001");
+        })
+        .Lines({"6902345678901 x 1"})
+        .FocusBeforeScan("barcodeinputEdit"),
     Walk("Home to the card on the sale, then goods")
         .Keys([](KeyboardTill& t) {
           CardByEnter(t, "8001");
@@ -121,6 +139,17 @@ const Walk kWalks[] = {
         .Lines({"6902345678901 x 1"})
         .Card("8001")
         .FocusBeforeScan("cardNoEdit"),
+    Walk("card on the sale edited to a number nobody has, then goods")
+        .Keys([](KeyboardTill& t) {
+          CardByEnter(t, "8001");
+          K::key(Qt::Key_Home);
+          K::key(Qt::Key_Backspace);  // the box no longer holds the card: typing goes there
+          K::scan("9");               // 8009: nobody
+          EXPECT_EQ(t.w->status1Text(), kCardNotFound);
+        })
+        .Lines({"6902345678901 x 1"})
+        .Card("8001")
+        .FocusBeforeScan("barcodeinputEdit"),
     Walk("pushed card, then goods")
         .Keys([](KeyboardTill& t) {
           Push(t, R"({"shopid":"S1","action":"pc_wx_member","new":"false","card_id":"8002","openid":"o1",)"
