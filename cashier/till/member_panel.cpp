@@ -156,6 +156,12 @@ bool MemberPanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
     ui::Guarded([this] { leaveMemberGrid(); });
     return true;
   }
+  // A card of its own in the box is cleared whole, never edited into
+  // another number: the box is empty for the next card (and the member off).
+  if (target == cardNoEdit && e->key() == Qt::Key_Backspace && cardBoxHoldsCard()) {
+    ui::Guarded([this] { cardNoEdit->clear(); });
+    return true;
+  }
   const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
   if (!enter) return false;
   if (target == cardNoEdit) {

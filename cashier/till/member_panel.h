@@ -45,7 +45,7 @@ class MemberPanel : public QObject {
   void focusCard();
   bool cardBoxEmpty() const;
   // The card box shows the card on the sale, or a pushed card number not
-  // looked up yet: a scan must not be joined to it.
+  // looked up yet: a scan must not be joined to it, and Backspace clears it whole.
   bool cardBoxHoldsCard() const;
   // A card number pushed (WeChat) into the card box; leaving the box looks it up.
   void showPushedCard(const QString& cardId);

@@ -139,17 +139,15 @@ const Walk kWalks[] = {
         .Lines({"6902345678901 x 1"})
         .Card("8001")
         .FocusBeforeScan("cardNoEdit"),
-    Walk("card on the sale edited to a number nobody has, then goods")
+    Walk("card on the sale cleared with Backspace, then goods")
         .Keys([](KeyboardTill& t) {
           CardByEnter(t, "8001");
           K::key(Qt::Key_Home);
-          K::key(Qt::Key_Backspace);  // the box no longer holds the card: typing goes there
-          K::scan("9");               // 8009: nobody
-          EXPECT_EQ(t.w->status1Text(), kCardNotFound);
+          K::key(Qt::Key_Backspace);  // the whole card, and the member with it
+          EXPECT_FALSE(t.w->sale().ismember);
         })
         .Lines({"6902345678901 x 1"})
-        .Card("8001")
-        .FocusBeforeScan("barcodeinputEdit"),
+        .FocusBeforeScan("cardNoEdit"),
     Walk("pushed card, then goods")
         .Keys([](KeyboardTill& t) {
           Push(t, R"({"shopid":"S1","action":"pc_wx_member","new":"false","card_id":"8002","openid":"o1",)"
