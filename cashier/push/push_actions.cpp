@@ -10,9 +10,11 @@
 #include "cashier/startup/tdm.h"
 #include "common/core/background.h"
 #include "cashier/till/main_form.h"
+#include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_busy.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/push_rows.h"
@@ -196,8 +198,7 @@ void TillPushActions::FillCardBox(const std::string& cardId, bool memberStored, 
       LogPushDropped("pc_wx_member", HeldPrefix(held) + notTyped);
     return;
   }
-  box->setText(QString::fromStdString(cardId));
-  box->setFocus();
+  parts_.memberPanel->showPushedCard(QString::fromStdString(cardId));
 }
 
 // ---- app_goods_add ----
@@ -274,7 +275,11 @@ void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
                    failed("app_goods", "goods not put on the sale", &e);
                  }
                }
-               if (last) panel.ShowSale(last->quantityText);
+               if (last) {
+                 // A code the cashier is typing stays as it is, and so does the focus.
+                 panel.ShowSale(last->quantityText, false);
+                 parts_.input->After(TillEvent::GoodsPushed);
+               }
                // A failure has its own line; only what came to nothing quietly is said here.
                if (!last && failures == 0)
                  LogPushDropped("app_goods", HeldPrefix(held) + "none of its goods is in the shop");

@@ -41,6 +41,7 @@
 #include "cashier/push/push_actions.h"
 #include "cashier/till/till_icons.h"
 #include "cashier/till/till_keys.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
 #include "cashier/till/floating_icon.h"
 #include "common/core/clock.h"
@@ -395,7 +396,7 @@ void TmainForm::Timer1Timer() {
 
 
 void TmainForm::WindowActivated() {
-  if (isVisible()) parts_->memberPanel->windowActivated();
+  if (isVisible()) parts_->input->After(TillEvent::Activated);
 }
 
 void TmainForm::BackupDatabaseDaily() {
@@ -534,7 +535,7 @@ void TmainForm::changeEvent(QEvent* e) {
 }
 
 void TmainForm::HelpBtnClick() {
-  ThelpForm form(terminal_, this);
+  ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
   form.exec();
 }
 

@@ -18,6 +18,7 @@
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/settle_steps.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_busy.h"
 #include "cashier/till/till_parts.h"
 #include "common/core/clock.h"
@@ -68,7 +69,7 @@ bool TmainForm::CheckCashBeforeSettle() {
   } else {
     status1->setText(QStringLiteral("收款金额不够，未结算"));
   }
-  pay.focusCash();
+  parts_->input->After(TillEvent::SettleRefused);
   return false;
 }
 
@@ -365,7 +366,7 @@ void TmainForm::Settle(bool printing) {
   ClearSale();
   status1->setText(note.isEmpty() ? QStringLiteral("处理完毕，等待下一位顾客")
                                   : QStringLiteral("处理完毕，等待下一位顾客；") + note);
-  parts_->memberPanel->focusCard();
+  parts_->input->After(TillEvent::Settled);
 
   const int draw = opts_.settleRandom ? opts_.settleRandom() : static_cast<int>(QRandomGenerator::global()->bounded(4));
   if (draw == 2) RefreshLatestBackup();
@@ -416,7 +417,7 @@ void TmainForm::ClearSale() {
 void TmainForm::Timer3Timer() {
   Timer3.stop();
   if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) {
-    ThelpForm form(terminal_, this);
+    ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
     form.setWindowTitle(QStringLiteral("帮助"));
     form.exec();
   }
