@@ -183,8 +183,8 @@ class Layout {
     doc_.pageSize = t_.landscape ? QSizeF(297, 210) : QSizeF(210, 297);
     const TemplateBand* footer = t_.band(BandType::PageFooter);
     bottom_ = doc_.pageSize.height() - t_.margin - (footer ? footer->height : 0);
-    newPage();
-    if (const TemplateBand* title = t_.band(BandType::Title)) place(*title);
+    // The report's title heads its first page, above the column headings.
+    newPage(t_.band(BandType::Title));
     for (const TemplateBand* master : t_.bandsOf(BandType::MasterData)) runMaster(*master);
     if (const TemplateBand* summary = t_.band(BandType::Summary)) place(*summary);
     finish(footer);
@@ -247,10 +247,14 @@ class Layout {
     }
   }
 
-  void newPage() {
+  void newPage(const TemplateBand* title = nullptr) {
     doc_.pages.emplace_back();
     cursor_.page = static_cast<int>(doc_.pages.size());
     y_ = t_.margin;
+    if (title) {
+      draw(*title, y_, doc_.pages.back());
+      y_ += title->height;
+    }
     if (const TemplateBand* header = t_.band(BandType::PageHeader)) {
       draw(*header, y_, doc_.pages.back());
       y_ += header->height;
