@@ -240,7 +240,7 @@ void HistoryFirstScreen(benchmark::State& state) {
   double floor = 0;
   for (auto _ : state) {
     floor = shop::bench::MedianSeconds(
-        [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard), true).select.toStdString(), {std::string(kBusyCard)}, 40); }, 3);
+        [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard)).select.toStdString(), {std::string(kBusyCard)}, 40); }, 3);
     for (int i = 0; i < 3; ++i) {
       const auto a = std::chrono::steady_clock::now();
       auto form = std::make_unique<bo::TmemviewForm>(dm.conn(), rowid, QString::fromLatin1(kBusyCard));
