@@ -45,6 +45,11 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   dm->salesFrom_ = QDate(today.year(), today.month(), 1);
   dm->salesTo_ = dm->salesFrom_.addMonths(1).addDays(-1);
   dm->setUpDatasets();
+  dm->jobConn_ = std::make_shared<db::KeptConnection>([path = dm->dbPath()] {
+    std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(path);
+    UseBackOfficePageCache(*conn);
+    return conn;
+  });
   dm->reconnect();
   return dm;
 }
@@ -112,6 +117,9 @@ void TDM::disconnect() {
     d->setConnection(nullptr);
   }
   conn_.reset();
+  // Whatever copies over or replaces the file next finds it free of the
+  // statistics' connection too.
+  jobConn_->close();
 }
 
 void TDM::reconnect() {
@@ -139,6 +147,8 @@ void UseBackOfficePageCache(db::Connection& conn) {
 }
 
 void TDM::opendatabase() {
+  // After a data reset the jobs start on a fresh connection.
+  jobConn_->close();
   for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl, &salesTbl})
     if (d->isOpen()) d->open();
 }

@@ -134,7 +134,7 @@ TzengzhiAnalysisPage::TzengzhiAnalysisPage(TDM& dm, QWidget* parent) : QWidget(p
   busy_->setObjectName("statsBusyLbl");
   busy_->setStyleSheet(QStringLiteral("color: #1f5fbf;"));
   busy_->hide();
-  jobs_ = new StatsJobs(dm_.dbPath(), this, busy_);
+  jobs_ = new StatsJobs(dm_.jobConnection(), this, busy_);
   auto* v = new QVBoxLayout(this);
   v->addWidget(busy_, 0, Qt::AlignRight);
   v->addWidget(tabs_);
