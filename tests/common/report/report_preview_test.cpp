@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "common/report/report_document.h"
 #include "common/report/report_preview.h"
 #include "common/report/report_template.h"
+#include "tests/support/scripted_prompter.h"
 
 namespace shop::test {
 namespace {
@@ -144,6 +147,36 @@ TEST(ReportPreviewTest, PagesShowWhileTheRestIsLaidOutOffTheWindowsThread) {
   EXPECT_EQ(preview.document().pages[0].texts().last(), "1/" + QString::number(preview.pageCount()));
   EXPECT_TRUE(preview.findChild<QPushButton*>("printBtn")->isEnabled());
   EXPECT_EQ(preview.findChild<QLabel*>("pageLbl")->text(), "第 1 页 / 共 " + QString::number(preview.pageCount()) + " 页");
+}
+
+int PdfPageCount(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray b = f.readAll();
+  int n = 0;
+  for (qsizetype i = b.indexOf("/Type /Page"); i >= 0; i = b.indexOf("/Type /Page", i + 1))
+    if (b.mid(i + 11, 1) != "s") ++n;
+  return n;
+}
+
+// The PDF of the whole report is written on the pool once the layout ended.
+TEST(ReportPreviewTest, ThePdfTakesEveryPage) {
+  ScriptedPrompter prompter;
+  QTemporaryDir dir;
+  ReportPreview preview(Long(), Rows(300, nullptr));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.laidOut(); }));
+  prompter.answerPath(dir.filePath("long.pdf"));
+  preview.pdfClick();
+  EXPECT_FALSE(preview.findChild<QPushButton*>("pdfBtn")->isEnabled());
+  EXPECT_EQ(preview.findChild<QLabel*>("layoutLbl")->text(), "正在导出PDF……");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.findChild<QPushButton*>("pdfBtn")->isEnabled(); }, 20000));
+  EXPECT_EQ(PdfPageCount(dir.filePath("long.pdf")), preview.pageCount());
+  EXPECT_EQ(prompter.count(ui::BoxKind::Error), 0);
+  // An unwritable place says so.
+  prompter.answerPath(dir.filePath("no/such/folder/long.pdf"));
+  preview.pdfClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.findChild<QPushButton*>("pdfBtn")->isEnabled(); }, 20000));
+  EXPECT_TRUE(prompter.lastText().contains("无法写入")) << prompter.lastText().toStdString();
 }
 
 TEST(ReportPreviewTest, AClosedPreviewStopsItsLayout) {
