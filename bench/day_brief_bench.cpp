@@ -148,6 +148,25 @@ void BM_BirthdayList(benchmark::State& state) {
 }
 BENCHMARK(BM_BirthdayList)->Unit(benchmark::kMicrosecond);
 
+// The list's own statement, prepared as the list prepares it and read raw:
+// what of the list's time is its statement and what is the model's.
+void BM_BirthdayListStatementReadRaw(benchmark::State& state) {
+  Shop& s = TheShop();
+  const ui::RowSource src = BirthdayMembersSource(BirthdayDayOf(QDate(2026, 3, 15)));
+  int64_t rows = 0;
+  for (auto _ : state) {
+    auto st = s.conn.prepare(src.select.toStdString());
+    for (size_t p = 0; p < src.params.size(); ++p) st.bind(static_cast<int>(p) + 1, src.params[p]);
+    rows = 0;
+    while (st.step()) {
+      for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.bytes(c));
+      ++rows;
+    }
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_BirthdayListStatementReadRaw)->Unit(benchmark::kMicrosecond);
+
 // A hundred lists per figure, to see past the clock.
 constexpr int kTimes = 100;
 
