@@ -51,6 +51,11 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   (void)MakeShopFolderPrivate(path.toStdString());
   // A program that starts but cannot save is worse than one that says why.
   db::CheckShopFolderWritable(dm->dbPath());
+  dm->jobConn_ = std::make_shared<db::KeptConnection>([path = dm->dbPath()] {
+    std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(path);
+    UseBackOfficePageCache(*conn);
+    return conn;
+  });
   dm->reconnect();
   return dm;
 }
@@ -118,6 +123,9 @@ void TDM::disconnect() {
     d->setConnection(nullptr);
   }
   conn_.reset();
+  // Whatever copies over or replaces the file next finds it free of the
+  // statistics' connection too.
+  jobConn_->close();
 }
 
 void TDM::reconnect() {
@@ -145,6 +153,8 @@ void UseBackOfficePageCache(db::Connection& conn) {
 }
 
 void TDM::opendatabase() {
+  // After a data reset the jobs start on a fresh connection.
+  jobConn_->close();
   for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl, &salesTbl})
     if (d->isOpen()) d->open();
 }

@@ -13,7 +13,7 @@ StatsPage::StatsPage(TDM& dm, TmainForm& main, const char* objectName, QWidget* 
   busy_->setObjectName("statsBusyLbl");
   busy_->setStyleSheet(QStringLiteral("color: #1f5fbf;"));
   busy_->hide();
-  jobs_ = new StatsJobs(dm.dbPath(), this, busy_);
+  jobs_ = new StatsJobs(dm.jobConnection(), this, busy_);
 }
 
 std::function<db::Connection*()> StatsPage::connectionSource() { return dm_.connectionSource(); }
