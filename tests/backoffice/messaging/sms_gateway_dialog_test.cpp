@@ -54,7 +54,7 @@ class MsgFormTest : public BoTest {
   // Closes the window and waits for its logout on the pool.
   void closeForm() {
     form->close();
-    EXPECT_TRUE(bo::WaitForTasks(10000));
+    EXPECT_TRUE(shop::WaitForTasks(10000));
   }
   template <typename T>
   T* find(const char* name) {
@@ -174,7 +174,7 @@ TEST_F(MsgFormHeldCall, ClosingWhileALoginIsOutLogsOutAfterIt) {
   ASSERT_TRUE(WaitFor([this] { return held.load(); }));
   form->close();
   release();
-  EXPECT_TRUE(bo::WaitForTasks(10000));
+  EXPECT_TRUE(shop::WaitForTasks(10000));
   QCoreApplication::processEvents();
   // Nothing more is asked once the window closed: the login, then its logout.
   EXPECT_EQ(gateway->calls, QStringList({QStringLiteral("Login(%1,shop1,pw)").arg(platform::SmsServerList()),
