@@ -168,4 +168,9 @@ std::optional<QString> ChooseFolder(const QString& caption, const QString& folde
   return CurrentPrompter().chooseFolder(caption, folder);
 }
 
+QString CannotOpenText(const QUrl& url) {
+  if (url.isLocalFile()) return QStringLiteral("无法打开文件，电脑上没有能打开它的程序：\n%1").arg(url.toLocalFile());
+  return QStringLiteral("无法打开网页，电脑上没有可用的浏览器：\n%1").arg(url.toString());
+}
+
 }  // namespace shop::ui

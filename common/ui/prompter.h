@@ -3,6 +3,7 @@
 // goes through the current Prompter, so tests replace it, script the answers
 // and read back what the user would have seen.
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 class QMessageBox;
@@ -74,6 +75,9 @@ std::optional<QString> OpenFileName(const QString& caption, const QString& folde
 std::optional<QString> SaveFileName(const QString& caption, const QString& folder, const QString& filter,
                                     const QString& defaultSuffix = {});
 std::optional<QString> ChooseFolder(const QString& caption, const QString& folder = {});
+
+// The warning when nothing on the computer could open a web page or a file.
+QString CannotOpenText(const QUrl& url);
 
 }  // namespace shop::ui
 
