@@ -226,13 +226,14 @@ void TmsgForm::FormCreate() {
   } else {
     // The opening login tries every server of the list; a failure asks
     // nothing, the status line says it.
-    loggedIn_ = gateway_->Login(platform::SmsServerList(), account.user, account.pass) == platform::kSmsOk;
+    const int login = gateway_->Login(platform::SmsServerList(), account.user, account.pass);
+    loggedIn_ = login == platform::kSmsOk;
     if (loggedIn_) {
       statusLogin->setText(QStringLiteral("登录状态：已登录"));
       statusAccount->setText(QStringLiteral("账号：") + account.user);
       queryCredit();
     } else {
-      statusResult->setText(QStringLiteral("短信账号登录失败：网络错误或是用户名、密码错误"));
+      statusResult->setText(QStringLiteral("短信账号登录失败：") + SmsLoginFailureText(login));
     }
   }
   members_->setMembers(sms::SmsMembers(dm_.conn()));
@@ -253,9 +254,10 @@ void TmsgForm::queryCredit() {
 
 void TmsgForm::loginBtnClick() {
   const QString user = UserNameEdt->text(), pass = PwdMsk->text();
-  loggedIn_ = gateway_->Login(platform::FirstSmsServer(platform::SmsServerList()), user, pass) == platform::kSmsOk;
+  const int login = gateway_->Login(platform::FirstSmsServer(platform::SmsServerList()), user, pass);
+  loggedIn_ = login == platform::kSmsOk;
   if (!loggedIn_) {
-    ui::ShowInfoBox(QStringLiteral("网络错误或是用户名、密码错误"));
+    ui::ShowInfoBox(SmsLoginFailureText(login));
     return;
   }
   statusLogin->setText(QStringLiteral("登录状态：已登录"));
