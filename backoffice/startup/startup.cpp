@@ -61,9 +61,8 @@ int RunDunmere(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Dunmere"));
   InstallLogHandler(QCoreApplication::applicationName());
   // Dates are written and shown year first everywhere.
-  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  ui::UseChineseLocale(app);
   ui::ApplyShopStyle(app);
-  ui::InstallQtChineseTranslations(app);
 
   std::unique_ptr<TDM> dm;
   const QString appPath = QCoreApplication::applicationDirPath() + QStringLiteral("/");

@@ -63,6 +63,7 @@ int RunTallowin(int argc, char** argv, const TillWindowFactory& createTillWindow
   QApplication::setApplicationName(QStringLiteral("Tallowin"));
   InstallLogHandler(QCoreApplication::applicationName());
   QApplication::setApplicationDisplayName(QStringLiteral("收银台"));
+  ui::UseChineseLocale(app);
   ui::ApplyShopStyle(app);
   StartupOptions opts;
   opts.appPath = QCoreApplication::applicationDirPath() + "/";

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -80,6 +81,11 @@ bool InstallQtChineseTranslations(QApplication& app) {
   }
   delete t;
   return false;
+}
+
+void UseChineseLocale(QApplication& app) {
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  (void)InstallQtChineseTranslations(app);  // without the files Qt's own texts stay English
 }
 
 }  // namespace shop::ui

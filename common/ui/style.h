@@ -14,5 +14,8 @@ void ApplyShopStyle(QApplication& app);
 // Loads Qt's own Chinese texts (file dialogs, context menus) when the
 // translation files are installed; false when they are not.
 bool InstallQtChineseTranslations(QApplication& app);
+// Chinese (China) for every QLocale the programs make and Qt's own texts in
+// Chinese: file dialogs, context menus, the print preview.
+void UseChineseLocale(QApplication& app);
 
 }  // namespace shop::ui
