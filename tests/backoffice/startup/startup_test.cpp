@@ -4,7 +4,10 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 
 #include "backoffice/startup/splash_form.h"
 #include "backoffice/startup/startup.h"
@@ -145,6 +148,22 @@ TEST_F(StartupOrderTest, NamedShopSkipsTheWizard) {
   shop.conn().exec("UPDATE shop_info SET shop_name = '老店'");
   EXPECT_EQ(bo::RunStartup(openDm(), steps(true, true)), bo::StartupEnd::Ready);
   EXPECT_EQ(log, (QStringList{"splash", "login"}));
+}
+
+TEST_F(StartupOrderTest, TheDemoShopOpensTheMainWindowWithoutTheWizard) {
+  // The sample shop the demo starts with, as newshop writes it.
+  QTemporaryDir dir;
+  const char* env = std::getenv("SHOP_BINARY_DIR");
+  const QString newshop = QString::fromUtf8(env && *env ? env : SHOP_BINARY_DIR) + "/tools/newshop";
+  QProcess p;
+  p.start(newshop, {"--sample", dir.path()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  auto sample = TDM::Create(dir.path() + "/");
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(bo::RunStartup(*sample, steps(true, true)), bo::StartupEnd::Ready);
+  EXPECT_EQ(log, (QStringList{"splash", "login"}));
+  EXPECT_EQ(sample->state().ShopName, "示例小店");
 }
 
 TEST_F(StartupOrderTest, FailedSplashOrLoginEnds) {
