@@ -45,6 +45,10 @@ QLineEdit, QComboBox, QDateEdit, QDateTimeEdit, QSpinBox, QDoubleSpinBox, QPlain
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,
 QPlainTextEdit:focus, QTextEdit:focus { border-color: #3b82d6; }
 QLineEdit:read-only { background: #f3f4f6; }
+QComboBox QAbstractItemView { background: #ffffff; color: #222222; border: 1px solid #c3cad3;
+  selection-background-color: #3b82d6; selection-color: #ffffff; outline: 0; }
+QComboBox QAbstractItemView::item { min-height: 22px; padding: 0 4px; }
+QComboBox { combobox-popup: 0; }
 QPushButton { padding: 4px 14px; border: 1px solid #b8c2cf; border-radius: 3px; background: #fdfdfd; }
 QPushButton:hover { background: #eaf2fc; border-color: #7fa8dc; }
 QPushButton:pressed { background: #d5e4f7; }
