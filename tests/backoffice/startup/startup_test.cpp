@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
@@ -251,6 +252,28 @@ TEST_F(WizardTest, OfflineStepsWriteLocallyAndAskNothingOnline) {
   EXPECT_EQ(w.result(), QDialog::Accepted);
   bo::WaitForTasks(10000);
   EXPECT_EQ(fake.requestCount(), 0u);
+}
+
+TEST_F(WizardTest, BackGoesToTheStepBeforeWithWhatWasTyped) {
+  bo::TwizardForm w(openDm());
+  auto* name = w.findChild<QLineEdit*>("shopnameEdit");
+  name->setText("阿芳美甲");
+  w.findChild<QLineEdit*>("telEdit")->setText("13900001111");
+  w.step1BtnClick();
+  ASSERT_EQ(w.currentStep(), 2);
+  w.findChild<QLineEdit*>("printtitleEdit")->setText("欢迎光临");
+  w.findChild<QPushButton*>("backBtn2")->click();
+  EXPECT_EQ(w.currentStep(), 1);
+  EXPECT_EQ(name->text(), "阿芳美甲");
+  name->setText("阿芳美甲店");
+  w.step1BtnClick();
+  EXPECT_EQ(w.findChild<QLineEdit*>("printtitleEdit")->text(), "欢迎光临");
+  EXPECT_EQ(shop.conn().scalarText("SELECT shop_name FROM shop_info"), "阿芳美甲店");
+  w.step2BtnClick();
+  ASSERT_EQ(w.currentStep(), 3);
+  w.findChild<QPushButton*>("backBtn3")->click();
+  EXPECT_EQ(w.currentStep(), 2);
+  EXPECT_EQ(w.findChild<QPushButton*>("backBtn2")->text(), "上一步");
 }
 
 TEST_F(WizardTest, ABlankNameOrLettersInTheMobileKeepThePageAndWriteNothing) {
