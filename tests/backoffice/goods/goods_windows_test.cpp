@@ -377,7 +377,9 @@ TEST_F(GoodsWindowsTest, RibbonAddOpensTheDialogOfTheSelectedNodeWithItsClass) {
   QStringList presets;
   onDialog = [&](QDialog& d) {
     auto* c = d.findChild<QComboBox*>("classCbx");
-    presets << (c ? c->currentText() : QString());
+    auto* rate = d.findChild<QLineEdit*>("rateEdit");
+    // The class and its default points rate, as if it had been picked.
+    presets << (c ? c->currentText() : QString()) + "/" + (rate ? rate->text() : QString());
   };
   clickTree(tree, "美发");
   main.button("goodsAddBtn")->click();
@@ -388,7 +390,7 @@ TEST_F(GoodsWindowsTest, RibbonAddOpensTheDialogOfTheSelectedNodeWithItsClass) {
   main.showPage("yidongsheet");
   main.button("goodsAddBtn")->click();
   EXPECT_EQ(dialogs, (QStringList{"TSvrEditForm", "TaddGoodsForm", "TaddGoodsForm", "TaddGoodsForm"}));
-  EXPECT_EQ(presets, (QStringList{"美发", "零食", "", ""}));
+  EXPECT_EQ(presets, (QStringList{"美发/8", "零食/5", "/", "/"}));
 }
 
 TEST_F(GoodsWindowsTest, GoodsEditorKeepsItsContentsWhenTheSaveIsRefused) {
