@@ -49,6 +49,9 @@ class QtPrompter : public Prompter {
 inline constexpr int kMessageBoxMinWidth = 260;
 // Sets a box up the way the QtPrompter shows it.
 void PrepareMessageBox(QMessageBox& box);
+// The least width of a box whose title bar shows caption whole: the text in
+// a title bar's (bold, larger) font, the window's icon and its three buttons.
+int CaptionMinWidth(const QString& caption);
 
 // The prompter in use; the QtPrompter unless one was set.
 Prompter& CurrentPrompter();
