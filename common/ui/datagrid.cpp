@@ -99,6 +99,7 @@ void DataGrid::setModel(QAbstractItemModel* model) {
   resetting_ = false;
   floorWidths_.clear();
   userSized_.clear();
+  stretched_.clear();
   sortColumn_ = -1;
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   if (model) {
@@ -212,27 +213,34 @@ void DataGrid::fitColumns() {
     stretchLastWanted_ = false;
   }
 
+  // Stretched columns are laid out here: each gets its width, then they
+  // share what room is left.
+  for (int c = 0; c < n; ++c)
+    if (h->sectionResizeMode(c) == QHeaderView::Stretch) {
+      stretched_.insert(c);
+      h->setSectionResizeMode(c, QHeaderView::Interactive);
+    }
   std::vector<int> need(static_cast<size_t>(std::max(n, 0)), 0);
-  int total = 0;
-  bool stretched = false;
+  int total = 0, sharing = 0;
   for (int c = 0; c < n; ++c) {
     if (h->isSectionHidden(c)) continue;
-    need[static_cast<size_t>(c)] = fittedWidth(c);
+    need[static_cast<size_t>(c)] = userSized_.contains(c) ? h->sectionSize(c) : fittedWidth(c);
     total += need[static_cast<size_t>(c)];
-    stretched = stretched || h->sectionResizeMode(c) == QHeaderView::Stretch;
+    if (stretched_.contains(c) && !userSized_.contains(c)) ++sharing;
   }
-  // Stretched columns that cannot all show their contents become plain
-  // ones, and the grid scrolls instead of cutting them.
-  if (stretched && isVisible() && total > viewport()->width()) {
-    for (int c = 0; c < n; ++c)
-      if (h->sectionResizeMode(c) == QHeaderView::Stretch) h->setSectionResizeMode(c, QHeaderView::Interactive);
-    fromScratch = true;
-  }
+  const int room = std::max(0, viewport()->width() - total);
+  int share = sharing > 0 ? room / sharing : 0, rest = sharing > 0 ? room % sharing : 0;
   for (int c = 0; c < n; ++c) {
     if (h->isSectionHidden(c) || userSized_.contains(c)) continue;
     if (h->sectionResizeMode(c) != QHeaderView::Interactive) continue;
     if (h->stretchLastSection() && c == last) continue;
-    const int want = fromScratch ? need[static_cast<size_t>(c)] : std::max(need[static_cast<size_t>(c)], h->sectionSize(c));
+    int want = need[static_cast<size_t>(c)];
+    if (stretched_.contains(c)) {
+      want += share + (rest > 0 ? 1 : 0);
+      if (rest > 0) --rest;
+    } else if (!fromScratch) {
+      want = std::max(want, h->sectionSize(c));
+    }
     if (want != h->sectionSize(c)) h->resizeSection(c, want);
   }
   fitting_ = false;
@@ -367,6 +375,11 @@ void DataGrid::updateFooter() {
 void DataGrid::updateGeometries() {
   QTableView::updateGeometries();
   layoutFooter();
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  if (!stretched_.isEmpty()) scheduleFit(false);  // they share the new room
 }
 
 void DataGrid::scrollContentsBy(int dx, int dy) {

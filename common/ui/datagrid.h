@@ -92,9 +92,9 @@ class DataGrid : public QTableView {
   // wide as its title, its footer and the cells of the first rows (a 13-digit
   // barcode, a date, a money text), at most kFitMaxWidth for the cells alone.
   // A width the page sets is the least the column gets; a column the user
-  // drags keeps the user's width. Columns the page stretches stay stretched
-  // while they all fit, and become plain columns (the grid scrolls) when they
-  // do not. A stretched last column that holds numbers or money is not
+  // drags keeps the user's width. Columns the page stretches share the room
+  // left after every column has its width, and the grid scrolls when there
+  // is none. A stretched last column that holds numbers or money is not
   // stretched: its figures stay beside their neighbours, not at the far edge.
   // On by default.
   void setFitColumnsToContents(bool on);
@@ -111,6 +111,7 @@ class DataGrid : public QTableView {
  protected:
   void updateGeometries() override;
   void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void onSectionClicked(int section);
@@ -148,6 +149,7 @@ class DataGrid : public QTableView {
   QTimer* fitTimer_;
   QHash<int, int> floorWidths_;  // widths the page set
   QSet<int> userSized_;
+  QSet<int> stretched_;  // columns the page stretches; we lay them out
 };
 
 // The footer strip; painted by the grid's column geometry.

@@ -79,27 +79,24 @@ TEST_F(GridWidthsTest, AStretchedLastColumnOfFiguresStaysBesideItsNeighbours) {
   EXPECT_TRUE(grid.horizontalHeader()->stretchLastSection());
 }
 
-TEST_F(GridWidthsTest, StretchedColumnsThatCannotAllFitScrollInsteadOfCutting) {
+TEST_F(GridWidthsTest, StretchedColumnsShareTheRoomLeftAndScrollWhenThereIsNone) {
   grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   showAt(300);
-  for (int c = kCode; c <= kMoney; ++c) {
-    EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(c), QHeaderView::Interactive) << c;
-    EXPECT_EQ(grid.columnWidth(c), grid.fittedWidth(c)) << c;
-  }
+  for (int c = kCode; c <= kMoney; ++c) EXPECT_EQ(grid.columnWidth(c), grid.fittedWidth(c)) << c;
   EXPECT_GT(grid.horizontalScrollBar()->maximum(), 0);
 
-  // Wide enough for all of them: they stay stretched.
-  QStandardItemModel narrow;
-  narrow.setHorizontalHeaderLabels({QStringLiteral("卡号"), QStringLiteral("金额")});
-  narrow.appendRow({new QStandardItem("8001"), new QStandardItem("1.00")});
-  DataGrid wide;
-  wide.setModel(&narrow);
-  wide.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  wide.resize(600, 200);
-  wide.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
-  wide.fitColumns();
-  EXPECT_EQ(wide.horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+  // Wider: every column keeps what it needs and they share the rest, so a
+  // date is not cut to an equal share.
+  grid.resize(1500, 240);
+  QApplication::processEvents();
+  grid.fitColumns();
+  int total = 0;
+  for (int c = kCode; c <= kMoney; ++c) {
+    EXPECT_GE(grid.columnWidth(c), grid.fittedWidth(c)) << c;
+    total += grid.columnWidth(c);
+  }
+  EXPECT_EQ(total, grid.viewport()->width());
+  EXPECT_EQ(grid.columnWidth(kDate) - grid.fittedWidth(kDate), grid.columnWidth(kCode) - grid.fittedWidth(kCode));
 }
 
 TEST_F(GridWidthsTest, APageWidthIsAFloorAndNewRowsOnlyWiden) {
