@@ -57,7 +57,9 @@ StartupEnd RunStartup(TDM& dm, const StartupSteps& steps) {
 
 int RunDunmere(int argc, char** argv) {
   KeepNewFilesPrivate();
+  ui::ChineseSystemLocaleForQt qtLocale;
   ui::GuardedApplication app(argc, argv);
+  qtLocale.restore();
   QApplication::setApplicationName(QStringLiteral("Dunmere"));
   InstallLogHandler(QCoreApplication::applicationName());
   // Dates are written and shown year first everywhere.

@@ -59,7 +59,9 @@ StartupResult StartTill(const StartupOptions& opts) {
 
 int RunTallowin(int argc, char** argv, const TillWindowFactory& createTillWindow) {
   KeepNewFilesPrivate();
+  ui::ChineseSystemLocaleForQt qtLocale;
   ui::GuardedApplication app(argc, argv);
+  qtLocale.restore();
   QApplication::setApplicationName(QStringLiteral("Tallowin"));
   InstallLogHandler(QCoreApplication::applicationName());
   QApplication::setApplicationDisplayName(QStringLiteral("收银台"));

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <clocale>
 
 namespace shop::ui {
 
@@ -90,6 +91,28 @@ bool InstallQtChineseTranslations(QApplication& app) {
 void UseChineseLocale(QApplication& app) {
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   (void)InstallQtChineseTranslations(app);  // without the files Qt's own texts stay English
+}
+
+ChineseSystemLocaleForQt::ChineseSystemLocaleForQt() {
+  const QByteArray all = qgetenv("LC_ALL");
+  if (!all.isEmpty()) return;
+  const QByteArray time = qEnvironmentVariableIsSet("LC_TIME") ? qgetenv("LC_TIME") : qgetenv("LANG");
+  if (time.startsWith("zh")) return;
+  hadOld_ = qEnvironmentVariableIsSet("LC_TIME");
+  old_ = qgetenv("LC_TIME");
+  qputenv("LC_TIME", "zh_CN.UTF-8");
+  set_ = true;
+}
+
+void ChineseSystemLocaleForQt::restore() {
+  if (!set_) return;
+  set_ = false;
+  if (hadOld_)
+    qputenv("LC_TIME", old_);
+  else
+    qunsetenv("LC_TIME");
+  // The application set the C library's locale from ours; it gets the user's.
+  std::setlocale(LC_ALL, "");
 }
 
 }  // namespace shop::ui
