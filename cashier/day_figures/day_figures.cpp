@@ -6,6 +6,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "common/services/online/service_switches.h"
+#include "common/services/settings/users.h"
 #include "common/services/statistics/statistics.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
@@ -167,6 +169,10 @@ int64_t DayReturnCount(db::Connection& conn, const QDate& day) {
   st.step();
   return st.getInt(0);
 }
+
+QStringList DayCashiers(db::Connection& conn) { return bo::TillUsers(conn); }
+
+bool DayPushSwitchedOn(db::Connection& conn) { return bo::ReadServiceSwitch(conn, QStringLiteral("微信日结")); }
 
 QString MoneyCellText(Money m) { return m.isZero() ? QString() : MoneyFooterText(m); }
 
