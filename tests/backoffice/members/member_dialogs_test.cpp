@@ -254,7 +254,7 @@ TEST_F(MemberAddTest, WithoutAQrPictureItsButtonsSayWhyAndOpenNothing) {
     if (r.reply) fake.setReply(bo::kWxCardQrPath, FakeReply{r.reply});
     openDm().state().IsOnline = r.online;
     auto f = form(true);
-    ASSERT_TRUE(bo::WaitForTasks(10000));
+    ASSERT_TRUE(shop::WaitForTasks(10000));
     QCoreApplication::processEvents();
     ASSERT_TRUE(f->qrPicture().isNull()) << r.name;
     const size_t before = prompter.boxes().size();
