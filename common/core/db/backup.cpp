@@ -406,30 +406,63 @@ std::string CopyDatabaseFile(const std::string& source, const std::string& targe
   }
 }
 
-std::string ReplaceDatabaseVerified(const std::string& source, const std::string& dbPath,
-                                    const std::string& key, const ReplaceOptions& options) {
+namespace {
+
+// The candidate as one file beside dbPath, verified, and what the file at
+// dbPath must be once it is in place.
+std::string PrepareReplacement(const std::string& source, const std::string& tmp, const std::string& key,
+                               std::string* want) {
   // The candidate first: a folder, an empty or a foreign file is refused
   // before anything is copied.
   if (std::string err = VerifyDatabaseFile(source, key); !err.empty()) return err;
-  const std::string tmp = dbPath + ".restore";
-  const std::string keep = dbPath + ".before-restore";
-  std::error_code ec;
   if (std::string err = CopyClosedFile(source, tmp, key); !err.empty()) return err;
   std::string err = VerifyDatabaseFile(tmp, key);
-  std::string want;
   if (err.empty()) {
     try {
       Connection c(tmp, key, {.readOnly = true});
-      want = Fingerprint(c);
+      *want = Fingerprint(c);
     } catch (const DbError& e) {
       LogDbError("replace:", e);
       err = "无法读取备份文件";
     }
   }
-  if (!err.empty()) {
-    RemoveWithJournals(tmp);
-    return err;
+  if (!err.empty()) RemoveWithJournals(tmp);
+  return err;
+}
+
+// A second name for the old file (a copy where the folder takes no link),
+// so that it stays at hand until the new one has proved itself.
+[[nodiscard]] bool KeepUnderSecondName(const std::string& dbPath, const std::string& keep) {
+  std::error_code ec;
+  RemoveWithJournals(keep);
+  fs::create_hard_link(dbPath, keep, ec);
+  if (ec) {
+    fs::copy_file(dbPath, keep, fs::copy_options::overwrite_existing, ec);
+    if (!ec && !(OwnerOnly(keep) && SyncFile(keep))) ec = std::make_error_code(std::errc::io_error);
   }
+  if (!ec) return true;
+  qCWarning(lcBackup).noquote() << "replace: keeping the old file:" << QString::fromStdString(ec.message());
+  return false;
+}
+
+std::string FingerprintAt(const std::string& dbPath, const std::string& key) {
+  try {
+    Connection c(dbPath, key);
+    return Fingerprint(c);
+  } catch (const DbError& e) {
+    LogDbError("replace: checking the result:", e);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ReplaceDatabaseVerified(const std::string& source, const std::string& dbPath,
+                                    const std::string& key, const ReplaceOptions& options) {
+  const std::string tmp = dbPath + ".restore";
+  const std::string keep = dbPath + ".before-restore";
+  std::string want;
+  if (std::string err = PrepareReplacement(source, tmp, key, &want); !err.empty()) return err;
   std::unique_ptr<DbFileLock> ownLock;
   if (!options.heldLock) ownLock = std::make_unique<DbFileLock>(dbPath, DbFileLock::Mode::Exclusive);
   if (!(options.heldLock ? options.heldLock->held() : ownLock->held())) {
@@ -439,33 +472,20 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   SettleLiveFile(dbPath, key);
   // No journal or log may outlive the rename: SQLite would play it onto the
   // new file.
+  std::error_code ec;
   for (const std::string& p : {dbPath + "-journal", LogPathFor(dbPath), LogIndexPathFor(dbPath), tmp + "-journal",
                                LogPathFor(tmp), LogIndexPathFor(tmp)})
     fs::remove(p, ec);
-  // The old file stays at hand until the new one has proved itself.
-  RemoveWithJournals(keep);
   const bool hadOld = fs::exists(dbPath, ec);
-  if (hadOld) {
-    fs::create_hard_link(dbPath, keep, ec);
-    if (ec) {
-      fs::copy_file(dbPath, keep, fs::copy_options::overwrite_existing, ec);
-      if (!ec && !(OwnerOnly(keep) && SyncFile(keep))) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (ec) {
-      qCWarning(lcBackup).noquote() << "replace: keeping the old file:" << QString::fromStdString(ec.message());
-      RemoveWithJournals(tmp);
-      return "无法替换数据库文件";
-    }
+  if (hadOld && !KeepUnderSecondName(dbPath, keep)) {
+    RemoveWithJournals(tmp);
+    return "无法替换数据库文件";
   }
   // The old file's second name and the new file's data on disk before the
   // rename: a power cut at any point leaves one whole file at hand.
   if (hadOld) SyncFolderAfterRename(keep);
-  if (!SyncedBeforeRename(tmp)) {
-    RemoveWithJournals(tmp);
-    RemoveWithJournals(keep);
-    return "无法替换数据库文件";
-  }
-  fs::rename(tmp, dbPath, ec);
+  if (SyncedBeforeRename(tmp)) fs::rename(tmp, dbPath, ec);
+  else ec = std::make_error_code(std::errc::io_error);
   if (ec) {
     qCWarning(lcBackup).noquote() << "replace: rename:" << QString::fromStdString(ec.message());
     RemoveWithJournals(tmp);
@@ -473,14 +493,7 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
     return "无法替换数据库文件";
   }
   SyncFolderAfterRename(dbPath);
-  std::string got;
-  try {
-    Connection c(dbPath, key);
-    got = Fingerprint(c);
-  } catch (const DbError& e) {
-    LogDbError("replace: checking the result:", e);
-  }
-  if (got != want) {
+  if (FingerprintAt(dbPath, key) != want) {
     qCWarning(lcBackup) << "replace: the file at the database path is not the verified copy; the old file is put back";
     for (const std::string& p : {dbPath + "-journal", LogPathFor(dbPath), LogIndexPathFor(dbPath)}) fs::remove(p, ec);
     if (hadOld) fs::rename(keep, dbPath, ec);
