@@ -157,7 +157,9 @@ class WritersHeldBack {
 // Copies the log file beside the live file as it stands (all of it: frames
 // past the last commit fail their checksums when the copy's log is played,
 // as they would after a crash). Only while writers are held: no one appends
-// to the log or starts it again meanwhile.
+// to the log or starts it again meanwhile. SQLite locks no byte of the log
+// (its locks lie on the file and the index), so a descriptor of our own,
+// opened and closed on it, drops none of them.
 [[nodiscard]] bool CopyLogFile(const std::string& from, const std::string& to, int64_t* bytes) {
   *bytes = 0;
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
