@@ -3,7 +3,7 @@
 // orders by default (about 2.5 lines each), 100,000 goods and members, 20
 // users, 1 % card fees and recharges, 2 % returns, most orders paid in part
 // by WeChat, one busy card with an order in every 40. Made once per size in
-// the build folder and kept; written in the rollback journal without syncs
+// the build folder (or SHOP_BENCH_SHOP_FOLDER) and kept; written in the rollback journal without syncs
 // (it is made, not used), then put in the write-ahead log as the programs
 // run it. No ANALYZE: a shop's own file has none.
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/core/db/connection.h"
@@ -171,7 +172,8 @@ inline FiveYearShop OpenFiveYearShop(int orders) {
   namespace fy = five_years;
   FiveYearShop s;
   s.orders = orders;
-  s.folder = fy::ExeFolder() + "/five-year-shop-" + std::to_string(orders) + "/";
+  const char* where = std::getenv("SHOP_BENCH_SHOP_FOLDER");
+  s.folder = (where && *where ? std::string(where) : fy::ExeFolder()) + "/five-year-shop-" + std::to_string(orders) + "/";
   s.dbPath = s.folder + "dat.db";
   if (QFileInfo::exists(QString::fromStdString(s.dbPath + ".done"))) return s;
   QDir().mkpath(QString::fromStdString(s.folder + "数据库备份"));

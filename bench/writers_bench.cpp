@@ -14,16 +14,20 @@
 // Readers (--readers): the back office's long reads beside the till. On a
 // five-year shop (1,000,000 orders by default, --orders=N; bench/
 // five_year_shop.h) the till, in its own process, saves a cash sale every
-// 50-100 ms through a program's connection and the windows' retry, first
-// alone (SHOP_READERS_BENCH_ALONE_SECONDS, 20 s), then beside each long read
-// of the back office run again and again in this process for
-// SHOP_READERS_BENCH_SECONDS (15 s, at least once): goods totals, turnover
+// 50-100 ms through a program's connection and the windows' retry; before
+// each long read of the back office it saves alone for a while
+// (SHOP_READERS_BENCH_ALONE_SECONDS, 5 s), then the read runs again and
+// again in this process for SHOP_READERS_BENCH_SECONDS (15 s, at least
+// once): goods totals, turnover
 // by month, the month report and top sellers over the five years, the busy
 // card's history, the payment records, the health check and the whole
 // members list, on one kept connection of the back office's kind. Printed
 // for each read: how long it took, the till's saves during it, their
-// failures, 99th percentile and worst wait; then all reads together beside
-// the till alone. Targets: worst under 500 ms, p99 under 100 ms, no failure.
+// failures, 99th percentile and worst wait, beside the till alone just
+// before; then all reads together beside all the alone spells. Targets:
+// worst under 500 ms, p99 under 100 ms, no failure. SHOP_BENCH_SHOP_FOLDER
+// puts the shop file in another folder (a memory file system shows the
+// locks without the disk's own stalls).
 // These connections open with the passphrase, deriving the key as the
 // programs do. The log's largest size seen is printed too.
 #include <sys/mman.h>
@@ -298,7 +302,12 @@ till::BuiltOrder CashOrder() {
 void RunPacedTill(const std::string& db, SaveLog* log) {
   auto conn = db::OpenShopDatabase(db);
   const till::BuiltOrder order = CashOrder();
-  QDateTime at(QDate(2027, 1, 1), QTime(8, 0));
+  // The numbers go on from those earlier runs took, a second each (the file
+  // keeps their sales): each save takes its number at the first try, as a
+  // till that sells once a second or less does.
+  const int64_t earlier = std::get<int64_t>(*conn->scalar("SELECT count(*) FROM orderlist WHERE order_date >= ?",
+                                                            order.header.order_date));
+  QDateTime at = QDateTime(QDate(2027, 1, 1), QTime(8, 0)).addSecs(earlier);
   unsigned pace = 12345;
   while (!log->stop.load()) {
     at = at.addSecs(1);
@@ -397,7 +406,7 @@ int64_t FileSize(const std::string& path) {
 
 int RunReaders(int orders) {
   const double perRead = Seconds("SHOP_READERS_BENCH_SECONDS", 15);
-  const double aloneSeconds = Seconds("SHOP_READERS_BENCH_ALONE_SECONDS", 20);
+  const double aloneSeconds = Seconds("SHOP_READERS_BENCH_ALONE_SECONDS", 5);
   const bench::FiveYearShop shop = bench::OpenFiveYearShop(orders);
   void* mem = mmap(nullptr, sizeof(SaveLog), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (mem == MAP_FAILED) std::abort();
@@ -407,23 +416,26 @@ int RunReaders(int orders) {
     RunPacedTill(shop.dbPath, log);
     _exit(0);
   }
-  // The till alone, its first saves (its key derivation) left out.
-  usleep(2000000);
-  const int64_t aloneFrom = MonotonicNs();
-  usleep(static_cast<useconds_t>(aloneSeconds * 1e6));
-  Waits alone;
-  alone.add(*log, aloneFrom, MonotonicNs());
-  alone.sort();
-
   auto office = db::OpenShopDatabase(shop.dbPath);
   bo::UseBackOfficePageCache(*office);
-  std::printf("the till beside the back office's long reads on a five-year shop: %d orders, %.0f MB; the till saves "
-              "every 50-100 ms, each read runs again and again for %.0f s\n",
-              orders, static_cast<double>(FileSize(shop.dbPath)) / (1 << 20), perRead);
-  std::printf("%-32s %5s %10s  %6s %6s %9s %9s\n", "read", "runs", "read ms", "saves", "failed", "p99 ms", "worst ms");
-  Waits together;
+  usleep(1000000);  // the till's first saves (its key derivation) are left out
+  std::printf("the till beside the back office's long reads on a five-year shop in %s: %d orders, %.0f MB; the till "
+              "saves every 50-100 ms; before each read it saves alone for %.0f s, then the read runs again and "
+              "again for %.0f s\n",
+              shop.folder.c_str(), orders, static_cast<double>(FileSize(shop.dbPath)) / (1 << 20), aloneSeconds,
+              perRead);
+  std::printf("%-32s %5s %9s  %6s %6s %8s %8s   %-19s\n", "read", "runs", "read ms", "saves", "failed", "p99 ms",
+              "worst ms", "alone: p99 / worst");
+  Waits together, alone;
   int64_t largestLog = 0;
   for (const LongRead& r : LongReads(shop)) {
+    // The till alone just before: what the machine gives it just now.
+    Waits before;
+    const int64_t aloneFrom = MonotonicNs();
+    usleep(static_cast<useconds_t>(aloneSeconds * 1e6));
+    before.add(*log, aloneFrom, MonotonicNs());
+    alone.add(*log, aloneFrom, MonotonicNs());
+    before.sort();
     Waits during;
     std::vector<double> took;
     const int64_t until = MonotonicNs() + static_cast<int64_t>(perRead * 1e9);
@@ -438,14 +450,16 @@ int RunReaders(int orders) {
     } while (MonotonicNs() < until);
     during.sort();
     std::sort(took.begin(), took.end());
-    std::printf("%-32s %5zu %10.0f  %6zu %6d %9.1f %9.1f  %s\n", r.name, took.size(), took[took.size() / 2],
-                during.ms.size(), during.failed, during.p99(), during.worst(), during.met() ? "met" : "MISSED");
+    std::printf("%-32s %5zu %9.0f  %6zu %6d %8.1f %8.1f   %7.1f / %7.1f    %s\n", r.name, took.size(),
+                took[took.size() / 2], during.ms.size(), during.failed, during.p99(), during.worst(), before.p99(),
+                before.worst(), during.met() ? "met" : "MISSED");
     std::fflush(stdout);
   }
   log->stop = 1;
   waitpid(tillPid, nullptr, 0);
   office.reset();
   together.sort();
+  alone.sort();
   std::printf("till save beside the reads: %zu saves, failed %d, p99 %.1f ms, worst %.1f ms; alone: %zu saves, "
               "failed %d, p99 %.1f ms, worst %.1f ms (targets: p99 100 ms, worst 500 ms, none failed): %s\n",
               together.ms.size(), together.failed, together.p99(), together.worst(), alone.ms.size(), alone.failed,
