@@ -9,7 +9,8 @@
 // the copy ran (worst and 99th percentile; target: worst under 500 ms, none
 // failed), how many it made beside how many it makes alone, and the same
 // waits while a durable plain copy runs. The file is made once and kept in
-// the build folder.
+// the build folder (or SHOP_BENCH_SHOP_FOLDER: a memory file system shows
+// the locks without the disk's share).
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -99,7 +100,8 @@ struct Bench {
   Bench() {
     if (const char* mb = std::getenv("SHOP_BACKUP_BENCH_MB"))
       megabytes = std::max<int64_t>(1, std::atoll(mb));
-    folder = ExeFolder() + "/backup-bench-" + std::to_string(megabytes) + "MB";
+    const char* where = std::getenv("SHOP_BENCH_SHOP_FOLDER");
+    folder = (where && *where ? std::string(where) : ExeFolder()) + "/backup-bench-" + std::to_string(megabytes) + "MB";
     dbPath = folder + "/dat.db";
     if (!fs::exists(dbPath + ".done")) {
       std::fprintf(stderr, "making %s (once) ...\n", dbPath.c_str());
