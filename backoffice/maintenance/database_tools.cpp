@@ -47,7 +47,8 @@ class StopOnCancel {
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
-  for (const char* suffix : {"", "-journal"}) fs::remove(path + suffix, ec);
+  for (const std::string& p : {path, path + "-journal", db::LogPathFor(path), db::LogIndexPathFor(path)})
+    fs::remove(p, ec);
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ class CloudRestoreTest : public BoTest {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(shop.dir().toStdString())) {
       const std::string n = e.path().filename().string();
-      if (n != "dat.db" && n != "dat.db.lock" && n != "dat.dbbak") out.push_back(n);
+      // The live file and what SQLite and the programs keep beside it, and the file replaced.
+      if (n != "dat.db" && n != "dat.db.lock" && n != "dat.db-wal" && n != "dat.db-shm" && n != "dat.dbbak")
+        out.push_back(n);
     }
     return out;
   }
