@@ -7,7 +7,7 @@
 #include "backoffice/finance/expense_dialog.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"

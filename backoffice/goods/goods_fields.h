@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "backoffice/statistics/page_widgets.h"  // EnterMovesOn
+#include "backoffice/shared/page_widgets.h"  // EnterMovesOn
 #include "common/services/goods/goods_catalog.h"
 
 class QCheckBox;

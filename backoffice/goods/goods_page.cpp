@@ -1,7 +1,7 @@
 #include "backoffice/goods/goods_page.h"
 
 #include "backoffice/goods/goods_columns.h"
-#include "backoffice/online/uploads.h"
+#include "backoffice/shared/uploads.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,7 +25,7 @@
 #include "backoffice/goods/service_dialog.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/goods/goods_catalog.h"
 #include "common/services/labels/label_queue.h"
 #include "backoffice/shared/tdm.h"

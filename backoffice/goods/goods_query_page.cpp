@@ -14,7 +14,7 @@
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/goods/goods_catalog.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"

@@ -15,7 +15,7 @@
 
 #include "backoffice/labels/label_columns.h"
 #include "backoffice/goods/goods_fields.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/labels/label_layout.h"
 #include "common/services/labels/label_queue.h"
 #include "common/core/db/db_errors.h"

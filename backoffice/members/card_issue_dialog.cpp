@@ -19,7 +19,7 @@
 #include "backoffice/members/member_boxes.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "backoffice/shared/tdm.h"
 #include "backoffice/members/wx_card_qr_picture.h"

@@ -1,7 +1,7 @@
 #include "backoffice/members/member_page.h"
 
 #include "backoffice/members/member_columns.h"
-#include "backoffice/online/uploads.h"
+#include "backoffice/shared/uploads.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@
 #include "backoffice/members/recharge_dialog.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/members/members.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/read_transaction.h"

@@ -9,7 +9,7 @@
 
 #include "backoffice/online/payment_record_columns.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "common/services/members/member_upload.h"
 #include "backoffice/shared/tdm.h"

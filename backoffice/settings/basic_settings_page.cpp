@@ -10,7 +10,7 @@
 
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/settings/setting_sheet.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/guard.h"

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "backoffice/main_window/main_form.h"
-#include "backoffice/maintenance/maintenance_job.h"
-#include "backoffice/maintenance/maintenance_jobs.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/maintenance_jobs.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/services/settings/test_receipt.h"
 #include "common/core/text/textfile.h"

@@ -11,7 +11,7 @@
 
 #include "backoffice/settings/user_columns.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/services/settings/users.h"
 #include "common/ui/datagrid.h"

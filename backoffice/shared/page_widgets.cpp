@@ -1,4 +1,4 @@
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "backoffice/statistics/statistics_columns.h"
-#include "backoffice/statistics/stats_jobs.h"
-#include "backoffice/statistics/stats_rows_model.h"
+#include "backoffice/shared/stats_jobs.h"
+#include "backoffice/shared/stats_rows_model.h"
 #include "common/services/finance/expenses.h"
 #include "common/services/statistics/statistics.h"
 #include "common/ui/page_model.h"

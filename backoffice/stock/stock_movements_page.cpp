@@ -8,7 +8,7 @@
 #include "backoffice/stock/stock_movement_dialog.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/stock/stock.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
