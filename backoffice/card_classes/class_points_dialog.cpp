@@ -12,8 +12,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/card_classes/card_class_columns.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"

@@ -23,8 +23,7 @@
 #include "backoffice/goods/class_dialog.h"
 #include "backoffice/goods/goods_edit_dialog.h"
 #include "backoffice/goods/service_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "common/services/goods/goods_catalog.h"
 #include "common/services/labels/label_queue.h"
@@ -82,33 +81,33 @@ ui::DataGrid* ListGrid(const char* name, QAbstractItemModel* model, QWidget* par
   return g;
 }
 
-std::unique_ptr<TaddGoodsForm> MakeAddGoodsForm(TDM& dm, TmainForm& main, const QString& preset) {
+std::unique_ptr<TaddGoodsForm> MakeAddGoodsForm(TDM& dm, PageHost& main, const QString& preset) {
   AddGoodsInput in{dm.state().IsFullAdmin, preset};
   auto addClass = [&dm, &main] {
     TclassFrm d(dm.conn(), {}, [&dm, &main] {
       dm.g_classTbl.refreshIfOpen();
       if (QWidget* page = main.page(QStringLiteral("Goodsbrwsheet")))
         QMetaObject::invokeMethod(page, "BuildClassTree", Qt::DirectConnection);
-    }, &main);
+    }, main.dialogParent());
     main.runModal(d);
   };
-  return std::make_unique<TaddGoodsForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refreshIfOpen(); }, addClass, &main);
+  return std::make_unique<TaddGoodsForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refreshIfOpen(); }, addClass, main.dialogParent());
 }
 
-std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, TmainForm& main, const SvrEditInput& in) {
-  return std::make_unique<TSvrEditForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refreshIfOpen(); }, &main);
+std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, PageHost& main, const SvrEditInput& in) {
+  return std::make_unique<TSvrEditForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refreshIfOpen(); }, main.dialogParent());
 }
 
 }  // namespace
 
-void RefreshGoodsViews(TDM& dm, TmainForm& main) {
+void RefreshGoodsViews(TDM& dm, PageHost& main) {
   dm.goods1tbl.refreshIfOpen();
   if (main.currentPageName() == QLatin1String("goodsquerysheet"))
     if (QWidget* q = main.page(QStringLiteral("goodsquerysheet")))
       QMetaObject::invokeMethod(q, "goodsqryBtnClick", Qt::DirectConnection);
 }
 
-TGoodsPage::TGoodsPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TGoodsPage::TGoodsPage(TDM& dm, PageHost& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
   setObjectName("Goodsbrwsheet");
   dm_.goods1tbl.showColumns(GoodsColumns());
   dm_.goods2Tbl.showColumns(ServiceColumns());
@@ -346,7 +345,7 @@ void TGoodsPage::goods1editClick() {
   const int row = goods1dbGrid->currentRow();
   if (row < 0) return;
   const int64_t id = dm_.goods1tbl.fieldValue(row, "goods_id").toLongLong();
-  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, &main_);
+  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, main_.dialogParent());
   main_.runModal(d);
 }
 
@@ -444,7 +443,7 @@ void TGoodsPage::openClassDialog(bool edit) {
   TclassFrm d(dm_.conn(), in, [this] {
     dm_.g_classTbl.refresh();
     BuildClassTree();
-  }, &main_);
+  }, main_.dialogParent());
   main_.runModal(d);
 }
 
@@ -487,7 +486,7 @@ QDialog* CreateSvrEditDialog(PageContext& ctx, QWidget*) { return MakeSvrEditFor
 QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget*) {
   // The window owns the system's print target for as long as it is open.
   auto* printer = new platform::CupsReceiptPrinter;
-  auto* d = new TFrmBarcodePrt(ctx.dm.connectionSource(), *printer, &ctx.main);
+  auto* d = new TFrmBarcodePrt(ctx.dm.connectionSource(), *printer, ctx.main.dialogParent());
   QObject::connect(d, &QObject::destroyed, [printer] { delete printer; });
   return d;
 }

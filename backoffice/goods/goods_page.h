@@ -23,17 +23,17 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
 
 // After a goods row was saved: the goods list and, when it shows, the query.
-void RefreshGoodsViews(TDM& dm, TmainForm& main);
+void RefreshGoodsViews(TDM& dm, PageHost& main);
 
 class TGoodsPage : public QWidget {
   Q_OBJECT
 
  public:
-  TGoodsPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TGoodsPage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();  // GoodsbrwsheetShow
 
   Q_INVOKABLE void BuildClassTree();
@@ -66,7 +66,7 @@ class TGoodsPage : public QWidget {
   QString rootOf(const QTreeWidgetItem* item) const;
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QTreeWidget* classTreeView;
   QToolButton* classSetBtn;
   QMenu* leibiePopUp;

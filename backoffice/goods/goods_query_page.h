@@ -19,14 +19,14 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 enum class GoodsQueryCol;
 
 class TGoodsQueryPage : public QWidget {
   Q_OBJECT
 
  public:
-  TGoodsQueryPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();  // goodsquerysheetShow
   Q_INVOKABLE void goodsqryBtnClick();
   void goodsqeyGridDblClick();
@@ -37,7 +37,7 @@ class TGoodsQueryPage : public QWidget {
 
  private:
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QLineEdit* queryEdit;
   QCheckBox* mohuChk;
   ui::PageModel<GoodsQueryCol>* goodsQuery;

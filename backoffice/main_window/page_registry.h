@@ -9,21 +9,9 @@
 #include <QString>
 #include <QStringList>
 
-class QDialog;
-class QWidget;
+#include "backoffice/shared/page_host.h"
 
 namespace shop::bo {
-
-class TDM;
-class TmainForm;
-
-struct PageContext {
-  TDM& dm;
-  TmainForm& main;
-};
-
-using PageFactory = QWidget* (*)(PageContext& ctx, QWidget* parent);
-using DialogFactory = QDialog* (*)(PageContext& ctx, QWidget* parent);
 
 // The pages of the main window's page stack, the start page first.
 QStringList PageNames();

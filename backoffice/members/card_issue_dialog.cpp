@@ -17,8 +17,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/members/member_boxes.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "backoffice/shared/tdm.h"
@@ -588,7 +587,7 @@ void TmemberaddForm::printQrBtnClick() {
 
 QDialog* CreateMemberaddForm(PageContext& ctx, QWidget* parent) {
   MemberAddOptions o;
-  TmainForm* main = &ctx.main;
+  PageHost* main = &ctx.main;
   o.openDialog = [main](const QString& cls, const QString& caption) { main->openDialog(cls, caption); };
   return new TmemberaddForm(ctx.dm, std::move(o), parent);
 }

@@ -22,14 +22,14 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 enum class MemberTab;
 
 class TmemberPage : public QWidget {
   Q_OBJECT
 
  public:
-  TmemberPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TmemberPage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();
 
   void memqryBtnClick();        // "查找"
@@ -55,7 +55,7 @@ class TmemberPage : public QWidget {
   void postCurrent();
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QTabWidget* tabs_;
   ui::DataGrid* memberGrid;
   ui::DataGrid* DBGridEh2;

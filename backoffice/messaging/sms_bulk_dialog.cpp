@@ -13,9 +13,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/messaging/sms_member_list.h"
-#include "backoffice/main_window/main_form.h"
 #include "backoffice/shared/online_check.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "common/services/messaging/sms_messaging.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/messaging/sms_member_list.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "backoffice/shared/tdm.h"

@@ -11,7 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "common/services/shared/background.h"
 #include "common/services/members/member_upload.h"

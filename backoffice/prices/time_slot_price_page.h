@@ -22,13 +22,13 @@ namespace shop::bo {
 struct AddPriceSlot;
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
 class TpricePage : public QWidget {
   Q_OBJECT
 
  public:
-  TpricePage(TDM& dm, TmainForm& main, QWidget* parent);
+  TpricePage(TDM& dm, PageHost& main, QWidget* parent);
   // Runs the query and puts the focus into the search box.
   Q_INVOKABLE void pageActivated();
 
@@ -44,7 +44,7 @@ class TpricePage : public QWidget {
   void openSlot(const AddPriceSlot& slot);
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QLineEdit* priceQryEdit;
   QCheckBox* fuzzyCheck;
   QPushButton* priceQryBtn;

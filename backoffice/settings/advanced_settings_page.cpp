@@ -11,7 +11,7 @@
 
 #include "backoffice/online/cloud_password.h"
 #include "backoffice/online/switches_page.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "common/services/settings/setting_sheet.h"
 #include "backoffice/shared/tdm.h"

@@ -4,11 +4,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "backoffice/main_window/main_form.h"
 #include "backoffice/online/member_qr_page.h"
 #include "backoffice/online/switches_page.h"
 #include "backoffice/online/wechat_page.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/settings/advanced_settings_page.h"
 #include "backoffice/settings/basic_settings_page.h"
 #include "backoffice/settings/tools_settings_page.h"

@@ -17,7 +17,6 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
 
 struct SettingSubPage {
   const char* objectName;

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/settings/user_columns.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/services/settings/users.h"

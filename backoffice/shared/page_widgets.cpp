@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "backoffice/main_window/main_form.h"
+#include "backoffice/shared/page_host.h"
 #include "common/services/statistics/statistics.h"
 #include "backoffice/shared/tdm.h"
 #include "common/report/report_print.h"
@@ -115,8 +115,8 @@ void EnterMovesOn(QWidget* form, const std::vector<QWidget*>& boxes) {
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
-void ShowReport(TDM& dm, TmainForm& main, const char* stem, const report::ReportData& data) {
-  report::RunReport(dm.state().AppPath, QString::fromLatin1(stem), data, &main,
+void ShowReport(TDM& dm, PageHost& main, const char* stem, const report::ReportData& data) {
+  report::RunReport(dm.state().AppPath, QString::fromLatin1(stem), data, main.dialogParent(),
                     [&main](QDialog& d) { main.runModal(d); });
 }
 

@@ -26,7 +26,7 @@ class ReportData;
 namespace shop::bo {
 
 class TDM;
-class TmainForm;
+class PageHost;
 
 QDateEdit* MakeDateBox(const QString& objectName, QWidget* parent);
 QPushButton* MakeButton(const QString& objectName, const QString& caption, QWidget* parent);
@@ -82,7 +82,7 @@ class WaitCursor {
 };
 
 // Reads the stem's template (the program folder's, else the built-in one) and previews the report
-// the way the main window shows its dialogs; a bad template shows its error.
-void ShowReport(TDM& dm, TmainForm& main, const char* stem, const report::ReportData& data);
+// the way its host shows dialogs; a bad template shows its error.
+void ShowReport(TDM& dm, PageHost& main, const char* stem, const report::ReportData& data);
 
 }  // namespace shop::bo

@@ -20,13 +20,13 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
 class TSalesSheet : public QWidget {
   Q_OBJECT
 
  public:
-  TSalesSheet(TDM& dm, TmainForm& main, QWidget* parent);
+  TSalesSheet(TDM& dm, PageHost& main, QWidget* parent);
 
   Q_INVOKABLE void pageActivated() { SalesSheetShow(); }
   void SalesSheetShow();
@@ -43,7 +43,7 @@ class TSalesSheet : public QWidget {
   void readPeriodSales();
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   ui::DataGrid* DBGridEh6;
   QDateEdit* salesMonth_from;
   QDateEdit* salesMonth_to;

@@ -22,7 +22,7 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
 // What every statistics page holds: the data module, the main window that
 // shows its reports and dialogs, and its commands' jobs off the window's
@@ -36,7 +36,7 @@ class StatsPage : public QWidget {
   StatsJobs& jobs() { return *jobs_; }
 
  protected:
-  StatsPage(TDM& dm, TmainForm& main, const char* objectName, QWidget* parent);
+  StatsPage(TDM& dm, PageHost& main, const char* objectName, QWidget* parent);
   template <typename Col>
   StatsRows<Col>* makeRows(const ui::PageColumns<Col>& columns) {
     return new StatsRows<Col>(columns, this);
@@ -54,7 +54,7 @@ class StatsPage : public QWidget {
   QDate today() const;
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
 
  private:
   QLabel* busy_;
@@ -66,7 +66,7 @@ class TritongjiPage : public StatsPage {
   Q_OBJECT
 
  public:
-  TritongjiPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TritongjiPage(TDM& dm, PageHost& main, QWidget* parent);
   // On show: the user box refilled, today, the list.
   Q_INVOKABLE void pageActivated();
   void ritongjBtnClick();   // 开始统计
@@ -87,7 +87,7 @@ class TyuetongjiPage : public StatsPage {
   Q_OBJECT
 
  public:
-  TyuetongjiPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TyuetongjiPage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();
   void yuetongjiBtnClick();   // 开始统计
   void bsSkinButton6Click();  // 详细月报表
@@ -114,7 +114,7 @@ class TniantongjiPage : public StatsPage {
   Q_OBJECT
 
  public:
-  TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TniantongjiPage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();
   void niantongjiBtnClick();  // 统计汇总
   void bsSkinButton9Click();  // 详细报表
@@ -139,7 +139,7 @@ class TkucunPage : public StatsPage {
   Q_OBJECT
 
  public:
-  TkucunPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TkucunPage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();
   void bsSkinButton4Click();  // 统计库存
   void bsSkinButton8Click();  // 低库存报表
@@ -156,7 +156,7 @@ class TtichengPage : public StatsPage {
   Q_OBJECT
 
  public:
-  TtichengPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TtichengPage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();
   void tcQueryClick();  // 查询
 
@@ -175,7 +175,7 @@ class TfinancePage : public StatsPage {
   Q_OBJECT
 
  public:
-  TfinancePage(TDM& dm, TmainForm& main, QWidget* parent);
+  TfinancePage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();
   void financeQryBtnClick();
   void financeAddBtnClick();

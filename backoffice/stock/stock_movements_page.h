@@ -14,14 +14,14 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 enum class MovementCol;
 
 class TYidongPage : public QWidget {
   Q_OBJECT
 
  public:
-  TYidongPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TYidongPage(TDM& dm, PageHost& main, QWidget* parent);
   Q_INVOKABLE void pageActivated();  // yidongsheetShow
   void addYidongBtnClick();
   void delYidongBtnClick();
@@ -29,7 +29,7 @@ class TYidongPage : public QWidget {
 
  private:
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   ui::PageModel<MovementCol>* yidongTbl;
   ui::DataGrid* yidongGrid;
 };
