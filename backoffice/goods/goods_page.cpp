@@ -107,7 +107,7 @@ void RefreshGoodsViews(TDM& dm, PageHost& main) {
       QMetaObject::invokeMethod(q, "goodsqryBtnClick", Qt::DirectConnection);
 }
 
-TGoodsPage::TGoodsPage(TDM& dm, PageHost& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TGoodsPage::TGoodsPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("Goodsbrwsheet");
   dm_.goods1tbl.showColumns(GoodsColumns());
   dm_.goods2Tbl.showColumns(ServiceColumns());

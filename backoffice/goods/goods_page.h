@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "backoffice/shared/page_base.h"
+
 class QComboBox;
 class QMenu;
 class QStackedWidget;
@@ -29,12 +31,12 @@ class PageHost;
 // After a goods row was saved: the goods list and, when it shows, the query.
 void RefreshGoodsViews(TDM& dm, PageHost& main);
 
-class TGoodsPage : public QWidget {
+class TGoodsPage : public PageBase {
   Q_OBJECT
 
  public:
   TGoodsPage(TDM& dm, PageHost& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();  // GoodsbrwsheetShow
+  void pageActivated() override;  // GoodsbrwsheetShow
 
   Q_INVOKABLE void BuildClassTree();
   void classTreeViewClick();

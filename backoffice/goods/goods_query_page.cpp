@@ -22,7 +22,7 @@
 
 namespace shop::bo {
 
-TGoodsQueryPage::TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TGoodsQueryPage::TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("goodsquerysheet");
   queryEdit = new QLineEdit(this);
   queryEdit->setObjectName("queryEdit");

@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/shared/page_base.h"
 #include "backoffice/goods/goods_columns.h"
 // 商品查询 (goodsquerysheet): goods by barcode, then goods number, then name,
 // exactly or as part of the text; hidden goods are found, services never.
@@ -22,12 +23,12 @@ class TDM;
 class PageHost;
 enum class GoodsQueryCol;
 
-class TGoodsQueryPage : public QWidget {
+class TGoodsQueryPage : public PageBase {
   Q_OBJECT
 
  public:
   TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();  // goodsquerysheetShow
+  void pageActivated() override;  // goodsquerysheetShow
   Q_INVOKABLE void goodsqryBtnClick();
   void goodsqeyGridDblClick();
   void goodsqrypopMenuPopup();

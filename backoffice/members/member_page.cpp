@@ -81,7 +81,7 @@ void LayColumns(ui::DataGrid& grid, const std::vector<MemberCol>& shown,
 
 }  // namespace
 
-TmemberPage::TmemberPage(TDM& dm, PageHost& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TmemberPage::TmemberPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("memberSheet");
   dm_.memberTbl.showColumns(MemberColumns());
   dm_.memberTbl.setWriters(&PostMember, &DeleteMember);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "backoffice/shared/page_base.h"
+
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -25,12 +27,12 @@ class TDM;
 class PageHost;
 enum class MemberTab;
 
-class TmemberPage : public QWidget {
+class TmemberPage : public PageBase {
   Q_OBJECT
 
  public:
   TmemberPage(TDM& dm, PageHost& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
 
   void memqryBtnClick();        // "查找"
   void memrefreshBtnClick();    // "刷新"

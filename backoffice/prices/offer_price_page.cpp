@@ -20,7 +20,7 @@
 
 namespace shop::bo {
 
-TtejiaPage::TtejiaPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TtejiaPage::TtejiaPage(TDM& dm, QWidget* parent) : PageBase(parent), dm_(dm) {
   setObjectName("tejiasheet");
   model_ = new ui::PageModel<TejiaCol>(TejiaColumns(), this);
   model_->setConnectionSource(dm_.connectionSource());

@@ -47,7 +47,7 @@ QLineEdit* MakeNumberBox(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TcuxiaoPage::TcuxiaoPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TcuxiaoPage::TcuxiaoPage(TDM& dm, QWidget* parent) : PageBase(parent), dm_(dm) {
   setObjectName("cuxiaosheet");
   auto* pointsGroup = new QGroupBox(QStringLiteral("积分促销"), this);
   pointsGroup->setObjectName("pointsGroup");

@@ -20,7 +20,7 @@
 
 namespace shop::bo {
 
-TpricePage::TpricePage(TDM& dm, PageHost& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TpricePage::TpricePage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("pricesheet");
   model_ = new ui::PageModel<PriceSlotCol>(PriceSlotColumns(), this);
   model_->setConnectionSource(dm_.connectionSource());

@@ -28,7 +28,7 @@ const std::vector<SettingSubPage>& SettingSubPages() {
   return pages;
 }
 
-TsettingSheet::TsettingSheet(PageContext& ctx, QWidget* parent) : QWidget(parent) {
+TsettingSheet::TsettingSheet(PageContext& ctx, QWidget* parent) : PageBase(parent) {
   setObjectName("settingSheet");
   settingPages = new QTabWidget(this);
   settingPages->setObjectName("settingPageControl");

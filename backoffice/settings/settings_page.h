@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "backoffice/shared/page_base.h"
+
 class QTabWidget;
 
 namespace shop::bo {
@@ -25,14 +27,14 @@ struct SettingSubPage {
 };
 const std::vector<SettingSubPage>& SettingSubPages();
 
-class TsettingSheet : public QWidget {
+class TsettingSheet : public PageBase {
   Q_OBJECT
 
  public:
   TsettingSheet(PageContext& ctx, QWidget* parent);
 
   // The main window brings the page up.
-  Q_INVOKABLE void pageActivated() { settingSheetShow(); }
+  void pageActivated() override { settingSheetShow(); }
   void settingSheetShow();
   QWidget* subPage(const char* objectName) const;
   QTabWidget* tabs() const { return settingPages; }

@@ -35,7 +35,7 @@ QLineEdit* PasswordBox(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TsellerSheet::TsellerSheet(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TsellerSheet::TsellerSheet(TDM& dm, QWidget* parent) : PageBase(parent), dm_(dm) {
   setObjectName("sellerSheet");
   model_ = new ui::PageModel<UserCol>(UserColumns(), this);
   model_->setConnectionSource(dm_.connectionSource());

@@ -7,7 +7,7 @@
 namespace shop::bo {
 
 StatsPage::StatsPage(TDM& dm, PageHost& main, const char* objectName, QWidget* parent)
-    : QWidget(parent), dm_(dm), main_(main) {
+    : PageBase(parent), dm_(dm), main_(main) {
   setObjectName(QLatin1String(objectName));
   busy_ = new QLabel(QStringLiteral("正在统计，请稍候…"), this);
   busy_->setObjectName("statsBusyLbl");

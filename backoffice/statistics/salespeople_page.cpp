@@ -53,7 +53,7 @@ QLineEdit* Box(const char* name, int maxLength, QWidget* parent) {
 
 }  // namespace
 
-TSalesSheet::TSalesSheet(TDM& dm, PageHost& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TSalesSheet::TSalesSheet(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("SalesSheet");
   dm_.salesTbl.showColumns(SalesColumns(periodSales_));
   DBGridEh6 = MakeGrid("DBGridEh6", &dm_.salesTbl, this);

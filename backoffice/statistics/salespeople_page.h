@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "backoffice/shared/page_base.h"
 #include "common/core/text/money.h"
 
 class QDateEdit;
@@ -22,13 +23,13 @@ struct PageContext;
 class TDM;
 class PageHost;
 
-class TSalesSheet : public QWidget {
+class TSalesSheet : public PageBase {
   Q_OBJECT
 
  public:
   TSalesSheet(TDM& dm, PageHost& main, QWidget* parent);
 
-  Q_INVOKABLE void pageActivated() { SalesSheetShow(); }
+  void pageActivated() override { SalesSheetShow(); }
   void SalesSheetShow();
   void DBGridEh6CellClick(int row);
   void cxButton6Click();     // 增加销售员

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "backoffice/shared/page_base.h"
 #include "backoffice/statistics/statistics_columns.h"
 #include "backoffice/shared/stats_jobs.h"
 #include "backoffice/shared/stats_rows_model.h"
@@ -27,7 +28,7 @@ class PageHost;
 // What every statistics page holds: the data module, the main window that
 // shows its reports and dialogs, and its commands' jobs off the window's
 // thread with the label that says one is working.
-class StatsPage : public QWidget {
+class StatsPage : public PageBase {
   Q_OBJECT
 
  public:
@@ -68,7 +69,7 @@ class TritongjiPage : public StatsPage {
  public:
   TritongjiPage(TDM& dm, PageHost& main, QWidget* parent);
   // On show: the user box refilled, today, the list.
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
   void ritongjBtnClick();   // 开始统计
   void ritongjiBtnClick();  // 生成详细日报表
 
@@ -88,7 +89,7 @@ class TyuetongjiPage : public StatsPage {
 
  public:
   TyuetongjiPage(TDM& dm, PageHost& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
   void yuetongjiBtnClick();   // 开始统计
   void bsSkinButton6Click();  // 详细月报表
   void bsSkinButton7Click();  // 月销售排行报表
@@ -115,7 +116,7 @@ class TniantongjiPage : public StatsPage {
 
  public:
   TniantongjiPage(TDM& dm, PageHost& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
   void niantongjiBtnClick();  // 统计汇总
   void bsSkinButton9Click();  // 详细报表
 
@@ -140,7 +141,7 @@ class TkucunPage : public StatsPage {
 
  public:
   TkucunPage(TDM& dm, PageHost& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
   void bsSkinButton4Click();  // 统计库存
   void bsSkinButton8Click();  // 低库存报表
 
@@ -157,7 +158,7 @@ class TtichengPage : public StatsPage {
 
  public:
   TtichengPage(TDM& dm, PageHost& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
   void tcQueryClick();  // 查询
 
  private:
@@ -176,7 +177,7 @@ class TfinancePage : public StatsPage {
 
  public:
   TfinancePage(TDM& dm, PageHost& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
   void financeQryBtnClick();
   void financeAddBtnClick();
   void financeEdtBtnClick();

@@ -19,7 +19,7 @@
 
 namespace shop::bo {
 
-TYidongPage::TYidongPage(TDM& dm, PageHost& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TYidongPage::TYidongPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("yidongsheet");
   yidongTbl = new ui::PageModel<MovementCol>(MovementColumns(), this);
   yidongTbl->setObjectName("yidongTbl");

@@ -246,7 +246,7 @@ TEST_F(PagesTest, AResultLandsInThePageThatAskedAndAClosedWindowDropsIt) {
   bo::PageContext ctx{*dm, main};
   std::unique_ptr<QWidget> other(bo::CreateTichengPage(ctx, nullptr));
   QWidget* theirs = other.get();
-  QMetaObject::invokeMethod(theirs, "pageActivated", Qt::DirectConnection);
+  static_cast<bo::PageBase*>(theirs)->pageActivated();
   settle(theirs);
   find<QDateEdit>(theirs, "tcFromDate")->setDate(QDate(2026, 4, 1));
   find<QDateEdit>(theirs, "tcEndDate")->setDate(QDate(2026, 4, 30));
