@@ -31,6 +31,7 @@ TjifenSetForm::TjifenSetForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   setWindowTitle(QStringLiteral("类别积分设置"));
 
   // The classes: the shared table, with this dialog's writers while it is open.
+  dm_.mtypeTbl.showColumns(CardClassColumns());
   dm_.mtypeTbl.setWriters(&PostCardClass, &DeleteCardClass);
   dm_.mtypeTbl.open();
   auto* classGroup = new QGroupBox(QStringLiteral("卡类别设置"), this);

@@ -5,9 +5,9 @@
 
 #include "backoffice/finance/expense_columns.h"
 #include "backoffice/finance/expense_dialog.h"
+#include "backoffice/finance/finance_page.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "backoffice/statistics/stats_pages.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

@@ -2,6 +2,7 @@
 
 #include "backoffice/card_classes/gift_settings_dialog.h"
 #include "backoffice/card_classes/class_points_dialog.h"
+#include "backoffice/finance/finance_page.h"
 #include "backoffice/members/card_issue_dialog.h"
 #include "backoffice/online/payment_records_dialog.h"
 #include "backoffice/messaging/sms_bulk_dialog.h"

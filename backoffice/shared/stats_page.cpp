@@ -1,4 +1,4 @@
-#include "backoffice/statistics/stats_pages.h"
+#include "backoffice/shared/stats_page.h"
 
 #include <QLabel>
 

@@ -1,16 +1,13 @@
 #pragma once
-// The statistics pages (day, month, year, stock, commission) and the
-// expenses page of the main window. Each lists its service's named queries
-// in page-owned models (common/ui/page_model.h) and leaves every figure to
-// the service; the sources are one file per page.
+// The statistics pages (day, month, year, stock, commission) of the main
+// window. Each lists its service's named queries in page-owned models
+// (common/ui/page_model.h) and leaves every figure to the service; the
+// sources are one file per page.
 #include <QWidget>
 #include <optional>
 
-#include "backoffice/shared/page_base.h"
+#include "backoffice/shared/stats_page.h"
 #include "backoffice/statistics/statistics_columns.h"
-#include "backoffice/shared/stats_jobs.h"
-#include "backoffice/shared/stats_rows_model.h"
-#include "common/services/finance/expenses.h"
 #include "common/services/statistics/statistics.h"
 #include "common/ui/page_model.h"
 
@@ -24,43 +21,6 @@ namespace shop::bo {
 struct PageContext;
 class TDM;
 class PageHost;
-
-// What every statistics page holds: the data module, the main window that
-// shows its reports and dialogs, and its commands' jobs off the window's
-// thread with the label that says one is working.
-class StatsPage : public PageBase {
-  Q_OBJECT
-
- public:
-  // A command is working (its job runs or waits).
-  bool working() const { return jobs_->working(); }
-  StatsJobs& jobs() { return *jobs_; }
-
- protected:
-  StatsPage(TDM& dm, PageHost& main, const char* objectName, QWidget* parent);
-  template <typename Col>
-  StatsRows<Col>* makeRows(const ui::PageColumns<Col>& columns) {
-    return new StatsRows<Col>(columns, this);
-  }
-  // "正在统计，请稍候…", shown while a job runs; the page lays it out.
-  QLabel* busyLabel() const { return busy_; }
-  // A page-owned model over the data module's connection.
-  template <typename Col>
-  ui::PageModel<Col>* makeModel(const ui::PageColumns<Col>& columns) {
-    auto* m = new ui::PageModel<Col>(columns, this);
-    m->setConnectionSource(connectionSource());
-    return m;
-  }
-  std::function<db::Connection*()> connectionSource();
-  QDate today() const;
-
-  TDM& dm_;
-  PageHost& main_;
-
- private:
-  QLabel* busy_;
-  StatsJobs* jobs_;
-};
 
 // ritongjisheet: the day's orders of one user or all; the detailed day report.
 class TritongjiPage : public StatsPage {
@@ -170,34 +130,10 @@ class TtichengPage : public StatsPage {
   StatsRows<stats::CommissionCol>* model_;
 };
 
-// financesheet: the period's expenses with their total; add, edit and delete
-// through the expenses service.
-class TfinancePage : public StatsPage {
-  Q_OBJECT
-
- public:
-  TfinancePage(TDM& dm, PageHost& main, QWidget* parent);
-  void pageActivated() override;
-  void financeQryBtnClick();
-  void financeAddBtnClick();
-  void financeEdtBtnClick();
-  void financeDelBtnClick();
-
- private:
-  std::optional<int64_t> currentEid() const;
-  void editExpense(std::optional<int64_t> eid);
-
-  QDateEdit* startDate;
-  QDateEdit* endDate;
-  ui::DataGrid* financeGrid;
-  ui::PageModel<ExpenseCol>* model_;
-};
-
 QWidget* CreateRitongjiPage(PageContext& ctx, QWidget* parent);
 QWidget* CreateYuetongjiPage(PageContext& ctx, QWidget* parent);
 QWidget* CreateNiantongjiPage(PageContext& ctx, QWidget* parent);
 QWidget* CreateKucunPage(PageContext& ctx, QWidget* parent);
 QWidget* CreateTichengPage(PageContext& ctx, QWidget* parent);
-QWidget* CreateFinancePage(PageContext& ctx, QWidget* parent);
 
 }  // namespace shop::bo
