@@ -19,7 +19,6 @@
 #include <memory>
 
 #include "backoffice/goods/goods_entry_dialog.h"
-#include "backoffice/labels/label_print_dialog.h"
 #include "backoffice/goods/class_dialog.h"
 #include "backoffice/goods/goods_edit_dialog.h"
 #include "backoffice/goods/service_dialog.h"
@@ -33,7 +32,6 @@
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/roles.h"
-#include "platform/receipt_printer.h"
 #include "common/core/user_error.h"
 
 namespace shop::bo {
@@ -482,13 +480,5 @@ QWidget* CreateGoodsPage(PageContext& ctx, QWidget* parent) { return new TGoodsP
 QDialog* CreateAddGoodsDialog(PageContext& ctx, QWidget*) { return MakeAddGoodsForm(ctx.dm, ctx.main, {}).release(); }
 
 QDialog* CreateSvrEditDialog(PageContext& ctx, QWidget*) { return MakeSvrEditForm(ctx.dm, ctx.main, {}).release(); }
-
-QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget*) {
-  // The window owns the system's print target for as long as it is open.
-  auto* printer = new platform::CupsReceiptPrinter;
-  auto* d = new TFrmBarcodePrt(ctx.dm.connectionSource(), *printer, ctx.main.dialogParent());
-  QObject::connect(d, &QObject::destroyed, [printer] { delete printer; });
-  return d;
-}
 
 }  // namespace shop::bo

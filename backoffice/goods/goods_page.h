@@ -96,6 +96,5 @@ QWidget* CreateGoodsPage(PageContext& ctx, QWidget* parent);
 // The catalogue's dialogs as the ribbon opens them (no class preset).
 QDialog* CreateAddGoodsDialog(PageContext& ctx, QWidget* parent);
 QDialog* CreateSvrEditDialog(PageContext& ctx, QWidget* parent);
-QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget* parent);
 
 }  // namespace shop::bo

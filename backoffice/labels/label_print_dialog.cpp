@@ -14,8 +14,9 @@
 #include <QVBoxLayout>
 
 #include "backoffice/labels/label_columns.h"
-#include "backoffice/goods/goods_fields.h"
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
+#include "backoffice/shared/tdm.h"
 #include "backoffice/labels/label_layout.h"
 #include "common/services/labels/label_queue.h"
 #include "common/core/db/db_errors.h"
@@ -257,6 +258,14 @@ void TFrmBarcodePrt::cxButton3Click() {
   // Only the rows that went to the printer leave the queue.
   RemovePrintedLabels(conn(), r.printed);
   barcodeTable->refresh();
+}
+
+QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget*) {
+  // The window owns the system's print target for as long as it is open.
+  auto* printer = new platform::CupsReceiptPrinter;
+  auto* d = new TFrmBarcodePrt(ctx.dm.connectionSource(), *printer, ctx.main.dialogParent());
+  QObject::connect(d, &QObject::destroyed, [printer] { delete printer; });
+  return d;
 }
 
 }  // namespace shop::bo

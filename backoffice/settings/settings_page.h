@@ -1,13 +1,14 @@
 #pragma once
 // 选项设置 (settingSheet): the shop-wide settings as sub-pages of one tab
-// widget. The sub-pages come from one table, SettingSubPages() in
-// setting_sheet.cpp, in tab order: a row names the page, its caption and the
-// factory that makes its widget. Adding a page is one row and one factory
-// there. A sub-page may declare Q_INVOKABLE void pageShown(), run each time
-// the settings page comes up (settingSheetShow).
+// widget. The sub-pages come from the table its maker hands in (the main
+// window's, in main_window/page_registry.cpp, as they belong to several
+// areas), in tab order: a row names the page, its caption and the factory
+// that makes its widget. Adding a page is one row and one factory there. A
+// sub-page may declare Q_INVOKABLE void pageShown(), run each time the
+// settings page comes up (settingSheetShow).
 //
-// "高级设置" takes further boxes below its own from AdvancedSettingExtras()
-// (setting_advanced_page.h), made the same way.
+// "高级设置" takes further boxes below its own from a table made the same way
+// (advanced_settings_page.h).
 #include <QWidget>
 #include <vector>
 
@@ -25,13 +26,12 @@ struct SettingSubPage {
   const char* caption;
   QWidget* (*create)(PageContext& ctx, QWidget* parent);
 };
-const std::vector<SettingSubPage>& SettingSubPages();
 
 class TsettingSheet : public PageBase {
   Q_OBJECT
 
  public:
-  TsettingSheet(PageContext& ctx, QWidget* parent);
+  TsettingSheet(PageContext& ctx, const std::vector<SettingSubPage>& subPages, QWidget* parent);
 
   // The main window brings the page up.
   void pageActivated() override { settingSheetShow(); }
@@ -42,7 +42,5 @@ class TsettingSheet : public PageBase {
  private:
   QTabWidget* settingPages;
 };
-
-QWidget* CreateSettingSheet(PageContext& ctx, QWidget* parent);
 
 }  // namespace shop::bo

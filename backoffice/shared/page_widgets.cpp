@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "backoffice/shared/page_host.h"
@@ -111,6 +112,26 @@ void EnterMovesOn(QWidget* form, const std::vector<QWidget*>& boxes) {
   auto* keys = new EnterKeys(form);
   for (QWidget* w : boxes) w->installEventFilter(keys);
 }
+
+namespace {
+class NumberKeys : public QObject {
+ public:
+  explicit NumberKeys(QObject* parent) : QObject(parent) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* k = static_cast<QKeyEvent*>(event);
+      const QString t = k->text();
+      if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && t.size() == 1 && t[0].isPrint() &&
+          !t[0].isDigit() && t[0] != u'.')
+        return true;
+      if (t.size() == 1 && t[0].isDigit() && t[0].unicode() > 0x7f) return true;  // full-width digits
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+}  // namespace
+
+void AcceptNumberKeysOnly(QLineEdit* box) { box->installEventFilter(new NumberKeys(box)); }
 
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }

@@ -1,7 +1,8 @@
 #pragma once
-// Small builders the statistics pages and the analysis window share: a date
-// box in the shop's date form, a named button, a read-only grid over a
-// page-owned model, the period bar and the user box.
+// The form kit the back office's pages and dialogs share: a date box in the
+// shop's date form, a named button, a read-only grid over a page-owned model,
+// the period bar, the user box, the money footers, the keys of a form and the
+// report preview.
 #include <QDate>
 #include <QString>
 
@@ -12,6 +13,7 @@ class QComboBox;
 class QDateEdit;
 class QEvent;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 class QAbstractItemModel;
@@ -71,6 +73,9 @@ bool EnterMovesOn(QWidget* form, QEvent* event);
 // The same for a form without an event filter of its own: Enter in any of
 // the boxes moves on.
 void EnterMovesOn(QWidget* form, const std::vector<QWidget*>& boxes);
+
+// Typed characters other than digits and "." are dropped.
+void AcceptNumberKeysOnly(QLineEdit* box);
 
 // The hourglass while a report is gathered; restored on every exit.
 class WaitCursor {
