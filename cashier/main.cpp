@@ -4,7 +4,7 @@
 #include "cashier/receipt/till_settle_steps.h"
 #include "cashier/startup/startup.h"
 #include "cashier/startup/tdm.h"
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/floating_icon.h"
 #include "common/core/net/object_store.h"
@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
   });
   // Background checks still under way must not outlive the program's data.
   shop::AbortObjectStoreTransfers();  // a cloud upload gives up rather than hold the exit
-  WaitForTillTasks(5000);
+  shop::WaitForTasks(5000);
   return rc;
 }

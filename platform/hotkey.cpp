@@ -111,8 +111,11 @@ bool GlobalHotKey::Register(int vk) {
   bool ok = !roots.empty();
   for (unsigned root : roots) {
     for (unsigned mask : masks) {
+      // Without owner events the key is always reported on the root: with
+      // them, a press while one of our own windows has the focus came on that
+      // window, and it was taken for the window's own F9.
       const xcb_void_cookie_t cookie =
-          xcb_grab_key_checked(c, 1, root, static_cast<uint16_t>(mask), keycode,
+          xcb_grab_key_checked(c, 0, root, static_cast<uint16_t>(mask), keycode,
                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
       if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
         std::free(error);  // BadAccess: another program holds the key
@@ -168,18 +171,24 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message,
   if (key->detail != keycode_) return false;
   bool onRoot = false;
   for (unsigned root : roots_) onRoot = onRoot || key->event == root;
+  if (type == XCB_KEY_RELEASE) {
+    // Wherever it is reported (a popup of ours holding the keyboard, Shift
+    // let go first), the key is up: the next press is a new one.
+    pressed_ = false;
+    lastReleaseTime_ = key->time;
+    return onRoot;
+  }
   // Only the grabs with the lock keys are ours; Shift+F9 in a window is not.
   const unsigned modifiers = key->state & 0xffu & ~ignoredMask_;
   if (!onRoot || modifiers != 0) return false;
-  if (type == XCB_KEY_RELEASE) {
-    pressed_ = false;
-    lastReleaseTime_ = key->time;
-    return true;
-  }
   // Holding the key repeats it: either presses without releases, or
-  // release/press pairs with one timestamp. Only the first press counts.
-  const bool repeat = pressed_ || key->time == lastReleaseTime_;
+  // release/press pairs with one timestamp. Only the first press counts. A
+  // release another program took (its own keyboard grab) never reaches us:
+  // presses that far apart are no repeat.
+  const bool held = pressed_ && key->time - lastPressTime_ < kRepeatGapMs;
+  const bool repeat = held || key->time == lastReleaseTime_;
   pressed_ = true;
+  lastPressTime_ = key->time;
   if (!repeat) Q_EMIT activated();
   return true;
 #else

@@ -20,7 +20,7 @@
 #include "backoffice/shared/page_base.h"
 #include "common/services/online/push_actions.h"
 #include "backoffice/startup/update_check.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/settings/shop_settings.h"
 #include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/tdm.h"

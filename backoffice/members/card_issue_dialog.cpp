@@ -19,7 +19,7 @@
 #include "backoffice/members/member_boxes.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "backoffice/members/wx_card_qr_picture.h"
 #include "common/services/online/wx_card_qr.h"

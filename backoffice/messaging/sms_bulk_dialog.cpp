@@ -16,7 +16,7 @@
 #include "backoffice/shared/online_check.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"

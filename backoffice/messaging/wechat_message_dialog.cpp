@@ -13,7 +13,7 @@
 #include "backoffice/messaging/sms_member_list.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/online/online_services.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/net/http.h"

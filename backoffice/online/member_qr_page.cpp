@@ -9,7 +9,7 @@
 
 #include "backoffice/shared/online_check.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/online/online_services.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/net/http.h"

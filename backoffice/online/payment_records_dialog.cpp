@@ -10,7 +10,7 @@
 #include "backoffice/online/payment_record_columns.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/net/http.h"

@@ -13,7 +13,7 @@
 
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/members/member_upload.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/logging.h"

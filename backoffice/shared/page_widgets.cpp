@@ -137,6 +137,7 @@ WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 void ShowReport(TDM& dm, PageHost& main, const char* stem, const report::ReportData& data) {
+  // The preview lays the report out on the pool, page by page.
   report::RunReport(dm.state().AppPath, QString::fromLatin1(stem), data, main.dialogParent(),
                     [&main](QDialog& d) { main.runModal(d); });
 }

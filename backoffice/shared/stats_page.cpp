@@ -13,7 +13,7 @@ StatsPage::StatsPage(TDM& dm, PageHost& main, const char* objectName, QWidget* p
   busy_->setObjectName("statsBusyLbl");
   busy_->setStyleSheet(QStringLiteral("color: #1f5fbf;"));
   busy_->hide();
-  jobs_ = new StatsJobs(dm.dbPath(), this, busy_);
+  jobs_ = new StatsJobs(dm.jobConnection(), this, busy_);
 }
 
 std::function<db::Connection*()> StatsPage::connectionSource() { return dm_.connectionSource(); }

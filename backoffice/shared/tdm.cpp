@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "common/core/db/conventions.h"
+#include "common/core/db/db_errors.h"
 #include "common/core/db/period.h"
 #include "common/core/db/upgrade.h"
 #include "common/ui/display.h"
 #include "common/ui/prompter.h"
+#include "common/core/owner_only.h"
 #include "common/core/user_error.h"
 
 namespace shop::bo {
@@ -44,6 +46,15 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   dm->salesFrom_ = QDate(today.year(), today.month(), 1);
   dm->salesTo_ = dm->salesFrom_.addMonths(1).addDays(-1);
   dm->setUpDatasets();
+  // Older installs left copies and texts readable by all.
+  (void)MakeShopFolderPrivate(path.toStdString());
+  // A program that starts but cannot save is worse than one that says why.
+  db::CheckShopFolderWritable(dm->dbPath());
+  dm->jobConn_ = std::make_shared<db::KeptConnection>([path = dm->dbPath()] {
+    std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(path);
+    UseBackOfficePageCache(*conn);
+    return conn;
+  });
   dm->reconnect();
   return dm;
 }
@@ -110,6 +121,9 @@ void TDM::disconnect() {
     d->setConnection(nullptr);
   }
   conn_.reset();
+  // Whatever copies over or replaces the file next finds it free of the
+  // statistics' connection too.
+  jobConn_->close();
 }
 
 void TDM::reconnect() {
@@ -137,6 +151,8 @@ void UseBackOfficePageCache(db::Connection& conn) {
 }
 
 void TDM::opendatabase() {
+  // After a data reset the jobs start on a fresh connection.
+  jobConn_->close();
   for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl, &salesTbl})
     if (d->isOpen()) d->open();
 }

@@ -2,7 +2,7 @@
 
 #include "backoffice/shared/online_check.h"
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/online/cloud_upload.h"
 #include "common/services/members/member_upload.h"
 #include "common/core/net/request_form.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/settings/shop_settings.h"
 #include "backoffice/shared/tdm.h"
 #include "common/services/settings/users.h"

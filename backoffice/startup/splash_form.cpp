@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/shared/shop_id.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"

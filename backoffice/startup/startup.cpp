@@ -7,7 +7,7 @@
 #include "backoffice/startup/login_form.h"
 #include "backoffice/startup/splash_form.h"
 #include "backoffice/startup/wizard_form.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"

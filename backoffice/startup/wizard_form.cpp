@@ -14,7 +14,7 @@
 #include <stdexcept>
 
 #include "common/ui/qr_image.h"
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/settings/shop_settings.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/net/http.h"

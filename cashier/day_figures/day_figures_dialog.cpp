@@ -26,6 +26,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/roles.h"
+#include "common/ui/style.h"
 
 namespace shop::till {
 namespace {
@@ -101,6 +102,8 @@ TtongjiForm::TtongjiForm(DayStatsContext ctx, QWidget* parent) : QDialog(parent)
   sPageControl1->setObjectName("sPageControl1");
   DBGridEh1 = Grid("DBGridEh1", Query1, sPageControl1);
   DBGridEh2 = Grid("DBGridEh2", ritongjiQuery, sPageControl1);
+  // A 13-digit barcode shows whole.
+  DBGridEh2->setColumnWidth(0, std::max(DBGridEh2->columnWidth(0), ui::BarcodeColumnWidth(*DBGridEh2)));
   DBGridEh1->setProperty("tab", QStringLiteral("sTabSheet1"));
   sPageControl1->addTab(DBGridEh1, QStringLiteral("流水单"));
   sPageControl1->addTab(DBGridEh2, QStringLiteral("销售商品"));

@@ -1,6 +1,7 @@
 #include "cashier/held/held_orders.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -36,8 +37,9 @@ bool SaveIndex(const QString& folder, const HeldIndex& index, const HeldSaver& s
   return Save(save, IndexPath(folder), HeldIndexBytes(index).toStdString());
 }
 
-// The bounds of typing, for values a box could never have given: a file
-// edited, damaged or planted is refused whole.
+// The bounds of typing and of the sale engine (BoundsOfLine), for values a
+// box could never have given: a file edited, damaged or planted is refused
+// whole.
 std::optional<double> Number(const std::string& text) {
   const std::optional<double> d = ParseDecimal(text);
   if (!d || !std::isfinite(*d)) return std::nullopt;
@@ -47,31 +49,64 @@ bool Within(const std::string& text, double lo, double hi) {
   const std::optional<double> d = Number(text);
   return d && *d >= lo && *d <= hi;
 }
-const double kMoneyBound = static_cast<double>(kMaxMoney.units() / Money::kScale);
+double Yuan(Money m) { return static_cast<double>(m.units() / Money::kScale); }
+const double kMoneyBound = Yuan(kMaxMoney);
 bool Price(const std::string& text) { return Within(text, 0, kMoneyBound); }
 bool PriceOrNone(const std::string& text) { return text.empty() || Price(text); }
 bool Amount(const std::string& text) { return Within(text, -kMoneyBound, kMoneyBound); }
-bool Quantity(const std::string& text) { return Within(text, -kMaxLineQuantity, kMaxLineQuantity); }
 
-// What is wrong with the values of a line, or empty. Returns are the only
-// lines whose rate may pass 100 (what was paid over the unit price now).
+// A count-card use stands for no goods: the one line whose goods id is below 0.
+constexpr const char* kCountCardBarcode = "次卡消费";
+
+// Goods ids the till's lines carry: a goods row's (never the built-in card
+// fee and recharge rows, which the till's look-up never finds), or -1 on a
+// count-card use.
+bool GoodsIdOk(const SaleLineCellList& c, LineKind kind) {
+  const std::optional<int64_t> id = ParseWholeNumber(c[kCellGoodsId]);
+  if (!id) return false;
+  if (*id >= 0) return true;
+  return *id == -1 && kind == LineKind::Sold && c[kCellBarcode] == kCountCardBarcode;
+}
+
+std::optional<LineKind> KindOf(const std::string& text) {
+  if (text == "1") return LineKind::Sold;
+  if (text == "2") return LineKind::ReturnOrder;
+  if (text == "3") return LineKind::ReturnCode;
+  return std::nullopt;
+}
+
+// What is wrong with the values of a line, or empty.
 QString LineValuesProblem(const SaleLineCellList& c, double rate) {
-  const bool sold = c[kCellLineKind] == "1";
-  if (!sold && c[kCellLineKind] != "2" && c[kCellLineKind] != "3") return QStringLiteral("的行类型无效");
+  const std::optional<LineKind> kind = KindOf(c[kCellLineKind]);
+  if (!kind) return QStringLiteral("的行类型无效");
+  const LineBounds b = BoundsOfLine(*kind);
   if (!Price(c[kCellPrice])) return QStringLiteral("的单价无效");
   if (!PriceOrNone(c[kCellPrice2])) return QStringLiteral("的会员价无效");
-  const double rateBound = sold ? 100 : 10000;
-  if (!Within(c[kCellDiscount], 0, rateBound)) return QStringLiteral("的折扣无效");
-  if (!std::isfinite(rate) || rate < 0 || rate > rateBound) return QStringLiteral("的折扣率无效");
-  if (!Quantity(c[kCellQuantity])) return QStringLiteral("的数量无效");
-  if (!Amount(c[kCellSubtotal])) return QStringLiteral("的金额无效");
+  if (!Within(c[kCellDiscount], 0, b.maxRate)) return QStringLiteral("的折扣无效");
+  if (!std::isfinite(rate) || rate < 0 || rate > b.maxRate) return QStringLiteral("的折扣率无效");
+  if (!Within(c[kCellQuantity], b.minQuantity, b.maxQuantity)) return QStringLiteral("的数量无效");
+  if (!Within(c[kCellSubtotal], Yuan(b.minAmount), Yuan(b.maxAmount))) return QStringLiteral("的金额无效");
   if (!c[kCellCostprice].empty() && !Amount(c[kCellCostprice])) return QStringLiteral("的成本价无效");
   if (!Amount(c[kCellCostTotal])) return QStringLiteral("的成本金额无效");
   if (!PriceOrNone(c[kCellAddupRate])) return QStringLiteral("的积分比例无效");
-  if (!ParseWholeNumber(c[kCellGoodsId])) return QStringLiteral("的商品编号无效");
+  if (!GoodsIdOk(c, *kind)) return QStringLiteral("的商品编号无效");
   if (!Amount(c[kCellTicheng])) return QStringLiteral("的提成无效");
-  if (!Quantity(c[kCellGiftUnits])) return QStringLiteral("的赠送数量无效");
+  if (!Within(c[kCellGiftUnits], 0, kMaxLineQuantity)) return QStringLiteral("的赠送数量无效");
   return {};
+}
+
+// A JSON whole number within [lo, hi], read without narrowing it first (a
+// mark of 2^32 + 1 is not 1).
+bool WholeWithin(const json& v, int64_t lo, int64_t hi) {
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    return hi >= 0 && u <= static_cast<uint64_t>(hi) && static_cast<int64_t>(u) >= lo;
+  }
+  if (v.is_number_integer()) {
+    const int64_t i = v.get<int64_t>();
+    return i >= lo && i <= hi;
+  }
+  return false;
 }
 
 // The lines file, read only when it is a plain file within the size bound;
@@ -111,15 +146,28 @@ QString HeldLinesPath(const QString& folder, const QString& no) { return folder 
 
 HeldIndex ReadHeldIndex(const QString& folder) {
   HeldIndex index;
+  const auto broken = [&index](const QString& why) {
+    index.state = HeldIndex::State::Broken;
+    index.error = why;
+    index.items.clear();
+    return index;
+  };
   QFile f(IndexPath(folder));
   if (!f.exists()) return index;
-  if (!f.open(QIODevice::ReadOnly)) {
-    index.state = HeldIndex::State::Broken;
-    qCWarning(lcTill) << "held index not opened:" << f.errorString();
-    index.error = QStringLiteral("文件无法打开");
-    return index;
+  // The bound before a byte is read: an index no till could have written
+  // must not hold the window for seconds.
+  if (f.size() > static_cast<qint64>(kHeldIndexMaxBytes)) {
+    qCWarning(lcTill) << "held index too big:" << f.size() << "bytes";
+    return broken(QStringLiteral("文件过大"));
   }
-  QXmlStreamReader xml(&f);
+  if (!f.open(QIODevice::ReadOnly)) {
+    qCWarning(lcTill) << "held index not opened:" << f.errorString();
+    return broken(QStringLiteral("文件无法打开"));
+  }
+  // Read within the bound again, for a file that grows meanwhile.
+  const QByteArray bytes = f.read(static_cast<qint64>(kHeldIndexMaxBytes) + 1);
+  if (bytes.size() > static_cast<qsizetype>(kHeldIndexMaxBytes)) return broken(QStringLiteral("文件过大"));
+  QXmlStreamReader xml(bytes);
   int depth = 0;
   while (!xml.atEnd()) {
     const auto token = xml.readNext();
@@ -128,6 +176,10 @@ HeldIndex ReadHeldIndex(const QString& folder) {
       if (depth == 1) {
         index.rootName = xml.name().toString();
       } else if (depth == 2 && xml.name() == QLatin1String("item")) {
+        if (index.items.size() >= kHeldIndexMaxItems) {
+          qCWarning(lcTill) << "held index has more than" << kHeldIndexMaxItems << "items";
+          return broken(QStringLiteral("挂单超过%1笔").arg(kHeldIndexMaxItems));
+        }
         const QXmlStreamAttributes a = xml.attributes();
         HeldHeader h;
         h.no = a.value("no").toString();
@@ -149,13 +201,10 @@ HeldIndex ReadHeldIndex(const QString& folder) {
     }
   }
   if (xml.hasError() || index.rootName.isEmpty()) {
-    index.state = HeldIndex::State::Broken;
     // The parser's own text is English: the log keeps it, the cashier is told where.
     if (xml.hasError()) qCWarning(lcTill) << "held index not read:" << xml.errorString();
-    index.error = xml.hasError() ? QStringLiteral("第%1行第%2列格式有误").arg(xml.lineNumber()).arg(xml.columnNumber())
-                                 : QStringLiteral("没有根元素");
-    index.items.clear();
-    return index;
+    return broken(xml.hasError() ? QStringLiteral("第%1行第%2列格式有误").arg(xml.lineNumber()).arg(xml.columnNumber())
+                                 : QStringLiteral("没有根元素"));
   }
   index.state = HeldIndex::State::Ok;
   return index;
@@ -208,34 +257,41 @@ std::string HeldLinesBytes(const std::vector<SaleLine>& lines, const std::vector
   return doc.dump(1);
 }
 
-std::optional<std::vector<SaleLine>> ParseHeldLines(const std::string& bytes, QString* error) {
+namespace {
+
+std::optional<std::vector<SaleLine>> ReadHeldLinesDocument(const std::string& bytes, QString* error) {
   const auto fail = [&](const QString& why) -> std::optional<std::vector<SaleLine>> {
     if (error) *error = why;
     return std::nullopt;
   };
   const json doc = json::parse(bytes, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return fail(QStringLiteral("不是挂单文件"));
-  if (doc.value("format", std::string()) != kLinesFormat) return fail(QStringLiteral("不是挂单文件"));
-  if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<int>() != kLinesVersion)
+  const auto format = doc.find("format");
+  if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != kLinesFormat)
+    return fail(QStringLiteral("不是挂单文件"));
+  const auto version = doc.find("version");
+  if (version == doc.end() || !WholeWithin(*version, kLinesVersion, kLinesVersion))
     return fail(QStringLiteral("挂单文件的版本不支持"));
-  if (!doc.contains("lines") || !doc["lines"].is_array()) return fail(QStringLiteral("缺少商品行"));
-  if (doc["lines"].size() > kHeldLinesMaxLines) return fail(QStringLiteral("商品行过多"));
+  const auto rows = doc.find("lines");
+  if (rows == doc.end() || !rows->is_array()) return fail(QStringLiteral("缺少商品行"));
+  if (rows->size() > kHeldLinesMaxLines) return fail(QStringLiteral("商品行过多"));
   std::vector<SaleLine> lines;
   int n = 0;
-  for (const json& row : doc["lines"]) {
+  for (const json& row : *rows) {
     ++n;
     const QString where = QStringLiteral("第%1行").arg(n);
-    if (!row.is_object() || !row.contains("cells") || !row["cells"].is_array() ||
-        row["cells"].size() != static_cast<size_t>(kSaleLineCells))
+    if (!row.is_object()) return fail(where + QStringLiteral("不完整"));
+    const auto cellsAt = row.find("cells");
+    if (cellsAt == row.end() || !cellsAt->is_array() || cellsAt->size() != static_cast<size_t>(kSaleLineCells))
       return fail(where + QStringLiteral("不完整"));
     SaleLineCellList cells;
     for (int i = 0; i < kSaleLineCells; ++i) {
-      if (!row["cells"][i].is_string()) return fail(where + QStringLiteral("不完整"));
-      cells[i] = row["cells"][i].get<std::string>();
+      const json& cell = (*cellsAt)[static_cast<size_t>(i)];
+      if (!cell.is_string()) return fail(where + QStringLiteral("不完整"));
+      cells[i] = cell.get<std::string>();
     }
     const json mark = row.value("lineMark", json());
-    if (!mark.is_number_integer() || mark.get<int>() < kMarkPlain || mark.get<int>() > kMarkSpecial)
-      return fail(where + QStringLiteral("的标记无效"));
+    if (!WholeWithin(mark, kMarkPlain, kMarkSpecial)) return fail(where + QStringLiteral("的标记无效"));
     const json rate = row.value("rate", json());
     if (!rate.is_number()) return fail(where + QStringLiteral("的折扣率无效"));
     const json memberPrice = row.value("memberPrice", json());
@@ -244,7 +300,8 @@ std::optional<std::vector<SaleLine>> ParseHeldLines(const std::string& bytes, QS
     if (const QString why = LineValuesProblem(cells, rate.get<double>()); !why.isEmpty()) return fail(where + why);
     if (!PriceOrNone(memberPrice.get<std::string>())) return fail(where + QStringLiteral("的会员价无效"));
     try {
-      SaleLine l = SaleLineFromCells(cells, mark.get<int>(), rate.get<double>(), memberPrice.get<std::string>());
+      SaleLine l = SaleLineFromCells(cells, static_cast<int>(mark.get<int64_t>()), rate.get<double>(),
+                                     memberPrice.get<std::string>());
       l.returnOf = returnOf.get<std::string>();
       lines.push_back(std::move(l));
     } catch (const SaleError& e) {
@@ -254,6 +311,20 @@ std::optional<std::vector<SaleLine>> ParseHeldLines(const std::string& bytes, QS
     }
   }
   return lines;
+}
+
+}  // namespace
+
+std::optional<std::vector<SaleLine>> ParseHeldLines(const std::string& bytes, QString* error) {
+  // Whatever the bytes are, the answer is the lines or a reason: nothing
+  // a file holds may throw out of the reader.
+  try {
+    return ReadHeldLinesDocument(bytes, error);
+  } catch (const std::exception& e) {
+    qCWarning(lcTill) << "held lines not read:" << e.what();
+  }
+  if (error) *error = QStringLiteral("不是挂单文件");
+  return std::nullopt;
 }
 
 QString FreeHeldNumber(const QString& folder, const HeldIndex& index, const QDateTime& now) {
@@ -274,6 +345,12 @@ HoldResult HoldSale(const QString& folder, HeldHeader header, const std::vector<
   if (index.state == HeldIndex::State::Broken) {
     qCWarning(lcTill) << "held index unreadable:" << index.error;
     r.message = kHeldIndexBroken + index.error;
+    return r;
+  }
+  // One more entry would make an index that no longer reads.
+  if (index.items.size() >= kHeldIndexMaxItems) {
+    qCWarning(lcTill) << "held index full";
+    r.message = kHeldIndexFull;
     return r;
   }
   header.no = FreeHeldNumber(folder, index, now);
@@ -414,6 +491,68 @@ bool DeleteHeldSale(const QString& folder, const QString& no, QString* message, 
   }
   RemoveHeldLines(folder, no);
   return true;
+}
+
+namespace {
+
+bool IsHeldLinesName(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^[0-9]{11}\\.txt$"));
+  return re.match(name).hasMatch();
+}
+
+// The temporaries SaveFileAtomically makes for the index and lines files.
+bool IsHeldTemporaryName(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^\\.(hlist\\.xml|[0-9]{11}\\.txt)\\.[0-9a-f]{8}\\.tmp$"));
+  return re.match(name).hasMatch();
+}
+
+bool ReadsAsHeldLines(const QString& path) {
+  std::string bytes;
+  if (ReadLinesFile(path, &bytes) != LinesRead::Ok) return false;
+  QString why;
+  return ParseHeldLines(bytes, &why).has_value();
+}
+
+}  // namespace
+
+HeldLitter RemoveHeldLitter(const QString& folder, const QDateTime& now) {
+  HeldLitter out;
+  const HeldIndex index = ReadHeldIndex(folder);
+  // Without an index that reads, no lines file can be told an orphan.
+  const bool linesToo = index.state != HeldIndex::State::Broken;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(FsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code statEc;
+    // A plain file of this folder only: never through a link.
+    const std::filesystem::file_status st = it->symlink_status(statEc);
+    if (statEc || !std::filesystem::is_regular_file(st)) continue;
+    const QString name = QString::fromStdString(it->path().filename().string());
+    const bool temporary = IsHeldTemporaryName(name);
+    const bool lines = !temporary && linesToo && IsHeldLinesName(name) && NewestEntry(index, name.left(11)) < 0;
+    if (!temporary && !lines) continue;
+    const QString path = folder + name;
+    const QDateTime changed = QFileInfo(path).lastModified();
+    if (!changed.isValid() || changed.secsTo(now) < kHeldLitterMinAgeSecs) continue;
+    const bool unreadable = lines && !ReadsAsHeldLines(path);
+    if (!QFile::remove(path)) {
+      qCWarning(lcTill).noquote() << "held litter not removed:" << name;
+      continue;
+    }
+    out.removed << name;
+    if (unreadable) out.unreadable << name;
+    if (unreadable)
+      qCWarning(lcTill).noquote() << "held lines file without an index entry, unreadable, removed:" << name;
+    else
+      qCInfo(lcTill).noquote() << (lines ? "held lines file without an index entry removed:" : "held temporary removed:")
+                               << name;
+  }
+  if (ec) qCWarning(lcTill).noquote() << "held litter not looked for:" << QString::fromStdString(ec.message());
+  return out;
+}
+
+QString HeldLitterNotice(const HeldLitter& litter) {
+  if (litter.unreadable.isEmpty()) return {};
+  return QStringLiteral("已删除无法读取且不在挂单列表中的挂单文件：%1").arg(litter.unreadable.join(QStringLiteral("、")));
 }
 
 }  // namespace shop::till

@@ -6,6 +6,7 @@
 // a held sale is in the database.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -43,7 +44,13 @@ struct HeldIndex {
   std::vector<HeldHeader> items;  // in holding order
 };
 
-// Reads hlist.xml of the folder (a folder path ends with "/").
+// The bounds of the index, far beyond what a till holds: a bigger file is
+// refused before it is read, more items while it is read.
+inline constexpr size_t kHeldIndexMaxBytes = 1024 * 1024;
+inline constexpr size_t kHeldIndexMaxItems = 1000;
+
+// Reads hlist.xml of the folder (a folder path ends with "/"). Past a bound
+// the index is Broken, its error says which.
 HeldIndex ReadHeldIndex(const QString& folder);
 // The index as XML bytes (the ten attributes in their fixed order).
 QByteArray HeldIndexBytes(const HeldIndex& index);
@@ -113,9 +120,28 @@ void RemoveHeldLines(const QString& folder, const QString& no);
 [[nodiscard]] bool DeleteHeldSale(const QString& folder, const QString& no, QString* message,
                                   const HeldSaver& save = {});
 
+// What the till's start cleared away of held sales a crash left behind.
+struct HeldLitter {
+  QStringList removed;     // file names, lines files and temporaries
+  QStringList unreadable;  // the lines files among them that did not read as held lines
+};
+// Files changed more recently than this are left: another till on the same
+// folder may be between the lines file and the index of a hold.
+inline constexpr int kHeldLitterMinAgeSecs = 600;
+// At the till's start: removes from the folder the lines files that no entry
+// of a readable index names (none while the index does not read) and the
+// temporaries the till's own atomic writes of them leave
+// (".hlist.xml.<8 hex>.tmp", ".<number>.txt.<8 hex>.tmp"). Nothing else of
+// the folder, nothing in another folder, nothing through a link.
+HeldLitter RemoveHeldLitter(const QString& folder, const QDateTime& now);
+// The till's word on litter it could not read before removing (empty when
+// there was none; the rest is only logged).
+QString HeldLitterNotice(const HeldLitter& litter);
+
 inline const QString kHeldIndexBroken = QStringLiteral("挂单列表文件hlist.xml无法读取，未挂单：");
 inline const QString kHeldLinesNotSaved = QStringLiteral("挂单文件保存失败，未挂单");
 inline const QString kHeldIndexNotSaved = QStringLiteral("挂单列表保存失败，未挂单");
+inline const QString kHeldIndexFull = QStringLiteral("挂单已满%1笔，请先取单或删除，未挂单").arg(kHeldIndexMaxItems);
 inline const QString kHeldNotFound = QStringLiteral("找不到此挂单");
 inline const QString kHeldLinesMissing = QStringLiteral("找不到此挂单的商品文件，未取单");
 inline const QString kHeldLinesBroken = QStringLiteral("此挂单的商品文件已损坏，未取单：");

@@ -18,6 +18,7 @@
 
 #include "cashier/sale/entry_keys.h"
 #include "common/core/clock.h"
+#include "common/ui/dialog_keys.h"
 #include "common/ui/guard.h"
 #include "common/ui/head_picture.h"
 #include "common/ui/prompter.h"
@@ -151,6 +152,7 @@ void TcardinputForm::showEvent(QShowEvent* e) {
 bool TcardinputForm::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
+    if (scanKey(o, k)) return true;
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
     if (o == cardNoEdit && enter) {
       ui::Guarded([this] { queryMember(); });
@@ -202,6 +204,60 @@ void TcardinputForm::keyPressEvent(QKeyEvent* e) {
         QDialog::keyPressEvent(e);
     }
   });
+}
+
+void TcardinputForm::done(int r) {
+  closed_ = true;
+  QDialog::done(r);
+}
+
+bool TcardinputForm::scanKey(QObject* o, QKeyEvent* k) {
+  // Only where the key first lands, not again as it goes up to the parents.
+  if (o != QApplication::focusWidget()) return false;
+  const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+  if (enter && (!scan_.isEmpty() || (o == cardNoEdit && scanInBox_))) {
+    const QString code = o == cardNoEdit && scanInBox_ ? cardNoEdit->text() : scan_;
+    scan_.clear();
+    scanInBox_ = false;
+    ui::Guarded([&] { takeScan(code); });
+    return true;
+  }
+  if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Backspace) {
+    scan_.clear();
+    scanInBox_ = false;
+  }
+  if (!ui::TypesText(*k)) return false;
+  if (o == cardNoEdit) {
+    // The card box takes what is typed; over the shown card's number it
+    // starts afresh, and its Enter is taken as a scan.
+    if (!query_ || cardNoEdit->text().trimmed() != cardNo_) return false;
+    cardNoEdit->setText(k->text());
+    scanInBox_ = true;
+    return true;
+  }
+  scan_ += k->text();
+  return true;
+}
+
+void TcardinputForm::takeScan(const QString& code) {
+  const std::string text = code.trimmed().toStdString();
+  // Another card: it is looked up here in place of the one shown.
+  if (!ctx_.members.Members(MemberMatch::Card, text).empty()) {
+    hidePickList();
+    rerunFor(code.trimmed());
+    return;
+  }
+  // The next goods: the card shown goes onto the sale when it can, and the
+  // till enters the code once the dialog has closed.
+  outcome_.scanned = code.trimmed();
+  if (Okbtn->isEnabled()) {
+    OkbtnClick();
+  } else {
+    accept();
+  }
+  // Held open (a WeChat picture that could not be had, told already): the
+  // code is not left waiting behind the dialog.
+  if (!closed_) outcome_.scanned.clear();
 }
 
 void TcardinputForm::clearShown() {

@@ -55,6 +55,9 @@ struct [[nodiscard]] CardDialogOutcome {
   bool paidFromStoredValue = false;
   bool storedCoversDue = false;   // the settle button takes the focus, else the cash box
   QString status;                 // for the status line
+  // A code scanned while the dialog was up that is no card: the next goods,
+  // for the till's code box once the dialog has closed.
+  QString scanned;
 };
 
 class TcardinputForm : public QDialog {
@@ -84,6 +87,7 @@ class TcardinputForm : public QDialog {
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void done(int r) override;
 
  private:
   void showMember(const MemberRow& row);
@@ -92,6 +96,10 @@ class TcardinputForm : public QDialog {
   void hidePickList();
   void clearShown();
   void rerunFor(const QString& text);
+  // Characters typed where they would land on a button, or over the shown
+  // card's number (which they replace, never join), then Enter: a scan.
+  bool scanKey(QObject* o, QKeyEvent* k);
+  void takeScan(const QString& code);
   std::optional<WxCardDetail> askWxCard(const std::string& code);
 
   CardDialogContext ctx_;
@@ -101,6 +109,9 @@ class TcardinputForm : public QDialog {
   bool query_ = false;
   bool shownOnce_ = false;
   bool asking_ = false;  // a box is up for the card box being left
+  bool closed_ = false;
+  QString scan_;         // a scan under way, typed where no box shows it
+  bool scanInBox_ = false;  // typed over the shown card's number in the card box
   std::optional<CardView> view_;
   std::vector<MemberRow> pickRows_;
 

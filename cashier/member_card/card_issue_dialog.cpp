@@ -84,7 +84,10 @@ TmemberaddForm::TmemberaddForm(db::Connection& conn, const QString& cardNo, QWid
   bsSkinButton12->setObjectName("bsSkinButton12");
   bsSkinButton12->setAutoDefault(false);
 
+  // Two columns, so the whole form fits a 1366 x 768 screen.
+  Memo1->setFixedHeight(96);
   auto* form = new QFormLayout;
+  auto* more = new QFormLayout;
   form->addRow(QStringLiteral("卡编号:"), mNoEdit);
   form->addRow(QStringLiteral("姓名:"), mNameEdit);
   form->addRow(QStringLiteral("电话:"), mTelEdit);
@@ -99,18 +102,22 @@ TmemberaddForm::TmemberaddForm(db::Connection& conn, const QString& cardNo, QWid
   form->addRow(QStringLiteral("邮箱:"), MmailEdit);
   form->addRow(QStringLiteral("有效日期:"), mEndtime);
   form->addRow(QStringLiteral("卡类型:"), mtypeCbx);
-  form->addRow(QStringLiteral("赠送方案:"), batchCbx);
-  form->addRow(QStringLiteral("办卡赠送:"), Memo1);
-  form->addRow(QStringLiteral("折扣:"), mdiccountEdit);
-  form->addRow(QStringLiteral("金额:"), moneyEdt);
-  form->addRow(QStringLiteral("备注:"), mRemarkEdit);
-  form->addRow(QStringLiteral("是否有效:"), mStatus);
+  more->addRow(QStringLiteral("赠送方案:"), batchCbx);
+  more->addRow(QStringLiteral("办卡赠送:"), Memo1);
+  more->addRow(QStringLiteral("折扣:"), mdiccountEdit);
+  more->addRow(QStringLiteral("金额:"), moneyEdt);
+  more->addRow(QStringLiteral("备注:"), mRemarkEdit);
+  more->addRow(QStringLiteral("是否有效:"), mStatus);
   auto* outer = new QVBoxLayout(this);
   auto* caption = new QLabel(QStringLiteral("办卡"), this);
   caption->setObjectName("captionLbl");
   caption->setStyleSheet("font-weight: bold;");
   outer->addWidget(caption);
-  outer->addLayout(form);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(form, 1);
+  columns->addSpacing(16);
+  columns->addLayout(more, 1);
+  outer->addLayout(columns);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(bsSkinButton12);

@@ -26,18 +26,3 @@ QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QStri
 }
 
 }  // namespace shop::till
-
-#include "common/ui/prompter.h"
-
-namespace shop::till {
-
-QString SendMsg(bool loggedIn, SmsGatewayLine& line, const QString& logPath, const QString& numbers,
-                const QString& message, const QDateTime& now) {
-  if (!loggedIn) {
-    ShowInfoBox(kSmsLoginFirst);
-    return {};
-  }
-  return SendGatewaySms(line, logPath, numbers, message, now);
-}
-
-}  // namespace shop::till

@@ -33,12 +33,3 @@ QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QStri
                        const QDateTime& now);
 
 }  // namespace shop::till
-
-namespace shop::till {
-
-// sendMsg of the till: without a gateway login the box "请先登录，然后再发短信"
-// and nothing is sent or logged (empty result); else SendGatewaySms.
-QString SendMsg(bool loggedIn, SmsGatewayLine& line, const QString& logPath, const QString& numbers,
-                const QString& message, const QDateTime& now);
-
-}  // namespace shop::till

@@ -5,7 +5,7 @@
 #include <QShowEvent>
 
 #include "cashier/startup/tdm.h"
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/main_form.h"
 #include "common/core/db/connection.h"
 #include "common/core/logging.h"
@@ -28,7 +28,7 @@ void TmainForm::FormShow() {
   in.dbPath = dm_.dbPath();
   in.key = db::DatabaseKey();
   in.http = opts_.http;
-  RunTillTask(
+  RunTask(
       this, [in] { return RunCloudUpload(in); },
       [this](TaskResult<CloudUploadResult> r) {
         cloudUploading_ = false;

@@ -8,11 +8,13 @@
 
 #include "cashier/sale/sale_engine.h"
 #include "cashier/startup/tdm.h"
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/main_form.h"
+#include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_busy.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/push_rows.h"
@@ -104,7 +106,7 @@ void TillPushActions::runNext() {
     }
     running_ = true;
     auto work = std::move(job.background);
-    RunTillTask(
+    RunTask(
         this, [work] { return work(); },
         [this](TaskResult<std::function<void()>> r) {
           running_ = false;
@@ -196,8 +198,7 @@ void TillPushActions::FillCardBox(const std::string& cardId, bool memberStored, 
       LogPushDropped("pc_wx_member", HeldPrefix(held) + notTyped);
     return;
   }
-  box->setText(QString::fromStdString(cardId));
-  box->setFocus();
+  parts_.memberPanel->showPushedCard(QString::fromStdString(cardId));
 }
 
 // ---- app_goods_add ----
@@ -231,8 +232,10 @@ void TillPushActions::AddGoodsFromApp(const AppGoodsAddPush& g) {
 void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
   enqueue({"pc_check_goods", nullptr, [this, count] {
              try {
-               // The count of rows changed: a code the shop does not have changes none.
-               (void)db::UpdateStockFromApp(parts_.dm.conn(), count);
+               // A code the shop does not have changes nothing; its row says so.
+               std::vector<std::size_t> unmatched;
+               (void)db::UpdateStockFromApp(parts_.dm.conn(), count, &unmatched);
+               for (std::size_t at : unmatched) LogPushRowRefused("pc_check_goods", at, "no such goods in the shop");
              } catch (const std::exception& e) {
                failed("pc_check_goods", "stock count not stored", &e);
              }
@@ -242,6 +245,8 @@ void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
 // ---- app_goods ----
 
 void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
+  // Each row left out says why, whether or not the others are taken.
+  LogPushRowsRefused("app_goods", goods.refusedRows);
   if (goods.rows.empty()) {
     if (goods.refused > 0) LogPushDropped("app_goods", "every row refused");
     return;
@@ -258,7 +263,8 @@ void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
                  try {
                    auto out = parts_.engine.AddAppGoods(parts_.sale, r.goodsId, r.quantity, TillParts::now());
                    if (!out) {
-                     ++leftOut;  // no such goods
+                     ++leftOut;
+                     LogPushRowRefused("app_goods", r.position, "no such goods in the shop");
                      continue;
                    }
                    if (!out->notice.status.empty())
@@ -269,7 +275,11 @@ void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
                    failed("app_goods", "goods not put on the sale", &e);
                  }
                }
-               if (last) panel.ShowSale(last->quantityText);
+               if (last) {
+                 // A code the cashier is typing stays as it is, and so does the focus.
+                 panel.ShowSale(last->quantityText, false);
+                 parts_.input->After(TillEvent::GoodsPushed);
+               }
                // A failure has its own line; only what came to nothing quietly is said here.
                if (!last && failures == 0)
                  LogPushDropped("app_goods", HeldPrefix(held) + "none of its goods is in the shop");

@@ -22,12 +22,16 @@ void TillReceipts::report(const PrintOutcome& out) {
   ShowWarningBox(msg);
 }
 
-void TillReceipts::enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture) {
+void TillReceipts::enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture,
+                           std::function<void()> printed) {
   // The text is taken now: the next sale may rewrite the file while this job
   // waits for its picture.
   std::string bytes;
   if (ReadFileBytes(r.textFile.toStdString(), &bytes)) r.textBytes = std::move(bytes);
-  queue_.enqueue(std::move(r), std::move(picture), [this](const PrintOutcome& o) { report(o); });
+  queue_.enqueue(std::move(r), std::move(picture), [this, printed = std::move(printed)](const PrintOutcome& o) {
+    report(o);
+    if (o.printed() && printed) printed();
+  });
 }
 
 bool TillReceipts::writeReceipt(const QString& templateText, const ReceiptInput& input) {
@@ -58,13 +62,6 @@ void TillReceipts::printReceipt(const ReceiptQrPlan& qr, const QString& shopId, 
   enqueue(std::move(r), std::move(picture));
 }
 
-bool TillReceipts::afterCommit(const QString& templateText, const ReceiptInput& input, bool noPrint,
-                               const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId) {
-  if (!writeReceipt(templateText, input)) return false;
-  if (!noPrint) printReceipt(qr, shopId, cardId);
-  return true;
-}
-
 void TillReceipts::printPrevious(bool dayin) {
   if (!dayin) {
     PrintRequest r;
@@ -72,7 +69,10 @@ void TillReceipts::printPrevious(bool dayin) {
     r.textFile = receiptFile();
     r.logoFile = printing_.logo;
     r.firstPicture = printing_.qrcode;
-    enqueue(std::move(r), {});
+    // Said once the receipt is out: no printer, or a print that failed, has
+    // its own words (the status line, a warning) and no "printed".
+    enqueue(std::move(r), {}, [] { ShowInfoBox(kReprintDone); });
+    return;
   }
   ShowInfoBox(kReprintDone);
 }

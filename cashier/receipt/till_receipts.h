@@ -31,17 +31,16 @@ class TillReceipts : public QObject {
   void setPrinting(Printing p) { printing_ = std::move(p); }
   QString receiptFile() const { return appPath_ + QLatin1String(kReceiptFileName); }
 
-  // After the commit: writes output.txt; unless noPrint, prints it with the
-  // shop's QR picture and, when the plan asks for one, the picture made on
-  // the task pool for this sale. False when output.txt could not be written
-  // (the user has been told).
-  bool afterCommit(const QString& templateText, const ReceiptInput& input, bool noPrint, const ReceiptQrPlan& qr,
-                   const QString& shopId, const QString& cardId);
-  // The two halves of afterCommit. printReceipt prints output.txt as it is
-  // now, whenever the job gets its turn.
+  // After the commit, output.txt: false when it could not be written (the
+  // user has been told).
   bool writeReceipt(const QString& templateText, const ReceiptInput& input);
+  // Then, unless printing is off, output.txt as it is now is printed with
+  // the shop's QR picture and, when the plan asks for one, the picture made
+  // on the task pool for this sale, whenever the job gets its turn.
   void printReceipt(const ReceiptQrPlan& qr, const QString& shopId, const QString& cardId);
-  // "打印上一单": prints output.txt again unless dayin; the box comes anyway.
+  // "打印上一单": prints output.txt again unless dayin; "已打印上一单小票"
+  // once it has printed (with printing off, at once: nothing was asked of
+  // the printer).
   void printPrevious(bool dayin);
   // Another text file of the till (the member sheet, the day summary): with
   // the logo and the shop's QR picture when asked, no captions.
@@ -51,7 +50,8 @@ class TillReceipts : public QObject {
 
  private:
   void report(const PrintOutcome& out);
-  void enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture);
+  // printed: runs once the job has printed.
+  void enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture, std::function<void()> printed = {});
 
   QString appPath_;
   std::function<void(const QString&)> status_;

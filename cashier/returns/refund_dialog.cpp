@@ -18,6 +18,7 @@
 #include "common/core/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
+#include "common/ui/style.h"
 
 namespace shop::till {
 namespace {
@@ -96,6 +97,8 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
                              QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("金额")});
   const int widths[] = {110, 220, 70, 45, 70, 100};
   for (int i = 0; i < 6; ++i) ListView->setColumnWidth(i, widths[i]);
+  // A 13-digit barcode shows whole.
+  ListView->setColumnWidth(kBarcode, std::max(widths[kBarcode], ui::BarcodeColumnWidth(*ListView)));
   Edit1 = RefundEdit("Edit1", ListView->viewport());
   Edit1->setMaxLength(6);
   Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cashier/sale/pricing.h"
+#include "cashier/sale/rounding.h"
 #include "common/core/text/ascii_trim.h"
 #include "common/core/text/numbers.h"
 
@@ -10,8 +11,6 @@ namespace shop::till {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int WholeRate(double rate) { return static_cast<int>(std::lround(rate)); }
 
 // The rate an amount to pay implies, computed on the exact amounts so that
 // a whole-number rate comes out whole.
@@ -52,9 +51,43 @@ void ApplyQuantity(Sale& sale, int index, const QuantityCheck& check) {
   }
 }
 
-PriceEntry ReadPriceEntry(const std::string& priceText, const std::string& quantityText) {
+std::optional<Money> ReadPriceText(const std::string& text) {
+  const std::string t = Trimmed(text);
+  // Read digit by digit: a double would round a long text before the bound is checked.
+  int64_t whole = 0;
+  int64_t fraction = 0;
+  int decimals = 0;
+  int digits = 0;
+  bool point = false;
+  for (char c : t) {
+    if (c == '.') {
+      if (point) return std::nullopt;
+      point = true;
+      continue;
+    }
+    if (!IsDigit(c)) return std::nullopt;
+    ++digits;
+    if (point) {
+      if (++decimals > kPriceDecimals) return std::nullopt;
+      fraction = fraction * 10 + (c - '0');
+    } else {
+      whole = whole * 10 + (c - '0');
+      if (whole > kMaxUnitPrice.units() / Money::kScale) return std::nullopt;
+    }
+  }
+  if (t.empty()) return Money();
+  if (digits == 0) return std::nullopt;
+  for (int i = decimals; i < 4; ++i) fraction *= 10;
+  const Money price = Money::FromUnits(whole * Money::kScale + fraction);
+  if (price > kMaxUnitPrice) return std::nullopt;
+  return price;
+}
+
+std::optional<PriceEntry> ReadPriceEntry(const std::string& priceText, const std::string& quantityText) {
+  const std::optional<Money> price = ReadPriceText(priceText);
+  if (!price) return std::nullopt;
   PriceEntry e;
-  e.price = ParseMoneyValue(priceText);
+  e.price = *price;
   const std::string q = Trimmed(quantityText);
   e.quantityText = ParseDecimal(q) ? q : "1";
   return e;

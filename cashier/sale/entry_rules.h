@@ -15,8 +15,39 @@ namespace shop::till {
 
 inline constexpr const char* kDiscountTooLow = "折扣过低，系统不允许，请修改";
 inline constexpr const char* kQuantityFormatWrong = "数量格式不对，请重新填写";
+inline constexpr const char* kPriceFormatWrong = "价格格式不对，请重新填写";
+
+// ---- bounds ----
+// What one entry of the sale may hold; the sale engine and every reader of
+// sale lines (typed, pushed, held) keep to these.
 // The largest quantity one line takes.
 inline constexpr double kMaxLineQuantity = 99999;
+// The largest price one unit takes, and the most decimals a typed price has.
+inline constexpr Money kMaxUnitPrice = kMaxMoney;
+inline constexpr int kPriceDecimals = 2;
+
+// A typed price: digits with at most one "." and at most kPriceDecimals
+// after it, not above kMaxUnitPrice; an empty text is 0. None when the text
+// does not read as such a price ("1.2.3", ".", "..", too many digits).
+std::optional<Money> ReadPriceText(const std::string& text);
+
+// What a line of each kind holds as the boxes and the engine make it; lines
+// that come back from a file (held sales) are held to the same. A sold line
+// (a count-card use too) never has a quantity below 0, though its amount may
+// go below 0 where a threshold reduction is spread onto it. A returned line
+// never has a quantity or an amount above 0, and its rate may pass 100 (what
+// was paid, over today's price).
+struct LineBounds {
+  double minQuantity;
+  double maxQuantity;
+  Money minAmount;
+  Money maxAmount;
+  double maxRate;  // percent
+};
+constexpr LineBounds BoundsOfLine(LineKind kind) {
+  return kind == LineKind::Sold ? LineBounds{0, kMaxLineQuantity, -kMaxMoney, kMaxMoney, 100}
+                                : LineBounds{-kMaxLineQuantity, 0, -kMaxMoney, Money(), 10000};
+}
 
 // ---- quantity dialog ----
 
@@ -41,9 +72,10 @@ void ApplyQuantity(Sale& sale, int index, const QuantityCheck& check);
 
 // ---- price dialog ----
 
-// The price as money (0 when unreadable) and the quantity text, "1" when it
-// does not read as a number.
-PriceEntry ReadPriceEntry(const std::string& priceText, const std::string& quantityText);
+// The price (ReadPriceText: an empty box is 0) and the quantity text, "1"
+// when it does not read as a number. None when the price does not read:
+// the dialog says kPriceFormatWrong and adds nothing.
+std::optional<PriceEntry> ReadPriceEntry(const std::string& priceText, const std::string& quantityText);
 
 // ---- discount dialog ----
 

@@ -12,6 +12,7 @@
 #include "cashier/sale/entry_keys.h"
 #include "cashier/sale/entry_rules.h"
 #include "common/ui/guard.h"
+#include "common/ui/prompter.h"
 
 namespace shop::till {
 
@@ -69,6 +70,11 @@ bool TinputPriceForm::eventFilter(QObject* o, QEvent* e) {
     switch (ClassifyEntryKey(static_cast<QKeyEvent*>(e), true)) {
       case EntryKey::Enter:
         if (o == priceEdit) {
+          // A price that does not read is said at once, where it was typed.
+          if (!ReadPriceText(priceEdit->text().toStdString())) {
+            refusePrice();
+            return true;
+          }
           amountEdit->setFocus();
           amountEdit->selectAll();
         } else {
@@ -84,8 +90,20 @@ bool TinputPriceForm::eventFilter(QObject* o, QEvent* e) {
   return QDialog::eventFilter(o, e);
 }
 
+void TinputPriceForm::refusePrice() {
+  ui::ShowInfoBox(QString::fromUtf8(kPriceFormatWrong));
+  priceEdit->clear();
+  priceEdit->setFocus();
+}
+
 void TinputPriceForm::OKbtnClick() {
+  // A mistyped price would add the goods at 0.00, a gift: nothing is added
+  // until the price reads.
   result_ = ReadPriceEntry(priceEdit->text().toStdString(), amountEdit->text().toStdString());
+  if (!result_) {
+    refusePrice();
+    return;
+  }
   accept();
 }
 

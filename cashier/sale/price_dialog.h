@@ -23,8 +23,9 @@ class TinputPriceForm : public QDialog {
   // parent's top + 90 and left + 150, focuses the price and runs it modally.
   std::optional<PriceEntry> ask();
 
-  // After exec(): the price (0 when it does not read) and the quantity text
-  // ("1" when it does not read as a number); none when closed otherwise.
+  // After exec(): the price (0 for an empty box) and the quantity text ("1"
+  // when it does not read as a number); none when closed otherwise. A price
+  // that does not read is refused with a message and the window stays.
   const std::optional<PriceEntry>& result() const { return result_; }
   // Empties the boxes as ask() does, without showing the window.
   void reset();
@@ -35,6 +36,8 @@ class TinputPriceForm : public QDialog {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void refusePrice();
+
   QLineEdit* priceEdit;
   QLineEdit* amountEdit;
   QPushButton* OKbtn;

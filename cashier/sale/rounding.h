@@ -1,6 +1,8 @@
 #pragma once
 // The till's rounding options. Each rounds the magnitude of an amount and
 // keeps its sign, so a return refunds exactly what the sale charged.
+#include <cmath>
+
 #include "common/core/text/money.h"
 
 namespace shop::till {
@@ -23,5 +25,8 @@ Money ApplyRounding(Money amount, const RoundingOptions& options);
 // The one option in force (the settings let at most one be on), for the
 // discount dialog.
 Money ApplyRoundingInForce(Money amount, const RoundingOptions& options);
+
+// A discount rate as the line stores and shows it: a whole percent ("0." format).
+inline int WholeRate(double rate) { return static_cast<int>(std::lround(rate)); }
 
 }  // namespace shop::till

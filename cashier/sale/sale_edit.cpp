@@ -10,9 +10,6 @@
 namespace shop::till {
 namespace {
 
-// A whole number as the discount shows it ("0." format).
-int WholeRate(double rate) { return static_cast<int>(std::lround(rate)); }
-
 // A goods row's number column as read ("" for NULL).
 std::optional<Money> CostPriceOf(const GoodsRow& g) {
   if (g.costprice.empty()) return std::nullopt;

@@ -109,15 +109,74 @@ Money SignedLineCommission(const SaleLine& line) {
   return line.quantity < 0 ? -t : t;
 }
 
+std::vector<std::string> ReturnedReceipts(const std::vector<SaleLine>& lines) {
+  std::vector<std::string> out;
+  for (const SaleLine& l : lines) {
+    if (!l.isReturnOfOrder() || l.returnOf.empty()) continue;
+    bool seen = false;
+    for (const std::string& r : out) seen = seen || r == l.returnOf;
+    if (!seen) out.push_back(l.returnOf);
+  }
+  return out;
+}
+
+namespace {
+
+// An order's stored-value part: what no other column holds.
+constexpr const char* kStoredPartSql =
+    "(ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0) - ifnull(o.zhifb,0) "
+    "- ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0))";
+
+std::string Placeholders(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ", ?";
+  return out;
+}
+
+}  // namespace
+
+Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id) {
+  if (receipts.empty() || card_id.empty()) return Money();
+  const std::string in = Placeholders(receipts.size());
+  // What the card paid of these receipts.
+  auto paid = conn.prepare(std::string("SELECT total(max(0, ") + kStoredPartSql + ")) FROM orderlist o WHERE o.order_id IN (" +
+                           in + ") AND o.card_id = ? COLLATE NOCASE");
+  int i = 1;
+  for (const std::string& r : receipts) paid.bind(i++, r);
+  paid.bind(i, card_id);
+  const Money room = paid.step() ? Money::FromDouble(paid.getDouble(0)).roundedToFen() : Money();
+  // What saved returns of them put back onto a card, each return once.
+  auto back = conn.prepare(std::string("SELECT total(max(0, -") + kStoredPartSql +
+                           ")) FROM orderlist o WHERE o.order_id IN (SELECT DISTINCT order_id FROM order_detail WHERE "
+                           "return_of IN (" + in + "))");
+  i = 1;
+  for (const std::string& r : receipts) back.bind(i++, r);
+  const Money given = back.step() ? Money::FromDouble(back.getDouble(0)).roundedToFen() : Money();
+  return room > given ? room - given : Money();
+}
+
+Money StoredBackProposal(Money room, Money due) {
+  if (!due.isNegative() || room <= Money()) return Money();
+  const Money refund = -due;
+  return -(room < refund ? room : refund);
+}
+
 BuiltOrder BuildOrder(const OrderInput& in) {
   const std::string column = ModeColumn(in.mode);
   // Without a mode the amount would end up in no column and read back as
   // stored value: the settle asks for the mode first.
   if (!in.other.isZero() && column.empty()) throw OrderError(kNoModeChosen);
   if (!in.stored.isZero() && !in.member) throw OrderError(kStoredAboveBalance);
-  if (in.stored.isNegative()) throw OrderError(kStoredNegative);
 
   BuiltOrder o;
+  if (in.stored.isNegative()) {
+    // Only a return of a receipt goes back onto the card, and never more
+    // than is refunded.
+    o.storedBackOf = ReturnedReceipts(in.lines);
+    if (o.storedBackOf.empty()) throw OrderError(kStoredNegative);
+    if (-in.stored > -in.due) throw OrderError(kStoredBackAboveRefund);
+  }
+
   OrderHeader& h = o.header;
   h.card_id = in.member ? in.member->card_id : std::string();
   h.total_cost = CostOf(in.lines);
@@ -165,6 +224,11 @@ namespace {
 
 SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateTime& localTime) {
   db::Transaction t(conn);
+  // The receipts as they are now: another till may have put part of them
+  // back onto the card since the part was proposed.
+  if (o.member && o.member->stored.isNegative() &&
+      -o.member->stored > StoredBackRoom(conn, o.storedBackOf, o.member->card_id))
+    throw OrderError(kStoredBackAboveOrder);
   SavedOrder saved;
   saved.orderNo = db::TakeOrderNo(conn, localTime);
   saved.quantityTotal = o.quantityTotal;
@@ -219,8 +283,8 @@ SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateT
 SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& o, const QDateTime& localTime,
                      const db::BusyRetry& retry) {
   // The guarded update only lowers: a negative part would raise the balance
-  // (or the uses) unchecked.
-  if (o.member && o.member->stored.isNegative()) throw OrderError(kStoredNegative);
+  // (or the uses) unchecked, unless it is a return's, checked against its receipts.
+  if (o.member && o.member->stored.isNegative() && o.storedBackOf.empty()) throw OrderError(kStoredNegative);
   if (o.member && o.member->countUses < 0) throw OrderError(kUsesNegative);
   return db::RetryWhenBusy(conn, [&] { return SaveOrderOnce(conn, o, localTime); }, retry);
 }

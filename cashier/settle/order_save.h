@@ -31,6 +31,8 @@ inline constexpr const char* kMemberNotUnique = "该卡号有多条会员资料�
 inline constexpr const char* kSalesPersonGone = "找不到该销售人员，请重新选择";
 inline constexpr const char* kReturnAboveSold = "退货数量不能大于已售数量";
 inline constexpr const char* kStoredNegative = "卡付金额不能为负数";
+inline constexpr const char* kStoredBackAboveRefund = "退回卡内金额不能大于退款金额";
+inline constexpr const char* kStoredBackAboveOrder = "退回卡内金额不能大于原单卡付金额";
 inline constexpr const char* kUsesNegative = "次卡消费次数不能为负数";
 
 // A sale the order cannot be saved from, or a guard that refused it inside the
@@ -106,6 +108,9 @@ struct SalesUpdate {
 
 struct BuiltOrder {
   OrderHeader header;
+  // A negative stored-value part goes back onto the card: the receipts it
+  // may come from (those the return lines name). Empty otherwise.
+  std::vector<std::string> storedBackOf;
   std::vector<OrderDetailRow> details;
   std::vector<MemberDetailRow> gifts;  // member_detail rows
   std::string soldtime;                // "yyyy-MM-dd" of the gift rows
@@ -119,8 +124,21 @@ std::string ModeColumn(const std::string& mode);
 // A line's commission with the sign of its quantity.
 Money SignedLineCommission(const SaleLine& line);
 
+// The receipts the sale's return lines come from, each once, in line order.
+std::vector<std::string> ReturnedReceipts(const std::vector<SaleLine>& lines);
+
+// What a return may put back onto the card `card_id`: the stored-value parts
+// of the receipts that card paid, less what returns already saved of those
+// receipts put back onto a card. 0 for no receipt (a return by code).
+Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id);
+// The stored-value part a refund of `due` (below 0) proposes: minus the
+// smaller of the room and the refund. 0 when nothing is refunded.
+Money StoredBackProposal(Money room, Money due);
+
 // Throws OrderError for an other-means amount without a mode and for stored
-// value without a member.
+// value without a member. A negative stored-value part is taken only for a
+// member's return of a receipt, and only up to the refund (-due); the save
+// checks it against the receipts.
 BuiltOrder BuildOrder(const OrderInput& in);
 
 struct SavedOrder {
@@ -133,8 +151,9 @@ struct SavedOrder {
 // One transaction: the number taken inside it (moving on one second while it
 // is taken), every row and update, the guards on balance, uses and the one
 // member row, and for return lines that no more comes back than was sold. A
-// negative stored-value part or count of uses is refused before anything is
-// written. A file busy with another program's write is waited for and the
+// negative count of uses, or a negative stored-value part other than a
+// return's, is refused before anything is written; a return's is held to
+// StoredBackRoom, read inside the transaction. A file busy with another program's write is waited for and the
 // whole save tried again (retry). Throws OrderError (a guard refused) or
 // db::DbError; either way nothing of the order remains.
 SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& order, const QDateTime& localTime,

@@ -8,6 +8,13 @@ namespace shop::till {
 
 bool IsScanMode(const std::string& mode) { return mode == kModeWeChatPay || mode == kModeAlipay; }
 
+bool IsPaymentCode(const std::string& code) {
+  if (code.size() < kMinPaymentCodeLength) return false;
+  for (char c : code)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 std::string ScanPath(const std::string& mode) {
   return mode == kModeWeChatPay ? "/pay/wx/scan" : "/pay/ali/scan";
 }

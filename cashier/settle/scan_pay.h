@@ -1,6 +1,7 @@
 #pragma once
 // Charging a customer's payment code through the web API: the request bodies
 // and what each reply means. The window only asks, waits and shows.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,14 @@ inline constexpr const char* kScanPaidSuffix = "成功";
 inline constexpr const char* kScanUnknown = "支付结果未知，请在顾客手机上确认是否已付款";
 inline constexpr const char* kScanAskPaid = "顾客是否已完成支付？";
 inline constexpr const char* kScanMustConfirm = "非免密";
+inline constexpr const char* kScanCodeWrong = "付款码格式不对，未收款";
+
+// The shortest payment code the wallets show (WeChat's have 18 digits,
+// Alipay's 16 to 24).
+inline constexpr std::size_t kMinPaymentCodeLength = 16;
+// A scanned payment code: digits only, at least kMinPaymentCodeLength of
+// them. Anything else (an amount typed into the code box) is never sent.
+bool IsPaymentCode(const std::string& code);
 
 // True for the two modes the till charges itself.
 bool IsScanMode(const std::string& mode);

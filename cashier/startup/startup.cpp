@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "cashier/held/held_orders.h"
 #include "cashier/till/login_dialog.h"
 #include "cashier/startup/tdm.h"
+#include "common/core/clock.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
@@ -43,6 +45,10 @@ StartupResult StartTill(const StartupOptions& opts) {
     r.kind = StartupResult::NoDatabase;
     return r;
   }
+  // What a crash left of held sales goes quietly; only a file that did not
+  // read is worth a word.
+  const HeldLitter litter = RemoveHeldLitter(r.dm->state().AppPath, CurrentClock().nowLocal());
+  if (const QString notice = HeldLitterNotice(litter); !notice.isEmpty()) ui::ShowInfoBox(notice);
   bool passed = false;
   ui::Guarded([&] {
     if (opts.login) {

@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 
+#include "common/core/db/db_errors.h"
 #include "common/core/db/upgrade.h"
+#include "common/core/owner_only.h"
 #include "common/core/db/stored_password.h"
 
 namespace shop::till {
@@ -12,10 +14,14 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, OpenError* error) {
   dm->state_.AppPath = appPath.endsWith('/') ? appPath : appPath + '/';
   dm->state_.IsOnline = false;
   if (error) *error = OpenError::None;
+  // Older installs left copies and texts readable by all.
+  (void)MakeShopFolderPrivate(dm->state_.AppPath.toStdString());
   if (!QFileInfo::exists(QString::fromStdString(dm->dbPath()))) {
     if (error) *error = OpenError::NoDatabaseFile;
     return nullptr;
   }
+  // A till that starts but cannot save a sale is worse than one that says why.
+  db::CheckShopFolderWritable(dm->dbPath());
   dm->reconnect();
   db::PrepareShopDatabase(*dm->conn_);
   return dm;

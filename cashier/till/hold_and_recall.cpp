@@ -16,6 +16,7 @@
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_busy.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
@@ -108,7 +109,7 @@ bool TmainForm::qudan(const QString& no) {
   if (h.ismember && !h.card_id.isEmpty()) ApplyCardAgain(h.card_id);
   RemoveHeldLines(folder, no);
   parts_->paymentPanel->setSettleEnabled(true);
-  parts_->salePanel->focusCode();
+  parts_->input->After(TillEvent::Recalled);
   return true;
 }
 
@@ -156,7 +157,7 @@ void TmainForm::refundBtnClick() {
   if (r->kafu > Money() && sale_.ismember)
     parts_->paymentPanel->setStoredValue(QString::fromStdString(sale_.pay.stored), true);
   parts_->paymentPanel->setSettleEnabled(true);
-  parts_->salePanel->focusCode();
+  parts_->input->After(TillEvent::ReturnAdded);
 }
 
 void TmainForm::HeldOrdersKey() {

@@ -11,7 +11,16 @@
 
 namespace shop::till {
 
-ThelpForm::ThelpForm(const TerminalSettings& keys, QWidget* parent) : QDialog(parent) {
+QString EnterFlowNote(bool salesBoxOn, bool onlyHotkey) {
+  const QString toPayment = salesBoxOn && !onlyHotkey
+                                ? QStringLiteral("条码框为空时按回车先到“销售导购”，输入导购代码或直接按回车再转到现金收款，")
+                                : QStringLiteral("条码框为空时按回车转到现金收款，");
+  return QStringLiteral("扫描或输入商品条码后按回车加入商品；") + toPayment +
+         QStringLiteral("输入现金后按回车核对金额，再按回车结算打印。按 Home 键输入会员卡，"
+                        "框中已有卡号时按退格键整个清除。");
+}
+
+ThelpForm::ThelpForm(const TerminalSettings& keys, bool salesBoxOn, QWidget* parent) : QDialog(parent) {
   setObjectName("ThelpForm");
   setWindowTitle(QStringLiteral("帮助"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
@@ -59,12 +68,9 @@ ThelpForm::ThelpForm(const TerminalSettings& keys, QWidget* parent) : QDialog(pa
 
   auto* noteTitle = new QLabel(QStringLiteral("收银台操作提示："), this);
   noteTitle->setStyleSheet("font-weight: bold; color: #0b4f9c;");
-  auto* note =
-      new QLabel(QStringLiteral("扫描或输入商品条码后按回车加入商品；条码框为空时按回车转到收款，"
-                                "输入现金后按回车核对金额，再按回车结算打印。按 Home 键输入会员卡。"),
-                 this);
-  note->setObjectName("noteLbl");
-  note->setWordWrap(true);
+  noteLbl = new QLabel(EnterFlowNote(salesBoxOn, keys.onlyhotkey), this);
+  noteLbl->setObjectName("noteLbl");
+  noteLbl->setWordWrap(true);
 
   auto* ok = new QPushButton(QStringLiteral("关闭"), this);
   ok->setDefault(true);
@@ -73,10 +79,12 @@ ThelpForm::ThelpForm(const TerminalSettings& keys, QWidget* parent) : QDialog(pa
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(keyGrid);
   lay->addWidget(noteTitle);
-  lay->addWidget(note);
+  lay->addWidget(noteLbl);
   lay->addWidget(ok, 0, Qt::AlignRight);
   setFixedWidth(380);
 }
+
+QString ThelpForm::note() const { return noteLbl->text(); }
 
 QList<QPair<QString, QString>> ThelpForm::rows() const {
   QList<QPair<QString, QString>> out;

@@ -1,19 +1,29 @@
 #pragma once
 // The till's key help: what each key does, with the shortcut names this till
-// is set to. Escape or Enter closes it.
+// is set to, and the Enter-driven flow as this till runs it. Escape or Enter
+// closes it.
 #include <QDialog>
+#include <QString>
 
+class QLabel;
 class QTableWidget;
 
 namespace shop::till {
 
 struct TerminalSettings;
 
+// The note on the Enter-driven flow. Enter in the empty code box goes to the
+// salesperson box first while the shop has salespeople (unless only the
+// hot keys are used), and to the cash box otherwise.
+QString EnterFlowNote(bool salesBoxOn, bool onlyHotkey);
+
 class ThelpForm : public QDialog {
   Q_OBJECT
 
  public:
-  explicit ThelpForm(const TerminalSettings& keys, QWidget* parent = nullptr);
+  // salesBoxOn: the till's salesperson box takes codes (the shop has salespeople).
+  explicit ThelpForm(const TerminalSettings& keys, bool salesBoxOn = false, QWidget* parent = nullptr);
+  QString note() const;
 
   // The rows as shown: function, key.
   QList<QPair<QString, QString>> rows() const;
@@ -23,6 +33,7 @@ class ThelpForm : public QDialog {
 
  private:
   QTableWidget* keyGrid;
+  QLabel* noteLbl;
 };
 
 }  // namespace shop::till

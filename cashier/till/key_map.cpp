@@ -89,8 +89,4 @@ TillKeyDecision MapTillKey(const TillKeyPress& key, const TillKeyState& s) {
   }
 }
 
-bool CardBoxTakesFocusOnActivation(int lineCount, bool cardDialogActive) {
-  return lineCount == 0 && !cardDialogActive;
-}
-
 }  // namespace shop::till

@@ -78,8 +78,4 @@ struct TillKeyDecision {
 // Up, Down and Delete where they have nothing to do, pass on.
 TillKeyDecision MapTillKey(const TillKeyPress& key, const TillKeyState& state);
 
-// When the window becomes the active one, the card box takes the focus for
-// an empty sale, unless the card dialog is up.
-bool CardBoxTakesFocusOnActivation(int lineCount, bool cardDialogActive);
-
 }  // namespace shop::till

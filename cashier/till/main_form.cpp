@@ -31,7 +31,7 @@
 #include "cashier/settings/receipt_template_dialog.h"
 #include "cashier/settings/settings_dialog.h"
 #include "cashier/startup/tdm.h"
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/lock_screen.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
@@ -41,6 +41,7 @@
 #include "cashier/push/push_actions.h"
 #include "cashier/till/till_icons.h"
 #include "cashier/till/till_keys.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
 #include "cashier/till/floating_icon.h"
 #include "common/core/clock.h"
@@ -323,7 +324,7 @@ void TmainForm::probeSmsGateway() {
   // answer is in, no SMS goes through the gateway.
   const bool alreadyUsable = smsReady_;
   const QString servers = platform::SmsServerList();
-  RunTillTask(
+  RunTask(
       this,
       [line = smsLine_, user, pass, alreadyUsable, servers] {
         std::unique_lock<std::timed_mutex> hold(line->lock, kSmsLineWait);
@@ -358,7 +359,7 @@ void TmainForm::applySmsProbe(const platform::SmsProbeResult& r) {
 
 void TmainForm::startOnlineCheck() {
   std::function<bool()> check = opts_.onlineCheck ? opts_.onlineCheck : [] { return IsNetworkOnline(); };
-  RunTillTask(
+  RunTask(
       this, [check] { return check(); },
       [this](TaskResult<bool> online) {
         if (online.ok() && *online.value) ui::Guarded([this] { WentOnline(); });
@@ -395,7 +396,7 @@ void TmainForm::Timer1Timer() {
 
 
 void TmainForm::WindowActivated() {
-  if (isVisible()) parts_->memberPanel->windowActivated();
+  if (isVisible()) parts_->input->After(TillEvent::Activated);
 }
 
 void TmainForm::BackupDatabaseDaily() {
@@ -534,7 +535,7 @@ void TmainForm::changeEvent(QEvent* e) {
 }
 
 void TmainForm::HelpBtnClick() {
-  ThelpForm form(terminal_, this);
+  ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
   form.exec();
 }
 

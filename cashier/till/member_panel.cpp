@@ -17,10 +17,10 @@
 #include "cashier/sale/goods_lookup.h"
 #include "cashier/member_card/db_member_data.h"
 #include "cashier/startup/tdm.h"
-#include "cashier/till/key_map.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
@@ -112,16 +112,56 @@ void MemberPanel::setEnabled(bool enabled) { leftbuttomPanel->setEnabled(enabled
 
 void MemberPanel::focusCard() { cardNoEdit->setFocus(); }
 
-void MemberPanel::windowActivated() {
-  if (CardBoxTakesFocusOnActivation(static_cast<int>(parts_.sale.lines.size()), parts_.shell.CardDialogActive))
-    cardNoEdit->setFocus();
+bool MemberPanel::cardBoxEmpty() const { return cardNoEdit->text().trimmed().isEmpty(); }
+
+bool MemberPanel::cardBoxHoldsCard() const {
+  const QString text = cardNoEdit->text().trimmed();
+  if (text.isEmpty()) return false;
+  if (parts_.sale.ismember && text.toStdString() == parts_.sale.card_id) return true;
+  return !pushedCard_.isEmpty() && text == pushedCard_;
+}
+
+void MemberPanel::showPushedCard(const QString& cardId) {
+  clearing_ = true;
+  cardNoEdit->setText(cardId);
+  clearing_ = false;
+  pushedCard_ = cardId.trimmed();
+  parts_.input->After(TillEvent::CardPushed);
+}
+
+void MemberPanel::holdLookupForScan() {
+  if (!pushedCard_.isEmpty() && cardNoEdit->text().trimmed() == pushedCard_) scanHold_ = true;
+}
+
+void MemberPanel::runHeldLookup() {
+  if (!scanHold_) return;
+  scanHold_ = false;
+  // The box still holds the pushed number (the scan went elsewhere): its look-up now.
+  if (pushedCard_.isEmpty() || cardNoEdit->text().trimmed() != pushedCard_) return;
+  cardNoEditExit();
 }
 
 bool MemberPanel::isPickGrid(const QObject* target) const { return target == memberGrid; }
 
+InputPlace MemberPanel::placeOf(const QObject* target) const {
+  if (target == cardNoEdit) return InputPlace::Card;
+  if (target == memberGrid) return InputPlace::MemberGrid;
+  return InputPlace::None;
+}
+
 QString MemberPanel::pointsText() const { return addupEdit->text(); }
 
 bool MemberPanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
+  if (target == memberGrid && e->key() == Qt::Key_Escape) {
+    ui::Guarded([this] { leaveMemberGrid(); });
+    return true;
+  }
+  // A card of its own in the box is cleared whole, never edited into
+  // another number: the box is empty for the next card (and the member off).
+  if (target == cardNoEdit && e->key() == Qt::Key_Backspace && cardBoxHoldsCard()) {
+    ui::Guarded([this] { cardNoEdit->clear(); });
+    return true;
+  }
   const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
   if (!enter) return false;
   if (target == cardNoEdit) {
@@ -135,13 +175,28 @@ bool MemberPanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
   return false;
 }
 
+void MemberPanel::leaveMemberGrid() {
+  hideMemberGrid();
+  restoreCardBox();
+  parts_.input->After(TillEvent::PickListLeft);
+}
+
+void MemberPanel::restoreCardBox() {
+  pushedCard_.clear();
+  clearing_ = true;
+  cardNoEdit->setText(parts_.sale.ismember ? QString::fromStdString(parts_.sale.card_id) : QString());
+  clearing_ = false;
+}
+
 bool MemberPanel::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason &&
       parts_.window.isVisible()) {
     if (o == cardNoEdit && QApplication::focusWidget() != memberGrid) {
       ui::Guarded([this] { cardNoEditExit(); });
-    } else if (o == memberGrid) {
+    } else if (o == memberGrid && memberGrid->isVisible()) {
+      // Left without a choice: the text that found several is no card.
       hideMemberGrid();
+      restoreCardBox();
     }
   }
   return QObject::eventFilter(o, e);
@@ -152,13 +207,16 @@ bool MemberPanel::eventFilter(QObject* o, QEvent* e) {
 void MemberPanel::cardNoEditKeyPress() { parts_.salePanel->focusCode(); }
 
 void MemberPanel::cardNoEditChange() {
+  if (!clearing_ && cardNoEdit->text().trimmed() != pushedCard_) pushedCard_.clear();
   if (clearing_ || !cardNoEdit->text().isEmpty()) return;
   ClearCardEdt();
 }
 
 void MemberPanel::cardNoEditExit() {
-  if (exitHeld_ || notFoundPending_ || parts_.shell.CardDialogActive) return;
+  if (exitHeld_ || notFoundPending_ || scanHold_ || parts_.shell.CardDialogActive) return;
   const QString text = cardNoEdit->text();
+  // A pushed number is looked up once, as if typed.
+  pushedCard_.clear();
   // The card on the sale is shown as it was found: nothing to look up again.
   if (parts_.sale.ismember && text.trimmed().toStdString() == parts_.sale.card_id) return;
   const MemberLookup l = LookUpMember(*members_, text.toStdString(), LookupBox::Till);
@@ -203,6 +261,13 @@ void MemberPanel::cardNoEditExit() {
     parts_.salePanel->scanCode(QString::fromStdString(l.text));
     return;
   }
+  // A member is on the sale: the card stays, the box shows it again, and the
+  // status line says the text found nobody (it was never dropped unsaid).
+  if (parts_.sale.ismember) {
+    restoreCardBox();
+    parts_.window.setStatus1(kCardNotFound);
+    return;
+  }
   // What else it may be is asked (the web API behind a wait, the cashier)
   // once the focus has finished moving on, so no window opens in the middle
   // of the move.
@@ -216,6 +281,7 @@ void MemberPanel::cardNoEditExit() {
 }
 
 void MemberPanel::emptyCardBox() {
+  pushedCard_.clear();
   clearing_ = true;
   cardNoEdit->clear();
   clearing_ = false;
@@ -367,24 +433,24 @@ void MemberPanel::afterCardDialog(const CardDialogOutcome& out) {
     cardNoEdit->clear();
     clearing_ = false;
     ClearCardEdt();
-    parts_.salePanel->focusCode();
+    parts_.input->After(TillEvent::CardNotApplied);
+  } else {
+    parts_.salePanel->ShowSale(parts_.sale.totals.quantityText);
+    showMemberBoxes();
+    parts_.input->After(TillEvent::CardApplied);
+  }
+  // A scan that came while the dialog was up goes on the sale now.
+  if (!out.scanned.isEmpty()) {
+    parts_.salePanel->scanCode(out.scanned);
     return;
   }
-  parts_.salePanel->ShowSale(parts_.sale.totals.quantityText);
-  showMemberBoxes();
-  if (out.paidFromStoredValue) {
+  if (out.apply_card && out.paidFromStoredValue) {
     if (!out.status.isEmpty()) parts_.window.setStatus1(out.status);
     if (out.storedCoversDue) parts_.paymentPanel->zeroCashWhenCovered();
     // After the move that opened the dialog (leaving the card box for the code
     // box) has ended, or the focus would land there instead.
     const bool covers = out.storedCoversDue;
-    QTimer::singleShot(0, this, [this, covers] {
-      if (covers) {
-        parts_.paymentPanel->focusSettle();
-      } else {
-        parts_.paymentPanel->focusCash();
-      }
-    });
+    QTimer::singleShot(0, this, [this, covers] { parts_.input->After(TillEvent::StoredValuePaid, covers); });
   }
 }
 
@@ -404,7 +470,7 @@ void MemberPanel::openCountCard(const MemberRow& row) {
   parts_.shell.CardDialogActive = false;
   if (!applied) {
     cardNoEdit->clear();  // takes the member off
-    parts_.salePanel->focusCode();
+    parts_.input->After(TillEvent::CardNotApplied);
     return;
   }
   parts_.salePanel->ShowSale(parts_.sale.totals.quantityText);
@@ -436,6 +502,8 @@ bool MemberPanel::ApplyMemberCard(const std::string& cardId) {
 }
 
 void MemberPanel::saleCleared() {
+  pushedCard_.clear();
+  scanHold_ = false;
   clearing_ = true;
   cardNoEdit->clear();
   clearing_ = false;

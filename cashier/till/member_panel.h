@@ -14,6 +14,7 @@
 
 #include "cashier/member_card/card_dialog.h"
 #include "cashier/member_card/member_card.h"
+#include "cashier/till/input_rule.h"
 
 class QKeyEvent;
 class QLabel;
@@ -42,9 +43,17 @@ class MemberPanel : public QObject {
   void setPointsKeyHint(const QString& key);
   void setEnabled(bool enabled);
   void focusCard();
-  // The card box has the focus when the window becomes the active one with
-  // an empty sale, unless the card dialog is up.
-  void windowActivated();
+  bool cardBoxEmpty() const;
+  // The card box shows the card on the sale, or a pushed card number not
+  // looked up yet: a scan must not be joined to it, and Backspace clears it whole.
+  bool cardBoxHoldsCard() const;
+  // A card number pushed (WeChat) into the card box; leaving the box looks it up.
+  void showPushedCard(const QString& cardId);
+  // A scan typed into the card box went to the code box: a pushed number
+  // there is looked up once the scan has ended (runHeldLookup), not in the
+  // middle of it.
+  void holdLookupForScan();
+  void runHeldLookup();
 
   // The member card dialog with the card box's text (the points key, F8).
   void CardDialogKey();
@@ -59,6 +68,9 @@ class MemberPanel : public QObject {
   // Enter or a double click in the member pick grid.
   void memberGridChoose();
   void hideMemberGrid();
+  // Esc in the member pick grid: it goes, and the card box shows again the
+  // card on the sale (or nothing) in place of the text that found several.
+  void leaveMemberGrid();
   // Opens the card dialog with a card text and a WeChat code waiting to be bound.
   void ShowCardDialog(const QString& cardText, const CardDialogInput& wx = {});
   // Puts a card on the sale by its number, as if it were typed again (a held
@@ -71,6 +83,7 @@ class MemberPanel : public QObject {
   // The keys this panel's controls handle themselves: true when taken.
   bool ControlKeyPress(QObject* target, QKeyEvent* e);
   bool isPickGrid(const QObject* target) const;
+  InputPlace placeOf(const QObject* target) const;
   // The points box as shown ("10.5").
   QString pointsText() const;
 
@@ -89,6 +102,7 @@ class MemberPanel : public QObject {
   using NewCardDialog = std::function<std::optional<QString>(QWidget*, db::Connection&, const QString&)>;
   NewCardDialog newCardDialog() const;
   void emptyCardBox();
+  void restoreCardBox();
   void afterCardDialog(const CardDialogOutcome& out);
   CardDialogContext cardContext();
 
@@ -99,6 +113,8 @@ class MemberPanel : public QObject {
   bool exitHeld_ = false;   // the card dialog from the points key is up
   bool clearing_ = false;   // the card box is being emptied by the panel itself
   bool notFoundPending_ = false;  // a text no member has waits for its questions
+  QString pushedCard_;            // a pushed card number in the box, not looked up yet
+  bool scanHold_ = false;         // its look-up waits for the end of a scan
 
   QWidget* leftbuttomPanel = nullptr;
   QLabel* cardLbl = nullptr;

@@ -10,7 +10,10 @@
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
+#include "cashier/startup/tdm.h"
 #include "cashier/till/till_parts.h"
+#include "common/core/db/connection.h"
+#include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
@@ -113,7 +116,22 @@ void PaymentPanel::receivemoneyEditKeyPress() {
   receivemoneyEdit->setText(QStringLiteral("0"));
   if (sale.ismember) {
     const Money balance = sale.kayuE;
-    SetBox(kafuEdit, d < balance && balance > Money() ? d : balance);
+    if (d.isNegative()) {
+      // A refund goes back onto the card only for a receipt the card paid,
+      // and only up to what it paid; the rest (or all of it) is cash.
+      Money room;
+      if (kafuEdit->isEnabled()) {
+        try {
+          room = StoredBackRoom(parts_.dm.conn(), ReturnedReceipts(sale.lines), sale.card_id);
+        } catch (const db::DbError& e) {
+          // Unread, nothing is proposed: the refund is cash, as the box shows.
+          qCWarning(lcTill) << "stored value of the returned receipts not read:" << e.what();
+        }
+      }
+      SetBox(kafuEdit, StoredBackProposal(room, d));
+    } else {
+      SetBox(kafuEdit, d < balance && balance > Money() ? d : balance);
+    }
     if (kafuEdit->isEnabled()) {
       kafuEdit->setFocus();
     } else if (yinlianEdit->isEnabled()) {
@@ -193,7 +211,9 @@ bool PaymentPanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
   }
   if (target == kafuEdit) {
     if (key == Qt::Key_Right) {
-      if (!parts_.shell.charge.paid()) SetBox(yinlianEdit, due() - stored());
+      // The other means takes no refund: on a return it stays as it is.
+      const Money rest = due() - stored();
+      if (!parts_.shell.charge.paid() && !rest.isNegative()) SetBox(yinlianEdit, rest);
       focusSettle();
       return true;
     }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "cashier/settings/terminal_settings.h"
+#include "cashier/till/fit_label.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_parts.h"
@@ -65,7 +66,8 @@ QWidget* PaymentPanel::buildTotals(QWidget* parent) {
   totals->setObjectName("totalPanel");
   auto* tl = new QHBoxLayout(totals);
   tl->setContentsMargins(12, 6, 12, 6);
-  totalMoneyLbl = new QLabel(totals);
+  // Any amount up to the money bound reads in full: a long one is drawn smaller.
+  totalMoneyLbl = new FitLabel(totals);
   totalMoneyLbl->setObjectName("totalMoneyLbl");
   totalMoneyEdit = new QLineEdit(QStringLiteral("0.00"), totals);
   totalMoneyEdit->setObjectName("totalMoneyEdit");
@@ -79,8 +81,8 @@ QWidget* PaymentPanel::buildTotals(QWidget* parent) {
   realmoneyEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   realmoneyEdit->setMinimumWidth(100);
   realmoneyEdit->setMaximumWidth(190);
-  // No amount widens the window: the total keeps the room it has and shows
-  // the whole text in its tip.
+  // No amount widens the window: the total keeps the room it has, drawn
+  // smaller where a long amount needs it, and the whole text in its tip.
   totalMoneyLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   tl->addWidget(totalMoneyLbl, 1);
   tl->addWidget(dueCaption);
@@ -190,7 +192,16 @@ void PaymentPanel::setDiscountKeyHint(const QString& key) {
   DiscountBtn->setToolTip(QStringLiteral("快捷方式 ") + key);
 }
 
-void PaymentPanel::setOtherMeansEnabled(bool enabled) { yinlianEdit->setEnabled(enabled); }
+// Never on an empty sale: entering the box opens the payment-mode dialog.
+void PaymentPanel::setOtherMeansEnabled(bool enabled) { yinlianEdit->setEnabled(enabled && due() > Money()); }
+
+InputPlace PaymentPanel::placeOf(const QObject* target) const {
+  if (target == receivemoneyEdit) return InputPlace::Cash;
+  if (target == yinlianEdit) return InputPlace::OtherMeans;
+  if (target == kafuEdit) return InputPlace::Stored;
+  if (target == printBtn || target == jiesuanBtn || target == printPreBtn) return InputPlace::Settle;
+  return InputPlace::None;
+}
 
 void PaymentPanel::syncPayBoxes(Sale& sale) const {
   sale.pay.cash = receivemoneyEdit->text().toStdString();

@@ -7,6 +7,7 @@
 
 #include "cashier/sale/sale_line.h"
 #include "cashier/settle/scan_pay.h"
+#include "cashier/till/input_rule.h"
 
 class QKeyEvent;
 class QLabel;
@@ -35,8 +36,11 @@ class PaymentPanel : public QObject {
   QWidget* buildSettleButtons(QWidget* parent);
   void connectParts();
 
+  InputPlace placeOf(const QObject* target) const;
   void setCurrencySymbol(const QString& sign);
   void setDiscountKeyHint(const QString& key);
+  // The setting that allows other means; the box takes them only while
+  // something is due.
   void setOtherMeansEnabled(bool enabled);
   // The boxes as typed go into the sale before the engine recounts it.
   void syncPayBoxes(Sale& sale) const;

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "cashier/sale/goods_lookup.h"
 #include "cashier/sale/price_dialog.h"
 #include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
@@ -19,6 +20,7 @@
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/pick_grid.h"
 #include "cashier/till/sale_view.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
 #include "common/core/text/qt_text.h"
 #include "common/ui/guard.h"
@@ -192,12 +194,57 @@ void SalePanel::setColumnCaptions(const QString& sign) {
 }
 
 void SalePanel::setSalesBoxEnabled(bool enabled) { salesEdit->setEnabled(enabled); }
+bool SalePanel::salesBoxEnabled() const { return salesEdit->isEnabled(); }
 
 void SalePanel::focusCode() { barcodeinputEdit->setFocus(); }
 void SalePanel::clearCode() { barcodeinputEdit->clear(); }
 QString SalePanel::codeText() const { return barcodeinputEdit->text(); }
 
 bool SalePanel::isPickGrid(const QObject* target) const { return target == listGrid; }
+
+InputPlace SalePanel::placeOf(const QObject* target) const {
+  if (target == barcodeinputEdit) return InputPlace::Code;
+  if (target == salesEdit) return InputPlace::Sales;
+  if (target == ListView) return InputPlace::SaleList;
+  if (target == listGrid) return InputPlace::GoodsGrid;
+  return InputPlace::None;
+}
+
+void SalePanel::takeTypedText(const QString& text) {
+  const bool replace = !pickCode_.isEmpty() && barcodeinputEdit->text() == pickCode_;
+  barcodeinputEdit->setFocus();
+  if (replace) {
+    barcodeinputEdit->setText(text);
+    return;
+  }
+  barcodeinputEdit->end(false);
+  barcodeinputEdit->insert(text);
+}
+
+void SalePanel::takeScanStart(const QString& digits, QLineEdit* from, const QString& held) {
+  barcodeinputEdit->setFocus();
+  barcodeinputEdit->setText(digits);
+  movedRun_ = MovedRun{from, held, digits};
+}
+
+void SalePanel::splitMovedRun() {
+  const std::optional<MovedRun> run = std::exchange(movedRun_, std::nullopt);
+  // Only while the code box still holds what came from the money box.
+  if (!run || !run->box || !barcodeinputEdit->text().startsWith(run->digits)) return;
+  const std::string code = barcodeinputEdit->text().trimmed().toStdString();
+  const std::size_t k = ScanStartInMovedRun(
+      code, [this](const std::string& c) { return !LookupGoodsByCode(parts_.engine.data(), c).empty(); });
+  if (k == 0) return;
+  // The digits before the scan were the cashier's amount: back into its box.
+  run->box->setText(run->held + QString::fromStdString(code.substr(0, k)));
+  barcodeinputEdit->setText(QString::fromStdString(code.substr(k)));
+}
+
+void SalePanel::leavePickGrid() {
+  HidePickGrid();
+  parts_.input->After(TillEvent::PickListLeft);
+  if (barcodeinputEdit->hasFocus()) barcodeinputEdit->selectAll();
+}
 
 bool SalePanel::selectedLineValid() const {
   return parts_.sale.selected >= 0 && parts_.sale.selected < static_cast<int>(parts_.sale.lines.size());
@@ -209,6 +256,8 @@ bool SalePanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
   if (target == barcodeinputEdit) {
     if (IsEnter(e)) {
       ui::Guarded([this] { barcodeinputEditKeyPress(); });
+      // The scan has ended: a pushed card number held back for it is looked up now.
+      ui::Guarded([this] { parts_.memberPanel->runHeldLookup(); });
       return true;
     }
     // A code never starts with a blank.
@@ -220,6 +269,10 @@ bool SalePanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
   }
   if (target == listGrid && IsEnter(e)) {
     ui::Guarded([this] { listGridChoose(); });
+    return true;
+  }
+  if (target == listGrid && e->key() == Qt::Key_Escape) {
+    leavePickGrid();
     return true;
   }
   if (target == ListView && IsEnter(e)) {
@@ -238,6 +291,7 @@ void SalePanel::focusMoved(QWidget* old, QWidget* now) {
 // ---- the code box ----
 
 void SalePanel::barcodeinputEditKeyPress() {
+  splitMovedRun();
   Sale& sale = parts_.sale;
   const QString code = barcodeinputEdit->text().trimmed();
   if (code.isEmpty()) {
@@ -323,6 +377,8 @@ void SalePanel::ShowSale(const std::string& quantityText, bool focusCode) {
   goodscountLbl->setToolTip(goodscountLbl->text());
   parts_.paymentPanel->showTotals(sale);
   if (!focusCode) return;
+  pickCode_.clear();
+  movedRun_.reset();
   barcodeinputEdit->clear();
   barcodeinputEdit->setFocus();
 }
@@ -330,6 +386,7 @@ void SalePanel::ShowSale(const std::string& quantityText, bool focusCode) {
 // ---- the pick grid ----
 
 void SalePanel::showPickGrid(std::vector<GoodsRow> rows) {
+  pickCode_ = barcodeinputEdit->text();
   pickModel_->setRows(std::move(rows), parts_.currencySymbol());
   FitGoodsPickGrid(listGrid);
   listGrid->show();
@@ -450,6 +507,12 @@ void SalePanel::salesEditKeyPress() {
     return;
   }
   const std::optional<SalesPerson> p = FindSalesPerson(parts_.dm.conn(), text.toStdString());
+  if (!p && LooksScanned(text.toStdString())) {
+    // Goods scanned where the salesperson's code was expected: onto the sale.
+    salesEdit->clear();
+    scanCode(text);
+    return;
+  }
   if (!p) {
     ShowInfoBox(ToQString(kNoSuchSalesPerson));
     if (salesEdit->isEnabled()) {

@@ -13,6 +13,7 @@
 #include "cashier/sale/pricing_data.h"
 #include "cashier/sale/sale_engine.h"
 #include "cashier/sale/sales_person.h"
+#include "cashier/till/input_rule.h"
 
 class QKeyEvent;
 class QLabel;
@@ -41,6 +42,7 @@ class SalePanel : public QObject {
   // The list's price captions with the currency sign of the settings.
   void setColumnCaptions(const QString& currencySymbol);
   void setSalesBoxEnabled(bool enabled);
+  bool salesBoxEnabled() const;
   // Shows the sale again after the engine changed it: lines, captions,
   // totals, change, the settle button, the bank-card box; the code box is
   // cleared and focused (the end of every recomputation) unless `focusCode`
@@ -81,7 +83,20 @@ class SalePanel : public QObject {
   // The focus moved inside the window.
   void focusMoved(QWidget* old, QWidget* now);
   bool isPickGrid(const QObject* target) const;
+  InputPlace placeOf(const QObject* target) const;
   QTableWidget* list() const { return ListView; }
+
+  // A key typed elsewhere that the input rule sends here: the code box takes
+  // the focus and the character, which replaces a code whose pick list was
+  // shown (that code has had its look-up).
+  void takeTypedText(const QString& text);
+  // The first digits of a scan that reached a money box (`from`, which held
+  // `held` before them): the code box takes them in place of what it held,
+  // and the focus, for the rest of the scan.
+  void takeScanStart(const QString& digits, QLineEdit* from, const QString& held);
+  // Esc in the pick grid: it goes, the code stays selected in the code box so
+  // the next key replaces it.
+  void leavePickGrid();
 
  private:
   QWidget* buildList(QWidget* parent);
@@ -99,6 +114,15 @@ class SalePanel : public QObject {
   GoodsPickModel* pickModel_ = nullptr;
   QPointer<TinputPriceForm> priceForm_;  // made on first use, kept for the run
   bool showingSale_ = false;             // the list's selection is being set from the sale
+  QString pickCode_;                     // the code the pick grid was shown for
+  // The money box a scan's first digits came from, until its Enter.
+  struct MovedRun {
+    QPointer<QLineEdit> box;
+    QString held;
+    QString digits;
+  };
+  std::optional<MovedRun> movedRun_;
+  void splitMovedRun();
 
   QTableWidget* ListView = nullptr;
   QTableView* listGrid = nullptr;

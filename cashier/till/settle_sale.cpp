@@ -18,6 +18,7 @@
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/settle_steps.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_busy.h"
 #include "cashier/till/till_parts.h"
 #include "common/core/clock.h"
@@ -68,7 +69,7 @@ bool TmainForm::CheckCashBeforeSettle() {
   } else {
     status1->setText(QStringLiteral("收款金额不够，未结算"));
   }
-  pay.focusCash();
+  parts_->input->After(TillEvent::SettleRefused);
   return false;
 }
 
@@ -161,6 +162,11 @@ bool TmainForm::ChargeScan(const std::string& mode) {
     FailScanPay(m);
     return false;
   }
+  if (!IsPaymentCode(authCode.toStdString())) {
+    ui::ShowInfoBox(QString::fromUtf8(kScanCodeWrong));
+    FailScanPay(m);
+    return false;
+  }
   ScanRequest r;
   r.mode = mode;
   r.shopName = settings_.shopname.toStdString();
@@ -243,7 +249,15 @@ bool TmainForm::PayByAlipayScan() { return ChargeScan(kModeAlipay); }
 bool TmainForm::ScanPay() {
   ScanCharge& c = shell_.charge;
   if (c.paid()) return true;  // charged already: this settle only saves
-  if (c.state == ScanCharge::State::Pending && ResolvePendingCharge()) {
+  if (c.state == ScanCharge::State::Pending) {
+    const QString m = ToQString(c.mode);
+    // Not paid after all: this settle ends as a failed charge. A new code is
+    // asked only when the cashier settles with a scan mode again, never at
+    // once, when the next thing typed is the cash.
+    if (!ResolvePendingCharge()) {
+      FailScanPay(m);
+      return false;
+    }
     // Paid after all: the payment check sees the amount again.
     return CheckCashBeforeSettle();
   }
@@ -352,7 +366,7 @@ void TmainForm::Settle(bool printing) {
   ClearSale();
   status1->setText(note.isEmpty() ? QStringLiteral("处理完毕，等待下一位顾客")
                                   : QStringLiteral("处理完毕，等待下一位顾客；") + note);
-  parts_->memberPanel->focusCard();
+  parts_->input->After(TillEvent::Settled);
 
   const int draw = opts_.settleRandom ? opts_.settleRandom() : static_cast<int>(QRandomGenerator::global()->bounded(4));
   if (draw == 2) RefreshLatestBackup();
@@ -403,7 +417,7 @@ void TmainForm::ClearSale() {
 void TmainForm::Timer3Timer() {
   Timer3.stop();
   if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) {
-    ThelpForm form(terminal_, this);
+    ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
     form.setWindowTitle(QStringLiteral("帮助"));
     form.exec();
   }

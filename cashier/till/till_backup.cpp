@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "common/core/db/backup.h"
 #include "common/core/logging.h"
 
@@ -142,7 +142,7 @@ bool TillShopCopy::start(QObject* receiver, const QString& target, std::function
   job_ = job;
   const std::string dbPath = dbPath_, key = key_, file = target.toStdString();
   const CopyFunction copy = copy_;
-  RunTillTask(
+  RunTask(
       receiver,
       [job, dbPath, key, file, copy, onProgress] {
         // However the work ends, a wait for it ends too.

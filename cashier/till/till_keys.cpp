@@ -7,16 +7,24 @@
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
+#include "common/ui/dialog_keys.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
 namespace shop::till {
 
-TillKeys::TillKeys(TillParts& parts) : parts_(parts) { qApp->installEventFilter(this); }
+TillKeys::TillKeys(TillParts& parts) : parts_(parts), dialogEnter_(new ui::EnterPressesButton(this)) {
+  qApp->installEventFilter(dialogEnter_);
+  qApp->installEventFilter(this);
+}
 
 TillKeys::~TillKeys() {
-  if (qApp) qApp->removeEventFilter(this);
+  if (qApp) {
+    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(dialogEnter_);
+  }
 }
 
 bool TillKeys::eventFilter(QObject* watched, QEvent* e) {
@@ -24,7 +32,8 @@ bool TillKeys::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == &parts_.window) {
     auto* key = static_cast<QKeyEvent*>(e);
-    if (FormKeyDown(watched, key) || parts_.salePanel->ControlKeyPress(watched, key) ||
+    if (FormKeyDown(watched, key) || parts_.input->TypedKey(watched, key) ||
+        parts_.salePanel->ControlKeyPress(watched, key) ||
         parts_.memberPanel->ControlKeyPress(watched, key) || parts_.paymentPanel->ControlKeyPress(watched, key))
       return true;
   }

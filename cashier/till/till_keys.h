@@ -1,8 +1,10 @@
 #pragma once
 // The key handling of the till window: every key pressed in the window goes
-// first through the key map (key_map.h), then to the panel whose control
-// has the focus. Installed on the application, it sees keys before the
-// controls do.
+// first through the key map (key_map.h), then through the input rule (a
+// typed key that belongs in the code box goes there, till_input.h), then to
+// the panel whose control has the focus. Installed on the application, it
+// sees keys before the controls do. In the dialogs over the till, Enter
+// presses the focused button (dialog_keys.h).
 #include <QObject>
 
 #include "cashier/till/key_map.h"
@@ -33,6 +35,7 @@ class TillKeys : public QObject {
   bool FormKeyDown(QObject* target, QKeyEvent* e);
 
   TillParts& parts_;
+  QObject* dialogEnter_ = nullptr;
 };
 
 }  // namespace shop::till

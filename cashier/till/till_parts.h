@@ -22,6 +22,7 @@ class SalePanel;
 class MemberPanel;
 class PaymentPanel;
 class TillKeys;
+class TillInput;
 struct Sale;
 struct ShopSettings;
 struct TerminalSettings;
@@ -48,6 +49,8 @@ struct TillParts {
   std::unique_ptr<SalePanel> salePanel;
   std::unique_ptr<MemberPanel> memberPanel;
   std::unique_ptr<PaymentPanel> paymentPanel;
+  // The input rule's side in the window: every flow's focus goes through it.
+  std::unique_ptr<TillInput> input;
   std::unique_ptr<TillKeys> keys;
 
   // Wires the panels to one another and to the window, once all are built.

@@ -221,11 +221,15 @@ class SqlRowModel : public QAbstractTableModel {
     Money money;
   };
   struct Chunk;
+  struct FirstRead;
 
   db::Connection& conn() const;
   void requireTable(const char* what) const;
   QString selectSql(const std::vector<int>& fields, bool oneRow) const;
   std::vector<int> fieldsToRead() const;
+  db::Statement prepareTableRead(db::Connection& c, FirstRead& read);
+  db::Statement prepareQueryRead(db::Connection& c, FirstRead& read);
+  void readFirstRows(db::Statement& st, FirstRead& read) const;
   void indexFields(QStringList fields);
   void bindColumns();
   void resetRows(ColumnStore store, std::vector<int64_t> rowids, std::vector<int> loaded);

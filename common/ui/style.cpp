@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <QWidget>
 
 namespace shop::ui {
 
@@ -80,6 +82,12 @@ bool InstallQtChineseTranslations(QApplication& app) {
   }
   delete t;
   return false;
+}
+
+int BarcodeColumnWidth(const QWidget& view) {
+  // Digits are alike in width in every font the shop uses; the margins are
+  // the cell's padding on both sides and the column's grid line.
+  return QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("0000000000000")) + 24;
 }
 
 }  // namespace shop::ui

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace shop::ui {
 
@@ -14,5 +15,8 @@ void ApplyShopStyle(QApplication& app);
 // Loads Qt's own Chinese texts (file dialogs, context menus) when the
 // translation files are installed; false when they are not.
 bool InstallQtChineseTranslations(QApplication& app);
+// The width a grid column needs to show a 13-digit barcode whole in the
+// view's font, the cell's margins included.
+int BarcodeColumnWidth(const QWidget& view);
 
 }  // namespace shop::ui

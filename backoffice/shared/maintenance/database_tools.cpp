@@ -66,21 +66,24 @@ std::string CopyShopFileTo(const ShopFiles& f, const std::string& target, JobPro
   // A target that is another program's database is held by that program:
   // the copy is renamed over it only under the lock every replace takes.
   const std::string lockFile = db::DbFileLock::LockPathFor(target);
-  std::error_code ec;
-  const bool hadLockFile = fs::exists(lockFile, ec);
   std::string err;
   {
     const db::DbFileLock lock(target, db::DbFileLock::Mode::Exclusive);
     if (!lock.held() && !lock.noLockFile()) {
-      err = db::kLiveBackupTarget;
-    } else {
-      db::ShopCopyOptions o;
-      o.progress = [&p](int64_t done, int64_t total) { p.advance(done, total); };
-      o.cancel = p.cancelFlag();
-      err = db::CopyShopFile(f.dbPath, target, f.key, o);
+      // Another program's: its lock file stays.
+      return db::kLiveBackupTarget;
     }
+    db::ShopCopyOptions o;
+    o.progress = [&p](int64_t done, int64_t total) { p.advance(done, total); };
+    o.cancel = p.cancelFlag();
+    err = db::CopyShopFile(f.dbPath, target, f.key, o);
+    // The copy is in place or has failed: the lock file goes, whether this
+    // backup made it or an earlier one killed midway left it. It goes while
+    // still held, so no program holds it as it goes.
+    std::error_code ec;
+    if (lock.held() && fs::is_regular_file(fs::symlink_status(lockFile, ec)) && !fs::remove(lockFile, ec) && ec)
+      qCWarning(lcBackoffice).noquote() << "backup: lock file not removed:" << ToQString(ec.message());
   }
-  if (!hadLockFile) fs::remove(lockFile, ec);
   if (!err.empty() && p.cancelled()) return kCancelled.toStdString();
   return err;
 }

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/ui/prompter.h"
 
 class QLabel;

@@ -1,8 +1,10 @@
 #include "common/core/db/db_errors.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <filesystem>
@@ -11,6 +13,7 @@
 
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
+#include "common/core/db/upgrade.h"
 #include "common/core/logging.h"
 #include "common/core/user_error.h"
 
@@ -57,6 +60,8 @@ DbProblem ClassifyDbError(const DbError& e) {
       return DbProblem::Damaged;
     case SQLITE_FULL:
       return DbProblem::DiskFull;
+    case SQLITE_READONLY:
+      return DbProblem::ReadOnly;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
       return e.code() == kErrBeingReplaced ? DbProblem::BeingReplaced : DbProblem::CannotOpen;
@@ -74,6 +79,7 @@ std::string DbErrorMessage(const DbError& e) {
     case DbProblem::BeingReplaced: return "数据库正在恢复，请稍后再试";
     case DbProblem::CannotOpen: return "无法打开数据库文件";
     case DbProblem::DiskFull: return "磁盘已满，未能保存";
+    case DbProblem::ReadOnly: return "数据库文件不能写入，请检查文件和文件夹的权限";
     case DbProblem::Other: break;
   }
   return "数据库操作失败，请重试";
@@ -125,17 +131,38 @@ std::string ShopFileProblemText(ShopFileState state) {
     case ShopFileState::NotAFile: return "不是本系统的数据库文件（这是一个文件夹）";
     case ShopFileState::Empty: return "不是本系统的数据库文件（空文件）";
     case ShopFileState::Unencrypted: return "不是本系统的数据库文件（未加密的数据库）";
-    case ShopFileState::NotShopFile: return "不是本系统的数据库文件（缺少本系统的数据表）";
+    case ShopFileState::NotShopFile: return kNotShopFileText;
     case ShopFileState::WrongKeyOrForeign: return "不是本系统的数据库文件，或密钥不符";
     case ShopFileState::Damaged: return "数据库文件已损坏";
   }
   return {};
 }
 
+void CheckShopFolderWritable(const std::string& dbPath) {
+  const QFileInfo db(QString::fromStdString(dbPath));
+  const QString folder = db.absolutePath();
+  // access() asks the system the question it will answer at the first
+  // write, for this account, without writing anything.
+  if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+    throw UserErrorOf<DbError>(SQLITE_READONLY,
+                               QStringLiteral("程序文件夹 %1 不能写入").arg(QDir::toNativeSeparators(folder)).toStdString());
+  if (db.exists() && ::access(QFile::encodeName(db.absoluteFilePath()).constData(), W_OK) != 0)
+    throw UserErrorOf<DbError>(SQLITE_READONLY, QStringLiteral("数据库文件 %1 不能写入")
+                                                    .arg(QDir::toNativeSeparators(db.absoluteFilePath()))
+                                                    .toStdString());
+}
+
 std::string OpenFailureMessage(const std::string& dbPath, const std::exception& e) {
   LogDbError("open failed:", e);
   QString why;
   const auto* d = dynamic_cast<const DbError*>(&e);
+  if (d && ClassifyDbError(*d) == DbProblem::ReadOnly) {
+    // Not a damaged file: a backup would not help, the permissions would.
+    const auto* u = dynamic_cast<const UserError*>(&e);
+    QString text = u ? QString::fromUtf8(u->userText()) : QStringLiteral("数据库文件不能写入");
+    text += QStringLiteral("，收银和保存都无法进行。请让运行本系统的帐户可以写入后再启动。\n数据库文件未作任何改动。");
+    return text.toStdString();
+  }
   if (d && ClassifyDbError(*d) == DbProblem::BeingReplaced) {
     why = QStringLiteral("数据库正在恢复，请稍后再试");
   } else if (d && ClassifyDbError(*d) == DbProblem::Busy) {

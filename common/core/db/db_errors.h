@@ -14,6 +14,7 @@ enum class DbProblem {
   BeingReplaced,  // a restore is replacing dat.db
   CannotOpen,     // missing file, no access
   DiskFull,       // the disk has no room for the change
+  ReadOnly,       // the file or its folder cannot be written by this account
   Other
 };
 
@@ -44,6 +45,13 @@ std::string ShopFileProblemText(ShopFileState state);
 // newest copy in the 数据库备份 folder beside it and where to restore it.
 // The file is not touched.
 std::string OpenFailureMessage(const std::string& dbPath, const std::exception& e);
+
+// Before a program opens its shop file at start: the program folder and
+// dat.db must be writable by this account (the journal, the lock, held sales
+// and receipts live there). Throws a DbError (SQLITE_READONLY) whose text
+// says which of the two cannot be written; nothing is created or changed. A
+// missing dat.db is left to the open.
+void CheckShopFolderWritable(const std::string& dbPath);
 
 // Writes a database problem to the log (the one place raw texts go).
 void LogDbError(const char* where, const std::exception& e);

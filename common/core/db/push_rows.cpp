@@ -59,16 +59,21 @@ std::optional<GoodsRowTexts> ReadGoodsRowTexts(Connection& conn, int64_t goodsId
   return row;
 }
 
-int UpdateStockFromApp(Connection& conn, const StockCountPush& count) {
+int UpdateStockFromApp(Connection& conn, const StockCountPush& count, std::vector<std::size_t>* unmatched) {
   Transaction t(conn);
   int changed = 0;
+  std::vector<std::size_t> none;
   Statement st = conn.prepare("UPDATE goods SET amount = ? WHERE goods_id = ?");
-  for (const StockCountRow& r : count.rows) {
+  for (std::size_t i = 0; i < count.rows.size(); ++i) {
+    const StockCountRow& r = count.rows[i];
     st.reset();
     st.bind(1, r.amount).bind(2, r.goodsId);
-    changed += st.exec();
+    const int n = st.exec();
+    if (n == 0) none.push_back(i + 1);
+    changed += n;
   }
   t.commit();
+  if (unmatched) *unmatched = std::move(none);
   return changed;
 }
 

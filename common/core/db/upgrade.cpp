@@ -6,6 +6,7 @@
 
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
+#include "common/core/logging.h"
 #include "common/core/user_error.h"
 
 namespace shop::db {
@@ -124,7 +125,20 @@ void updateDatabase(Connection& conn) {
   conn.exec("UPDATE shop_info SET checkdate=?", kSchemaMarker);
 }
 
+void RefuseWithoutBaseTables(Connection& conn) {
+  int n = 0;
+  const char* const* tables = BaseTableNames(&n);
+  for (int i = 0; i < n; ++i) {
+    if (conn.tableExists(tables[i])) continue;
+    qCWarning(lcDb).noquote() << "shop file without table" << tables[i] << "refused";
+    throw UserErrorOf<DbError>(0, kNotShopFileText);
+  }
+}
+
 bool PrepareShopDatabase(Connection& conn) {
+  // The upgrade cannot make these from nothing: a file without one is not
+  // brought "up to date" and then found wanting at the first read.
+  RefuseWithoutBaseTables(conn);
   if (PerStartChecksPass(conn)) return false;
   // Both programs may start together: the immediate lock makes the second wait
   // and then find the work done.

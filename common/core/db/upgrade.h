@@ -20,6 +20,12 @@ void updateDatabase(Connection& conn);
 // What each program runs at open: the per-start checks and, when the marker is
 // not set, the upgrade; all in one BEGIN IMMEDIATE transaction, and nothing is
 // written when the file is already up to date. Returns true when it wrote.
+// A file that lacks one of the base tables is refused before anything is
+// written (a DbError with kNotShopFileText).
 bool PrepareShopDatabase(Connection& conn);
+// Throws the refusal above when a base table is missing; reads only.
+void RefuseWithoutBaseTables(Connection& conn);
+
+inline constexpr const char* kNotShopFileText = "不是本系统的数据库文件（缺少本系统的数据表）";
 
 }  // namespace shop::db

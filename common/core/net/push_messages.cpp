@@ -131,18 +131,25 @@ std::optional<AppGoodsPush> ReadAppGoodsPush(const ApiJson& body) {
   const auto rows = body.find("rows");
   if (rows == body.end() || !rows->is_array()) return std::nullopt;
   AppGoodsPush out;
+  std::size_t position = 0;
   for (const ApiJson& row : *rows) {
+    ++position;
     if (!row.is_object()) return std::nullopt;
     const Field id = ReadField(row, "goods_id"), amount = ReadField(row, "amount");
     if (id.malformed || amount.malformed) return std::nullopt;
     const auto goodsId = PositiveWhole(id);
     const auto quantity = PositiveWhole(amount);
     // Such rows are skipped; the others are still taken.
-    if (!goodsId || !quantity || *quantity > kMaxPushedQuantity) {
+    const char* why = !goodsId                        ? "goods id not a whole number above 0"
+                      : !quantity                     ? "quantity not a whole number above 0"
+                      : *quantity > kMaxPushedQuantity ? "quantity above 99999"
+                                                       : nullptr;
+    if (why) {
       ++out.refused;
+      out.refusedRows.push_back({position, why});
       continue;
     }
-    out.rows.push_back({*goodsId, *quantity});
+    out.rows.push_back({*goodsId, *quantity, position});
   }
   return out;
 }
@@ -219,30 +226,48 @@ std::optional<PushAction> ReadPushAction(const PushMessage& message, PushDrop* d
   return drop("unknown action");
 }
 
+namespace {
+
+// The value as the id it would be: a string as it is, a number as JSON writes it.
+bool ValueIsId(const ApiJson& v, const std::string& shopId) {
+  // A whole value only: another shop whose id merely contains ours must not
+  // reach us.
+  if (v.is_string()) return v.get_ref<const std::string&>() == shopId;
+  if (v.is_number()) return v.dump() == shopId;
+  return false;
+}
+
+}  // namespace
+
+bool IsShopIdMember(std::string_view name) {
+  std::string key;
+  for (char c : name) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return key == "shopid" || key == "shop_id";
+}
+
 bool CarriesShopId(const ApiJson& message, const std::string& shopId) {
   if (shopId.empty() || !message.is_object()) return false;
+  // A message that names its shop is for that shop alone: our id elsewhere
+  // (a card number, a phone number) does not make it ours.
+  bool named = false;
   for (const auto& member : message.items()) {
-    const ApiJson& v = member.value();
-    // A whole value only: another shop whose id merely contains ours must
-    // not reach us.
-    if (v.is_string() && v.get_ref<const std::string&>() == shopId) return true;
-    if (v.is_number() && v.dump() == shopId) return true;
+    if (!IsShopIdMember(member.key())) continue;
+    named = true;
+    if (!ValueIsId(member.value(), shopId)) return false;
   }
+  if (named) return true;
+  for (const auto& member : message.items())
+    if (ValueIsId(member.value(), shopId)) return true;
   return false;
 }
 
 namespace {
 
-// For the log only: whether the message names some shop in a member that
-// looks like a shop id, so "another shop" can be told from "no id at all".
+// For the log only: whether the message names a shop, so "another shop" can
+// be told from "no id at all".
 bool NamesSomeShop(const ApiJson& message) {
-  for (const auto& member : message.items()) {
-    std::string key;
-    for (char c : member.key()) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    const ApiJson& v = member.value();
-    const bool value = (v.is_string() && !v.get_ref<const std::string&>().empty()) || v.is_number();
-    if (value && key.find("shop") != std::string::npos) return true;
-  }
+  for (const auto& member : message.items())
+    if (IsShopIdMember(member.key())) return true;
   return false;
 }
 
@@ -310,6 +335,17 @@ void LogPushDropped(const PushDrop& drop) { LogPushDropped(drop.action, drop.rea
 
 void LogPushFailed(std::string_view action, std::string_view reason) {
   qCWarning(lcPush).noquote() << DropLine(action, reason);
+}
+
+void LogPushRowRefused(std::string_view action, std::size_t position, std::string_view reason) {
+  qCInfo(lcPush).noquote() << QStringLiteral("push message (action %1): row %2 left out: %3")
+                                  .arg(QString::fromStdString(PushActionForLog(action)))
+                                  .arg(position)
+                                  .arg(QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
+}
+
+void LogPushRowsRefused(std::string_view action, const std::vector<RefusedPushRow>& rows) {
+  for (const RefusedPushRow& r : rows) LogPushRowRefused(action, r.position, r.reason);
 }
 
 std::string GoodsRowTexts::text(const std::string& column) const {

@@ -33,11 +33,15 @@ struct PushDrop {
   std::string reason;
 };
 
-// Whether a message is for this shop: some top-level member, whatever its
-// name, has exactly shopId as its value (a string, or a number whose text is
-// the id). The server decides which member carries the id; a value that only
-// contains the id, or an id inside a nested object, does not count.
+// Whether a message is for this shop. A message with a shop-id member
+// (IsShopIdMember) is ours only when every such member is exactly shopId.
+// One without keeps the older rule: some top-level member, whatever its name,
+// has exactly shopId as its value. A value is a string, or a number whose
+// text is the id; a value that only contains the id, or an id inside a nested
+// object, does not count.
 bool CarriesShopId(const ApiJson& message, const std::string& shopId);
+// "shopid", "shop_id" or "shopId", in any letter case.
+bool IsShopIdMember(std::string_view name);
 
 // The message when it is a JSON object for this shop with an "action";
 // nothing for anything else (then *dropped says why), or when shopId is
@@ -60,10 +64,17 @@ struct WeChatMemberPush {
 struct AppGoodsRow {
   int64_t goodsId = 0;
   int64_t quantity = 0;
+  std::size_t position = 0;  // its place in "rows", from 1, for the log
+};
+// A row left out of a message that was taken otherwise, and why.
+struct RefusedPushRow {
+  std::size_t position = 0;  // from 1
+  std::string reason;
 };
 struct AppGoodsPush {
   std::vector<AppGoodsRow> rows;
   std::size_t refused = 0;  // rows left out
+  std::vector<RefusedPushRow> refusedRows;
 };
 
 // "app_goods_add": one new goods item. Prices and stock that are texts but
@@ -106,6 +117,10 @@ std::optional<PushAction> ReadPushAction(const PushMessage& message, PushDrop* d
 void LogPushDropped(const PushDrop& drop);
 void LogPushDropped(std::string_view action, std::string_view reason);
 void LogPushFailed(std::string_view action, std::string_view reason);
+// The log line of one row left out of a message that was taken (info): its
+// place in "rows" and the reason, never its values.
+void LogPushRowRefused(std::string_view action, std::size_t position, std::string_view reason);
+void LogPushRowsRefused(std::string_view action, const std::vector<RefusedPushRow>& rows);
 // The action's name as the log shows it: the characters an action name is
 // made of, at most 40 of them; anything else shows as "?".
 std::string PushActionForLog(std::string_view action);

@@ -169,14 +169,16 @@ bool SaveFileAtomically(const std::filesystem::path& path, std::string_view byte
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
     tmp = dir / ("." + path.filename().string() + suffix);
-    // A new file is its owner's only; an existing file's mode is copied below.
+    // A new file is its owner's only; an existing file keeps its owner's part below.
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
   bool ok = true;
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  // Never wider than the owner's: a file an older install left readable by
+  // all is closed by its first rewrite.
+  if (::stat(path.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 0700) == 0;
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (ok && left > 0) {

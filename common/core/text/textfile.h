@@ -37,7 +37,8 @@ std::vector<std::string> SplitLines(std::string_view text);
 [[nodiscard]] bool WriteRawFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it to disk
-// and renames it over `path`. An existing file keeps its permissions. On any
+// and renames it over `path`. An existing file keeps its owner's permissions,
+// never group's or others'; a new one is the owner's only. On any
 // failure the temporary file is removed, the old file stays and false is returned.
 [[nodiscard]] bool SaveFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 

@@ -1,6 +1,6 @@
 #include "common/services/members/recharge.h"
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/members/members.h"
 #include "common/core/db/busy_retry.h"
 #include "common/core/db/conventions.h"

@@ -1,6 +1,6 @@
 #include "common/services/online/push_actions.h"
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/services/shared/state.h"
 #include "common/core/db/push_rows.h"
 #include "common/core/logging.h"
@@ -84,8 +84,10 @@ void HandlePush(const std::function<db::Connection&()>& conn, const BackOfficeSt
     AddAppGoods(conn, state, *g, handling);
   } else if (const auto* c = std::get_if<StockCountPush>(&*action)) {
     try {
-      // The count of rows changed: a code the shop does not have changes none.
-      (void)db::UpdateStockFromApp(conn(), *c);
+      // A code the shop does not have changes nothing; its row says so.
+      std::vector<std::size_t> unmatched;
+      (void)db::UpdateStockFromApp(conn(), *c, &unmatched);
+      for (std::size_t at : unmatched) LogPushRowRefused("pc_check_goods", at, "no such goods in the shop");
     } catch (const std::exception& e) {
       LogPushFailed("pc_check_goods", std::string("stock count not stored: ") + e.what());
     }

@@ -41,7 +41,7 @@ QByteArray Bytes(const QString& path) {
 class HeldTask {
  public:
   HeldTask() {
-    bo::RunDetachedTask([flag = flag_] { flag->wait(false); });
+    RunDetachedTask([flag = flag_] { flag->wait(false); });
   }
   ~HeldTask() { letGo(); }
   void letGo() {
@@ -112,6 +112,36 @@ TEST_F(DatabaseToolsTest, ManualBackupIsASoundCopy) {
   EXPECT_TRUE(bad.message.startsWith("复制备份数据库时发生错误")) << bad.message.toStdString();
   EXPECT_EQ(prompter.last().kind, ui::BoxKind::Error);
   EXPECT_FALSE(bo::MaintenanceJob::Running());
+}
+
+// A backup killed midway leaves its target's lock file; the next one takes it
+// away with its own, whether its copy lands or fails.
+TEST_F(DatabaseToolsTest, ABackupRemovesTheLockFileItFindsOnceTheCopyIsInPlaceOrHasFailed) {
+  // A target the copy cannot be renamed over, even for root: a folder with a file in it.
+  ASSERT_TRUE(QDir().mkpath(shop.file("folder.sBAK")));
+  shop.writeFile("folder.sBAK/inside", "x");
+  struct Case {
+    const char* name;
+    QString target;
+    bool leftBefore;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"left by a killed backup, copy in place", shop.file("a.sBAK"), true, true},
+      {"made by this backup, copy in place", shop.file("b.sBAK"), false, true},
+      {"left by a killed backup, copy failed", shop.file("folder.sBAK"), true, false},
+      {"made by this backup, copy failed", shop.file("folder.sBAK"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString lock = c.target + ".lock";
+    if (c.leftBefore) shop.writeFile(QFileInfo(lock).fileName(), "");
+    ASSERT_EQ(QFileInfo::exists(lock), c.leftBefore);
+    const bo::ToolOutcome r = backup(c.target);
+    EXPECT_EQ(r.ok, c.ok) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lock));
+  }
+  EXPECT_TRUE(QFileInfo::exists(shop.file("folder.sBAK/inside")));
 }
 
 // A copy renamed over the live file, over one of its journals or over a file

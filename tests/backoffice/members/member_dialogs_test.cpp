@@ -234,7 +234,7 @@ TEST_F(MemberAddTest, OfflineNoQrIsAskedFor) {
   FakeWebApi fake;
   useFake(fake);
   auto f = form(true);
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   QCoreApplication::processEvents();
   EXPECT_EQ(fake.requestCount(), 0u);
   EXPECT_TRUE(f->qrPicture().isNull());
@@ -248,7 +248,7 @@ TEST_F(MemberAddTest, ALateQrForAClosedDialogIsDropped) {
   fake.setReply(bo::kWxCardQrPath, slow);
   openDm().state().IsOnline = true;
   form(true).reset();
-  ASSERT_TRUE(bo::WaitForTasks(10000));
+  ASSERT_TRUE(WaitForTasks(10000));
   QCoreApplication::processEvents();  // the queued hand-back finds no dialog
   SUCCEED();
 }
@@ -420,7 +420,7 @@ TEST_F(RechargeFormTest, OfflineNothingIsSent) {
   ASSERT_TRUE(f->qrymember());
   Type(f.get(), "chongzhiEdit", "5");
   Click(f.get(), "rechargeBtn");
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   EXPECT_EQ(Count("recharge_his"), 1);
   EXPECT_EQ(fake.requestCount(), 0u);
 }

@@ -135,7 +135,7 @@ TEST_F(SmsFormTest, TooFewMessagesLeftOrNoTemplateSendNothing) {
   find<QLineEdit>("valueEdt1")->setText("a|&|b");
   form->sendBtnClick();
   EXPECT_EQ(prompter.lastText(), "替换的值中不能含有“|&|”");
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   EXPECT_TRUE(api.requestsTo(bulk::kSendPath).empty());
 }
 

@@ -132,7 +132,7 @@ TEST_F(WeChatFormTest, ABlankTitleOrNobodyTickedSendsNothing) {
   find<QLineEdit>("titleEdt")->setText("通知");
   find<QPushButton>("sendBtn")->click();
   EXPECT_EQ(prompter.lastText(), "请先选择会员");
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   EXPECT_TRUE(api.requestsTo(wechat::kBatchSendPath).empty());
 }
 

@@ -113,7 +113,7 @@ TEST_F(BackOfficePushTest, GoodsFromTheAppOnceAndUploadedWhenOnline) {
                                    "WHERE barcode = 'APP1'"),
             "0.0/5.0/1/2026-03-10 09:30:00");
   ASSERT_TRUE(api.waitForRequests(1, std::chrono::seconds(10)));
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   EXPECT_EQ(api.requestsTo("/common/goods/add_one_goods").size(), 1u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(BackOfficePushTest, OfflineTheGoodsStayLocal) {
   dm->state().IsOnline = false;  // the line went down after the start
   push(R"({"shopid":"S9","action":"app_goods_add","rows":{"barcode":"APP2","name":"离线品","price":"2"}})");
   EXPECT_EQ(count("SELECT count(*) FROM goods WHERE barcode = 'APP2'"), 1);
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   EXPECT_TRUE(api.requestsTo("/common/goods/add_one_goods").empty());
 }
 
@@ -156,7 +156,7 @@ TEST_P(BackOfficeBadPushTest, NothingIsWritten) {
   const int64_t goods = count("SELECT count(*) FROM goods");
   window();
   push(GetParam().text);
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   QCoreApplication::processEvents();
   EXPECT_EQ(count("SELECT count(*) FROM member"), members);
   EXPECT_EQ(count("SELECT count(*) FROM goods"), goods);
@@ -190,7 +190,7 @@ TEST_F(BackOfficePushTest, RealFramesFromThePushServer) {
   EXPECT_EQ(c.scalarText("SELECT amount FROM goods WHERE goods_id = 601"), "9");  // a REAL read as its text
 }
 
-TEST_F(BackOfficePushTest, TheShopIdInAnyMemberFromRealFrames) {
+TEST_F(BackOfficePushTest, TheShopIdFromRealFrames) {
   FakePush server;
   server.useAsPushServer();
   auto& c = shop.conn();
@@ -200,10 +200,13 @@ TEST_F(BackOfficePushTest, TheShopIdInAnyMemberFromRealFrames) {
   LogCapture log(lcPush());
   server.sendToAll(QStringLiteral(R"({"to":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"4"}]})"));
   server.sendToAll(QStringLiteral(R"({"shopid":"S99","action":"pc_check_goods","rows":[{"goods_id":"602","amount":"8"}]})"));
+  // Our id as another member of another shop's message does not make it ours.
+  server.sendToAll(
+      QStringLiteral(R"({"ShopId":"S2","to":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"6"}]})"));
   server.sendToAll(QStringLiteral(R"({"shop_id":"S9","action":"pc_check_goods","rows":[{"goods_id":"602","amount":"5"}]})"));
   ASSERT_TRUE(WaitFor([&] { return applied == 2; }));
   EXPECT_EQ(c.scalarText("SELECT group_concat(amount) FROM goods WHERE goods_id IN (601, 602)"), "4.0,5.0");
-  EXPECT_EQ(DropLines(log), QStringList{"push message dropped (action pc_check_goods): for another shop"});
+  EXPECT_EQ(DropLines(log), QStringList(2, "push message dropped (action pc_check_goods): for another shop"));
 }
 
 TEST_F(BackOfficePushTest, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
@@ -241,13 +244,24 @@ TEST_F(BackOfficePushTest, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
     push(k.text);
     // The member's row is written after its (empty) picture task.
     ASSERT_TRUE(WaitFor([&] { return !DropLines(log).isEmpty(); }));
-    bo::WaitForTasks(5000);
+    WaitForTasks(5000);
     QCoreApplication::processEvents();
     EXPECT_EQ(DropLines(log), QStringList{k.line});
   }
   EXPECT_EQ(c.scalarText("SELECT amount FROM goods WHERE goods_id = 501"), "1");
   EXPECT_EQ(c.scalarText("SELECT count(*) FROM member"), members);
   EXPECT_EQ(c.scalarText("SELECT count(*) FROM goods WHERE barcode = 'C1'"), "1");
+}
+
+TEST_F(BackOfficePushTest, ACountedRowTheShopDoesNotHaveSaysSo) {
+  auto& c = shop.conn();
+  c.exec("INSERT INTO goods (goods_id, barcode, name, amount) VALUES (501, 'C1', '甲', 1)");
+  window();
+  LogCapture log(lcPush());
+  push(R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"777","amount":"2"},{"goods_id":"501","amount":"7"}]})");
+  EXPECT_EQ(c.scalarText("SELECT amount FROM goods WHERE goods_id = 501"), "7");
+  EXPECT_EQ(log.lines().filter("left out:"),
+            QStringList{"push message (action pc_check_goods): row 1 left out: no such goods in the shop"});
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(WxSettingsTest, NoBindingAndAReplyOfAnEarlierShowIsDropped) {
   ASSERT_TRUE(api.waitForRequests(2, std::chrono::seconds(10)));  // both tasks of the first show
   page->cxButton17Click();
   ASSERT_TRUE(WaitFor([&] { return list()->topLevelItemCount() == 1; }));
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   QCoreApplication::processEvents();
   ASSERT_EQ(list()->topLevelItemCount(), 1);
   EXPECT_EQ(list()->topLevelItem(0)->text(1), "新");
@@ -156,7 +156,7 @@ TEST_F(WxSettingsTest, UnbindNeedsASelectionAndRemovesTheAccount) {
   ASSERT_TRUE(WaitFor([&] { return list()->topLevelItemCount() == 2; }));
   page->cxButton13Click();
   EXPECT_EQ(prompter.lastText(), "请先在列表中选择要解除绑定的微信");
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   EXPECT_TRUE(api.requestsTo(online::kUnbindPath).empty());
   list()->setCurrentItem(list()->topLevelItem(1));
   page->cxButton13Click();
@@ -197,7 +197,7 @@ TEST_F(OnlineTest, OfflineEveryOnlineButtonSaysWhyAndSendsNothing) {
   prompter.clear();
   bo::RunStockUpload(d, &receiver);
   EXPECT_EQ(prompter.lastText(), "未能获取店铺ID，请检查网络后重新启动程序");
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   EXPECT_TRUE(api.requests().empty());
 }
 
@@ -266,7 +266,7 @@ TEST_F(OnlineTest, CloudPasswordChecksThenSendsTheDigest) {
   second->clear();
   box.cxButton16Click();
   EXPECT_EQ(prompter.lastText(), "密码不能为空");
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   EXPECT_TRUE(api.requests().empty());
 
   const std::string path = Setting(BuildSetting::CloudPasswordPath);

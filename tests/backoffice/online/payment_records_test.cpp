@@ -128,7 +128,7 @@ TEST_F(PayRecordsTest, AFailedQueryKeepsThePlaceholder) {
   dm->state().IsOnline = true;
   open(PayMode::Alipay);
   ASSERT_TRUE(api.waitForRequests(1, std::chrono::seconds(10)));
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   QCoreApplication::processEvents();
   EXPECT_TRUE(account().contains("支付宝支付总金额:￥xxx"));
 }

@@ -240,7 +240,7 @@ TEST_F(PromotionPageTest, ConversionOfflineSendsNothing) {
   p.convertBtnClick();
   EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额，共兑换1张会员卡");
   EXPECT_EQ(rows("SELECT exchange, balance FROM member"), "200,2;");
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   EXPECT_EQ(fake.requestCount(), 0u);
 }
 
@@ -332,7 +332,7 @@ TEST_F(PromotionPageTest, ConversionOnlineUploadsTheMembersOnce) {
   prompter.answerYes();
   p.convertBtnClick();
   ASSERT_TRUE(fake.waitForRequests(1, std::chrono::seconds(10)));
-  bo::WaitForTasks(5000);
+  WaitForTasks(5000);
   const auto sent = fake.requestsTo(bo::kMemberUploadPath);
   ASSERT_EQ(sent.size(), 1u);
   const ApiJson body = ApiJson::parse(sent[0].body);

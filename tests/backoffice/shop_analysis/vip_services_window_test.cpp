@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -373,6 +374,75 @@ class HealthCheckWhileHeld : public ZengzhiTest {
   std::unique_ptr<db::Connection> writer;
 };
 
+// 业绩分析 while another program's write holds the file: the chart being
+// read waits, the window does not.
+class AnalysisWhileHeld : public HealthCheckWhileHeld {
+ protected:
+  void clickTab(int index) {
+    QTabBar* bar = find<QTabWidget>("PageControl2")->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+  }
+  // The window goes on with its timers meanwhile.
+  void expectLive() {
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  }
+};
+
+TEST_F(AnalysisWhileHeld, AClickOnAnotherSubPageRunsThatPageNext) {
+  window(2);
+  hold();
+  find<QPushButton>("lianghuaBtn2")->click();
+  expectLive();
+  EXPECT_TRUE(analysis()->working());
+  clickTab(bo::TzengzhiAnalysisPage::Shijian);
+  EXPECT_EQ(find<QTabWidget>("PageControl2")->currentIndex(), bo::TzengzhiAnalysisPage::Shijian);
+  letGo();
+  settle();
+  EXPECT_EQ(find<QChartView>("lianghuaChart")->chart()->title(), "销售金额分析");
+  auto* hours = find<QChartView>("shijianChart");
+  ASSERT_EQ(hours->chart()->series().size(), 1);
+  EXPECT_EQ(qobject_cast<QLineSeries*>(hours->chart()->series().front())->count(), 24);
+  EXPECT_TRUE(prompter.boxes().empty());
+}
+
+TEST_F(AnalysisWhileHeld, OfSeveralClicksTheSubPageOnShowIsReadNext) {
+  window(2);
+  hold();
+  find<QPushButton>("lianghuaBtn2")->click();
+  clickTab(bo::TzengzhiAnalysisPage::Shijian);
+  clickTab(bo::TzengzhiAnalysisPage::Tongbi);
+  letGo();
+  settle();
+  // The sub-page passed on the way was not read for nothing.
+  EXPECT_TRUE(find<QChartView>("shijianChart")->chart()->series().isEmpty());
+  EXPECT_EQ(Sets(find<QChartView>("tongbiChart")).size(), 2u);
+  // Shown again, it is read.
+  clickTab(bo::TzengzhiAnalysisPage::Shijian);
+  settle();
+  EXPECT_EQ(find<QChartView>("shijianChart")->chart()->series().size(), 1);
+}
+
+TEST_F(AnalysisWhileHeld, AnUnknownBarcodeIsFoundOutOffTheWindowsThread) {
+  window(2);
+  find<QTabWidget>("PageControl2")->setCurrentIndex(bo::TzengzhiAnalysisPage::Yuehuanbi);
+  settle();
+  auto* box = find<QLineEdit>("yuehuanbiBarcode");
+  box->setText("X9");
+  hold();
+  find<QPushButton>("yuehuanbiBtn2")->click();
+  expectLive();
+  EXPECT_TRUE(prompter.boxes().empty());
+  letGo();
+  settle();
+  EXPECT_EQ(prompter.lastText(), "未找到该商品,请重新输入!");
+  EXPECT_EQ(box->text(), "");
+  EXPECT_TRUE(find<QChartView>("yuehuanbiChart")->chart()->series().isEmpty());
+}
+
 TEST_F(HealthCheckWhileHeld, TheWindowKeepsItsEventsAndTheResultLandsInIt) {
   bo::ZengzhiOptions o;
   o.pause = [](int) { return 0; };
@@ -422,7 +492,7 @@ TEST_F(HealthCheckWhileHeld, AStoppedCheckShowsNothingMore) {
   click("stopBtn");
   EXPECT_TRUE(find<QPushButton>("startBtn")->isEnabled());
   letGo();
-  bo::WaitForTasks(20000);
+  WaitForTasks(20000);
   QCoreApplication::processEvents();
   EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业0天");
   EXPECT_EQ(find<QProgressBar>("checkProgress")->value(), 0);
@@ -434,10 +504,11 @@ TEST_F(HealthCheckWhileHeld, ClosingTheWindowMidCheckDropsTheResult) {
   click("startBtn");
   w.reset();
   letGo();
-  EXPECT_TRUE(bo::WaitForTasks(20000));
+  EXPECT_TRUE(WaitForTasks(20000));
   QCoreApplication::processEvents();
   SUCCEED();
 }
 
 }  // namespace
 }  // namespace shop::test
+

@@ -230,7 +230,7 @@ TEST_F(WizardTest, OfflineStepsWriteLocallyAndAskNothingOnline) {
   EXPECT_TRUE(IniFile(ini().toStdString()).ReadBool("cash", "dayin", false));
   w.step3BtnClick();
   EXPECT_EQ(w.result(), QDialog::Accepted);
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   EXPECT_EQ(fake.requestCount(), 0u);
 }
 
@@ -302,7 +302,7 @@ TEST_F(WizardTest, FailedFollowCodeLeavesTheCodeEmpty) {
   EXPECT_TRUE(w.qrText().isEmpty());
   // No name typed: the trade is not sent.
   w.step3BtnClick();
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   EXPECT_TRUE(fake.requestsTo(bo::wizard::kShopInfoPath).empty());
 }
 

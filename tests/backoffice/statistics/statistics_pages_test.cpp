@@ -256,7 +256,7 @@ TEST_F(PagesTest, AResultLandsInThePageThatAskedAndAClosedWindowDropsIt) {
   EXPECT_TRUE(theirs->property("statsBusy").toBool());
   other.reset();  // closed while its job waits
   held.execScript("COMMIT");
-  EXPECT_TRUE(bo::WaitForTasks(10000));
+  EXPECT_TRUE(WaitForTasks(10000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(prompter.boxes().empty());
   EXPECT_EQ(find<ui::DataGrid>(mine, "tcGrid")->footerText(3), "￥110.00");
@@ -336,7 +336,7 @@ TEST_F(PagesTest, UsageReportOnceAtTimer4OnlineWithAShopId) {
   bo::TmainForm& form = mainForm(true, "S9");
   form.Timer4Timer();
   ASSERT_TRUE(api.waitForRequests(1, std::chrono::seconds(10)));
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   const auto sent = api.requestsTo(bo::kUsageReportPath);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].body.find("\"order_number\":\"4\""), std::string::npos) << sent[0].body;
@@ -348,7 +348,7 @@ TEST_F(PagesTest, NoUsageReportWithoutAShopId) {
   useFake(api);
   bo::TmainForm& form = mainForm(true, "");
   form.Timer4Timer();
-  bo::WaitForTasks(10000);
+  WaitForTasks(10000);
   EXPECT_TRUE(api.requestsTo(bo::kUsageReportPath).empty());
 }
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
 
 #include "platform/autostart.h"
 #include "platform/desktop.h"
@@ -16,6 +17,13 @@
 #if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>
 #define SHOP_TEST_XCB 1
+#endif
+#ifdef SHOP_TEST_XTEST
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include "tests/support/x11_keys.h"
 #endif
 
 namespace shop::platform {
@@ -96,6 +104,50 @@ TEST(GlobalHotKeyTest, OnX11GrabsAndSeesAKeyTakenByAnotherProgram) {
   EXPECT_FALSE(key.Register(vk::F9));
   EXPECT_FALSE(key.IsRegistered());
   xcb_disconnect(other);
+}
+#endif
+
+#ifdef SHOP_TEST_XTEST
+// Every press of F9 is reported once, wherever the focus is: on a window of
+// ours, another program's, or the desktop.
+TEST(GlobalHotKeyTest, OnX11EveryPressIsReportedWhereverTheFocusIs) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs the xcb platform";
+  test::X11Keys keys;
+  ASSERT_TRUE(keys.ok());
+  const auto f9 = keys.Keycode(test::kKeysymF9);
+  ASSERT_NE(f9, 0);
+  GlobalHotKey key;
+  ASSERT_TRUE(key.Register(vk::F9));
+  QSignalSpy activated(&key, &GlobalHotKey::activated);
+  QWidget ours;
+  ours.resize(200, 100);
+  ours.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+
+  struct Focus {
+    const char* name;
+    std::function<void()> give;
+  };
+  const Focus places[] = {
+      {"our window",
+       [&] {
+         ours.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&ours));
+       }},
+      {"another program", [&] { keys.FocusOtherProgram(); }},
+      {"the desktop", [&] { keys.FocusDesktop(); }},
+  };
+  int want = 0;
+  for (const Focus& f : places) {
+    SCOPED_TRACE(f.name);
+    f.give();
+    for (int i = 0; i < 2; ++i) {
+      keys.Tap(f9);
+      ++want;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return activated.count() >= want; }, 5000));
+      EXPECT_EQ(activated.count(), want);
+    }
+  }
 }
 #endif
 

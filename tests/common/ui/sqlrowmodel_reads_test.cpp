@@ -325,6 +325,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {int64_t{10}, 9.5, db::Null{}, std::string("8"), int64_t{-3}, db::Null{}, 1e300}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The texts of a calculated column are kept beside the store while the rows
+// sort; short ones live inside their strings, which move as more are kept.
+// Both ways of comparing texts: by their bytes (codes) and by collation.
+TEST(SortCalculatedTest, ShortTextsOfACalculationSortByTheirValues) {
+  QTemporaryDir dir;
+  db::Connection conn(dir.filePath("s.db").toStdString(), "testkey", db::OpenOptions{.create = true});
+  conn.execScript(
+      "CREATE TABLE t (v INTEGER);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+      " INSERT INTO t SELECT 601 - i FROM n;");
+  for (const QString& prefix : {QStringLiteral("C"), QStringLiteral("c")}) {
+    const auto code = [prefix](int v) { return prefix + QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); };
+    ColumnSpec col{QString(), QStringLiteral("编码")};
+    col.calculate = [code](const RowView& r) { return QVariant(code(r.value(QStringLiteral("v")).toInt())); };
+    col.reads = {QStringLiteral("v")};
+    SqlRowModel m(&conn);
+    m.setTable(QStringLiteral("t"));
+    m.setColumns({col});
+    m.refresh();
+    m.sort(0, Qt::AscendingOrder);
+    ASSERT_EQ(m.rowCount(), 600);
+    for (int r = 0; r < m.rowCount(); ++r) ASSERT_EQ(m.raw(r, 0).toString(), code(r + 1)) << "row " << r;
+  }
+}
+
 // Capitals and digits sort by their bytes: the model's shortcut holds in the
 // shop's locale as well as in the plain one.
 TEST(SortShortcutTest, CodesSortByBytesInEveryCollation) {

@@ -9,6 +9,7 @@
 
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
+#include "common/core/db/upgrade.h"
 #include "common/core/user_error.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -25,6 +26,8 @@ TEST(DbErrors, MessagesAreOursAndHoldNoSql) {
        "数据库文件已损坏或不是本系统的数据库文件"},
       {"replace under way", DbError(kErrBeingReplaced, "shared lock refused"), "数据库正在恢复，请稍后再试"},
       {"cannot open", DbError(SQLITE_CANTOPEN, "unable to open database file"), "无法打开数据库文件"},
+      {"read-only", DbError(SQLITE_READONLY, "attempt to write a readonly database"),
+       "数据库文件不能写入，请检查文件和文件夹的权限"},
       {"other", DbError(SQLITE_ERROR, "no such table: shop_info", "SELECT * FROM shop_info"), "数据库操作失败，请重试"},
       {"unmarked text of ours", DbError(0, "数据库未连接"), "数据库操作失败，请重试"},
   };
@@ -96,4 +99,45 @@ TEST(DbErrors, OpenFailureNamesTheFileTheReasonAndTheNewestBackup) {
     EXPECT_EQ(message.find("not a database"), std::string::npos) << message;
     EXPECT_EQ(shop.readFile("dat.db"), before) << r.name;
   }
+}
+
+// A folder or file that cannot be written is a matter of permissions, not of
+// a damaged file: the words say which cannot be written and point at no
+// backup. (What makes the check fail needs an ordinary account; the words
+// hold for every account.)
+TEST(DbErrors, AShopThatCannotBeWrittenSaysSoNotThatItCannotBeOpened) {
+  TempShop shop;
+  QDir(shop.dir()).mkpath("数据库备份");
+  shop.writeFile("数据库备份/2026-12-01.nBAK", "x");
+  for (const char* words : {"程序文件夹 /shop 不能写入", "数据库文件 /shop/dat.db 不能写入"}) {
+    SCOPED_TRACE(words);
+    const std::string message =
+        OpenFailureMessage(shop.dbPath(), shop::UserErrorOf<DbError>(SQLITE_READONLY, words));
+    EXPECT_EQ(message.rfind(words, 0), 0u) << message;
+    EXPECT_EQ(message.find("无法打开"), std::string::npos) << message;
+    EXPECT_EQ(message.find("2026-12-01.nBAK"), std::string::npos) << message;
+    EXPECT_NE(message.find("数据库文件未作任何改动"), std::string::npos) << message;
+  }
+  // A sound folder passes the check without a file being made.
+  const auto before = QDir(shop.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_NO_THROW(CheckShopFolderWritable(shop.dbPath()));
+  EXPECT_EQ(QDir(shop.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+// A shop file without a table the upgrade cannot make is refused before the
+// upgrade writes, in the restore's words.
+TEST(DbErrors, AFileWithoutABaseTableIsRefusedInTheRestoresWords) {
+  TempShop shop;
+  shop.conn().execScript("DROP TABLE cashbox; UPDATE shop_info SET checkdate = NULL");
+  const QByteArray before = shop.readFile("dat.db");
+  try {
+    auto c = OpenShopDatabase(shop.dbPath());
+    (void)PrepareShopDatabase(*c);
+    ADD_FAILURE() << "not refused";
+  } catch (const DbError& e) {
+    EXPECT_EQ(ErrorMessage(e), "不是本系统的数据库文件（缺少本系统的数据表）");
+    EXPECT_NE(OpenFailureMessage(shop.dbPath(), e).find("缺少本系统的数据表"), std::string::npos);
+  }
+  EXPECT_EQ(shop.readFile("dat.db"), before);
+  EXPECT_EQ(shop.conn().scalarText("SELECT ifnull(checkdate, 'none') FROM shop_info"), "none");
 }

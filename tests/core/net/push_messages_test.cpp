@@ -180,3 +180,70 @@ TEST(PushMessages, GoodsUploadBody) {
             R"("costprice":"","price":"3.5","guige":"","amount":"","class_name":"","price2":"","sold":"",)"
             R"("ifaddup":"0","ifdis":"-1","in_date":"2026-03-02 15:00:00","hide":"0"})");
 }
+
+// A message that names its shop is that shop's alone: the shop-id member
+// decides, under any of its names and in any letter case, and our id in
+// another member (a card number, a phone number) never makes it ours. A
+// message that names no shop keeps the older rule.
+TEST(PushMessages, TheShopIdMemberDecidesWhoseMessageItIs) {
+  struct Case {
+    const char* name;
+    std::string members;  // before "action"
+    bool taken;
+    std::string reason;  // why it is dropped
+  };
+  const std::string other = "for another shop";
+  const Case cases[] = {
+      {"shopid", R"("shopid":"S1")", true, ""},
+      {"shop_id", R"("shop_id":"S1")", true, ""},
+      {"shopId", R"("shopId":"S1")", true, ""},
+      {"SHOPID", R"("SHOPID":"S1")", true, ""},
+      {"Shop_Id", R"("Shop_Id":"S1")", true, ""},
+      {"sHoPiD", R"("sHoPiD":"S1")", true, ""},
+      {"shopid as a number", R"("shopid":1)", false, other},  // our id here is "S1"
+      {"another shop's id, ours as the card", R"("shopid":"S2","card_id":"S1")", false, other},
+      {"another shop's id in shop_id, ours as the phone", R"("shop_id":"S2","tel":"S1")", false, other},
+      {"another shop's id in SHOPID, ours in a note", R"("note":"S1","SHOPID":"S2")", false, other},
+      {"ours in one shop-id member, another's in the next", R"("shopid":"S1","shop_id":"S2")", false, other},
+      {"ours in both shop-id members", R"("shopid":"S1","shopId":"S1")", true, ""},
+      {"a shop-id member that is empty", R"("shopid":"","card_id":"S1")", false, other},
+      {"a shop-id member that is a list", R"("shopid":["S1"])", false, other},
+      {"an id that contains ours", R"("shopid":"S10")", false, other},
+      {"no shop-id member, ours elsewhere", R"("to":"S1")", true, ""},
+      {"no shop-id member, ours as a card", R"("card_id":"S1")", true, ""},
+      {"no shop-id member, a name only like one", R"("shop":"S2","shopids":"S2","to":"S1")", true, ""},
+      {"no id at all", R"("card_id":"S2")", false, "no member carries this shop's id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = "{" + c.members + R"(,"action":"pc_check_goods","rows":[]})";
+    PushDrop dropped;
+    const auto m = ParsePushMessage(text, "S1", &dropped);
+    EXPECT_EQ(m.has_value(), c.taken);
+    if (!c.taken) {
+      EXPECT_EQ(dropped.reason, c.reason);
+      EXPECT_EQ(dropped.action, "pc_check_goods");
+    }
+  }
+  // A number id in a shop-id member, as the server may send it.
+  EXPECT_TRUE(ParsePushMessage(R"({"ShopId":1001,"action":"x"})", "1001"));
+  EXPECT_FALSE(ParsePushMessage(R"({"ShopId":1002,"card_id":1001,"action":"x"})", "1001"));
+}
+
+// Each row left out of an app's goods says why and where, never what.
+TEST(PushMessages, EveryRowLeftOutOfATakenMessageHasItsReason) {
+  const auto goods = Read(Goods(R"([{"goods_id":"7","amount":"2"},{"goods_id":"x","amount":"1"},)"
+                                R"({"goods_id":"8","amount":"1.5"},{"goods_id":"9","amount":"100000"}])"));
+  ASSERT_TRUE(goods);
+  const auto& g = std::get<AppGoodsPush>(*goods);
+  ASSERT_EQ(g.rows.size(), 1u);
+  EXPECT_EQ(g.rows[0].position, 1u);
+  ASSERT_EQ(g.refusedRows.size(), 3u);
+  EXPECT_EQ(g.refused, 3u);
+  EXPECT_EQ(g.refusedRows[0].position, 2u);
+  EXPECT_EQ(g.refusedRows[0].reason, "goods id not a whole number above 0");
+  EXPECT_EQ(g.refusedRows[1].position, 3u);
+  EXPECT_EQ(g.refusedRows[1].reason, "quantity not a whole number above 0");
+  EXPECT_EQ(g.refusedRows[2].position, 4u);
+  EXPECT_EQ(g.refusedRows[2].reason, "quantity above 99999");
+}

@@ -123,19 +123,34 @@ TEST_F(TextFileTest, RawBytesSurvive) {
   EXPECT_EQ(FileBytes(p), raw);
 }
 
-TEST_F(TextFileTest, AtomicSaveReplacesAndKeepsMode) {
-  const fs::path p = File("a.txt");
-  PutBytes(p, "old");
-  ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
-  ASSERT_TRUE(shop::SaveFileAtomically(p, "new"));
-  EXPECT_EQ(FileBytes(p), "new");
-  struct stat st {};
-  ASSERT_EQ(::stat(p.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  // No temporary file is left beside it.
-  int files = 0;
-  for (const auto& e : fs::directory_iterator(p.parent_path())) files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 1);
+// A rewrite keeps the owner's part of the old mode and never more: a file an
+// older install left readable by all is closed by its first rewrite.
+TEST_F(TextFileTest, AtomicSaveReplacesAndKeepsOnlyTheOwnersPartOfTheMode) {
+  struct Case {
+    const char* name;
+    mode_t before;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"an older install's 0644", 0644, 0600}, {"group-readable 0640", 0640, 0600}, {"open to all 0666", 0666, 0600},
+      {"the owner's read-only 0400", 0400, 0400}, {"the owner's own 0700", 0700, 0700}, {"set-id bits 04755", 04755, 0700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path p = File("a.txt");
+    PutBytes(p, "old");
+    ASSERT_EQ(::chmod(p.c_str(), c.before), 0);
+    ASSERT_TRUE(shop::SaveFileAtomically(p, "new"));
+    EXPECT_EQ(FileBytes(p), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(p.parent_path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+    fs::remove(p);
+  }
 }
 
 TEST_F(TextFileTest, FailedSaveLeavesTheOldFile) {

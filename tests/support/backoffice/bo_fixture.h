@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "tests/support/core/env_guard.h"
 #include "tests/support/core/fake_web_api.h"
@@ -34,7 +34,7 @@ class BoTest : public ::testing::Test {
 
   void TearDown() override {
     // No request of this test may reach the next one's fake.
-    bo::WaitForTasks(20000);
+    WaitForTasks(20000);
     QCoreApplication::processEvents();
     dm.reset();
   }

@@ -15,6 +15,21 @@
 
 namespace shop::test {
 
+// The main window over the data module, logged in as the full administrator
+// ("管理员"); its modal dialogs go to runDialog instead of running.
+inline std::unique_ptr<bo::TmainForm> LoggedInMainForm(bo::TDM& d, std::function<void(QDialog&)> runDialog,
+                                                       bool online = false, const QString& shopId = {}) {
+  d.state().IsLoggedIn = true;
+  d.state().CurrentUser = "管理员";
+  d.state().IsFullAdmin = true;
+  d.state().IsOnline = online;
+  d.state().ShopID = shopId;
+  bo::MainFormOptions o;
+  o.versionText = "3.8";
+  o.runDialog = std::move(runDialog);
+  return std::make_unique<bo::TmainForm>(d, o);
+}
+
 class CardWindowTest : public BoTest {
  protected:
   void TearDown() override {
@@ -24,19 +39,13 @@ class CardWindowTest : public BoTest {
 
   bo::TmainForm& mainForm(bool online = false, const QString& shopId = {}) {
     if (main) return *main;
-    bo::TDM& d = openDm();
-    d.state().IsLoggedIn = true;
-    d.state().CurrentUser = "管理员";
-    d.state().IsFullAdmin = true;
-    d.state().IsOnline = online;
-    d.state().ShopID = shopId;
-    bo::MainFormOptions o;
-    o.versionText = "3.8";
-    o.runDialog = [this](QDialog& dlg) {
-      dialogs << dlg.objectName() + ":" + dlg.windowTitle();
-      if (onDialog) onDialog(dlg);
-    };
-    main = std::make_unique<bo::TmainForm>(d, o);
+    main = LoggedInMainForm(
+        openDm(),
+        [this](QDialog& dlg) {
+          dialogs << dlg.objectName() + ":" + dlg.windowTitle();
+          if (onDialog) onDialog(dlg);
+        },
+        online, shopId);
     return *main;
   }
 

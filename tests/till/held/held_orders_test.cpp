@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -292,6 +294,56 @@ TEST_F(HeldFolder, AHostileLinesFileIsRefusedAndChangesNothing) {
        },
        broken("商品行过多")},
       {"nested a million deep", [] { return std::string(1000000, '['); }, broken("不是挂单文件")},
+      {"a sold line of quantity -5",
+       [] {
+         return Edited([](json& d) {
+           d["lines"][0]["cells"][kCellQuantity] = "-5";
+           d["lines"][0]["cells"][kCellSubtotal] = "-15.00";
+         });
+       },
+       broken("第1行的数量无效")},
+      {"a return of a receipt with a positive amount",
+       [] {
+         return Edited([](json& d) {
+           d["lines"][0]["cells"][kCellLineKind] = "2";
+           d["lines"][0]["cells"][kCellQuantity] = "-2";
+           d["lines"][0]["lineMark"] = kMarkReturn;
+         });
+       },
+       broken("第1行的金额无效")},
+      {"a return by code with a positive quantity",
+       [] {
+         return Edited([](json& d) {
+           d["lines"][0]["cells"][kCellLineKind] = "3";
+           d["lines"][0]["cells"][kCellSubtotal] = "-4.00";
+         });
+       },
+       broken("第1行的数量无效")},
+      {"a mark of 2^32 + 1", [] { return Edited([](json& d) { d["lines"][0]["lineMark"] = 4294967297LL; }); },
+       broken("第1行的标记无效")},
+      {"a mark of 2^64 - 1",
+       [] { return Edited([](json& d) { d["lines"][0]["lineMark"] = 18446744073709551615ULL; }); },
+       broken("第1行的标记无效")},
+      {"a mark of -1", [] { return Edited([](json& d) { d["lines"][0]["lineMark"] = -1; }); },
+       broken("第1行的标记无效")},
+      {"a mark of 1.5", [] { return Edited([](json& d) { d["lines"][0]["lineMark"] = 1.5; }); },
+       broken("第1行的标记无效")},
+      {"a version of 2^32 + 1", [] { return Edited([](json& d) { d["version"] = 4294967297LL; }); },
+       broken("挂单文件的版本不支持")},
+      {"a version as a text", [] { return Edited([](json& d) { d["version"] = "1"; }); },
+       broken("挂单文件的版本不支持")},
+      {"goods id -1 on goods", [] { return Edited(Cell(kCellGoodsId, "-1")); }, broken("第1行的商品编号无效")},
+      {"the card fee's goods id -2", [] { return Edited(Cell(kCellGoodsId, "-2")); }, broken("第1行的商品编号无效")},
+      {"the recharge's goods id -3", [] { return Edited(Cell(kCellGoodsId, "-3")); }, broken("第1行的商品编号无效")},
+      {"a goods id past 64 bits", [] { return Edited(Cell(kCellGoodsId, "9223372036854775808")); },
+       broken("第1行的商品编号无效")},
+      {"free units of -1", [] { return Edited(Cell(kCellGiftUnits, "-1")); }, broken("第1行的赠送数量无效")},
+      // What a fuzzer found: a number too big for its type where a text belongs.
+      {"a format that is a huge number", [] { return std::string(R"({"format":)") + std::string(400, '5') + "}"; },
+       broken("不是挂单文件")},
+      {"a format that is a number", [] { return std::string(R"({"format":5555})"); }, broken("不是挂单文件")},
+      {"lines that are an object", [] { return Edited([](json& d) { d["lines"] = json::object(); }); },
+       broken("缺少商品行")},
       {"a file of 50 MB",
        [] {
          std::string big = Edited([](json&) {});
@@ -338,4 +390,216 @@ TEST_F(HeldFolder, AFileWithinTheBoundsIsTakenBack) {
   ASSERT_TRUE(t.ok) << t.message.toStdString();
   ASSERT_EQ(t.lines.size(), 1u);
   EXPECT_DOUBLE_EQ(t.lines[0].quantity, 99999);
+}
+
+// Lines the till itself makes read back whatever their sign, as long as it is
+// their kind's: a count-card use (goods id -1), a sold line a reduction took
+// below 0, a sold line of quantity 0, the returns' negatives.
+TEST_F(HeldFolder, LinesOfEveryKindTheTillMakesReadBack) {
+  struct Case {
+    const char* name;
+    std::function<SaleLine()> line;
+  };
+  const Case cases[] = {
+      {"a count-card use",
+       [] {
+         SaleLine l = MakeCountCardLine("3", shop::Money::FromYuan(6));
+         return l;
+       }},
+      {"a sold line a reduction took below 0",
+       [] {
+         SaleLine l = Line("A", 1, 2);
+         l.subtotal = shop::Money::FromYuan(-5);
+         return l;
+       }},
+      {"a sold line of quantity 0", [] { return Line("A", 0, 0); }},
+      {"a return of a receipt",
+       [] {
+         SaleLine l = Line("R", -2, -6);
+         l.kind = LineKind::ReturnOrder;
+         l.lineMark = kMarkReturn;
+         l.rate = 150;
+         return l;
+       }},
+      {"a return by code at a special price",
+       [] {
+         SaleLine l = Line("R", -1, -3);
+         l.kind = LineKind::ReturnCode;
+         l.lineMark = kMarkSpecial;
+         return l;
+       }},
+      {"the largest goods id", [] {
+         SaleLine l = Line("A", 1, 2);
+         l.goods_id = INT64_MAX;
+         return l;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SaleLine l = c.line();
+    QString why;
+    const auto back = ParseHeldLines(HeldLinesBytes({l}, {}), &why);
+    ASSERT_TRUE(back) << why.toStdString();
+    ASSERT_EQ(back->size(), 1u);
+    EXPECT_EQ(SaleLineCells((*back)[0]), SaleLineCells(l));
+    EXPECT_EQ((*back)[0].lineMark, l.lineMark);
+  }
+}
+
+// Whatever the bytes, the reader answers with lines or a reason.
+TEST_F(HeldFolder, NoBytesMakeTheReaderThrow) {
+  const std::string inputs[] = {
+      std::string(R"({"format":)") + std::string(400, '5') + "}",
+      R"({"format":"tallowin-held-lines","version":1e400})",
+      R"({"format":"tallowin-held-lines","version":1,"lines":[{"cells":null}]})",
+      R"({"format":"tallowin-held-lines","version":1,"lines":[{"cells":[1,2]}]})",
+      R"({"format":"tallowin-held-lines","version":-1,"lines":[]})",
+      R"({"format":["tallowin-held-lines"]})",
+      std::string("\xff\xfe\x00{", 4),
+      "",
+  };
+  for (const std::string& bytes : inputs) {
+    SCOPED_TRACE(bytes.substr(0, 60));
+    QString why;
+    std::optional<std::vector<SaleLine>> lines;
+    EXPECT_NO_THROW(lines = ParseHeldLines(bytes, &why));
+    EXPECT_FALSE(lines);
+    EXPECT_FALSE(why.isEmpty());
+  }
+}
+
+namespace {
+
+QByteArray IndexOf(std::size_t items, const char* item) {
+  QByteArray xml = R"(<?xml version="1.0"?><hlist>)";
+  xml.reserve(static_cast<qsizetype>(items * std::strlen(item) + 64));
+  for (std::size_t i = 0; i < items; ++i) xml += item;
+  return xml + "</hlist>";
+}
+
+}  // namespace
+
+// An index far beyond what a till holds is refused whole, by its size before
+// it is read or by its count while it is read, and a hold never makes one.
+TEST_F(HeldFolder, AnIndexBeyondItsBoundsIsRefused) {
+  const char* small = R"(<item no="60302120005"/>)";
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    HeldIndex::State state;
+    QString error;
+  };
+  const Case cases[] = {
+      {"200,000 items", IndexOf(200000, small), HeldIndex::State::Broken, "文件过大"},
+      {"1,001 items within the size", IndexOf(1001, small), HeldIndex::State::Broken, "挂单超过1000笔"},
+      {"a file of blanks past the size", QByteArray(R"(<hlist>)") + QByteArray(kHeldIndexMaxBytes, ' ') + "</hlist>",
+       HeldIndex::State::Broken, "文件过大"},
+      {"1,000 items", IndexOf(1000, small), HeldIndex::State::Ok, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(kHeldIndexName, c.bytes);
+    const HeldIndex index = ReadHeldIndex(folder());
+    EXPECT_EQ(index.state, c.state);
+    EXPECT_EQ(index.error, c.error);
+    if (c.state == HeldIndex::State::Broken) {
+      EXPECT_TRUE(index.items.empty());
+      const HoldResult r = HoldSale(folder(), Header(), {Line("A", 1, 2)}, {}, kNoon);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.message, kHeldIndexBroken + c.error);
+      EXPECT_EQ(read(kHeldIndexName), c.bytes);
+    }
+  }
+  // A full index takes no more: the next hold would make one that no longer reads.
+  write(kHeldIndexName, IndexOf(kHeldIndexMaxItems, small));
+  const HoldResult full = HoldSale(folder(), Header(), {Line("A", 1, 2)}, {}, kNoon);
+  EXPECT_FALSE(full.ok);
+  EXPECT_EQ(full.message, kHeldIndexFull);
+  EXPECT_EQ(read(kHeldIndexName), IndexOf(kHeldIndexMaxItems, small));
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+namespace {
+
+void Age(const QString& path, const QDateTime& when) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+}  // namespace
+
+// What kills during holds and recalls leave: lines files no entry names and
+// the temporaries of atomic writes. Only the till's own names, in its own
+// folder, old enough not to be another till's hold under way.
+TEST_F(HeldFolder, ACrashesLitterIsClearedAndNothingElse) {
+  const QDateTime now(QDate(2026, 3, 2), QTime(12, 0));
+  const QDateTime old = now.addSecs(-3600);
+  const QString kept = hold(old);
+  QTemporaryDir outside;
+  const QString outsideFile = outside.path() + "/60302110009.txt";
+  {
+    QFile f(outsideFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  struct File {
+    const char* name;
+    QByteArray bytes;
+    bool fresh;
+    bool removed;
+  };
+  const std::string readable = HeldLinesBytes({Line("B", 1, 2)}, {});
+  const File files[] = {
+      {"60302110001.txt", QByteArray::fromStdString(readable), false, true},  // a hold killed before its entry
+      {"60302110002.txt", "not held lines", false, true},                      // unreadable: said
+      {"60302110003.txt", QByteArray::fromStdString(readable), true, false},  // another till's hold under way
+      {".hlist.xml.0a1b2c3d.tmp", "<hlist>", false, true},
+      {".60302110004.txt.deadbeef.tmp", "{", false, true},
+      {".hlist.xml.0a1b2c3e.tmp", "<hlist>", true, false},
+      {".hlist.xml.tmp", "x", false, false},                 // not a name our writes make
+      {".Tallowin.ini.0a1b2c3d.tmp", "x", false, false},     // another file's temporary
+      {".60302110004.txt.DEADBEEF.tmp", "x", false, false},  // our hex is lower case
+      {"6030211000.txt", "x", false, false},                 // ten digits
+      {"60302110005.txt.bak", "x", false, false},
+      {"notes.txt", "x", false, false},
+  };
+  for (const File& f : files) {
+    write(f.name, f.bytes);
+    Age(folder() + f.name, f.fresh ? now.addSecs(-30) : old);
+  }
+  ASSERT_TRUE(QDir().mkpath(folder() + "sub"));
+  write("sub/60302110006.txt", "x");
+  Age(folder() + "sub/60302110006.txt", old);
+  ASSERT_TRUE(QFile::link(outsideFile, folder() + "60302110007.txt"));
+  Age(HeldLinesPath(folder(), kept), old);
+  Age(folder() + kHeldIndexName, old);
+
+  const HeldLitter litter = RemoveHeldLitter(folder(), now);
+
+  for (const File& f : files) EXPECT_EQ(QFileInfo::exists(folder() + f.name), !f.removed) << f.name;
+  EXPECT_TRUE(QFileInfo::exists(HeldLinesPath(folder(), kept)));
+  EXPECT_TRUE(QFileInfo::exists(folder() + kHeldIndexName));
+  EXPECT_TRUE(QFileInfo::exists(folder() + "sub/60302110006.txt"));
+  EXPECT_TRUE(QFileInfo(folder() + "60302110007.txt").isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(outsideFile));
+  EXPECT_EQ(litter.removed.size(), 4);
+  EXPECT_EQ(litter.unreadable, QStringList{"60302110002.txt"});
+  EXPECT_EQ(HeldLitterNotice(litter), "已删除无法读取且不在挂单列表中的挂单文件：60302110002.txt");
+  // What was held is still there to be taken back.
+  EXPECT_TRUE(TakeHeldSale(folder(), kept).ok);
+  QFile::remove(folder() + "60302110007.txt");
+}
+
+TEST_F(HeldFolder, WithAnIndexThatDoesNotReadNoLinesFileIsAnOrphan) {
+  const QDateTime now(QDate(2026, 3, 2), QTime(12, 0));
+  const QString no = hold(now.addSecs(-3600));
+  write(kHeldIndexName, "<broken");
+  write(".hlist.xml.0a1b2c3d.tmp", "<hlist>");
+  for (const QString& name : {HeldLinesPath(folder(), no), folder() + ".hlist.xml.0a1b2c3d.tmp"})
+    Age(name, now.addSecs(-3600));
+  const HeldLitter litter = RemoveHeldLitter(folder(), now);
+  EXPECT_EQ(litter.removed, QStringList{".hlist.xml.0a1b2c3d.tmp"});
+  EXPECT_TRUE(QFileInfo::exists(HeldLinesPath(folder(), no)));
+  EXPECT_TRUE(HeldLitterNotice(litter).isEmpty());
 }

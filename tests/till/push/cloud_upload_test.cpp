@@ -5,7 +5,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "common/core/net/cloud_copy.h"
 #include "tests/support/core/fake_object_store.h"
 #include "tests/support/core/fake_web_api.h"
@@ -41,7 +41,7 @@ struct TillUpload : ::testing::Test {
     o.onlineCheck = [online] { return online; };
     auto w = h.make(std::move(o));
     w->show();
-    EXPECT_TRUE(WaitForTillTasks(5000));
+    EXPECT_TRUE(WaitForTasks(5000));
     QCoreApplication::processEvents();
     return w;
   }
@@ -54,7 +54,7 @@ TEST_F(TillUpload, OfflineNothingIsCopiedOrAsked) {
   auto w = open(false);
   w->hide();
   w->show();
-  EXPECT_TRUE(WaitForTillTasks(5000));
+  EXPECT_TRUE(WaitForTasks(5000));
   EXPECT_FALSE(w->cloudUploadRunning());
   EXPECT_TRUE(api.requestsTo(kUploadAuthPath).empty());
   EXPECT_TRUE(store.requests().empty());
@@ -94,7 +94,7 @@ TEST_F(TillUpload, ServiceOffNothingIsSent) {
   w->hide();
   w->show();
   EXPECT_FALSE(w->cloudUploadRunning());
-  EXPECT_TRUE(WaitForTillTasks(5000));
+  EXPECT_TRUE(WaitForTasks(5000));
   EXPECT_TRUE(api.requestsTo(kUploadAuthPath).empty());
 }
 

@@ -36,7 +36,8 @@ TEST(PushMessageParse, Table) {
       {"ours", R"({"shopid":"S1","action":"pc_check_goods","rows":[]})", true, "pc_check_goods"},
       {"shop id as a number", R"({"shopid":1,"action":"app_goods"})", false, ""},
       {"another shop whose id contains ours", R"({"shopid":"S10","action":"app_goods"})", false, ""},
-      {"our id in another member too", R"({"shopid":"S2","note":"S1","action":"app_goods"})", true, "app_goods"},
+      {"our id in another member beside another shop's", R"({"shopid":"S2","note":"S1","action":"app_goods"})", false,
+       ""},
       {"no shop id", R"({"action":"app_goods","card_id":"S2"})", false, ""},
       {"no action", R"({"shopid":"S1"})", false, ""},
       {"empty action", R"({"shopid":"S1","action":""})", false, ""},
@@ -130,11 +131,11 @@ TEST(PushClient, StopSendsNoGreeting) {
   EXPECT_TRUE(server.received().isEmpty());
 }
 
-// The server decides which member carries the shop id: a whole top-level
-// value counts, whatever the member's name; everything else is dropped with
-// one log line that names the reason and the action, and nothing else of the
-// message.
-TEST(PushClient, TakesTheShopIdFromAnyTopLevelMemberAndLogsEveryDrop) {
+// A shop-id member decides whose message it is; without one, a whole
+// top-level value counts, whatever the member's name; everything else is
+// dropped with one log line that names the reason and the action, and
+// nothing else of the message.
+TEST(PushClient, TakesTheShopIdFromItsMemberOrAnyTopLevelMemberAndLogsEveryDrop) {
   struct Case {
     const char* name;
     const char* shopId;
@@ -149,7 +150,10 @@ TEST(PushClient, TakesTheShopIdFromAnyTopLevelMemberAndLogsEveryDrop) {
       {"in to", "DEMO1", R"({"action":"pc_check_goods","to":"DEMO1","rows":[]})", ""},
       {"as a number", "1001", R"({"shopid":1001,"action":"pc_check_goods","rows":[]})", ""},
       {"a number id as a string", "1001", R"({"shop_id":"1001","action":"pc_check_goods","rows":[]})", ""},
-      {"beside another shop's id", "DEMO1", R"({"shopid":"DEMO2","to":"DEMO1","action":"pc_check_goods"})", ""},
+      {"beside another shop's id", "DEMO1", R"({"shopid":"DEMO2","to":"DEMO1","action":"pc_check_goods"})",
+       otherShop},
+      {"in SHOPID", "DEMO1", R"({"SHOPID":"DEMO1","action":"pc_check_goods","rows":[]})", ""},
+      {"in shopId", "DEMO1", R"({"shopId":"DEMO1","action":"pc_check_goods","rows":[]})", ""},
       {"inside a nested object only", "DEMO1", R"({"action":"pc_check_goods","data":{"shopid":"DEMO1"}})", noId},
       {"inside a list only", "DEMO1", R"({"action":"pc_check_goods","to":["DEMO1"]})", noId},
       {"as part of a longer id", "DEMO1", R"({"shopid":"DEMO12","action":"pc_check_goods","rows":[]})", otherShop},

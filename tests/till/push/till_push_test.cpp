@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/sale_view.h"
 #include "cashier/till/settle_steps.h"
 #include "common/core/logging.h"
@@ -92,7 +92,7 @@ struct PushTill : ::testing::Test, shop::test::SaleWindow {
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrived->count() >= before + ours + 1; }, 5000));
     // A message waits for the picture of one before it: let every task end and hand back.
     for (int round = 0; round < 3; ++round) {
-      ASSERT_TRUE(WaitForTillTasks(5000));
+      ASSERT_TRUE(WaitForTasks(5000));
       QCoreApplication::processEvents();
     }
   }
@@ -324,6 +324,23 @@ TEST_F(PushTill, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(conn().scalarText("SELECT amount FROM goods WHERE goods_id = 1"), "120");
   EXPECT_EQ(prompter.count(), 0);
+}
+
+// A taken message's rows that were left out each leave one line: where the
+// row stood and why, never its values.
+TEST_F(PushTill, EveryRowLeftOutOfATakenMessageSaysWhyInThePushLog) {
+  openOnline();
+  LogCapture log(lcPush());
+  push({GoodsMsg(R"([{"goods_id":"1","amount":"2"},{"goods_id":"1","amount":"1.5"},{"goods_id":"999","amount":"1"}])"),
+        R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"},{"goods_id":"998","amount":"3"}]})"});
+  ASSERT_EQ(rows(), 1);
+  EXPECT_EQ(quantity(0), "2");
+  EXPECT_EQ(conn().scalarText("SELECT amount FROM goods WHERE goods_id = 1"), "7");
+  const QStringList refused = log.lines().filter("left out:");
+  EXPECT_EQ(refused, (QStringList{"push message (action app_goods): row 2 left out: quantity not a whole number above 0",
+                                  "push message (action app_goods): row 3 left out: no such goods in the shop",
+                                  "push message (action pc_check_goods): row 2 left out: no such goods in the shop"}));
+  for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("999") || line.contains("998")) << line.toStdString();
 }
 
 TEST_F(PushTill, AHeldChangeThatNeverLandsSaysWhy) {

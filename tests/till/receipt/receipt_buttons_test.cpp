@@ -38,15 +38,20 @@ TEST(TillReceiptButtons, ReprintWithReceiptsOffShowsTheBoxOnly) {
   EXPECT_TRUE(h.printer->jobs.empty());
 }
 
+// Nothing printed is never told as printed: the status line says why.
 TEST(TillReceiptButtons, ReprintOnAPrinterThatIsNotInstalledSaysSo) {
-  TillHarness h;
-  ScriptedPrompter p;
-  h.writeIni("printer=Kitchen\r\n");
-  h.shop.writeFile("output.txt", QByteArray::fromStdString(ReceiptFileBytes("x\r\n")));
-  auto w = h.make();
-  w->printPreBtnClick();
-  EXPECT_EQ(w->status1Text(), "未找到打印机“Kitchen”，小票未打印");
-  EXPECT_EQ(p.lastText(), "已打印上一单小票");
+  for (const char* printer : {"Kitchen", ""}) {
+    SCOPED_TRACE(printer);
+    TillHarness h;
+    ScriptedPrompter p;
+    h.writeIni(QByteArray("printer=") + printer + "\r\n");
+    h.shop.writeFile("output.txt", QByteArray::fromStdString(ReceiptFileBytes("x\r\n")));
+    auto w = h.make();
+    w->printPreBtnClick();
+    EXPECT_TRUE(w->status1Text().endsWith("小票未打印")) << w->status1Text().toStdString();
+    EXPECT_EQ(p.count(), 0) << p.lastText().toStdString();
+    EXPECT_TRUE(h.printer->jobs.empty());
+  }
 }
 
 }  // namespace

@@ -27,8 +27,12 @@ class TillReceiptsTest : public ::testing::Test {
     in.PrintTitle = "好运来";
     return in;
   }
+  // As a sale's steps do after the commit: output.txt, then its print
+  // unless printing is off.
   bool settle(const QString& orderNo, bool noPrint = false) {
-    return receipts.afterCommit("[小票标题]\r\n单号:[dl]\r\n[spmc] [spje]\r\n", sale(orderNo), noPrint, {}, {}, {});
+    if (!receipts.writeReceipt("[小票标题]\r\n单号:[dl]\r\n[spmc] [spje]\r\n", sale(orderNo))) return false;
+    if (!noPrint) receipts.printReceipt({}, {}, {});
+    return true;
   }
   shop::test::TempShop shop;
   shop::test::FakePrinter printer;
@@ -91,7 +95,7 @@ TEST_F(TillReceiptsTest, NoPrinterSaysSoInTheStatusLine) {
 
 TEST_F(TillReceiptsTest, UnwritableReceiptFile) {
   TillReceipts bad(printer, "/nonexistent-folder/", [this](const QString& s) { status << s; });
-  EXPECT_FALSE(bad.afterCommit("x\r\n", sale("1"), false, {}, {}, {}));
+  EXPECT_FALSE(bad.writeReceipt("x\r\n", sale("1")));
   EXPECT_EQ(prompter.lastText(), "小票打印失败：无法写入output.txt，可按“打印上一单”重新打印");
   EXPECT_TRUE(printer.jobs.empty());
 }
@@ -113,9 +117,11 @@ TEST(TillReceiptsQueue, AReceiptWaitingForItsPicturePrintsItsOwnSale) {
   first.PrintTitle = "好运来";
   ReceiptInput second = first;
   second.OrderNo = "24050110002";
-  ASSERT_TRUE(receipts.afterCommit(tpl, first, false, wxCard, "100", "8001"));
+  ASSERT_TRUE(receipts.writeReceipt(tpl, first));
+  receipts.printReceipt(wxCard, "100", "8001");
   // The next sale rewrites output.txt while the first receipt still waits.
-  ASSERT_TRUE(receipts.afterCommit(tpl, second, false, {}, {}, {}));
+  ASSERT_TRUE(receipts.writeReceipt(tpl, second));
+  receipts.printReceipt({}, {}, {});
   EXPECT_TRUE(printer.jobs.empty());
   ASSERT_TRUE(QTest::qWaitFor([&] { return printer.printedCount() == 2; }, 5000));
   EXPECT_EQ(printer.jobs[0].texts(), QStringList({"好运来", "单号:24050110001"}));

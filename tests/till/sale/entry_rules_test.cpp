@@ -89,12 +89,49 @@ TEST(KeysOfNumberBoxes, DigitsPointAndBackspace) {
 }
 
 TEST(PriceDialog, QuantityOneWhenNotANumber) {
-  PriceEntry e = ReadPriceEntry("12.5", "x");
-  EXPECT_EQ(e.price.text2(), "12.50");
-  EXPECT_EQ(e.quantityText, "1");
-  e = ReadPriceEntry("abc", " 2.5 ");
-  EXPECT_EQ(e.price.text2(), "0.00");
-  EXPECT_EQ(e.quantityText, "2.5");
+  std::optional<PriceEntry> e = ReadPriceEntry("12.5", "x");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->price.text2(), "12.50");
+  EXPECT_EQ(e->quantityText, "1");
+  e = ReadPriceEntry("3", " 2.5 ");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->quantityText, "2.5");
+}
+
+TEST(PriceDialog, APriceReadsWithinTheBoundOrNotAtAll) {
+  struct Row {
+    const char* name;
+    const char* typed;
+    const char* price;  // nullptr: refused
+  };
+  const Row rows[] = {
+      {"two decimals", "12.5", "12.50"},
+      {"empty box is 0", "", "0.00"},
+      {"blanks around", " 8 ", "8.00"},
+      {"point last", "5.", "5.00"},
+      {"point first", ".5", "0.50"},
+      {"zero", "0", "0.00"},
+      {"the bound itself", "1000000000000.00", "1000000000000.00"},
+      {"two points", "1.2.3", nullptr},
+      {"points only", "..", nullptr},
+      {"one point", ".", nullptr},
+      {"a fen beyond the bound", "1000000000000.01", nullptr},
+      {"13 digits beyond the bound", "9999999999999", nullptr},
+      {"20 digits", "12345678901234567890", nullptr},
+      {"three decimals", "1.234", nullptr},
+      {"letters", "abc", nullptr},
+      {"sign", "-5", nullptr},
+  };
+  for (const Row& r : rows) {
+    const std::optional<Money> p = ReadPriceText(r.typed);
+    if (!r.price) {
+      EXPECT_FALSE(p) << r.name << ": " << p.value_or(Money()).text2();
+      EXPECT_FALSE(ReadPriceEntry(r.typed, "1")) << r.name;
+    } else {
+      ASSERT_TRUE(p) << r.name;
+      EXPECT_EQ(p->text2(), r.price) << r.name;
+    }
+  }
 }
 
 // ---- discount dialog ----

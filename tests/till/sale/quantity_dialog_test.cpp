@@ -173,6 +173,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceRow{"fractional_quantity", "5", "0.5", "5.00", "0.5"}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A price that does not read is said in words where it was typed and the
+// window stays: the goods is not added at 0.00.
+TEST(PriceForm, AMistypedPriceIsRefusedAndAddsNothing) {
+  for (const char* typed : {"1.2.3", "..", ".", "12345678901234"}) {
+    ScriptedPrompter prompter;
+    TinputPriceForm form;
+    form.reset();
+    ShowActive(form);
+    Type(QString::fromUtf8(typed));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("价格格式不对，请重新填写")) << typed;
+    EXPECT_EQ(Focused(), Child<QWidget>(form, "priceEdit")) << typed;
+    EXPECT_EQ(TextOf(form, "priceEdit"), "") << typed;
+    EXPECT_FALSE(form.result().has_value()) << typed;
+    EXPECT_TRUE(form.isVisible()) << typed;
+
+    // OK reached with the bad price still in the box refuses as well.
+    Child<QLineEdit>(form, "priceEdit")->setText(QString::fromUtf8(typed));
+    form.OKbtnClick();
+    EXPECT_EQ(prompter.count(), 2) << typed;
+    EXPECT_FALSE(form.result().has_value()) << typed;
+    EXPECT_TRUE(form.isVisible()) << typed;
+
+    // The price typed again goes through.
+    Type("4.5");
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(form.result().has_value()) << typed;
+    EXPECT_EQ(form.result()->price.text2(), "4.50") << typed;
+  }
+}
+
 TEST(PriceForm, KeptWindowStartsEmptyEachTime) {
   TinputPriceForm form;
   EXPECT_EQ(form.objectName(), "TinputPriceForm");

@@ -56,6 +56,26 @@ TEST(ScanBody, CarriesTheFieldsInOrder) {
   EXPECT_EQ(PollBody("T1"), R"({"order_id":"T1"})");
 }
 
+TEST(PaymentCode, DigitsOnlyAndAtLeastSixteen) {
+  struct Row {
+    const char* name;
+    const char* code;
+    bool sent;
+  };
+  const Row rows[] = {
+      {"wechat, 18 digits", "134567890123456789", true},
+      {"alipay, 16 digits", "2812345678901234", true},
+      {"alipay, 24 digits", "281234567890123456789012", true},
+      {"15 digits", "281234567890123", false},
+      {"a cash amount", "20", false},
+      {"an amount with a point", "20.00", false},
+      {"a letter inside", "13456789012345678X", false},
+      {"a blank inside", "134567890 123456789", false},
+      {"empty", "", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(IsPaymentCode(r.code), r.sent) << r.name;
+}
+
 struct ReplyRow {
   const char* name;
   bool sent;

@@ -242,7 +242,7 @@ struct ScanSettle : Settle {
 
 TEST_F(ScanSettle, PaidAtOnce) {
   api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})"});
-  prompter.answerInput(" 134567 ");
+  prompter.answerInput(" 134567890123456789 ");
   open();
   scan(kWater);
   scan(kTea);
@@ -251,7 +251,7 @@ TEST_F(ScanSettle, PaidAtOnce) {
   ASSERT_EQ(scans(), 1u);
   const auto body = ApiJson::parse(api.requestsTo("/pay/wx/scan")[0].body);
   EXPECT_EQ(body["price"], "550");
-  EXPECT_EQ(body["auth_code"], "134567");
+  EXPECT_EQ(body["auth_code"], "134567890123456789");
   EXPECT_EQ(orders(), "5.5/0.0/0.0/5.5/0.0/0.0/0.0");
 }
 
@@ -267,7 +267,7 @@ TEST_F(ScanSettle, CancelledCodeFailsWithTheCashAdvice) {
 }
 
 TEST_F(ScanSettle, NeverSentFails) {
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   const std::string closed = api.baseUrl();
   api.stop();
   open();
@@ -280,7 +280,7 @@ TEST_F(ScanSettle, NeverSentFails) {
 
 TEST_F(ScanSettle, SentWithoutAnswerIsInDoubtThenTheCashierDecides) {
   api.setReply("/pay/wx/scan", FakeReply::Stall());
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   open();
   scan(kWater);
   other("");
@@ -298,9 +298,59 @@ TEST_F(ScanSettle, SentWithoutAnswerIsInDoubtThenTheCashierDecides) {
   EXPECT_EQ(orders(), "2.0/0.0/0.0/2.0/0.0/0.0/0.0");
 }
 
+// "否": the charge failed. The cash typed next is cash, never a payment
+// code: no code box opens until the cashier settles with a scan mode again.
+TEST_F(ScanSettle, NotPaidAfterTheDoubtFailsAndTheCashTypedNextIsNoCharge) {
+  api.setReply("/pay/wx/scan", FakeReply::Stall());
+  prompter.answerInput("134567890123456789");
+  open();
+  scan(kWater);
+  other("");
+  w->printBtnClick();
+  ASSERT_EQ(prompter.lastText(), "支付结果未知，请在顾客手机上确认是否已付款");
+
+  prompter.answerNo();
+  prompter.answerInput("20");  // what the cashier would type into a code box opened now
+  press(Qt::Key_PageDown);
+  EXPECT_EQ(prompter.lastText(), "顾客是否已完成支付？");
+  EXPECT_EQ(prompter.count(ui::BoxKind::Input), 1);
+  EXPECT_EQ(w->status1Text(), "微信支付失败,请使用现金结账");
+  EXPECT_EQ(text("yinlianEdit"), "0");
+  EXPECT_EQ(rows(), 1) << "the sale stays on screen";
+  EXPECT_EQ(orders(), "");
+
+  EXPECT_EQ(QApplication::focusWidget(), box("receivemoneyEdit"));
+  QTest::keyClicks(QApplication::focusWidget(), "20");
+  press(Qt::Key_Return);
+  press(Qt::Key_PageDown);
+  EXPECT_EQ(prompter.count(ui::BoxKind::Input), 1);
+  EXPECT_EQ(scans(), 1u);
+  EXPECT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
+  scan(kTea);
+  EXPECT_EQ(rows(), 1);
+}
+
+// A code box answered with what is no payment code sends nothing.
+TEST_F(ScanSettle, TextThatIsNoPaymentCodeIsNotSent) {
+  for (const char* typed : {"20", "123456789012345", "12345678901234567a"}) {
+    prompter.answerInput(QString::fromLatin1(typed));
+  }
+  open();
+  scan(kWater);
+  for (int i = 0; i < 3; ++i) {
+    other("");
+    w->printBtnClick();
+    EXPECT_EQ(prompter.lastText(), "付款码格式不对，未收款") << i;
+    EXPECT_EQ(w->status1Text(), "微信支付失败,请使用现金结账") << i;
+    EXPECT_EQ(text("yinlianEdit"), "0") << i;
+  }
+  EXPECT_EQ(scans(), 0u);
+  EXPECT_EQ(orders(), "");
+}
+
 TEST_F(ScanSettle, MustConfirmThenPaidAfterTheWait) {
   api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   open();
   scan(kWater);
   other("");
@@ -312,7 +362,7 @@ TEST_F(ScanSettle, AbandonedTradeIsAskedBeforeANewCharge) {
   api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
   api.setReply("/pay/wx/query_order", {R"({"success":"true"})"});
   duringWait = [] { return false; };
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   open();
   scan(kWater);
   other("");
@@ -329,7 +379,7 @@ TEST_F(ScanSettle, AbandonedTradeIsAskedBeforeANewCharge) {
 
 TEST_F(ScanSettle, AFailedSaveDoesNotChargeAgain) {
   api.setReply("/pay/wx/scan", {R"({"success":"true"})"});
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   open();
   conn().execScript("CREATE TRIGGER no_orders BEFORE INSERT ON orderlist BEGIN SELECT RAISE(ABORT, 'disk'); END");
   scan(kWater);
@@ -360,7 +410,7 @@ TEST_F(ScanSettle, ZeroOrATransferSendsNothing) {
 
 TEST_F(ScanSettle, TwoSettlesDuringAWaitGiveOneRequestOneOrder) {
   api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   duringWait = [this] {
     press(Qt::Key_PageDown);
     w->printBtnClick();
@@ -412,7 +462,7 @@ void EscapeIn(QObject* owner, const char* window) {
 
 TEST_F(ScanSettle, TheWindowKeepsWorkingWhileTheChargeIsOut) {
   api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(300)});
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   open();
   scan(kWater);
   other("");
@@ -433,7 +483,7 @@ TEST_F(ScanSettle, TheWindowKeepsWorkingWhileTheChargeIsOut) {
 
 TEST_F(ScanSettle, EscapeDuringTheChargeKeepsItInDoubtUntilTheLateReplyTells) {
   api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(600)});
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   TillWindowOptions o = options();
   o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
   SaleWindow::open(std::move(o));
@@ -453,7 +503,7 @@ TEST_F(ScanSettle, EscapeDuringTheChargeKeepsItInDoubtUntilTheLateReplyTells) {
 
 TEST_F(ScanSettle, EscapeDuringTheChargeWithoutAnyReplyLeavesItToTheCashier) {
   api.setReply("/pay/wx/scan", FakeReply::Stall());
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   TillWindowOptions o = options();
   o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
   SaleWindow::open(std::move(o));
@@ -462,19 +512,23 @@ TEST_F(ScanSettle, EscapeDuringTheChargeWithoutAnyReplyLeavesItToTheCashier) {
   EscapeIn(w.get(), "TNetWaitForm");
   w->printBtnClick();
   EXPECT_EQ(text("yinlianEdit"), "2.00");
-  // Not known to be paid: the cashier is asked, and a no charges nothing anew
-  // here (the amount is left for the cashier to take another way).
+  // Not known to be paid: the cashier is asked, and a no fails the charge
+  // and charges nothing anew; the sale is then taken another way.
   prompter.answerNo();
   cash("2");
   w->printBtnClick();
   EXPECT_EQ(prompter.boxes().back().text, "顾客是否已完成支付？");
+  EXPECT_EQ(w->status1Text(), "微信支付失败,请使用现金结账");
+  EXPECT_EQ(orders(), "");
+  w->printBtnClick();
   EXPECT_EQ(scans(), 1u);
+  EXPECT_EQ(prompter.count(ui::BoxKind::Input), 1);
   EXPECT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
 }
 
 TEST_F(ScanSettle, APaymentReportedAfterTheSaleWentOnIsToldToTheCashier) {
   api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(800)});
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   TillWindowOptions o = options();
   o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
   SaleWindow::open(std::move(o));
@@ -484,6 +538,7 @@ TEST_F(ScanSettle, APaymentReportedAfterTheSaleWentOnIsToldToTheCashier) {
   w->printBtnClick();
   prompter.answerNo();  // the customer's phone shows nothing yet: paid in cash
   cash("2");
+  w->printBtnClick();  // the charge fails
   w->printBtnClick();
   ASSERT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
   EXPECT_TRUE(QTest::qWaitFor(
@@ -521,7 +576,7 @@ TEST_F(ScanWait, ThreeSilentPollsBringTheQuestionAndTheNextSettleAsksTheServerFi
   // The network goes after "非免密": no poll gets a readable reply, the last one neither.
   for (int i = 0; i < 4; ++i) api.addReply(query(), {"", 502});
   api.addReply(query(), {R"({"success":"true"})"});
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   SaleWindow::open(options());
   scan(kWater);
   other("");
@@ -541,7 +596,7 @@ TEST_F(ScanWait, ThreeSilentPollsBringTheQuestionAndTheNextSettleAsksTheServerFi
 
 TEST_F(ScanWait, TheServerGoneAfterConfirmAsksAndTheNextSettleChargesNothingNew) {
   api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   TillWindowOptions o = options();
   const auto wait = o.payWait;
   o.payWait = [this, wait](QWidget* parent, PayWaitOptions w) {
@@ -554,11 +609,14 @@ TEST_F(ScanWait, TheServerGoneAfterConfirmAsksAndTheNextSettleChargesNothingNew)
   w->printBtnClick();
   EXPECT_EQ(askedAfterPolls.size(), 1u);
   EXPECT_EQ(w->status1Text(), "微信支付失败,请使用现金结账");
-  // Still no server: the cashier is asked, and the sale is taken in cash.
+  // Still no server: the cashier is asked, the charge fails, and the sale
+  // is taken in cash at the next settle.
   prompter.answerNo();
   cash("2");
   w->printBtnClick();
   EXPECT_EQ(prompter.boxes().back().text, "顾客是否已完成支付？");
+  EXPECT_EQ(orders(), "");
+  w->printBtnClick();
   EXPECT_EQ(scans(), 1u);
   EXPECT_EQ(orders(), "2.0/2.0/0.0/0.0/0.0/0.0/0.0");
 }
@@ -567,7 +625,7 @@ TEST_F(ScanWait, EscapeBringsTheQuestionAtOnce) {
   api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
   api.setReply(query(), FakeReply::Stall());
   intervalMs = 60000;  // no poll of its own before the key
-  prompter.answerInput("134567");
+  prompter.answerInput("134567890123456789");
   SaleWindow::open(options());
   scan(kWater);
   other("");

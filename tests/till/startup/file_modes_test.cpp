@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cashier/held/held_orders.h"
+#include "cashier/startup/tdm.h"
 #include "common/core/clock.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/connection.h"
@@ -20,6 +22,7 @@
 #include "common/core/owner_only.h"
 #include "common/core/text/inifile.h"
 #include "common/core/text/textfile.h"
+#include "tests/support/core/older_install.h"
 
 using namespace shop;
 namespace fs = std::filesystem;
@@ -125,4 +128,41 @@ TEST(FileModes, AShopFileAnOlderInstallLeftReadableIsMadeTheOwnersOnly) {
   (void)db::OpenShopDatabase(db.toStdString());
   EXPECT_EQ(ModeOf(db), 0600u);
   EXPECT_EQ(ModeOf(db + ".lock") & 077, 0u);
+}
+
+// One start of the till closes what an older install left open: every shop
+// copy in 数据库备份 and the folder itself, and the files the programs write.
+// Files that are not theirs, and what a link points at, stay as they are.
+TEST(FileModes, OneStartOfTheTillMakesAnOlderInstallTheOwnersOnly) {
+  shop::test::OlderInstall old;
+  old.make("notes.txt", 0644);
+  old.make("6030212000.txt", 0644);  // not a held sale's name
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.path() + "/outside.nBAK";
+  {
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::chmod(target.toLocal8Bit().constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(target, old.folder() + "数据库备份/link.nBAK"));
+
+  till::TDM::OpenError err;
+  ASSERT_TRUE(till::TDM::Create(old.folder(), &err));
+  old.expectOwnersOnly();
+  EXPECT_EQ(ModeOf(old.folder() + "notes.txt"), 0644u);
+  EXPECT_EQ(ModeOf(old.folder() + "6030212000.txt"), 0644u);
+  EXPECT_EQ(ModeOf(target), 0644u);
+}
+
+// Each of the programs' paths once, and nothing else of the folder.
+TEST(FileModes, TheSweepNamesEachPathOnce) {
+  shop::test::OlderInstall old;
+  old.make("notes.txt", 0644);
+  std::vector<std::string> paths = ShopFolderPrivatePaths(old.folder().toStdString());
+  std::vector<std::string> want;
+  for (const char* name : shop::test::OlderInstall::kOurs) want.push_back(old.folder().toStdString() + name);
+  if (QFileInfo::exists(old.folder() + "dat.db.lock")) want.push_back(old.folder().toStdString() + "dat.db.lock");
+  std::sort(paths.begin(), paths.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(paths, want);
 }

@@ -1,14 +1,20 @@
-// The till and its shop file: a file it cannot open, and the shared lock
-// held by every connection it opens.
+// The till and its shop file: a file it cannot open or that lacks a table, a
+// folder it cannot write, the shared lock held by every connection it opens,
+// and the held sales' litter its start clears.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include "cashier/held/held_orders.h"
 #include "cashier/startup/startup.h"
 #include "cashier/startup/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"
+#include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -65,4 +71,120 @@ TEST(TillOpen, ADuringReplaceStartIsRefusedAndOpensNothing) {
   EXPECT_EQ(r.kind, StartupResult::DatabaseError);
   EXPECT_FALSE(r.dm);
   EXPECT_TRUE(p.lastText().contains(QStringLiteral("数据库正在恢复，请稍后再试"))) << p.lastText().toStdString();
+}
+
+namespace {
+
+// The shop file's bytes and the folder's names, to show that a refused start
+// wrote nothing.
+struct FolderPicture {
+  QByteArray db;
+  QStringList names;
+  bool operator==(const FolderPicture&) const = default;
+};
+FolderPicture Picture(const TempShop& shop) {
+  return {shop.readFile("dat.db"), QDir(shop.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)};
+}
+
+}  // namespace
+
+// A file without a table the system needs (here "seller") is refused before
+// the upgrade or anything else writes to it, in words that say so, whether
+// its upgrade marker is set or not.
+TEST(TillOpen, AFileWithoutATableItNeedsIsRefusedBeforeAnyWrite) {
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "upgrade marker set" : "upgrade marker not set");
+    TempShop shop;
+    {
+      auto c = shop.openConnection();
+      c->execScript("DROP TABLE seller");
+      if (!marked) c->execScript("UPDATE shop_info SET checkdate = NULL");
+    }
+    const FolderPicture before = Picture(shop);
+    QTemporaryDir lockDir;
+    ScriptedPrompter p;
+    bool loginShown = false;
+    auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM&) { return loginShown = true; }});
+    EXPECT_EQ(r.kind, StartupResult::DatabaseError);
+    EXPECT_FALSE(loginShown);
+    const QString text = p.lastText();
+    EXPECT_TRUE(text.contains(QStringLiteral("缺少本系统的数据表"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("数据库操作失败"))) << text.toStdString();
+    EXPECT_EQ(p.count(), 1);
+    FolderPicture after = Picture(shop);
+    // The shared lock's file may be made by the open; nothing else.
+    after.names.removeAll("dat.db.lock");
+    FolderPicture was = before;
+    was.names.removeAll("dat.db.lock");
+    EXPECT_EQ(after, was);
+    EXPECT_FALSE(QFile::exists(shop.file("dat.db-journal")));
+  }
+}
+
+// A program folder the till cannot write: a start that would fail at the
+// first sale says so, in those words, and writes nothing. Root writes a
+// read-only folder all the same (and the till rightly starts there), so the
+// case runs only for an ordinary account; the words are checked for every
+// account in the core tests.
+TEST(TillOpen, AFolderThatCannotBeWrittenSaysSoAndWritesNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can write a read-only folder";
+  struct Case {
+    const char* name;
+    QString path;  // made read-only
+    mode_t mode;
+    QString words;
+  };
+  TempShop shop;
+  const Case cases[] = {
+      {"the program folder", QDir(shop.dir()).absolutePath(), 0555, QStringLiteral("不能写入")},
+      {"the shop file", shop.file("dat.db"), 0400, QStringLiteral("不能写入")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray path = QFile::encodeName(c.path);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+    const FolderPicture before = Picture(shop);
+    QTemporaryDir lockDir;
+    ScriptedPrompter p;
+    auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [](TDM&) { return true; }});
+    ::chmod(path.constData(), st.st_mode & 07777);
+    EXPECT_EQ(r.kind, StartupResult::DatabaseError);
+    const QString text = p.lastText();
+    EXPECT_TRUE(text.contains(c.words)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("无法打开"))) << text.toStdString();
+    EXPECT_EQ(Picture(shop), before);
+  }
+}
+
+// The till's start clears what a crash left of held sales, and says so only
+// for a file it could not read.
+TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
+  const QDateTime now(QDate(2026, 3, 2), QTime(12, 0));
+  shop::test::FixedClock clock(now);
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "a file that does not read" : "a file that reads");
+    TempShop shop;
+    shop.writeFile("60302110001.txt", unreadable ? "x" : QByteArray::fromStdString(HeldLinesBytes({}, {})));
+    shop.writeFile(".hlist.xml.0a1b2c3d.tmp", "<hlist>");
+    for (const char* name : {"60302110001.txt", ".hlist.xml.0a1b2c3d.tmp"}) {
+      QFile f(shop.file(name));
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(now.addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    QTemporaryDir lockDir;
+    ScriptedPrompter p;
+    bool loginShown = false;
+    auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM&) { return loginShown = true; }});
+    EXPECT_TRUE(loginShown);
+    EXPECT_FALSE(QFile::exists(shop.file("60302110001.txt")));
+    EXPECT_FALSE(QFile::exists(shop.file(".hlist.xml.0a1b2c3d.tmp")));
+    if (unreadable) {
+      ASSERT_EQ(p.count(), 1);
+      EXPECT_EQ(p.lastText(), "已删除无法读取且不在挂单列表中的挂单文件：60302110001.txt");
+    } else {
+      EXPECT_EQ(p.count(), 0);
+    }
+  }
 }

@@ -100,6 +100,30 @@ TEST(TillHelp, KeysCarryTheConfiguredNames) {
   EXPECT_EQ(rows[14], qMakePair(QString("窗口隐藏"), QString("F9")));
 }
 
+// The note says where Enter in the empty code box goes on this till.
+TEST(TillHelp, TheEnterNoteFollowsTheSalesBoxAndTheHotKeyFlow) {
+  struct Row {
+    const char* name;
+    bool salesBox;
+    bool onlyHotkey;
+    bool salesFirst;
+  };
+  const Row rows[] = {
+      {"no salespeople", false, false, false},
+      {"salespeople", true, false, true},
+      {"salespeople, hot keys only", true, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TerminalSettings keys;
+    keys.onlyhotkey = r.onlyHotkey;
+    const QString note = ThelpForm(keys, r.salesBox).note();
+    EXPECT_EQ(note, EnterFlowNote(r.salesBox, r.onlyHotkey));
+    EXPECT_EQ(note.contains(QStringLiteral("先到“销售导购”")), r.salesFirst) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("现金收款"))) << note.toStdString();
+  }
+}
+
 TEST(TillHelp, EscapeAndEnterClose) {
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     ThelpForm help{TerminalSettings{}};

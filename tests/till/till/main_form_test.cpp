@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "cashier/till/background_window.h"
-#include "cashier/till/background.h"
+#include "common/core/background.h"
 #include "cashier/till/key_map.h"
 #include "cashier/till/floating_icon.h"
 #include "common/core/net/push_client.h"
@@ -71,7 +71,8 @@ TEST(TillWindow, CreationOnAnEmptyShopName) {
   EXPECT_EQ(w->shell().sales_id, -1);
   EXPECT_FALSE(Part<QPushButton>(*w, "printBtn")->isEnabled());
   EXPECT_FALSE(Part<QLineEdit>(*w, "salesEdit")->isEnabled());   // no salespeople
-  EXPECT_TRUE(Part<QLineEdit>(*w, "yinlianEdit")->isEnabled());  // no INI: other means allowed
+  EXPECT_TRUE(w->terminal().yinlian);                            // no INI: other means allowed
+  EXPECT_FALSE(Part<QLineEdit>(*w, "yinlianEdit")->isEnabled());  // but nothing is due yet
   EXPECT_EQ(w->skinHue(), 0);
   EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "未联网");
   EXPECT_EQ(Part<QToolButton>(*w, "dxBtn")->toolTip(), "短信功能未启动");
@@ -282,21 +283,6 @@ TEST(TillWindow, ActivationFocusesTheCardBoxOnlyForAnEmptySale) {
   EXPECT_EQ(QApplication::focusWidget(), code);
 }
 
-TEST(TillWindow, TheCardBoxTakesTheFocusOnActivationForAnEmptySaleWithoutTheCardDialog) {
-  struct Row {
-    const char* name;
-    int lines;
-    bool cardDialog;
-    bool takes;
-  };
-  const Row rows[] = {
-      {"empty sale", 0, false, true},
-      {"card dialog up", 0, true, false},
-      {"sale with lines", 2, false, false},
-      {"both", 1, true, false},
-  };
-  for (const Row& r : rows) EXPECT_EQ(CardBoxTakesFocusOnActivation(r.lines, r.cardDialog), r.takes) << r.name;
-}
 
 TEST(TillWindow, HotKeyAndTraySwapTheWindowAndTheFloatingIcon) {
   TillHarness h;
@@ -412,7 +398,7 @@ TEST(TillWindow, OfflineCheckLeavesTheTillOffline) {
   h.conn().exec("UPDATE shop_info SET shopid='S1'");
   auto w = h.make();
   QTest::qWait(0);
-  EXPECT_TRUE(shop::till::WaitForTillTasks(5000));
+  EXPECT_TRUE(shop::WaitForTasks(5000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(h.dm->state().IsOnline);
   EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "未联网");
@@ -476,7 +462,7 @@ TEST(TillWindow, CheckAnsweringAfterTheWindowIsGoneIsDropped) {
   };
   { auto w = h.make(std::move(o)); }
   release = true;
-  EXPECT_TRUE(shop::till::WaitForTillTasks(5000));
+  EXPECT_TRUE(shop::WaitForTasks(5000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(h.dm->state().IsOnline);
 }
