@@ -48,6 +48,14 @@ void ClassComboBox::copyRateTo(QLineEdit* rateBox) {
   });
 }
 
+void ClassComboBox::preset(const QString& className, QLineEdit* rateBox) {
+  const int at = className.isEmpty() ? -1 : findText(className);
+  if (at < 0) return;
+  setCurrentIndex(at);
+  if (const std::optional<double> rate = ClassRate(conn_, className))
+    rateBox->setText(QString::fromStdString(NumberText(*rate)));
+}
+
 QLineEdit* MakeLineBox(QWidget* parent, const char* name, int maxLength) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);

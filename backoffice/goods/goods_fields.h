@@ -41,6 +41,10 @@ class ClassComboBox : public QComboBox {
   ClassComboBox(db::Connection& conn, int cType, QWidget* parent);
   void refill();
   void copyRateTo(QLineEdit* rateBox);
+  // Opens with a class chosen (from the class tree): its name, and its
+  // default points rate in the rate box, as if it had been picked. A name
+  // that is no class of this kind changes nothing.
+  void preset(const QString& className, QLineEdit* rateBox);
   void showPopup() override;
 
  private:

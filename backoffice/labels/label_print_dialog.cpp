@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
@@ -196,12 +195,10 @@ void TFrmBarcodePrt::drawPreview() {
     preview->setPixmap(QPixmap());
     return;
   }
-  QPixmap pm(w, h);
-  pm.fill(Qt::white);
-  QPainter p(&pm);
-  PaintLabel(p, LabelRow{0, QStringLiteral("123456"), QStringLiteral("测试商品1"), 15}, 3);
-  p.end();
-  preview->setPixmap(pm);
+  // Drawn as a label printer of 203 dpi would print it, then made small.
+  const QImage label = RenderLabel(LabelRow{0, QStringLiteral("123456"), QStringLiteral("测试商品1"), 15},
+                                   QSizeF(w / 3.0, h / 3.0), 203);
+  preview->setPixmap(QPixmap::fromImage(label.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TFrmBarcodePrt::Edit1Exit() { drawPreview(); }
@@ -255,9 +252,14 @@ void TFrmBarcodePrt::cxButton3Click() {
     ui::ShowErrorBox(r.message);
     return;
   }
+  if (rows.empty()) {
+    ui::ShowInfoBox(QStringLiteral("没有待打印的标签"));
+    return;
+  }
   // Only the rows that went to the printer leave the queue.
   RemovePrintedLabels(conn(), r.printed);
   barcodeTable->refresh();
+  ui::ShowInfoBox(LabelsPrintedText(r.printed.size()));
 }
 
 QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget*) {

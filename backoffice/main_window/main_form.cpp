@@ -396,15 +396,22 @@ void TmainForm::Timer4Timer() {
 
 void TmainForm::upgradeBtnClick() {
   if (updateCheckRunning_) return;
+  if (!dm_.state().IsOnline) {
+    ui::ShowInfoBox(QStringLiteral("网络未连接，未能检查新版本"));
+    return;
+  }
   QueryLatestVersion([this](bool newer) {
     if (newer)
       startUpdater();
+    else if (!versionCheckAnswered_)
+      ui::ShowWarningBox(QStringLiteral("无法连接升级服务器，未能检查新版本，请稍后再试"));
     else
       ui::ShowInfoBox(QStringLiteral("已经是最新版本"));
   });
 }
 
 void TmainForm::QueryLatestVersion(std::function<void(bool)> then) {
+  versionCheckAnswered_ = false;
   if (!dm_.state().IsOnline) {
     then(false);
     Q_EMIT updateCheckDone(false);
@@ -417,6 +424,7 @@ void TmainForm::QueryLatestVersion(std::function<void(bool)> then) {
       this, [url, body] { return HttpPost(url, body); },
       [this, then = std::move(then)](TaskResult<std::string> reply) {
         updateCheckRunning_ = false;
+        versionCheckAnswered_ = reply.ok() && VersionReplyAnswered(*reply.value);
         const std::optional<QString> download = reply.ok() ? DownloadUrlFromReply(*reply.value) : std::nullopt;
         if (download) downloadUrl_ = *download;
         ui::Guarded([&] { then(download.has_value()); });
@@ -439,7 +447,7 @@ void TmainForm::startUpdater() {
 }
 
 void TmainForm::OpenUrl(const QString& address) {
-  if (!platform::OpenUrl(address)) qCWarning(lcBackoffice) << "no program opened" << address;
+  (void)platform::OpenUrl(address);  // it says why when nothing opened
 }
 
 void TmainForm::closeEvent(QCloseEvent* e) {

@@ -96,7 +96,8 @@ class TmainForm : public QMainWindow, public PageHost {
   QTimer* timer(int n) const;
   PushClient* pushClient() const { return WSClient; }
 
-  // "升级更新": the check, then the updater without asking, or "已经是最新版本".
+  // "升级更新": the check, then the updater without asking, or "已经是最新版本"
+  // when the server said so; offline or unanswered it says nothing was checked.
   void upgradeBtnClick();
   void aboutBtnClick();
   void smsBtnClick();
@@ -146,6 +147,7 @@ class TmainForm : public QMainWindow, public PageHost {
   QImage memberCardQr_;
   bool closeWithoutAsking_ = false;
   bool updateCheckRunning_ = false;
+  bool versionCheckAnswered_ = false;  // the last check got the server's answer
 };
 
 }  // namespace shop::bo

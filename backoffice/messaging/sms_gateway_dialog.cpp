@@ -313,7 +313,7 @@ void TmsgForm::FormCreate() {
             statusAccount->setText(QStringLiteral("账号：") + user);
             queryCredit();
           } else {
-            statusResult->setText(QStringLiteral("短信账号登录失败：网络错误或是用户名、密码错误"));
+            statusResult->setText(QStringLiteral("短信账号登录失败：") + SmsLoginFailureText(code));
           }
         });
   }
@@ -354,7 +354,7 @@ void TmsgForm::loginBtnClick() {
       [this, user, pass](const int& code) {
         loggedIn_ = code == platform::kSmsOk;
         if (!loggedIn_) {
-          ui::ShowInfoBox(QStringLiteral("网络错误或是用户名、密码错误"));
+          ui::ShowInfoBox(SmsLoginFailureText(code));
           return;
         }
         statusLogin->setText(QStringLiteral("登录状态：已登录"));

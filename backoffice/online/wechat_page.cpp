@@ -63,7 +63,13 @@ void TwxSettingsPage::pageShown() {
   ++show_;
   noticeQr_.clear();
   psBarcode1->clear();
-  if (!dm_.state().onlineWithShop()) return;
+  if (const std::optional<QString> why = OnlineRefusal(dm_.state())) {
+    // Offline the page has nothing to show; it says why instead of standing empty.
+    Label31->clear();
+    Label33->setText(*why);
+    memListView->clear();
+    return;
+  }
   Label31->setText(QString::fromUtf8(kWaitingQr));
   Label33->setText(QString::fromUtf8(kWaitingList));
   memListView->clear();

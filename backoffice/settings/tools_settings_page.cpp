@@ -123,7 +123,13 @@ void TsettingToolsPage::bsSkinSpeedButton8Click() {
   platform::ShowExternalPrintForm(dm_.state().AppPath, outputFile());
 }
 
-void TsettingToolsPage::bsSkinSpeedButton23Click() { main_.openUrl(QUrl::fromLocalFile(outputFile()).toString()); }
+void TsettingToolsPage::bsSkinSpeedButton23Click() {
+  if (!QFileInfo::exists(outputFile())) {
+    ShowInfoBox(QStringLiteral("还没有打印文件，请先做一次小票打印测试"));
+    return;
+  }
+  main_.openUrl(QUrl::fromLocalFile(outputFile()).toString());
+}
 
 QWidget* CreateSettingToolsPage(PageContext& ctx, QWidget* parent) {
   return new TsettingToolsPage(ctx.dm, ctx.main, parent);

@@ -35,7 +35,8 @@ class PageHost {
   // Shows a dialog modally the way every dialog of the host is shown (tests
   // record it instead).
   virtual void runModal(QDialog& dialog) = 0;
-  // Opens a web address or file with the desktop's program; nothing is reported.
+  // Opens a web address or file with the desktop's program; when nothing
+  // could open it, the user is told.
   virtual void openUrl(const QString& address) = 0;
   // The lines of 小票自定义.txt, kept by the host for the settings page.
   virtual void setReceiptExtraText(const QString& text) = 0;

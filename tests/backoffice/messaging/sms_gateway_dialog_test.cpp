@@ -202,7 +202,9 @@ TEST_F(MsgFormTest, TheStatusLineSaysWhyTheGatewayIsNotLoggedIn) {
     const char* status;
   };
   for (const Row& r : {Row{"no account yet", false, 0, "尚未设置短信账号，请填写短信账号和登录密码后点“登录”"},
-                       Row{"the stored account fails", true, -1, "短信账号登录失败：网络错误或是用户名、密码错误"}}) {
+                       Row{"the stored account fails", true, -1, "短信账号登录失败：网络错误或是用户名、密码错误"},
+                       Row{"no gateway plug-in", true, platform::kSmsNoPlugin,
+                           "短信账号登录失败：未安装短信网关插件，无法登录短信账号"}}) {
     shop.conn().exec("DELETE FROM dx");
     if (r.account) shop.conn().exec("INSERT INTO dx (user, pass) VALUES ('shop1', 'pw')");
     script = [&r](FakeSmsGateway& g) { g.loginResult = r.loginResult; };
