@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/maintenance/database_tools.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/database_tools.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <optional>
 
-#include "backoffice/maintenance/cloud_restore.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/cloud_restore.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/file_lock.h"
 #include "tests/support/backoffice/bo_fixture.h"

@@ -1,11 +1,11 @@
-#include "backoffice/maintenance/cloud_restore.h"
+#include "backoffice/shared/maintenance/cloud_restore.h"
 
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "backoffice/maintenance/database_tools.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/database_tools.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"

@@ -1,4 +1,4 @@
-#include "backoffice/maintenance/database_tools.h"
+#include "backoffice/shared/maintenance/database_tools.h"
 
 #include <sqlite3.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <system_error>
 
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/backup_target.h"
