@@ -39,7 +39,7 @@
 #include "common/services/shop_analysis/shop_analysis.h"
 #include "common/services/statistics/statistics.h"
 #include "backoffice/shared/tdm.h"
-#include "backoffice/statistics/stats_jobs.h"
+#include "backoffice/shared/stats_jobs.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/kept_connection.h"
 #include "common/core/db/read_transaction.h"

@@ -13,8 +13,9 @@
 #include <QVBoxLayout>
 
 #include "backoffice/labels/label_columns.h"
-#include "backoffice/goods/goods_fields.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
+#include "backoffice/shared/tdm.h"
 #include "backoffice/labels/label_layout.h"
 #include "common/services/labels/label_queue.h"
 #include "common/core/db/db_errors.h"
@@ -259,6 +260,14 @@ void TFrmBarcodePrt::cxButton3Click() {
   RemovePrintedLabels(conn(), r.printed);
   barcodeTable->refresh();
   ui::ShowInfoBox(LabelsPrintedText(r.printed.size()));
+}
+
+QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget*) {
+  // The window owns the system's print target for as long as it is open.
+  auto* printer = new platform::CupsReceiptPrinter;
+  auto* d = new TFrmBarcodePrt(ctx.dm.connectionSource(), *printer, ctx.main.dialogParent());
+  QObject::connect(d, &QObject::destroyed, [printer] { delete printer; });
+  return d;
 }
 
 }  // namespace shop::bo

@@ -17,6 +17,7 @@
 #include "backoffice/main_window/about_dialog.h"
 #include "backoffice/main_window/main_ribbon.h"
 #include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_base.h"
 #include "common/services/online/push_actions.h"
 #include "backoffice/startup/update_check.h"
 #include "common/core/background.h"
@@ -284,8 +285,7 @@ QWidget* TmainForm::showPage(const QString& name) {
   QWidget* w = page(name);
   if (!w) return nullptr;
   pages_->setCurrentWidget(w);
-  if (w->metaObject()->indexOfMethod("pageActivated()") >= 0)
-    QMetaObject::invokeMethod(w, "pageActivated", Qt::DirectConnection);
+  if (auto* p = qobject_cast<PageBase*>(w)) p->pageActivated();
   return w;
 }
 

@@ -17,9 +17,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/members/member_boxes.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "backoffice/members/wx_card_qr_picture.h"
@@ -598,7 +597,7 @@ void TmemberaddForm::printQrBtnClick() {
 
 QDialog* CreateMemberaddForm(PageContext& ctx, QWidget* parent) {
   MemberAddOptions o;
-  TmainForm* main = &ctx.main;
+  PageHost* main = &ctx.main;
   o.openDialog = [main](const QString& cls, const QString& caption) { main->openDialog(cls, caption); };
   return new TmemberaddForm(ctx.dm, std::move(o), parent);
 }

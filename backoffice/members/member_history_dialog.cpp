@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/members/member_columns.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/db/connection.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

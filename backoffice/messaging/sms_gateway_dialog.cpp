@@ -18,8 +18,7 @@
 
 #include "backoffice/messaging/sms_member_list.h"
 #include "backoffice/messaging/sms_password_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/logging.h"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "backoffice/online/online_check.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/online_check.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "common/services/online/online_services.h"
 #include "backoffice/shared/tdm.h"

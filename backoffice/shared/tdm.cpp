@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backoffice/card_classes/card_class_columns.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/period.h"
@@ -113,7 +112,6 @@ void TDM::setUpDatasets() {
   goods2Tbl.setTable("goods");
   goods2Tbl.setFilter("g_type = ? AND hide = ?", {int64_t{2}, int64_t{0}});
   mtypeTbl.setTable("mtype");
-  mtypeTbl.showColumns(CardClassColumns());
 }
 
 void TDM::disconnect() {

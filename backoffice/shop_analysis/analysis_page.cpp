@@ -19,9 +19,9 @@
 
 #include "backoffice/shop_analysis/analysis_columns.h"
 #include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/statistics/page_widgets.h"
-#include "backoffice/statistics/stats_jobs.h"
-#include "backoffice/statistics/stats_rows_model.h"
+#include "backoffice/shared/page_widgets.h"
+#include "backoffice/shared/stats_jobs.h"
+#include "backoffice/shared/stats_rows_model.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

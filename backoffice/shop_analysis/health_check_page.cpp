@@ -12,7 +12,7 @@
 
 #include "backoffice/shop_analysis/analysis_columns.h"
 #include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "common/services/shop_analysis/health_check.h"
 #include "backoffice/shared/tdm.h"

@@ -16,9 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file and whatever a look at it in the write-ahead log left beside it.
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
-  fs::remove(path, ec);
+  for (const std::string& p : {path, db::LogPathFor(path), db::LogIndexPathFor(path)}) fs::remove(p, ec);
 }
 
 // The reads the copy must answer before it counts as a copy of the shop.

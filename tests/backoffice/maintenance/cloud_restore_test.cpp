@@ -9,8 +9,8 @@
 #include <fstream>
 #include <optional>
 
-#include "backoffice/maintenance/cloud_restore.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/cloud_restore.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/file_lock.h"
 #include "tests/support/backoffice/bo_fixture.h"
@@ -57,7 +57,9 @@ class CloudRestoreTest : public BoTest {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(shop.dir().toStdString())) {
       const std::string n = e.path().filename().string();
-      if (n != "dat.db" && n != "dat.db.lock" && n != "dat.dbbak") out.push_back(n);
+      // The live file and what SQLite and the programs keep beside it, and the file replaced.
+      if (n != "dat.db" && n != "dat.db.lock" && n != "dat.db-wal" && n != "dat.db-shm" && n != "dat.dbbak")
+        out.push_back(n);
     }
     return out;
   }

@@ -18,7 +18,7 @@
 #include "backoffice/online/cloud_password.h"
 #include "backoffice/online/member_qr_page.h"
 #include "backoffice/online/switches_page.h"
-#include "backoffice/online/uploads.h"
+#include "backoffice/shared/uploads.h"
 #include "backoffice/online/wechat_page.h"
 #include "common/services/online/cloud_upload.h"
 #include "common/services/online/online_services.h"

@@ -27,6 +27,7 @@
 #include "common/ui/datagrid.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
+#include "tests/support/core/held_read_slots.h"
 #include "tests/support/core/order_fixture.h"
 
 namespace shop::test {
@@ -356,22 +357,20 @@ TEST_F(ZengzhiTest, HealthCheckShowsEachStepOnceItsPartIsRead) {
   EXPECT_EQ(find<QLabel>("memberLbl")->text(), "会员总数0。");
 }
 
-// Another program's write holds the check's reading (within the busy
-// time-out): the window meanwhile.
+// Another program holds the file, so the check's reading waits: the window
+// meanwhile.
 class HealthCheckWhileHeld : public ZengzhiTest {
  protected:
   void hold() {
-    writer = shop.openConnection();
-    writer->execScript("BEGIN EXCLUSIVE");
+    held = std::make_unique<HeldReadSlots>(db::LogIndexPathFor(shop.dbPath()));
+    ASSERT_TRUE(held->held());
   }
-  void letGo() {
-    if (writer && writer->inTransaction()) writer->execScript("COMMIT");
-  }
+  void letGo() { held.reset(); }
   void TearDown() override {
     letGo();
     ZengzhiTest::TearDown();
   }
-  std::unique_ptr<db::Connection> writer;
+  std::unique_ptr<HeldReadSlots> held;
 };
 
 // 业绩分析 while another program's write holds the file: the chart being

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "backoffice/maintenance/maintenance_jobs.h"
-#include "backoffice/statistics/stats_jobs.h"
+#include "backoffice/shared/maintenance/maintenance_jobs.h"
+#include "backoffice/shared/stats_jobs.h"
 #include "common/core/db/backup.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"

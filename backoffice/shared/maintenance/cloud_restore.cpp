@@ -1,12 +1,13 @@
-#include "backoffice/maintenance/cloud_restore.h"
+#include "backoffice/shared/maintenance/cloud_restore.h"
 
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "backoffice/maintenance/database_tools.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/database_tools.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/file_lock.h"
 #include "common/core/logging.h"
@@ -49,7 +50,8 @@ RestoreOutcome DownloadAndReplace(const ShopFiles& f, bool online, const std::st
   p.stage(QStringLiteral("正在替换数据库文件，请勿关闭程序……"), false);
   const std::string replaced = ReplaceAndUpgrade(f, down.file, &lock);
   std::error_code ec;
-  std::filesystem::remove(down.file, ec);
+  for (const std::string& p : {down.file, db::LogPathFor(down.file), db::LogIndexPathFor(down.file)})
+    std::filesystem::remove(p, ec);
   if (replaced.empty()) return {};
   return {"replace: " + replaced, "下载的备份未能替换数据库文件"};
 }

@@ -1,4 +1,4 @@
-#include "backoffice/statistics/stats_jobs.h"
+#include "backoffice/shared/stats_jobs.h"
 
 #include <QLabel>
 #include <QWidget>
