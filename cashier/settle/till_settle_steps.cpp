@@ -1,4 +1,4 @@
-#include "cashier/receipt/till_settle_steps.h"
+#include "cashier/settle/till_settle_steps.h"
 
 #include <QPointer>
 

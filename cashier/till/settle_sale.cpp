@@ -8,7 +8,7 @@
 #include <random>
 
 #include "cashier/till/key_help_dialog.h"
-#include "cashier/till/net_wait_dialog.h"
+#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/settle/order_upload.h"
 #include "cashier/sale/pricing.h"
@@ -17,7 +17,7 @@
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
-#include "cashier/till/settle_steps.h"
+#include "cashier/settle/settle_steps.h"
 #include "cashier/till/till_input.h"
 #include "cashier/till/till_busy.h"
 #include "cashier/till/till_parts.h"
