@@ -348,9 +348,28 @@ void TmainForm::Settle(bool printing) {
   if (online) uploader_->Upload({saved.rowid, saved.orderNo, LiveUploadBody(order, saved, dm_.state().ShopID.toStdString())});
 
   const Sale settled = sale_;
-  const SettleContext ctx{*this,   settled,        order,
-                          saved,   shell_.sales_name, pay.changeText(),
-                          online,  printing && !terminal_.dayin, now};
+  QPointer<TmainForm> self(this);
+  const SettleContext ctx{.dm = dm_,
+                          .settings = settings_,
+                          .terminal = terminal_,
+                          .templateText = templateText_,
+                          .extraText = fujiastr_,
+                          .receipts = receipts(),
+                          .smsReady = smsReady_,
+                          .smsLoggedIn = smsLoggedIn_,
+                          .smsLine = smsLine_,
+                          .receiver = this,
+                          .status = [self](const QString& line) {
+                            if (self) self->setStatus1(line);
+                          },
+                          .sale = settled,
+                          .order = order,
+                          .saved = saved,
+                          .salesName = shell_.sales_name,
+                          .changeText = pay.changeText(),
+                          .online = online,
+                          .print = printing && !terminal_.dayin,
+                          .now = now};
   // What a step had to say (no printer, a receipt not written) stays on
   // show beside the done message.
   status1->clear();
