@@ -18,6 +18,7 @@
 #include "cashier/till/background_window.h"
 #include "cashier/member_card/card_dialog.h"
 #include "cashier/member_card/count_card_dialog.h"
+#include "cashier/push/push_target.h"
 #include "cashier/settle/pay_mode_dialog.h"
 #include "cashier/settle/pay_wait_dialog.h"
 #include "cashier/till/login_dialog.h"
@@ -140,7 +141,7 @@ QString TillSkinStyleSheet(int hue);
 
 struct TillParts;
 
-class TmainForm : public QMainWindow {
+class TmainForm : public QMainWindow, public TillPushTarget {
   Q_OBJECT
 
  public:
@@ -249,8 +250,8 @@ class TmainForm : public QMainWindow {
   void ClearSale();
   // A change from outside (a push) runs now, or once no settle, scan wait or
   // modal dialog is under way.
-  void RunWhenIdle(std::function<void()> change);
-  bool busy() const;
+  void RunWhenIdle(std::function<void()> change) override;
+  bool busy() const override;
   OrderUploader& uploader() { return *uploader_; }
   void setStatus2(const QString& text);
 
@@ -259,7 +260,7 @@ class TmainForm : public QMainWindow {
   void FormShow();
   bool cloudUploadRunning() const { return cloudUploading_; }
 
-  void setStatus1(const QString& text);
+  void setStatus1(const QString& text) override;
   QString status1Text() const;
   QString status2Text() const;
   // The skin's hue offset (0..255).
@@ -277,6 +278,13 @@ class TmainForm : public QMainWindow {
   void showEvent(QShowEvent* e) override;
 
  private:
+  // What a pushed message may change (push_target.cpp).
+  CardBox pushedCardBox() const override;
+  void showPushedCard(const QString& cardId) override;
+  void startPushedGoods() override;
+  std::optional<ScanOutcome> addPushedGoods(int64_t goodsId, int64_t quantity) override;
+  void showPushedGoods(const std::string& quantityText) override;
+
   void buildWindow();
   QWidget* buildHeader();
   QWidget* buildToolbar();
@@ -330,7 +338,7 @@ class TmainForm : public QMainWindow {
   // The sale, member and payment panels and the key handling.
   std::unique_ptr<TillParts> parts_;
   std::unique_ptr<TillBusy> busy_;
-  std::unique_ptr<TillPushActions> pushActions_;  // main_form_push.cpp
+  std::unique_ptr<TillPushActions> pushActions_;
   bool cloudUploading_ = false;                    // one cloud upload at a time
   std::unique_ptr<OrderUploader> uploader_;
   std::unique_ptr<TillShopCopy> shopCopy_;
