@@ -60,6 +60,9 @@ namespace shop::till {
 class TDM;
 class OrderUploader;
 class SettleSteps;
+struct BuiltOrder;
+struct OrderInput;
+struct SavedOrder;
 struct SettleContext;
 class TillBusy;
 class TillPushActions;
@@ -344,6 +347,14 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   std::unique_ptr<TillShopCopy> shopCopy_;
   bool startupCopyDue_ = false;  // set at creation, started at the first showing
   void Settle(bool printing);
+  // The steps of a settle, in their order; false: the settle stops there (the reason shown).
+  [[nodiscard]] bool AskPayModeWhenMissing();
+  OrderInput SettleOrderInput(const QDateTime& now) const;
+  [[nodiscard]] bool SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order,
+                                      SavedOrder& saved);
+  void FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing, const QDateTime& now);
+  SettleContext StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved, bool online,
+                             bool print, const QDateTime& now);
   bool ChargeScan(const std::string& mode);
   bool ResolvePendingCharge();
   void LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out);

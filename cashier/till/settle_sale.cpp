@@ -34,14 +34,9 @@
 
 #include "cashier/receipt/cash_drawer.h"
 #include "cashier/receipt/till_receipts.h"
-#include "cashier/startup/tdm.h"
 #include "common/core/text/qt_text.h"
 
 namespace shop::till {
-namespace {
-
-
-}  // namespace
 
 bool TmainForm::busy() const { return busy_->busy(); }
 
@@ -277,30 +272,40 @@ void TmainForm::Settle(bool printing) {
     return;
   }
   TillBusy::Scope scope(*busy_);
-  PaymentPanel& pay = *parts_->paymentPanel;
-
   if (!CheckCashBeforeSettle()) return;
-  // An other-means amount without its mode would count as nothing: ask first.
-  if (pay.other() != Money() && ModeColumn(pay.mode().toStdString()).empty()) {
-    const auto dialog = opts_.payModeDialog ? opts_.payModeDialog : RunPayModeDialog;
-    const PayModeAnswer a = dialog(this, settings_.services);
-    if (!a.confirmed || a.mode.empty()) {
-      pay.setMode(QString());
-      pay.setOther(Money());
-      // Only for the status it shows: this sale is not settled either way.
-      (void)CheckCashBeforeSettle();
-      status1->setText(QStringLiteral("未选择付款方式，未结算"));
-      return;
-    }
-    pay.setMode(ToQString(a.mode));
-    if (!CheckCashBeforeSettle()) return;
-  }
+  if (!AskPayModeWhenMissing()) return;
   if (!ScanPay()) return;
 
-  pay.setSettleEnabled(false);
+  parts_->paymentPanel->setSettleEnabled(false);
   const QDateTime now = CurrentClock().nowLocal();
   if (sale_.ismember) ComputeSalePoints(sale_, settings_.sale, now.date());
+  BuiltOrder order;
+  SavedOrder saved;
+  if (!SaveSettledOrder(SettleOrderInput(now), now, order, saved)) return;
+  // Saved: nothing below may stop the settle or save the sale again.
+  FinishSettle(order, saved, printing, now);
+}
 
+// An other-means amount without its mode would count as nothing: ask first.
+bool TmainForm::AskPayModeWhenMissing() {
+  PaymentPanel& pay = *parts_->paymentPanel;
+  if (pay.other() == Money() || !ModeColumn(pay.mode().toStdString()).empty()) return true;
+  const auto dialog = opts_.payModeDialog ? opts_.payModeDialog : RunPayModeDialog;
+  const PayModeAnswer a = dialog(this, settings_.services);
+  if (!a.confirmed || a.mode.empty()) {
+    pay.setMode(QString());
+    pay.setOther(Money());
+    // Only for the status it shows: this sale is not settled either way.
+    (void)CheckCashBeforeSettle();
+    status1->setText(QStringLiteral("未选择付款方式，未结算"));
+    return false;
+  }
+  pay.setMode(ToQString(a.mode));
+  return CheckCashBeforeSettle();
+}
+
+OrderInput TmainForm::SettleOrderInput(const QDateTime& now) const {
+  const PaymentPanel& pay = *parts_->paymentPanel;
   OrderInput in;
   in.lines = sale_.lines;
   in.due = pay.due();
@@ -319,26 +324,35 @@ void TmainForm::Settle(bool printing) {
   in.salesId = shell_.sales_id;
   in.user = dm_.state().CurrentUser.toStdString();
   in.time = now;
+  return in;
+}
 
-  BuiltOrder order;
-  SavedOrder saved;
+// The order built and saved whole; a refusal or a failed save is told and
+// the sale stays as it is.
+bool TmainForm::SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order, SavedOrder& saved) {
+  PaymentPanel& pay = *parts_->paymentPanel;
   try {
     order = BuildOrder(in);
     // The busy guard holds a second settle while the save waits its turn.
     saved = SaveOrder(dm_.conn(), order, now, ui::WindowBusyRetry([this](const QString& t) { status1->setText(t); }));
+    return true;
   } catch (const OrderError& e) {
     pay.setSettleEnabled(true);
     status1->clear();
     // Our own refusal keeps its words; anything else is mapped.
     ui::ShowErrorBox(QString::fromStdString(db::ErrorMessage(e)));
-    return;
   } catch (const db::DbError& e) {
     pay.setSettleEnabled(true);
     status1->clear();
     ui::ShowErrorBox(ToQString(OrderSaveErrorText(e)));
-    return;
   }
-  // Saved: nothing below may stop the settle or save the sale again.
+  return false;
+}
+
+// After the commit: the upload, the receipt and notice steps, the drawer,
+// and the till cleared for the next customer.
+void TmainForm::FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing, const QDateTime& now) {
+  PaymentPanel& pay = *parts_->paymentPanel;
   shell_.charge = ScanCharge{};
   shell_.OrderNo = ToQString(saved.orderNo);
   parts_->salePanel->showOrderNo(shell_.OrderNo);
@@ -348,28 +362,7 @@ void TmainForm::Settle(bool printing) {
   if (online) uploader_->Upload({saved.rowid, saved.orderNo, LiveUploadBody(order, saved, dm_.state().ShopID.toStdString())});
 
   const Sale settled = sale_;
-  QPointer<TmainForm> self(this);
-  const SettleContext ctx{.dm = dm_,
-                          .settings = settings_,
-                          .terminal = terminal_,
-                          .templateText = templateText_,
-                          .extraText = fujiastr_,
-                          .receipts = receipts(),
-                          .smsReady = smsReady_,
-                          .smsLoggedIn = smsLoggedIn_,
-                          .smsLine = smsLine_,
-                          .receiver = this,
-                          .status = [self](const QString& line) {
-                            if (self) self->setStatus1(line);
-                          },
-                          .sale = settled,
-                          .order = order,
-                          .saved = saved,
-                          .salesName = shell_.sales_name,
-                          .changeText = pay.changeText(),
-                          .online = online,
-                          .print = printing && !terminal_.dayin,
-                          .now = now};
+  const SettleContext ctx = StepsContext(settled, order, saved, online, printing && !terminal_.dayin, now);
   // What a step had to say (no printer, a receipt not written) stays on
   // show beside the done message.
   status1->clear();
@@ -390,6 +383,33 @@ void TmainForm::Settle(bool printing) {
   const int draw = opts_.settleRandom ? opts_.settleRandom() : static_cast<int>(QRandomGenerator::global()->bounded(4));
   if (draw == 2) RefreshLatestBackup();
   platform::TrimWorkingSet();
+}
+
+// What the steps read of the till: its values, not the window.
+SettleContext TmainForm::StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved,
+                                      bool online, bool print, const QDateTime& now) {
+  QPointer<TmainForm> self(this);
+  return SettleContext{.dm = dm_,
+                       .settings = settings_,
+                       .terminal = terminal_,
+                       .templateText = templateText_,
+                       .extraText = fujiastr_,
+                       .receipts = receipts(),
+                       .smsReady = smsReady_,
+                       .smsLoggedIn = smsLoggedIn_,
+                       .smsLine = smsLine_,
+                       .receiver = this,
+                       .status = [self](const QString& line) {
+                         if (self) self->setStatus1(line);
+                       },
+                       .sale = settled,
+                       .order = order,
+                       .saved = saved,
+                       .salesName = shell_.sales_name,
+                       .changeText = parts_->paymentPanel->changeText(),
+                       .online = online,
+                       .print = print,
+                       .now = now};
 }
 
 void TmainForm::RunSettleSteps(const SettleContext& ctx) {
