@@ -356,6 +356,7 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   SettleContext StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved, bool online,
                              bool print, const QDateTime& now);
   bool ChargeScan(const std::string& mode);
+  ScanReply SendScanCharge(const ScanRequest& r, std::uint64_t attempt);
   bool ResolvePendingCharge();
   void LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out);
   void RunSettleSteps(const SettleContext& ctx);

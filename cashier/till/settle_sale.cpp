@@ -147,6 +147,28 @@ void TmainForm::LateScanReply(std::uint64_t attempt, const std::string& mode, co
   }
 }
 
+// The charge sent while the till waits; a reply that comes after the wait
+// was given up goes to LateScanReply.
+ScanReply TmainForm::SendScanCharge(const ScanRequest& r, std::uint64_t attempt) {
+  const std::string mode = r.mode;
+  NetWaitOptions w;
+  w.text = QStringLiteral("正在向%1发送收款请求，请稍候").arg(PayName(mode));
+  const std::string url = Setting(BuildSetting::ApiBase) + ScanPath(mode);
+  QPointer<TmainForm> self(this);
+  const WaitResult<PostOutcome> sent = WaitForWork(
+      this, w, [url, body = ScanBody(r), http = opts_.http] { return HttpPostOutcome(url, body, http); },
+      std::function<void(TaskResult<PostOutcome>)>([self, attempt, mode](TaskResult<PostOutcome> late) {
+        if (!self || !late.ok()) return;
+        const PostOutcome out = *late.value;
+        self->busy_->RunWhenIdle([self, attempt, mode, out] {
+          if (self) self->LateScanReply(attempt, mode, out);
+        });
+      }));
+  // Given up or no end in time: sent, as far as anyone knows.
+  return sent.done() ? DecideScanReply(sent.value->sent, sent.value->reply)
+                     : ScanReply{ScanReply::Verdict::Unknown, {}};
+}
+
 bool TmainForm::ChargeScan(const std::string& mode) {
   const QString m = ToQString(mode);
   PaymentPanel& pay = *parts_->paymentPanel;
@@ -184,22 +206,7 @@ bool TmainForm::ChargeScan(const std::string& mode) {
   // From here the customer may be charged: until an answer says otherwise,
   // the charge is in doubt and no new one is made for this sale.
   charge(ScanCharge::State::Pending, std::string());
-  NetWaitOptions w;
-  w.text = QStringLiteral("正在向%1发送收款请求，请稍候").arg(PayName(mode));
-  const std::string url = Setting(BuildSetting::ApiBase) + ScanPath(mode);
-  QPointer<TmainForm> self(this);
-  const WaitResult<PostOutcome> sent = WaitForWork(
-      this, w, [url, body = ScanBody(r), http = opts_.http] { return HttpPostOutcome(url, body, http); },
-      std::function<void(TaskResult<PostOutcome>)>([self, attempt, mode](TaskResult<PostOutcome> late) {
-        if (!self || !late.ok()) return;
-        const PostOutcome out = *late.value;
-        self->busy_->RunWhenIdle([self, attempt, mode, out] {
-          if (self) self->LateScanReply(attempt, mode, out);
-        });
-      }));
-  // Given up or no end in time: sent, as far as anyone knows.
-  const ScanReply reply =
-      sent.done() ? DecideScanReply(sent.value->sent, sent.value->reply) : ScanReply{ScanReply::Verdict::Unknown, {}};
+  const ScanReply reply = SendScanCharge(r, attempt);
   switch (reply.verdict) {
     case ScanReply::Verdict::Paid:
       charge(ScanCharge::State::Paid, reply.tradeNo);
