@@ -239,7 +239,7 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   // The receipts of saved sales, the reprint and the till's other printouts.
   TillReceipts& receipts();
 
-  // ---- settling (main_form_settle.cpp) ----
+  // ---- settling (settle_sale.cpp) ----
   void jiesuanBtnClick();  // settle without printing this one sale
   // Stops the settle unless the payment is complete.
   bool CheckCashBeforeSettle();
@@ -259,7 +259,7 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void setStatus2(const QString& text);
 
   // Each showing of the window: the cloud upload when the service is on
-  // (main_form_push_cloud.cpp).
+  // (cloud_copy_on_show.cpp).
   void FormShow();
   bool cloudUploadRunning() const { return cloudUploading_; }
 
