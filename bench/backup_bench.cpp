@@ -1,13 +1,16 @@
 // 手工备份数据库 as the owner gets it (bo::BackupShopFile: the target check,
 // the target's lock and the background copy of the shop file), on a shop
 // file of 300 MB (SHOP_BACKUP_BENCH_MB for another size), with no other
-// program at work and beside one that commits a small transaction every
-// 20 ms. Each figure is printed beside its floor, a plain file copy of the
-// same file in the same run ("floor_ms", "ratio"). Beside the writer: how
-// long its commits waited while the copy ran (worst and 99th percentile), and
-// the same while a plain copy runs. SQLite's stepped copy (db::CopyDatabase)
-// is measured the same two ways. The file is made once and kept in the build
-// folder.
+// program at work and beside one that commits small transactions back to
+// back through a program's connection (the till at full speed). Each figure
+// is printed beside its floor, a durable plain copy of the same file in the
+// same run (copy, sync the file, sync the folder: "floor_ms", "ratio";
+// target within 5x). Beside the writer: how long its commits waited while
+// the copy ran (worst and 99th percentile; target: worst under 500 ms, none
+// failed), how many it made beside how many it makes alone, and the same
+// waits while a durable plain copy runs. The file is made once and kept in
+// the build folder (or SHOP_BENCH_SHOP_FOLDER: a memory file system shows
+// the locks without the disk's share).
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -25,11 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/maintenance/database_tools.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/database_tools.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
+#include "durable_copy.h"
 
 namespace {
 
@@ -56,15 +60,17 @@ struct Commit {
   int64_t waitNs;
   int ok;
 };
-constexpr int kMaxCommits = 400000;
+constexpr int kMaxCommits = 2000000;
 struct WriterLog {
   std::atomic<int> stop;
   std::atomic<int> count;
   Commit commits[kMaxCommits];
 };
 
+// Back to back, through the kind of connection the till has.
 void RunWriter(const std::string& path, WriterLog* log) {
-  db::Connection w(path, db::DatabaseKey());
+  const auto conn = db::OpenShopDatabase(path);
+  db::Connection& w = *conn;
   for (int i = 0; !log->stop.load(); ++i) {
     const int64_t t0 = MonotonicNs();
     int ok = 1;
@@ -81,7 +87,6 @@ void RunWriter(const std::string& path, WriterLog* log) {
       log->commits[n] = {t0, MonotonicNs() - t0, ok};
       log->count.store(n + 1);
     }
-    usleep(20000);
   }
 }
 
@@ -95,7 +100,8 @@ struct Bench {
   Bench() {
     if (const char* mb = std::getenv("SHOP_BACKUP_BENCH_MB"))
       megabytes = std::max<int64_t>(1, std::atoll(mb));
-    folder = ExeFolder() + "/backup-bench-" + std::to_string(megabytes) + "MB";
+    const char* where = std::getenv("SHOP_BENCH_SHOP_FOLDER");
+    folder = (where && *where ? std::string(where) : ExeFolder()) + "/backup-bench-" + std::to_string(megabytes) + "MB";
     dbPath = folder + "/dat.db";
     if (!fs::exists(dbPath + ".done")) {
       std::fprintf(stderr, "making %s (once) ...\n", dbPath.c_str());
@@ -191,11 +197,9 @@ struct WriterScope {
   Bench& b_;
 };
 
-void PlainCopy(const std::string& from, const std::string& to) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-}
+void PlainCopy(const std::string& from, const std::string& to) { bench::DurablePlainCopy(from, to); }
 
-// The floor: the plain copy of the same file, median of three.
+// The floor: the durable plain copy of the same file, median of three.
 double FloorMs(Bench& b) {
   const std::string target = b.dbPath + ".plain";
   std::vector<double> runs;
@@ -211,7 +215,7 @@ double FloorMs(Bench& b) {
 
 // The writer's waits over the runs: worst, 99th percentile, how many.
 struct WriterWaits {
-  double worst = 0, p99 = 0, commits = 0, failed = 0;
+  double worst = 0, p99 = 0, commits = 0, failed = 0, seconds = 0;
   void add(const Bench& b, int64_t t0, int64_t t1) {
     int f = 0;
     const std::vector<double> waits = b.WaitsDuring(t0, t1, &f);
@@ -221,18 +225,32 @@ struct WriterWaits {
     }
     commits += static_cast<double>(waits.size());
     failed += f;
+    seconds += static_cast<double>(t1 - t0) / 1e9;
   }
+  double perSecond() const { return seconds > 0 ? commits / seconds : 0; }
   void report(benchmark::State& state, bool writer) const {
     if (!writer) return;
     state.counters["writer_worst_ms"] = worst;
     state.counters["writer_p99_ms"] = p99;
     state.counters["commits_during"] = commits;
+    state.counters["commits_per_s"] = perSecond();
     state.counters["commits_failed"] = failed;
   }
 };
 
+// The writer's pace with no copy running, over the same span of time.
+double WriterAlonePerSecond(Bench& b) {
+  b.startWriter();
+  const int64_t t0 = MonotonicNs();
+  usleep(2000000);
+  WriterWaits alone;
+  alone.add(b, t0, MonotonicNs());
+  b.stopWriter();
+  return alone.perSecond();
+}
+
 // Times copy() over the iterations, then prints the mean beside the floor.
-void Measure(benchmark::State& state, bool writer, const std::function<std::string()>& copy) {
+void Measure(benchmark::State& state, const char* what, bool writer, const std::function<std::string()>& copy) {
   Bench& b = TheBench();
   const WriterScope scope(b, writer);
   WriterWaits waits;
@@ -249,16 +267,27 @@ void Measure(benchmark::State& state, bool writer, const std::function<std::stri
   }
   const double mean = n ? total / static_cast<double>(n) : 0;
   const double floor = FloorMs(b);
+  const double ratio = floor > 0 ? mean / floor : 0;
   state.counters["MB"] = static_cast<double>(fs::file_size(b.dbPath)) / (1024 * 1024);
   state.counters["ms"] = mean;
   state.counters["floor_ms"] = floor;
-  state.counters["ratio"] = floor > 0 ? mean / floor : 0;
+  state.counters["ratio"] = ratio;
   waits.report(state, writer);
+  std::printf("%-44s %9.1f ms  durable plain copy %9.1f ms  %5.2fx (target 5x: %s)\n", what, mean, floor, ratio,
+              ratio <= 5 ? "met" : "MISSED");
+  if (writer) {
+    std::printf("%-44s worst %7.1f ms  p99 %7.1f ms  failed %.0f (target worst under 500 ms, none failed: %s)\n",
+                "  the writer's commits during the copy", waits.worst, waits.p99, waits.failed,
+                waits.worst < 500 && waits.failed == 0 ? "met" : "MISSED");
+    std::printf("%-44s %7.0f a second during the copy, %7.0f alone\n", "  the writer's pace", waits.perSecond(),
+                WriterAlonePerSecond(b));
+  }
+  std::fflush(stdout);
 }
 
 void PlainFileCopy(benchmark::State& state, bool writer) {
   Bench& b = TheBench();
-  Measure(state, writer, [&] {
+  Measure(state, writer ? "durable plain copy beside the writer" : "durable plain copy", writer, [&] {
     PlainCopy(b.dbPath, b.dbPath + ".plain");
     return std::string();
   });
@@ -272,7 +301,7 @@ void ManualBackup(benchmark::State& state, bool writer) {
   Bench& b = TheBench();
   const bo::ShopFiles files{b.folder + "/", b.dbPath, db::DatabaseKey(), QStringLiteral("2026-01-01")};
   const QString target = QString::fromStdString(b.folder + "/手工.sBAK");
-  Measure(state, writer, [&] {
+  Measure(state, writer ? "manual backup beside a back-to-back writer" : "manual backup", writer, [&] {
     bo::JobProgress progress;
     const bo::ToolOutcome r = bo::BackupShopFile(files, target, progress);
     return r.ok ? std::string() : r.message.toStdString();
@@ -282,40 +311,18 @@ void ManualBackup(benchmark::State& state, bool writer) {
 void BM_ManualBackup(benchmark::State& state) { ManualBackup(state, false); }
 void BM_ManualBackupBesideWriter(benchmark::State& state) { ManualBackup(state, true); }
 
-void SteppedCopy(benchmark::State& state, bool writer) {
-  Bench& b = TheBench();
-  db::Connection conn(b.dbPath, db::DatabaseKey());
-  const std::string target = b.dbPath + ".nBAK";
-  double restarts = 0, chunkedCopies = 0, closingPasses = 0, longestLock = 0;
-  Measure(state, writer, [&] {
-    db::CopyReport report;
-    std::string err = db::CopyDatabase(conn, target, {}, &report);
-    restarts += report.restarts;
-    chunkedCopies += report.chunkedFileCopy ? 1 : 0;
-    closingPasses += report.closingPasses;
-    longestLock = std::max(longestLock, static_cast<double>(report.longestLockHeld.count()));
-    return err;
-  });
-  state.counters["restarts"] = restarts;
-  state.counters["chunked_file_copies"] = chunkedCopies;
-  state.counters["closing_passes"] = closingPasses;
-  state.counters["longest_lock_ms"] = longestLock;
-  fs::remove(target);
-}
-void BM_CopyDatabase(benchmark::State& state) { SteppedCopy(state, false); }
-void BM_CopyDatabaseWhileAnotherProgramWrites(benchmark::State& state) { SteppedCopy(state, true); }
-
 // ---- the target: the writer's worst wait during a copy, beside a plain copy ----
 
-// In each round the same writer's commits while a plain file copy runs (the
-// disk's share: no lock is taken), while the background copy of the shop file
-// runs, and while SQLite's stepped copy runs. Target: under 200 ms during
-// either copy.
+// In each round the same writer's commits while a durable plain copy runs
+// (the disk's share: no lock is taken) and while the background copy of the
+// shop file runs, with how long the copy held writers back. Target: under
+// 500 ms during the copy.
 void BM_WriterWaitsDuringCopiesBesidePlainCopy(benchmark::State& state) {
   Bench& b = TheBench();
   const WriterScope scope(b, true);
   const std::string key = db::DatabaseKey();
-  WriterWaits plain, shopCopy, stepped;
+  WriterWaits plain, shopCopy;
+  double held = 0, logMB = 0;
   const auto during = [&](WriterWaits& into, const std::function<std::string()>& copy) {
     const int64_t t0 = MonotonicNs();
     if (const std::string err = copy(); !err.empty()) state.SkipWithError(err.c_str());
@@ -326,25 +333,27 @@ void BM_WriterWaitsDuringCopiesBesidePlainCopy(benchmark::State& state) {
       PlainCopy(b.dbPath, b.dbPath + ".plain");
       return std::string();
     });
-    during(shopCopy, [&] { return db::CopyShopFile(b.dbPath, b.dbPath + ".bg", key); });
-    during(stepped, [&] {
-      db::Connection conn(b.dbPath, key);
-      return db::CopyDatabase(conn, b.dbPath + ".nBAK");
+    during(shopCopy, [&] {
+      db::CopyReport report;
+      std::string err = db::CopyShopFile(b.dbPath, b.dbPath + ".bg", key, {}, &report);
+      held = std::max(held, static_cast<double>(report.writersHeld.count()));
+      logMB = std::max(logMB, static_cast<double>(report.logBytes) / (1024 * 1024));
+      return err;
     });
   }
-  for (const char* suffix : {".plain", ".bg", ".nBAK"}) fs::remove(b.dbPath + suffix);
+  for (const char* suffix : {".plain", ".bg"}) fs::remove(b.dbPath + suffix);
   state.counters["MB"] = static_cast<double>(fs::file_size(b.dbPath)) / (1024 * 1024);
   state.counters["plain_worst_ms"] = plain.worst;
   state.counters["plain_p99_ms"] = plain.p99;
   state.counters["shopcopy_worst_ms"] = shopCopy.worst;
   state.counters["shopcopy_p99_ms"] = shopCopy.p99;
-  state.counters["stepped_worst_ms"] = stepped.worst;
-  state.counters["stepped_p99_ms"] = stepped.p99;
-  state.counters["commits_failed"] = plain.failed + shopCopy.failed + stepped.failed;
-  const double worst = std::max(shopCopy.worst, stepped.worst);
-  std::printf("writer's worst wait: plain copy %.1f ms, CopyShopFile %.1f ms, CopyDatabase %.1f ms "
-              "(target under 200 ms during a copy: %s)\n",
-              plain.worst, shopCopy.worst, stepped.worst, worst < 200 ? "met" : "missed");
+  state.counters["writers_held_ms"] = held;
+  state.counters["log_MB"] = logMB;
+  state.counters["commits_failed"] = plain.failed + shopCopy.failed;
+  std::printf("writer's worst wait: durable plain copy %.1f ms, CopyShopFile %.1f ms (p99 %.1f / %.1f ms); the copy "
+              "held writers back at most %.1f ms for %.1f MB of log (target under 500 ms during a copy: %s)\n",
+              plain.worst, shopCopy.worst, plain.p99, shopCopy.p99, held, logMB,
+              shopCopy.worst < 500 && shopCopy.failed == 0 ? "met" : "missed");
 }
 
 }  // namespace
@@ -353,11 +362,6 @@ BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_PlainFileCopyBesideWriter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ManualBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ManualBackupBesideWriter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CopyDatabase)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CopyDatabaseWhileAnotherProgramWrites)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
 BENCHMARK(BM_WriterWaitsDuringCopiesBesidePlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -2,10 +2,11 @@
 // consistent copy with its check, then the reads of goods and orderlist) on a
 // shop file of 300 MB (SHOP_CLOUD_BENCH_MB for another size), with no other
 // connection at work and beside one that commits a small sale every 20 ms.
-// Each figure is printed beside its floor, a plain file copy of the same file
-// in the same run ("floor_ms", "ratio"); beside the writer also how long its
-// commits waited during the copy. The file is made once and kept in the
-// build folder.
+// Each figure is printed beside its floor, a durable plain copy of the same
+// file in the same run (copy, sync the file, sync the folder: "floor_ms",
+// "ratio"; target within 5x); beside the writer, which commits through a
+// program's connection, also how long its commits waited during the copy
+// (target under 500 ms). The file is made once and kept in the build folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
 #include "common/core/net/cloud_copy.h"
+#include "durable_copy.h"
 
 namespace {
 
@@ -103,7 +105,8 @@ struct Shop {
     if (writer.joinable()) writer.join();
   }
   void Write() {
-    db::Connection w(dbPath, db::DatabaseKey());
+    const auto conn = db::OpenShopDatabase(dbPath);
+    db::Connection& w = *conn;
     for (int i = 0; !stop; ++i) {
       const auto t0 = SteadyClock::now();
       try {
@@ -136,13 +139,13 @@ Shop& TheShop() {
   return s;
 }
 
-// The floor: a plain copy of the same file, median of three.
+// The floor: a durable plain copy of the same file, median of three.
 double FloorMs(Shop& s) {
   const std::string target = s.dbPath + ".plain";
   std::vector<double> runs;
   for (int i = 0; i < 3; ++i) {
     const auto t0 = SteadyClock::now();
-    fs::copy_file(s.dbPath, target, fs::copy_options::overwrite_existing);
+    bench::DurablePlainCopy(s.dbPath, target);
     runs.push_back(MsSince(t0));
   }
   fs::remove(target);
@@ -153,7 +156,7 @@ double FloorMs(Shop& s) {
 void BM_PlainFileCopy(benchmark::State& state) {
   Shop& s = TheShop();
   const std::string target = s.dbPath + ".plain";
-  for (auto _ : state) fs::copy_file(s.dbPath, target, fs::copy_options::overwrite_existing);
+  for (auto _ : state) bench::DurablePlainCopy(s.dbPath, target);
   fs::remove(target);
   state.counters["MB"] = static_cast<double>(fs::file_size(s.dbPath)) / (1024 * 1024);
 }
@@ -179,10 +182,16 @@ void UploadCopyStep(benchmark::State& state, bool writer) {
   s.stopWriter();
   const double mean = n ? total / static_cast<double>(n) : 0;
   const double floor = FloorMs(s);
+  const double ratio = floor > 0 ? mean / floor : 0;
   state.counters["ms"] = mean;
   state.counters["floor_ms"] = floor;
-  state.counters["ratio"] = floor > 0 ? mean / floor : 0;
+  state.counters["ratio"] = ratio;
   if (writer) state.counters["writer_worst_ms"] = worst;
+  std::printf("cloud upload's copy step%s: %.1f ms, durable plain copy %.1f ms, %.2fx (target 5x: %s)",
+              writer ? " beside the writer" : "", mean, floor, ratio, ratio <= 5 ? "met" : "MISSED");
+  if (writer) std::printf("; the writer's worst wait %.1f ms (target under 500 ms: %s)", worst, worst < 500 ? "met" : "MISSED");
+  std::printf("\n");
+  std::fflush(stdout);
 }
 void BM_CloudUploadCopyStep(benchmark::State& state) { UploadCopyStep(state, false); }
 void BM_CloudUploadCopyStepBesideWriter(benchmark::State& state) { UploadCopyStep(state, true); }

@@ -3,9 +3,10 @@
 // day), and today's birthday list among 100,000 members, solar and lunar.
 // The floors in the same run: the raw count and total over one day and over
 // the takings' three ranges, and the raw count of one birthday text. The
-// birthday list as the window reads it stands beside the count of the same
-// members (target 3x) and beside the raw read of its rows, each the median
-// of three (figure.h).
+// birthday list as the window reads it (every column of every row) stands
+// beside the raw read of the same member rows: their columns as stored,
+// one statement per birthday text on the member(birthday, lunar) index,
+// each prepared once (target 1.5x, the median of three, figure.h).
 #include <benchmark/benchmark.h>
 
 #include <QDate>
@@ -147,60 +148,80 @@ void BM_BirthdayList(benchmark::State& state) {
 }
 BENCHMARK(BM_BirthdayList)->Unit(benchmark::kMicrosecond);
 
+// The list's own statement, prepared as the list prepares it and read raw:
+// what of the list's time is its statement and what is the model's.
+void BM_BirthdayListStatementReadRaw(benchmark::State& state) {
+  Shop& s = TheShop();
+  const ui::RowSource src = BirthdayMembersSource(BirthdayDayOf(QDate(2026, 3, 15)));
+  int64_t rows = 0;
+  for (auto _ : state) {
+    auto st = s.conn.prepare(src.select.toStdString());
+    for (size_t p = 0; p < src.params.size(); ++p) st.bind(static_cast<int>(p) + 1, src.params[p]);
+    rows = 0;
+    while (st.step()) {
+      for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.bytes(c));
+      ++rows;
+    }
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_BirthdayListStatementReadRaw)->Unit(benchmark::kMicrosecond);
+
 // A hundred lists per figure, to see past the clock.
 constexpr int kTimes = 100;
 
-void ListTimes(ui::SqlRowModel& model) {
-  for (int i = 0; i < kTimes; ++i) {
-    model.refresh();
-    benchmark::DoNotOptimize(model.rowCount());
-  }
-}
-
-void BM_BirthdayListBesideTheCount(benchmark::State& state) {
-  Shop& s = TheShop();
-  const BirthdayDay day = BirthdayDayOf(QDate(2026, 3, 15));
-  ui::SqlRowModel model(&s.conn);
-  model.setColumns(BirthdayMemberColumns());
-  model.setSource(BirthdayMembersSource(day));
-  auto count = s.conn.prepare(BirthdayCountSql());
-  shop::bench::FigureBesideFloor(
-      state, "birthday list beside the count query",
-      [&] {
-        for (int i = 0; i < kTimes; ++i) {
-          count.reset();
-          BindBirthdayDay(count, day);
-          count.step();
-          benchmark::DoNotOptimize(count.getInt(0));
+// The same members read raw: the stored columns of the rows whose birthday
+// is one of the day's texts of their kind.
+class RawBirthdayRows {
+ public:
+  explicit RawBirthdayRows(db::Connection& conn)
+      : solar_(conn.prepare("SELECT card_id, name, tel, addup, exchange, buy_times, birthday, lunar, fromdate, enddate "
+                            "FROM member WHERE birthday = ? AND ifnull(lunar,0) <> -1")),
+        lunar_(conn.prepare("SELECT card_id, name, tel, addup, exchange, buy_times, birthday, lunar, fromdate, enddate "
+                            "FROM member WHERE birthday = ? AND lunar = -1")) {}
+  int64_t read(const BirthdayDay& day) {
+    int64_t rows = 0;
+    for (auto [st, texts] : {std::pair{&solar_, &day.solar}, std::pair{&lunar_, &day.lunar}}) {
+      for (const QString& t : *texts) {
+        st->reset();
+        st->bind(1, t.toStdString());
+        while (st->step()) {
+          for (int c = 0; c < st->columnCount(); ++c) benchmark::DoNotOptimize(st->bytes(c));
+          ++rows;
         }
-      },
-      [&] { ListTimes(model); }, 3.0);
-  state.counters["rows"] = model.rowCount();
-}
-BENCHMARK(BM_BirthdayListBesideTheCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+      }
+    }
+    return rows;
+  }
+
+ private:
+  db::Statement solar_;
+  db::Statement lunar_;
+};
 
 void BM_BirthdayListBesideItsRawRead(benchmark::State& state) {
   Shop& s = TheShop();
   const BirthdayDay day = BirthdayDayOf(QDate(2026, 3, 15));
   ui::SqlRowModel model(&s.conn);
   model.setColumns(BirthdayMemberColumns());
-  const ui::RowSource src = BirthdayMembersSource(day);
-  model.setSource(src);
+  model.setSource(BirthdayMembersSource(day));
+  RawBirthdayRows raw(s.conn);
+  int64_t rawRows = 0;
   shop::bench::FigureBesideFloor(
-      state, "birthday list beside its rows read raw",
+      state, "birthday list beside its member rows read raw",
+      [&] {
+        for (int i = 0; i < kTimes; ++i) rawRows = raw.read(day);
+      },
       [&] {
         for (int i = 0; i < kTimes; ++i) {
-          auto st = s.conn.prepare(src.select.toStdString());
-          for (size_t p = 0; p < src.params.size(); ++p) st.bind(static_cast<int>(p) + 1, src.params[p]);
-          int64_t rows = 0;
-          while (st.step()) {
-            for (int c = 0; c < st.columnCount(); ++c) benchmark::DoNotOptimize(st.bytes(c));
-            ++rows;
-          }
-          benchmark::DoNotOptimize(rows);
+          model.refresh();
+          benchmark::DoNotOptimize(model.rowCount());
         }
       },
-      [&] { ListTimes(model); }, 1.5);
+      1.5);
+  state.counters["rows"] = model.rowCount();
+  state.counters["raw_rows"] = static_cast<double>(rawRows);
+  if (rawRows != model.rowCount()) state.SkipWithError("the raw read found other rows than the list");
 }
 BENCHMARK(BM_BirthdayListBesideItsRawRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -8,7 +8,9 @@
 //     300 ms), beside the raw read of the first screen's rows;
 //   - a busy card with 400,000 of those orders and 1,000,000 lines: its
 //     consumption history's first screen (within 300 ms), and the whole list
-//     read on the pool.
+//     read on the pool; its statement read raw, and the whole list as the
+//     window gets it, each beside the direct join of the card's orders to
+//     their lines (target 1.5x).
 // The file is made once and kept in the build folder (--members=N, --orders=N).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -240,7 +242,7 @@ void HistoryFirstScreen(benchmark::State& state) {
   double floor = 0;
   for (auto _ : state) {
     floor = shop::bench::MedianSeconds(
-        [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard), true).select.toStdString(), {std::string(kBusyCard)}, 40); }, 3);
+        [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard)).select.toStdString(), {std::string(kBusyCard)}, 40); }, 3);
     for (int i = 0; i < 3; ++i) {
       const auto a = std::chrono::steady_clock::now();
       auto form = std::make_unique<bo::TmemviewForm>(dm.conn(), rowid, QString::fromLatin1(kBusyCard));
@@ -272,6 +274,41 @@ void HistoryFirstScreen(benchmark::State& state) {
 }
 void BM_BusyCardHistoryFirstScreen(benchmark::State& state) { HistoryFirstScreen(state); }
 BENCHMARK(BM_BusyCardHistoryFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor of the history: the card's orders joined to their lines (and
+// the goods row for its two columns), read raw, in no order.
+const std::string kDirectJoin =
+    "SELECT d.order_id, g.goods_no, g.name, d.amount, d.subtotal, o.order_date FROM orderlist o "
+    "JOIN order_detail d ON d.order_id = o.order_id LEFT JOIN goods g ON g.goods_id = d.goods_id WHERE o.card_id = ?";
+
+void BM_BusyCardHistoryStatementBesideTheJoin(benchmark::State& state) {
+  TheDm();
+  shop::bench::FigureBesideFloor(
+      state, "busy card history statement (raw)", [] { ReadRaw(kDirectJoin, {std::string(kBusyCard)}); },
+      [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard)).select.toStdString(), {std::string(kBusyCard)}); },
+      1.5);
+}
+BENCHMARK(BM_BusyCardHistoryStatementBesideTheJoin)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole list as the window gets it: the first rows on the window's
+// connection, the rest on a connection of the pool, until the last row is in.
+void BM_BusyCardHistoryWholeListBesideTheJoin(benchmark::State& state) {
+  bo::TDM& dm = TheDm();
+  const int64_t rowid = std::get<int64_t>(*Conn().scalar("SELECT rowid FROM member WHERE card_id = ?", kBusyCard));
+  int rows = 0;
+  shop::bench::FigureBesideFloor(
+      state, "busy card history whole list", [] { ReadRaw(kDirectJoin, {std::string(kBusyCard)}); },
+      [&] {
+        auto form = std::make_unique<bo::TmemviewForm>(dm.conn(), rowid, QString::fromLatin1(kBusyCard));
+        auto* model = qobject_cast<ui::SqlRowModel*>(form->findChild<ui::DataGrid*>(QStringLiteral("memviewGrid"))->model());
+        if (!QTest::qWaitFor([model] { return !model->isReading(); }, 120000))
+          state.SkipWithError("the history's rows did not all arrive within two minutes");
+        rows = model->rowCount();
+      },
+      1.5);
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_BusyCardHistoryWholeListBesideTheJoin)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

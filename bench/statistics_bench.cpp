@@ -1,18 +1,29 @@
 // The statistics pages over a shop of 1,000,000 orders (about 2.5 lines each
 // over three years, 1 % card fees and recharges, 2 % returns, 20 users,
 // 100,000 goods and members; --orders=N for another size). The file is made
-// once and kept in the build folder. Each figure is measured beside its
-// floor in the same run, both the median of 3: the raw read of the period's
-// lines with the columns the figure needs (orders joined to their lines, the
-// goods row joined where the figure shows one of its columns). The counter
-// "ratio" is the figure's time over the floor's, "target" the ratio it must
-// stay within.
+// once and kept in the build folder; it is an installed file of its own, so
+// every connection derives its key from the passphrase as the programs'
+// connections do.
+//
+// Each figure is timed as a page gets it: the click's job on the task pool,
+// on the data module's kept job connection (TDM::jobConnection, which every
+// statistics page borrows), its result handed back to the window's thread.
+// Beside it in the same run, both the median of 3 after a warm-up: the raw
+// read of the period's lines with the columns the figure needs (orders
+// joined to their lines, the goods row joined where the figure shows one of
+// its columns) on that same kept connection. The counter "ratio" is the
+// figure's time over the floor's, "target" the ratio it must stay within.
+// The month page is also set beside the same call made directly on the kept
+// connection (target 1.3x), and beside the old path, a new connection per
+// click.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
@@ -28,7 +39,10 @@
 #include "common/services/shop_analysis/shop_analysis.h"
 #include "common/services/statistics/statistics.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/shared/stats_jobs.h"
 #include "common/core/db/connection.h"
+#include "common/core/db/kept_connection.h"
+#include "common/core/db/read_transaction.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/period.h"
 #include "common/core/db/schema.h"
@@ -197,29 +211,61 @@ std::string ShopFolder() {
   return folder;
 }
 
+// The bench thread's own connection, for the plans.
 db::Connection& Conn() {
   static std::unique_ptr<db::Connection> conn;
   if (!conn) {
     conn = std::make_unique<db::Connection>(ShopFolder() + "/dat.db", db::DatabaseKey());
-    // The back office's own page cache; SHOP_BENCH_CACHE_KB sets another
-    // size, to see what the figures owe to it.
-    if (const char* kb = std::getenv("SHOP_BENCH_CACHE_KB"))
-      conn->execScript("PRAGMA cache_size = -" + std::to_string(std::max(1, std::atoi(kb))));
-    else
-      bo::UseBackOfficePageCache(*conn);
+    bo::UseBackOfficePageCache(*conn);
   }
   return *conn;
 }
 
-// Steps through a statement, touching every column of every row.
-double ReadAll(const std::string& sql, const db::Period& p) {
-  auto st = Conn().prepare(sql);
+// The back office's data module on the file: its kept job connection is the
+// one the pages' jobs borrow.
+bo::TDM& Dm() {
+  static std::unique_ptr<bo::TDM> dm;
+  if (!dm) dm = bo::TDM::Create(QString::fromStdString(ShopFolder()));
+  return *dm;
+}
+const std::shared_ptr<db::KeptConnection>& Kept() { return Dm().jobConnection(); }
+
+// The jobs of a page (none shown: the result only lands).
+bo::StatsJobs& Jobs() {
+  static bo::StatsJobs* jobs = new bo::StatsJobs(Kept(), nullptr, nullptr);
+  return *jobs;
+}
+
+// A click as a page makes it: the work runs as the page's job, and the
+// time ends when its result is back on this (the window's) thread.
+template <typename Work>
+void AsThePageGetsIt(Work work) {
+  QEventLoop loop;
+  bool done = false;
+  Jobs().run(
+      QStringLiteral("figure"), [work](db::Connection& c) { return work(c); },
+      [&](const auto& result) {
+        benchmark::DoNotOptimize(result);
+        done = true;
+        loop.quit();
+      });
+  if (!done) loop.exec();
+}
+
+// Steps through a statement on conn, touching every column of every row.
+double ReadAll(db::Connection& conn, const std::string& sql, const db::Period& p) {
+  auto st = conn.prepare(sql);
   db::BindPeriod(st, 1, p);
   double sink = 0;
   const int n = st.columnCount();
   while (st.step())
     for (int c = 0; c < n; ++c) sink += static_cast<double>(st.value(c).index());
   return sink;
+}
+// The same on the kept job connection, borrowed as a job borrows it.
+double ReadAllKept(const std::string& sql, const db::Period& p) {
+  db::KeptConnection::Lease conn = Kept()->take();
+  return ReadAll(*conn, sql, p);
 }
 
 // The raw read of the period's lines with these columns (o = orderlist,
@@ -241,11 +287,11 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The thread's CPU time: what the work itself costs, whatever else the
-// machine runs meanwhile.
+// The process's CPU time (the pool's threads included): what the work
+// itself costs, whatever else the machine runs meanwhile.
 double CpuSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
@@ -264,11 +310,11 @@ double Seconds(const std::function<void()>& f, int times) {
 // side by side.
 void Measure(benchmark::State& state, const char* name, const std::string& floorSql, const db::Period& floorPeriod, double target,
              const std::function<void()>& figure) {
-  Conn();  // the file is made outside the timing
+  Kept();  // the file is made outside the timing
   double ms = 0, floorMs = 0, cpuMs = 0, cpuFloorMs = 0;
   for (auto _ : state) {
     figure();
-    benchmark::DoNotOptimize(ReadAll(floorSql, floorPeriod));
+    benchmark::DoNotOptimize(ReadAllKept(floorSql, floorPeriod));
     // Interleaved, so a change of the machine's load falls on both alike.
     std::vector<double> a, b, ca, cb;
     for (int i = 0; i < 3; ++i) {
@@ -276,7 +322,7 @@ void Measure(benchmark::State& state, const char* name, const std::string& floor
       a.push_back(Seconds(figure, 1));
       ca.push_back(CpuSeconds() - c);
       c = CpuSeconds();
-      b.push_back(Seconds([&] { benchmark::DoNotOptimize(ReadAll(floorSql, floorPeriod)); }, 1));
+      b.push_back(Seconds([&] { benchmark::DoNotOptimize(ReadAllKept(floorSql, floorPeriod)); }, 1));
       cb.push_back(CpuSeconds() - c);
     }
     ms = Median(a) * 1000;
@@ -303,10 +349,13 @@ const QString& All() {
 }
 db::Period Month() { return db::DaysPeriod(kMonthFrom, kMonthTo); }
 
+// The month page's command: both grids from one count of the period.
+size_t MonthPage(db::Connection& c) { return stats::MonthPageFigures(c, kMonthFrom, kMonthTo, All()).days.rows.size(); }
+
 void BM_DayPage(benchmark::State& state) {
   Measure(state, "DayPage", LinesFloor("o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, o.sales_id, d.barcode", false),
           db::DayPeriod(kDay), 3,
-          [] { benchmark::DoNotOptimize(stats::DayOrders(Conn(), kDay, All()).rows.size()); });
+          [] { AsThePageGetsIt([](db::Connection& c) { return stats::DayOrders(c, kDay, All()).rows.size(); }); });
 }
 BENCHMARK(BM_DayPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -316,38 +365,82 @@ void BM_MonthPageBothGrids(benchmark::State& state) {
                      "d.subtotal, g.class_name",
                      true),
           Month(), 3,
-          [] { benchmark::DoNotOptimize(stats::MonthPageFigures(Conn(), kMonthFrom, kMonthTo, All()).days.rows.size()); });
+          [] { AsThePageGetsIt(MonthPage); });
 }
 BENCHMARK(BM_MonthPageBothGrids)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The month page as the user gets it beside the same call made directly on
+// the kept connection (this thread borrowing it), and beside the old path:
+// a connection of its own for every click.
+void BM_MonthPageBesideTheCallOnTheKeptConnection(benchmark::State& state) {
+  Kept();
+  double page = 0, direct = 0, fresh = 0;
+  for (auto _ : state) {
+    AsThePageGetsIt(MonthPage);
+    std::vector<double> a, b, c;
+    for (int i = 0; i < 3; ++i) {
+      a.push_back(Seconds([] { AsThePageGetsIt(MonthPage); }, 1));
+      b.push_back(Seconds(
+          [] {
+            db::KeptConnection::Lease conn = Kept()->take();
+            benchmark::DoNotOptimize(MonthPage(*conn));
+          },
+          1));
+      c.push_back(Seconds(
+          [] {
+            std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(ShopFolder() + "/dat.db");
+            bo::UseBackOfficePageCache(*conn);
+            benchmark::DoNotOptimize(MonthPage(*conn));
+          },
+          1));
+    }
+    page = Median(a) * 1000;
+    direct = Median(b) * 1000;
+    fresh = Median(c) * 1000;
+    state.SetIterationTime(page / 1000);
+  }
+  const double ratio = direct > 0 ? page / direct : 0;
+  state.counters["ms"] = page;
+  state.counters["floor_ms"] = direct;
+  state.counters["ratio"] = ratio;
+  state.counters["target"] = 1.3;
+  state.counters["new_connection_ms"] = fresh;
+  std::printf("%-22s %8.1f ms  call on the kept connection %8.1f ms  ratio %5.2f  target 1.3  %s"
+              "  (a new connection per click: %.1f ms)\n",
+              "MonthPageAsUserGetsIt", page, direct, ratio, ratio <= 1.3 ? "met" : "MISSED", fresh);
+}
+BENCHMARK(BM_MonthPageBesideTheCallOnTheKeptConnection)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_MonthClassTotals(benchmark::State& state) {
   Measure(state, "MonthClassTotals", LinesFloor("o.seller, d.amount, d.subtotal, g.class_name", true), Month(), 3,
-          [] { benchmark::DoNotOptimize(stats::MonthByClass(Conn(), kMonthFrom, kMonthTo, All()).rows.size()); });
+          [] {
+            AsThePageGetsIt([](db::Connection& c) { return stats::MonthByClass(c, kMonthFrom, kMonthTo, All()).rows.size(); });
+          });
 }
 BENCHMARK(BM_MonthClassTotals)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthTop100(benchmark::State& state) {
   Measure(state, "MonthTop100", LinesFloor("d.goods_id, d.barcode, d.amount, d.subtotal", false), Month(), 3,
-          [] { benchmark::DoNotOptimize(stats::TopSellers(Conn(), kMonthFrom, kMonthTo).rows.size()); });
+          [] { AsThePageGetsIt([](db::Connection& c) { return stats::TopSellers(c, kMonthFrom, kMonthTo).rows.size(); }); });
 }
 BENCHMARK(BM_MonthTop100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthCommissions(benchmark::State& state) {
   Measure(state, "MonthCommissions", LinesFloor("d.goods_id, d.amount, d.subtotal, d.ticheng, g.name, g.barcode", true), Month(), 3,
-          [] { benchmark::DoNotOptimize(stats::Commissions(Conn(), kMonthFrom, kMonthTo).rows.size()); });
+          [] { AsThePageGetsIt([](db::Connection& c) { return stats::Commissions(c, kMonthFrom, kMonthTo).rows.size(); }); });
 }
 BENCHMARK(BM_MonthCommissions)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_YearSummary(benchmark::State& state) {
   const db::Period year = db::DaysPeriod(QDate(kYear, 1, 1), QDate(kYear, 12, 31));
   Measure(state, "YearSummary", "SELECT o.total_money, o.total_cost FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2",
-          year, 3, [] { benchmark::DoNotOptimize(stats::YearFigures(Conn(), kYear).orders); });
+          year, 3, [] { AsThePageGetsIt([](db::Connection& c) { return stats::YearFigures(c, kYear).orders; }); });
 }
 BENCHMARK(BM_YearSummary)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_HealthCheck(benchmark::State& state) {
   Measure(state, "HealthCheck", AggregateFloor(), db::DaysPeriod(kFirstDay, kLastDay), 0, [] {
-    benchmark::DoNotOptimize(an::CheckShop(Conn(), QString::fromStdString(ShopFolder() + "/"), kLastDay).goods);
+    AsThePageGetsIt([](db::Connection& c) { return an::CheckShop(c, QString::fromStdString(ShopFolder() + "/"), kLastDay).goods; });
   });
 }
 BENCHMARK(BM_HealthCheck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -355,8 +448,7 @@ BENCHMARK(BM_HealthCheck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMill
 void BM_ThirtyDays(benchmark::State& state) {
   const QDate from = an::DaysBack(kDay, 30);
   Measure(state, "ThirtyDays", LinesFloor("o.order_date, d.subtotal", false), db::DaysPeriod(from, kDay), 3, [&] {
-    const auto byDay = an::TurnoverBy(Conn(), an::Grouping::Day, from, kDay);
-    benchmark::DoNotOptimize(an::DayPoints(byDay, kDay, 30).size());
+    AsThePageGetsIt([from](db::Connection& c) { return an::DayPoints(an::TurnoverBy(c, an::Grouping::Day, from, kDay), kDay, 30).size(); });
   });
 }
 BENCHMARK(BM_ThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -379,6 +471,8 @@ void PrintPlans() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
   std::vector<char*> rest;
   bool plans = false;
   for (int i = 0; i < argc; ++i) {

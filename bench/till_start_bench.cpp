@@ -358,8 +358,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> plain, durable, shownOff, shownOn, copied;
   Waits during, duringPlain;
-  int64_t longestLock = 0;
-  int closingPasses = 0, chunks = 0;
+  int64_t longestHold = 0, logBytes = 0;
+  int chunks = 0;
   bool allCopied = true;
   for (int r = 0; r < runs; ++r) {
     plain.push_back(PlainCopy(dbPath, plainTarget, false));
@@ -376,9 +376,9 @@ int main(int argc, char** argv) {
     shownOn.push_back(on.shownMs);
     copied.push_back(on.copiedMs);
     allCopied = allCopied && on.copyResult.empty() && fs::exists(todayCopy.toStdString());
-    longestLock = std::max<int64_t>(longestLock, on.report.longestLockHeld.count());
-    closingPasses = std::max(closingPasses, on.report.closingPasses);
-    chunks = std::max(chunks, on.report.steps);
+    longestHold = std::max<int64_t>(longestHold, on.report.writersHeld.count());
+    logBytes = std::max<int64_t>(logBytes, on.report.logBytes);
+    chunks = std::max(chunks, on.report.chunks);
   }
   std::sort(during.ms.begin(), during.ms.end());
   std::sort(duringPlain.ms.begin(), duringPlain.ms.end());
@@ -401,10 +401,10 @@ int main(int argc, char** argv) {
       -1);
   std::printf("worst of %d starts: window %.1f ms (copy off %.1f ms), copy finished %.1f ms\n", runs, Worst(shownOn),
               Worst(shownOff), Worst(copied));
-  std::printf("SaveOrder commits while the copies ran: %zu, failed: %d; copy: %d chunks, %d closing passes, "
-              "longest read lock held %lld ms; copies %s\n",
-              during.ms.size(), during.failed, chunks, closingPasses, static_cast<long long>(longestLock),
-              allCopied ? "made and checked" : "NOT ALL MADE");
+  std::printf("SaveOrder commits while the copies ran: %zu, failed: %d; copy: %d chunks, up to %lld bytes of log, "
+              "writers held at most %lld ms; copies %s\n",
+              during.ms.size(), during.failed, chunks, static_cast<long long>(logBytes),
+              static_cast<long long>(longestHold), allCopied ? "made and checked" : "NOT ALL MADE");
   QFile::remove(todayCopy);
   return allCopied ? 0 : 1;
 }

@@ -5,14 +5,37 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "common/core/logging.h"
+#include "common/ui/prompter.h"
+
 namespace shop::platform {
 
-bool OpenUrl(const QString& address) {
+namespace {
+
+std::function<bool(const QUrl&)>& Opener() {
+  static std::function<bool(const QUrl&)> opener;
+  return opener;
+}
+
+QUrl UrlOf(const QString& address) {
   const QString text = address.trimmed();
-  if (text.isEmpty()) return false;
-  const QUrl url = QFileInfo(text).isAbsolute() ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text);
-  if (!url.isValid()) return false;
-  return QDesktopServices::openUrl(url);
+  if (text.isEmpty()) return {};
+  return QFileInfo(text).isAbsolute() ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text);
+}
+
+}  // namespace
+
+void SetUrlOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::move(opener); }
+
+bool OpenUrl(const QString& address) {
+  const QUrl url = UrlOf(address);
+  const bool opened =
+      url.isValid() && (Opener() ? Opener()(url) : QDesktopServices::openUrl(url));
+  if (!opened) {
+    qCWarning(lcUi) << "nothing opened" << address;
+    ui::ShowWarningBox(url.isValid() ? ui::CannotOpenText(url) : QStringLiteral("地址无效，无法打开：%1").arg(address));
+  }
+  return opened;
 }
 
 bool StartDetached(const QString& program, const QString& argument, const QString& workingFolder) {

@@ -10,6 +10,7 @@
 
 #include "common/core/logging.h"
 #include "common/core/settings.h"
+#include "common/core/text/receipt_file.h"
 #include "common/core/text/textfile.h"
 
 namespace shop::platform {
@@ -22,17 +23,13 @@ TextPreview& Preview() {
 }
 
 // Our own preview: the file's lines in a fixed-width font, as the receipt
-// printer would set them (control characters left out).
+// printer would set them (its control lines left out).
 void ShowPreviewDialog(const QString& textFile) {
-  std::string text;
+  std::string bytes;
   // A file that does not read previews as an empty page.
-  (void)ReadTextFile(textFile.toStdString(), &text);
+  (void)ReadFileBytes(textFile.toStdString(), &bytes);
   QStringList lines;
-  for (const std::string& l : SplitLines(text)) {
-    QString line = QString::fromStdString(l);
-    line.removeIf([](QChar c) { return c.unicode() < 0x20 || c == QChar(0xFF); });
-    lines << line;
-  }
+  for (const std::string& l : SplitLines(ReceiptFileText(bytes))) lines << QString::fromStdString(l);
   QPrinter printer;
   QPrintPreviewDialog dialog(&printer);
   dialog.setWindowTitle(QStringLiteral("打印预览"));

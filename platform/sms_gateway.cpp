@@ -24,10 +24,11 @@ constexpr int kMaxListBufferSize = 1 << 20;
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
-// Without a plug-in every call answers "not connected", so a login fails.
+// Without a plug-in a login answers that none is installed and every other
+// call "not connected".
 class NoSmsGateway final : public SmsGateway {
  public:
-  int Login(const QString&, const QString&, const QString&) override { return kSmsNotConnected; }
+  int Login(const QString&, const QString&, const QString&) override { return kSmsNoPlugin; }
   int QueryCredit(qint32* units) override {
     if (units) *units = 0;
     return kSmsNotConnected;

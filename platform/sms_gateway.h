@@ -19,6 +19,7 @@ namespace shop::platform {
 // the services can word results without reaching the plug-in loader.
 using shop::kSmsDataCheckError;
 using shop::kSmsEmptyInput;
+using shop::kSmsNoPlugin;
 using shop::kSmsNotConnected;
 using shop::kSmsNumbersRefused;
 using shop::kSmsOk;
@@ -36,7 +37,7 @@ inline constexpr int kSmsTillBufferSize = 100;
 // (libsmsgateway.so), then where the system finds libraries.
 QString DefaultSmsPluginName();
 // Never null and never throws: without a loadable plug-in, a gateway whose
-// every call answers kSmsNotConnected.
+// login answers kSmsNoPlugin and every other call kSmsNotConnected.
 std::unique_ptr<SmsGateway> LoadSmsGateway(const QString& pluginName = DefaultSmsPluginName());
 
 // The gateway addresses of the build setting (SHOP_SMS_GATEWAY), each entry

@@ -12,9 +12,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/card_classes/card_class_columns.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -32,6 +31,7 @@ TjifenSetForm::TjifenSetForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   setWindowTitle(QStringLiteral("类别积分设置"));
 
   // The classes: the shared table, with this dialog's writers while it is open.
+  dm_.mtypeTbl.showColumns(CardClassColumns());
   dm_.mtypeTbl.setWriters(&PostCardClass, &DeleteCardClass);
   dm_.mtypeTbl.open();
   auto* classGroup = new QGroupBox(QStringLiteral("卡类别设置"), this);

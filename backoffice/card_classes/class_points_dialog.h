@@ -23,7 +23,6 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
 
 class TjifenSetForm : public QDialog {
   Q_OBJECT

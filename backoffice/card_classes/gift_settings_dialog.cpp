@@ -8,9 +8,8 @@
 
 #include "backoffice/card_classes/gift_scheme_columns.h"
 #include "backoffice/card_classes/new_scheme_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -18,7 +17,7 @@
 
 namespace shop::bo {
 
-TFrmCardGiftSet::TFrmCardGiftSet(TDM& dm, TmainForm& main, QWidget* parent)
+TFrmCardGiftSet::TFrmCardGiftSet(TDM& dm, PageHost& main, QWidget* parent)
     : QDialog(parent), dm_(dm), main_(main) {
   setObjectName("TFrmCardGiftSet");
   setWindowTitle(QStringLiteral("卡赠送设置"));

@@ -18,13 +18,13 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
 class TFrmCardGiftSet : public QDialog {
   Q_OBJECT
 
  public:
-  TFrmCardGiftSet(TDM& dm, TmainForm& main, QWidget* parent = nullptr);
+  TFrmCardGiftSet(TDM& dm, PageHost& main, QWidget* parent = nullptr);
 
   void addBtnClick();  // 新增
   void delBtnClick();  // 删除
@@ -39,7 +39,7 @@ class TFrmCardGiftSet : public QDialog {
   std::optional<int> selectedRow() const;
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   ui::PageModel<SchemeCol>* schemes_;
   ui::PageModel<SchemeGiftCol>* gifts_;
   ui::DataGrid* batchGrid;

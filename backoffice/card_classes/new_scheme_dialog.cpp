@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/text/numbers.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"

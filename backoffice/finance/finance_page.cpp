@@ -5,10 +5,9 @@
 
 #include "backoffice/finance/expense_columns.h"
 #include "backoffice/finance/expense_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
-#include "backoffice/statistics/stats_pages.h"
+#include "backoffice/finance/finance_page.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -16,7 +15,7 @@
 
 namespace shop::bo {
 
-TfinancePage::TfinancePage(TDM& dm, TmainForm& main, QWidget* parent) : StatsPage(dm, main, "financesheet", parent) {
+TfinancePage::TfinancePage(TDM& dm, PageHost& main, QWidget* parent) : StatsPage(dm, main, "financesheet", parent) {
   model_ = makeModel(ExpenseColumns());
   startDate = MakeDateBox("startDate", this);
   endDate = MakeDateBox("endDate", this);
@@ -61,7 +60,7 @@ std::optional<int64_t> TfinancePage::currentEid() const {
 }
 
 void TfinancePage::editExpense(std::optional<int64_t> eid) {
-  TFrmFinanceEdt dialog(dm_.conn(), eid, dm_.state().CurrentUser, today(), &main_);
+  TFrmFinanceEdt dialog(dm_.conn(), eid, dm_.state().CurrentUser, today(), main_.dialogParent());
   main_.runModal(dialog);
   financeQryBtnClick();
 }

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/goods/goods_fields.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/goods/goods_catalog.h"
 #include "common/core/logging.h"
 #include "common/ui/guard.h"

@@ -94,8 +94,8 @@ TaddGoodsForm::TaddGoodsForm(db::Connection& conn, const AddGoodsInput& in, cons
   setMinimumWidth(460);
 
   classCbx->refill();
-  if (classCbx->findText(in_.classPreset) >= 0) classCbx->setCurrentIndex(classCbx->findText(in_.classPreset));
-  else classCbx->setEditText(QString());
+  classCbx->setEditText(QString());
+  classCbx->preset(in_.classPreset, rateEdit);
 
   EnterMovesOn(this, {barcodeinputEdit, classCbx, rateEdit, nameEdit, goodsNoEdit, sizeEdit, costpriceEdit,
                       priceEdit, price2Edit, amountEdit, ticheng_.tichengcbx, ticheng_.tichengEdt, remarkEdit});

@@ -16,30 +16,6 @@
 
 namespace shop::bo {
 
-namespace {
-
-class NumberKeys : public QObject {
- public:
-  explicit NumberKeys(QObject* parent) : QObject(parent) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      const auto* k = static_cast<QKeyEvent*>(event);
-      const QString t = k->text();
-      if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && t.size() == 1 && t[0].isPrint() &&
-          !t[0].isDigit() && t[0] != u'.')
-        return true;
-      if (t.size() == 1 && t[0].isDigit() && t[0].unicode() > 0x7f) return true;  // full-width digits
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-
-}  // namespace
-
-void AcceptNumberKeysOnly(QLineEdit* box) { box->installEventFilter(new NumberKeys(box)); }
-
-
 ClassComboBox::ClassComboBox(db::Connection& conn, int cType, QWidget* parent)
     : QComboBox(parent), conn_(conn), cType_(cType) {
   setObjectName("classCbx");
@@ -70,6 +46,14 @@ void ClassComboBox::copyRateTo(QLineEdit* rateBox) {
       rateBox->selectAll();
     }
   });
+}
+
+void ClassComboBox::preset(const QString& className, QLineEdit* rateBox) {
+  const int at = className.isEmpty() ? -1 : findText(className);
+  if (at < 0) return;
+  setCurrentIndex(at);
+  if (const std::optional<double> rate = ClassRate(conn_, className))
+    rateBox->setText(QString::fromStdString(NumberText(*rate)));
 }
 
 QLineEdit* MakeLineBox(QWidget* parent, const char* name, int maxLength) {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "backoffice/statistics/page_widgets.h"  // EnterMovesOn
+#include "backoffice/shared/page_widgets.h"  // EnterMovesOn, AcceptNumberKeysOnly
 #include "common/services/goods/goods_catalog.h"
 
 class QCheckBox;
@@ -27,8 +27,6 @@ class MoneyEdit;
 
 namespace shop::bo {
 
-// Typed characters other than digits and "." are dropped.
-void AcceptNumberKeysOnly(QLineEdit* box);
 
 // The boxes of the goods grid, by object name; maxLength 0 leaves it open.
 QLineEdit* MakeLineBox(QWidget* parent, const char* name, int maxLength = 0);
@@ -43,6 +41,10 @@ class ClassComboBox : public QComboBox {
   ClassComboBox(db::Connection& conn, int cType, QWidget* parent);
   void refill();
   void copyRateTo(QLineEdit* rateBox);
+  // Opens with a class chosen (from the class tree): its name, and its
+  // default points rate in the rate box, as if it had been picked. A name
+  // that is no class of this kind changes nothing.
+  void preset(const QString& className, QLineEdit* rateBox);
   void showPopup() override;
 
  private:

@@ -1,7 +1,7 @@
 #include "backoffice/goods/goods_page.h"
 
 #include "backoffice/goods/goods_columns.h"
-#include "backoffice/online/uploads.h"
+#include "backoffice/shared/uploads.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,13 +19,11 @@
 #include <memory>
 
 #include "backoffice/goods/goods_entry_dialog.h"
-#include "backoffice/labels/label_print_dialog.h"
 #include "backoffice/goods/class_dialog.h"
 #include "backoffice/goods/goods_edit_dialog.h"
 #include "backoffice/goods/service_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/goods/goods_catalog.h"
 #include "common/services/labels/label_queue.h"
 #include "backoffice/shared/tdm.h"
@@ -34,7 +32,6 @@
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/roles.h"
-#include "platform/receipt_printer.h"
 #include "common/core/user_error.h"
 
 namespace shop::bo {
@@ -82,33 +79,33 @@ ui::DataGrid* ListGrid(const char* name, QAbstractItemModel* model, QWidget* par
   return g;
 }
 
-std::unique_ptr<TaddGoodsForm> MakeAddGoodsForm(TDM& dm, TmainForm& main, const QString& preset) {
+std::unique_ptr<TaddGoodsForm> MakeAddGoodsForm(TDM& dm, PageHost& main, const QString& preset) {
   AddGoodsInput in{dm.state().IsFullAdmin, preset};
   auto addClass = [&dm, &main] {
     TclassFrm d(dm.conn(), {}, [&dm, &main] {
       dm.g_classTbl.refreshIfOpen();
       if (QWidget* page = main.page(QStringLiteral("Goodsbrwsheet")))
         QMetaObject::invokeMethod(page, "BuildClassTree", Qt::DirectConnection);
-    }, &main);
+    }, main.dialogParent());
     main.runModal(d);
   };
-  return std::make_unique<TaddGoodsForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refreshIfOpen(); }, addClass, &main);
+  return std::make_unique<TaddGoodsForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refreshIfOpen(); }, addClass, main.dialogParent());
 }
 
-std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, TmainForm& main, const SvrEditInput& in) {
-  return std::make_unique<TSvrEditForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refreshIfOpen(); }, &main);
+std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, PageHost& main, const SvrEditInput& in) {
+  return std::make_unique<TSvrEditForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refreshIfOpen(); }, main.dialogParent());
 }
 
 }  // namespace
 
-void RefreshGoodsViews(TDM& dm, TmainForm& main) {
+void RefreshGoodsViews(TDM& dm, PageHost& main) {
   dm.goods1tbl.refreshIfOpen();
   if (main.currentPageName() == QLatin1String("goodsquerysheet"))
     if (QWidget* q = main.page(QStringLiteral("goodsquerysheet")))
       QMetaObject::invokeMethod(q, "goodsqryBtnClick", Qt::DirectConnection);
 }
 
-TGoodsPage::TGoodsPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TGoodsPage::TGoodsPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("Goodsbrwsheet");
   dm_.goods1tbl.showColumns(GoodsColumns());
   dm_.goods2Tbl.showColumns(ServiceColumns());
@@ -346,7 +343,7 @@ void TGoodsPage::goods1editClick() {
   const int row = goods1dbGrid->currentRow();
   if (row < 0) return;
   const int64_t id = dm_.goods1tbl.fieldValue(row, "goods_id").toLongLong();
-  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, &main_);
+  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, main_.dialogParent());
   main_.runModal(d);
 }
 
@@ -444,7 +441,7 @@ void TGoodsPage::openClassDialog(bool edit) {
   TclassFrm d(dm_.conn(), in, [this] {
     dm_.g_classTbl.refresh();
     BuildClassTree();
-  }, &main_);
+  }, main_.dialogParent());
   main_.runModal(d);
 }
 
@@ -483,13 +480,5 @@ QWidget* CreateGoodsPage(PageContext& ctx, QWidget* parent) { return new TGoodsP
 QDialog* CreateAddGoodsDialog(PageContext& ctx, QWidget*) { return MakeAddGoodsForm(ctx.dm, ctx.main, {}).release(); }
 
 QDialog* CreateSvrEditDialog(PageContext& ctx, QWidget*) { return MakeSvrEditForm(ctx.dm, ctx.main, {}).release(); }
-
-QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget*) {
-  // The window owns the system's print target for as long as it is open.
-  auto* printer = new platform::CupsReceiptPrinter;
-  auto* d = new TFrmBarcodePrt(ctx.dm.connectionSource(), *printer, &ctx.main);
-  QObject::connect(d, &QObject::destroyed, [printer] { delete printer; });
-  return d;
-}
 
 }  // namespace shop::bo

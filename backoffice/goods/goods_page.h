@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "backoffice/shared/page_base.h"
+
 class QComboBox;
 class QMenu;
 class QStackedWidget;
@@ -23,18 +25,18 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
 
 // After a goods row was saved: the goods list and, when it shows, the query.
-void RefreshGoodsViews(TDM& dm, TmainForm& main);
+void RefreshGoodsViews(TDM& dm, PageHost& main);
 
-class TGoodsPage : public QWidget {
+class TGoodsPage : public PageBase {
   Q_OBJECT
 
  public:
-  TGoodsPage(TDM& dm, TmainForm& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();  // GoodsbrwsheetShow
+  TGoodsPage(TDM& dm, PageHost& main, QWidget* parent);
+  void pageActivated() override;  // GoodsbrwsheetShow
 
   Q_INVOKABLE void BuildClassTree();
   void classTreeViewClick();
@@ -66,7 +68,7 @@ class TGoodsPage : public QWidget {
   QString rootOf(const QTreeWidgetItem* item) const;
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QTreeWidget* classTreeView;
   QToolButton* classSetBtn;
   QMenu* leibiePopUp;
@@ -94,6 +96,5 @@ QWidget* CreateGoodsPage(PageContext& ctx, QWidget* parent);
 // The catalogue's dialogs as the ribbon opens them (no class preset).
 QDialog* CreateAddGoodsDialog(PageContext& ctx, QWidget* parent);
 QDialog* CreateSvrEditDialog(PageContext& ctx, QWidget* parent);
-QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget* parent);
 
 }  // namespace shop::bo

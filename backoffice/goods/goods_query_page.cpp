@@ -11,10 +11,9 @@
 
 #include "backoffice/goods/goods_columns.h"
 #include "backoffice/goods/goods_edit_dialog.h"
-#include "backoffice/main_window/main_form.h"
 #include "backoffice/goods/goods_page.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/goods/goods_catalog.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
@@ -23,7 +22,7 @@
 
 namespace shop::bo {
 
-TGoodsQueryPage::TGoodsQueryPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TGoodsQueryPage::TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("goodsquerysheet");
   queryEdit = new QLineEdit(this);
   queryEdit->setObjectName("queryEdit");
@@ -92,7 +91,7 @@ void TGoodsQueryPage::goodsqeyGridDblClick() {
   const int row = goodsqeyGrid->currentRow();
   if (row < 0) return;
   const int64_t id = goodsQuery->fieldValue(row, "goods_id").toLongLong();
-  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, &main_);
+  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, main_.dialogParent());
   main_.runModal(d);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/shared/page_base.h"
 #include "backoffice/goods/goods_columns.h"
 // 商品查询 (goodsquerysheet): goods by barcode, then goods number, then name,
 // exactly or as part of the text; hidden goods are found, services never.
@@ -19,15 +20,15 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 enum class GoodsQueryCol;
 
-class TGoodsQueryPage : public QWidget {
+class TGoodsQueryPage : public PageBase {
   Q_OBJECT
 
  public:
-  TGoodsQueryPage(TDM& dm, TmainForm& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();  // goodsquerysheetShow
+  TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent);
+  void pageActivated() override;  // goodsquerysheetShow
   Q_INVOKABLE void goodsqryBtnClick();
   void goodsqeyGridDblClick();
   void goodsqrypopMenuPopup();
@@ -37,7 +38,7 @@ class TGoodsQueryPage : public QWidget {
 
  private:
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QLineEdit* queryEdit;
   QCheckBox* mohuChk;
   ui::PageModel<GoodsQueryCol>* goodsQuery;

@@ -84,6 +84,7 @@ void TSvrEditForm::load(const GoodsRecord& g, bool withCode) {
 void TSvrEditForm::FormShow() {
   classCbx->refill();
   classCbx->setEditText(in_.classPreset);
+  classCbx->preset(in_.classPreset, rateEdit);
   if (in_.editing && in_.goods_id != 0) {
     if (const std::optional<GoodsRecord> g = FindGoods(conn_, in_.goods_id)) {
       rowId_ = g->goodsId;

@@ -1,27 +1,30 @@
 #pragma once
-// Price labels: one layout in millimetres, drawn on the label window's
-// preview and on a print job alike, and the print run over the queue.
+// Price labels: one layout in printer dots, drawn on a print job and on the
+// label window's preview alike, and the print run over the queue.
 #include <QImage>
-#include <QRectF>
+#include <QRect>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/services/labels/label_queue.h"
-
-class QPainter;
-
-namespace shop::platform {
-class PrintJob;
-class ReceiptPrinter;
-}  // namespace shop::platform
+#include "platform/receipt_printer.h"
 
 namespace shop::bo {
 
-// The label's band, where its three objects stand.
-inline constexpr double kLabelBandWidthMm = 40;
-inline constexpr double kLabelBandHeightMm = 26;
+// Nothing is drawn nearer the page's left, right and bottom edges than this:
+// label printers lose the outermost dots, and a scanner needs the white.
+inline constexpr double kLabelMarginMm = 1.5;
+// White on each side of the bars, in modules; scanners want ten.
+inline constexpr int kLabelQuietModules = 10;
+// The widest module drawn: wider bars only make a long symbol.
+inline constexpr double kLabelMaxModuleMm = 0.4;
+// The bars' height and the least a scanner still reads comfortably.
+inline constexpr double kLabelBarsHeightMm = 9.2;
+inline constexpr double kLabelMinBarsHeightMm = 5;
 
 // The label size of the window's boxes: whole millimetres, 40 x 30 when a
 // box holds no whole number greater than 0.
@@ -33,22 +36,35 @@ int PreviewSide(const QString& boxText);
 struct LabelItem {
   enum class Kind { Text, Bars };
   Kind kind = Kind::Text;
-  QRectF mm;          // from the band's top-left corner
-  QString text;       // Text
-  double points = 8;  // Text: font size
-  QImage bars;        // Bars: one pixel a module
+  QRect dots;             // on the page, in device dots
+  QString text;           // Text
+  double points = 8;      // Text: font size
+  QImage bars;            // Bars: one pixel a dot across, one row high
 };
-// Name at 0.47, price at 4.62, the Code 128 B barcode (32.54 x 12, its code
-// under the bars) at 9.15. A code the barcode cannot carry is printed as
-// text where the bars would be.
-std::vector<LabelItem> LabelLayout(const LabelRow& row);
+
+struct LabelLayout {
+  std::vector<LabelItem> items;
+  int dotsPerModule = 0;  // 0 when there are no bars
+  QString refusal;        // why the label cannot carry its barcode at this size
+};
+
+using LabelTextWidth = std::function<int(const QString&, const platform::PrintFont&)>;
+
+// Name at 0.47 mm, price at 4.62 mm and the Code 128 B barcode at 9.15 mm
+// from the top, all from the left margin, texts cut to fit the page. Each
+// module of the bars is the same whole number of dots, with the quiet zone
+// inside the margins; the code is printed under them. A code the barcode
+// cannot carry is printed as text where the bars would be. A page too small
+// for the bars gets the texts and a refusal.
+LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi, const LabelTextWidth& textWidth);
 // "￥15.00".
 QString LabelPriceText(double price);
 
-// Draws one label at (0, 0) of the job's page; false when the job failed.
-[[nodiscard]] bool DrawLabel(platform::PrintJob& job, const LabelRow& row);
-// The same label on a painter at pxPerMm (the preview).
-void PaintLabel(QPainter& painter, const LabelRow& row, double pxPerMm);
+// Draws one label at the top-left of the job's page; false when the job failed.
+[[nodiscard]] bool DrawLabel(platform::PrintJob& job, const LabelLayout& layout);
+// One label as a picture of pageMm at dpi, drawn as a print job draws it (the
+// preview, and a check that the bars decode).
+QImage RenderLabel(const LabelRow& row, const QSizeF& pageMm, int dpi);
 
 struct [[nodiscard]] LabelPrintResult {
   bool ok = false;
@@ -57,10 +73,14 @@ struct [[nodiscard]] LabelPrintResult {
 };
 // One label a page of pageMm on printerName (the default printer when
 // empty). The rows count as printed only when the job began and ended
-// cleanly; an empty queue prints nothing.
+// cleanly; an empty queue prints nothing, and a queue with a label its page
+// cannot carry prints nothing and says so.
 LabelPrintResult PrintLabels(platform::ReceiptPrinter& printer, const QString& printerName, const QSizeF& pageMm,
                              const std::vector<LabelRow>& rows);
-// The same run on a job the caller began (a PDF printer).
+// The same run on a job the caller began (a PDF printer), laid out on its page.
 LabelPrintResult PrintLabelsOn(platform::PrintJob& job, const std::vector<LabelRow>& rows);
+
+// "已打印3张标签，已从待打印列表中移除" after a print.
+QString LabelsPrintedText(size_t count);
 
 }  // namespace shop::bo

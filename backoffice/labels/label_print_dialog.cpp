@@ -7,15 +7,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "backoffice/labels/label_columns.h"
-#include "backoffice/goods/goods_fields.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
+#include "backoffice/shared/tdm.h"
 #include "backoffice/labels/label_layout.h"
 #include "common/services/labels/label_queue.h"
 #include "common/core/db/db_errors.h"
@@ -195,12 +195,10 @@ void TFrmBarcodePrt::drawPreview() {
     preview->setPixmap(QPixmap());
     return;
   }
-  QPixmap pm(w, h);
-  pm.fill(Qt::white);
-  QPainter p(&pm);
-  PaintLabel(p, LabelRow{0, QStringLiteral("123456"), QStringLiteral("测试商品1"), 15}, 3);
-  p.end();
-  preview->setPixmap(pm);
+  // Drawn as a label printer of 203 dpi would print it, then made small.
+  const QImage label = RenderLabel(LabelRow{0, QStringLiteral("123456"), QStringLiteral("测试商品1"), 15},
+                                   QSizeF(w / 3.0, h / 3.0), 203);
+  preview->setPixmap(QPixmap::fromImage(label.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TFrmBarcodePrt::Edit1Exit() { drawPreview(); }
@@ -254,9 +252,22 @@ void TFrmBarcodePrt::cxButton3Click() {
     ui::ShowErrorBox(r.message);
     return;
   }
+  if (rows.empty()) {
+    ui::ShowInfoBox(QStringLiteral("没有待打印的标签"));
+    return;
+  }
   // Only the rows that went to the printer leave the queue.
   RemovePrintedLabels(conn(), r.printed);
   barcodeTable->refresh();
+  ui::ShowInfoBox(LabelsPrintedText(r.printed.size()));
+}
+
+QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget*) {
+  // The window owns the system's print target for as long as it is open.
+  auto* printer = new platform::CupsReceiptPrinter;
+  auto* d = new TFrmBarcodePrt(ctx.dm.connectionSource(), *printer, ctx.main.dialogParent());
+  QObject::connect(d, &QObject::destroyed, [printer] { delete printer; });
+  return d;
 }
 
 }  // namespace shop::bo

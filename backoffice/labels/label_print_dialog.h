@@ -25,6 +25,7 @@ class PageModel;
 
 namespace shop::bo {
 
+struct PageContext;
 enum class LabelCol;
 
 class TFrmBarcodePrt : public QDialog {
@@ -71,5 +72,8 @@ class TFrmBarcodePrt : public QDialog {
   QComboBox* printerCbx;
   QPushButton* cxButton3;
 };
+
+// The dialog as the ribbon opens it, over the system's print target.
+QDialog* CreateBarcodePrtDialog(PageContext& ctx, QWidget* parent);
 
 }  // namespace shop::bo

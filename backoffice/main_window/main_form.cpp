@@ -17,6 +17,7 @@
 #include "backoffice/main_window/about_dialog.h"
 #include "backoffice/main_window/main_ribbon.h"
 #include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_base.h"
 #include "common/services/online/push_actions.h"
 #include "backoffice/startup/update_check.h"
 #include "common/core/background.h"
@@ -284,8 +285,7 @@ QWidget* TmainForm::showPage(const QString& name) {
   QWidget* w = page(name);
   if (!w) return nullptr;
   pages_->setCurrentWidget(w);
-  if (w->metaObject()->indexOfMethod("pageActivated()") >= 0)
-    QMetaObject::invokeMethod(w, "pageActivated", Qt::DirectConnection);
+  if (auto* p = qobject_cast<PageBase*>(w)) p->pageActivated();
   return w;
 }
 
@@ -396,15 +396,22 @@ void TmainForm::Timer4Timer() {
 
 void TmainForm::upgradeBtnClick() {
   if (updateCheckRunning_) return;
+  if (!dm_.state().IsOnline) {
+    ui::ShowInfoBox(QStringLiteral("网络未连接，未能检查新版本"));
+    return;
+  }
   QueryLatestVersion([this](bool newer) {
     if (newer)
       startUpdater();
+    else if (!versionCheckAnswered_)
+      ui::ShowWarningBox(QStringLiteral("无法连接升级服务器，未能检查新版本，请稍后再试"));
     else
       ui::ShowInfoBox(QStringLiteral("已经是最新版本"));
   });
 }
 
 void TmainForm::QueryLatestVersion(std::function<void(bool)> then) {
+  versionCheckAnswered_ = false;
   if (!dm_.state().IsOnline) {
     then(false);
     Q_EMIT updateCheckDone(false);
@@ -417,6 +424,7 @@ void TmainForm::QueryLatestVersion(std::function<void(bool)> then) {
       this, [url, body] { return HttpPost(url, body); },
       [this, then = std::move(then)](TaskResult<std::string> reply) {
         updateCheckRunning_ = false;
+        versionCheckAnswered_ = reply.ok() && VersionReplyAnswered(*reply.value);
         const std::optional<QString> download = reply.ok() ? DownloadUrlFromReply(*reply.value) : std::nullopt;
         if (download) downloadUrl_ = *download;
         ui::Guarded([&] { then(download.has_value()); });
@@ -439,7 +447,7 @@ void TmainForm::startUpdater() {
 }
 
 void TmainForm::OpenUrl(const QString& address) {
-  if (!platform::OpenUrl(address)) qCWarning(lcBackoffice) << "no program opened" << address;
+  (void)platform::OpenUrl(address);  // it says why when nothing opened
 }
 
 void TmainForm::closeEvent(QCloseEvent* e) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "backoffice/shared/page_host.h"
+
 class QDialog;
 class QLabel;
 class QStackedWidget;
@@ -50,7 +52,7 @@ struct MainFormOptions {
 // main window first.
 QRect ZengzhiGeometry(const QRect& mainFrame, const QSize& ownSize, bool compact);
 
-class TmainForm : public QMainWindow {
+class TmainForm : public QMainWindow, public PageHost {
   Q_OBJECT
 
  public:
@@ -68,20 +70,21 @@ class TmainForm : public QMainWindow {
   bool updateCheckRunning() const { return updateCheckRunning_; }
   // The lines of 小票自定义.txt read at creation, for the settings page.
   QString receiptExtraText() const { return receiptExtraText_; }
-  void setReceiptExtraText(const QString& text) { receiptExtraText_ = text; }
-  QImage& memberCardQr() { return memberCardQr_; }
+  void setReceiptExtraText(const QString& text) override { receiptExtraText_ = text; }
+  QImage& memberCardQr() override { return memberCardQr_; }
 
   // True for a user with all rights; otherwise "您没有权限！" and false.
-  bool CheckPermission();
+  [[nodiscard]] bool CheckPermission() override;
   // The page of that name (made on first use) brought to the front.
   QWidget* showPage(const QString& name);
-  QWidget* page(const QString& name);
-  QString currentPageName() const;
+  QWidget* page(const QString& name) override;
+  QString currentPageName() const override;
   // Creates the dialog, shows it modally, frees it.
-  void openDialog(const QString& className, const QString& caption);
+  void openDialog(const QString& className, const QString& caption) override;
   // Shows a dialog modally the way every dialog of this window is shown
   // (tests record it instead).
-  void runModal(QDialog& dialog);
+  void runModal(QDialog& dialog) override;
+  QWidget* dialogParent() override { return this; }
   // Tzengzhifrm with a caption and a page (0: its own size and caption).
   void openZengzhi(const QString& caption, int pageIndex);
 
@@ -93,15 +96,17 @@ class TmainForm : public QMainWindow {
   QTimer* timer(int n) const;
   PushClient* pushClient() const { return WSClient; }
 
-  // "升级更新": the check, then the updater without asking, or "已经是最新版本".
+  // "升级更新": the check, then the updater without asking, or "已经是最新版本"
+  // when the server said so; offline or unanswered it says nothing was checked.
   void upgradeBtnClick();
   void aboutBtnClick();
   void smsBtnClick();
   // A gateway for a window that sends SMS (the test's fake when one is set).
-  std::unique_ptr<SmsGateway> newSmsGateway() const;
+  std::unique_ptr<SmsGateway> newSmsGateway() const override;
 
   // Opens a web address or file with the desktop's program; nothing is reported.
   static void OpenUrl(const QString& address);
+  void openUrl(const QString& address) override { OpenUrl(address); }
 
  Q_SIGNALS:
   // The update check answered (tests wait for it).
@@ -142,6 +147,7 @@ class TmainForm : public QMainWindow {
   QImage memberCardQr_;
   bool closeWithoutAsking_ = false;
   bool updateCheckRunning_ = false;
+  bool versionCheckAnswered_ = false;  // the last check got the server's answer
 };
 
 }  // namespace shop::bo

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "backoffice/main_window/main_form.h"
-#include "backoffice/online/online_check.h"
+#include "backoffice/shared/online_check.h"
 #include "backoffice/shared/tdm.h"
 
 namespace shop::bo {

@@ -2,6 +2,7 @@
 
 #include "backoffice/card_classes/gift_settings_dialog.h"
 #include "backoffice/card_classes/class_points_dialog.h"
+#include "backoffice/finance/finance_page.h"
 #include "backoffice/members/card_issue_dialog.h"
 #include "backoffice/online/payment_records_dialog.h"
 #include "backoffice/messaging/sms_bulk_dialog.h"
@@ -11,10 +12,18 @@
 #include "backoffice/prices/promotions_page.h"
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/goods/goods_query_page.h"
+#include "backoffice/labels/label_print_dialog.h"
 #include "backoffice/members/member_page.h"
 #include "backoffice/prices/time_slot_price_page.h"
 #include "backoffice/statistics/salespeople_page.h"
+#include "backoffice/online/cloud_password.h"
+#include "backoffice/online/member_qr_page.h"
+#include "backoffice/online/switches_page.h"
+#include "backoffice/online/wechat_page.h"
+#include "backoffice/settings/advanced_settings_page.h"
+#include "backoffice/settings/basic_settings_page.h"
 #include "backoffice/settings/settings_page.h"
+#include "backoffice/settings/tools_settings_page.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/prices/offer_price_page.h"
 #include "backoffice/settings/users_page.h"
@@ -27,6 +36,35 @@
 namespace shop::bo {
 
 namespace {
+
+// The boxes of other areas below "高级设置"'s own: the WeChat notice switches
+// and the cloud back office's password.
+const std::vector<AdvancedSettingExtra>& AdvancedSettingExtras() {
+  static const std::vector<AdvancedSettingExtra> extras = {
+      {"noticeSwitches", [](PageContext& c, QWidget* p) { return CreateNoticeSwitches(c.dm, p); }},
+      {"cloudPasswordBox", [](PageContext& c, QWidget* p) -> QWidget* { return new TcloudPasswordBox(c.dm, p); }},
+  };
+  return extras;
+}
+
+// The tabs of 选项设置, in tab order.
+const std::vector<SettingSubPage>& SettingSubPages() {
+  static const std::vector<SettingSubPage> pages = {
+      {"basicSheet", "基本设置", &CreateSettingBasicPage},
+      {"advancedSheet", "高级设置",
+       [](PageContext& c, QWidget* p) -> QWidget* { return new TsettingAdvancedPage(c, AdvancedSettingExtras(), p); }},
+      {"weixinSheet", "微信设置", [](PageContext& c, QWidget* p) -> QWidget* { return new TwxSettingsPage(c.dm, p); }},
+      {"paySheet", "支付设置", [](PageContext& c, QWidget* p) { return CreatePaySettingsPage(c.dm, p); }},
+      {"vipMemberSheet", "专属会员",
+       [](PageContext& c, QWidget* p) -> QWidget* { return new TmemberQrPage(c.dm, c.main.memberCardQr(), p); }},
+      {"functionSheet", "功能选项", &CreateSettingToolsPage},
+  };
+  return pages;
+}
+
+QWidget* CreateSettingSheet(PageContext& ctx, QWidget* parent) {
+  return new TsettingSheet(ctx, SettingSubPages(), parent);
+}
 
 struct PageInfo {
   const char* name;

@@ -3,27 +3,16 @@
 // page follows the pattern
 // of common/ui/page_model.h (its own models, its service's writers).
 //
-// A page may declare Q_INVOKABLE void pageActivated(); the main window calls
-// it each time a ribbon button brings the page up (run its query, focus its
-// search box). A dialog is shown modally and freed when closed.
+// A page derived from PageBase (backoffice/shared/page_base.h) has its
+// pageActivated() called each time a ribbon button brings it up (run its
+// query, focus its search box). A dialog is shown modally and freed when
+// closed.
 #include <QString>
 #include <QStringList>
 
-class QDialog;
-class QWidget;
+#include "backoffice/shared/page_host.h"
 
 namespace shop::bo {
-
-class TDM;
-class TmainForm;
-
-struct PageContext {
-  TDM& dm;
-  TmainForm& main;
-};
-
-using PageFactory = QWidget* (*)(PageContext& ctx, QWidget* parent);
-using DialogFactory = QDialog* (*)(PageContext& ctx, QWidget* parent);
 
 // The pages of the main window's page stack, the start page first.
 QStringList PageNames();

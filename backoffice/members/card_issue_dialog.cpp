@@ -17,9 +17,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/members/member_boxes.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "backoffice/members/wx_card_qr_picture.h"
@@ -128,6 +127,8 @@ TmemberaddForm::TmemberaddForm(TDM& dm, MemberAddOptions options, QWidget* paren
   ui::ConnectGuarded(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
     if (i == 2) fuwu_id.clear();
   });
+  qrMissing_ = dm_.state().IsOnline ? QStringLiteral("未能获取微信会员卡二维码，请稍后重新打开本窗口")
+                                    : QStringLiteral("网络未连接，无法获取微信会员卡二维码");
   if (options_.fetchQr) FetchWxCardQrCode();
   mNoEdit->setFocus();
 }
@@ -557,6 +558,7 @@ void TmemberaddForm::batchBtnClick() {
 
 void TmemberaddForm::FetchWxCardQrCode() {
   if (!dm_.state().IsOnline) return;
+  qrMissing_ = QStringLiteral("正在获取微信会员卡二维码，请稍候");
   RunTask(
       this, [] { return FetchWxCardQrText(); },
       [this](TaskResult<QString> r) { setQrText(r.ok() ? *r.value : QString()); });
@@ -564,12 +566,19 @@ void TmemberaddForm::FetchWxCardQrCode() {
 
 void TmemberaddForm::setQrText(const QString& text) {
   qrPicture_ = WxCardQrPicture(text);
+  qrMissing_ = qrPicture_.isNull() ? QStringLiteral("未能获取微信会员卡二维码，请稍后重新打开本窗口") : QString();
   qrLbl->setPixmap(qrPicture_.isNull() ? QPixmap() : QPixmap::fromImage(qrPicture_));
   Q_EMIT qrArrived();
 }
 
+bool TmemberaddForm::qrShownOrSayWhy() {
+  if (!qrPicture_.isNull()) return true;
+  ShowInfoBox(qrMissing_);
+  return false;
+}
+
 void TmemberaddForm::saveQrBtnClick() {
-  if (qrPicture_.isNull()) return;
+  if (!qrShownOrSayWhy()) return;
   const std::optional<QString> file =
       ui::SaveFileName(QStringLiteral("另存图像"), dm_.state().AppPath,
                        QStringLiteral("图像文件 (*.jpg *.jpeg *.bmp *.png)"), QStringLiteral("bmp"));
@@ -578,7 +587,7 @@ void TmemberaddForm::saveQrBtnClick() {
 }
 
 void TmemberaddForm::printQrBtnClick() {
-  if (qrPicture_.isNull()) return;
+  if (!qrShownOrSayWhy()) return;
   platform::CupsReceiptPrinter cups;
   platform::ReceiptPrinter& printer = options_.printer ? *options_.printer : cups;
   QString error;
@@ -588,7 +597,7 @@ void TmemberaddForm::printQrBtnClick() {
 
 QDialog* CreateMemberaddForm(PageContext& ctx, QWidget* parent) {
   MemberAddOptions o;
-  TmainForm* main = &ctx.main;
+  PageHost* main = &ctx.main;
   o.openDialog = [main](const QString& cls, const QString& caption) { main->openDialog(cls, caption); };
   return new TmemberaddForm(ctx.dm, std::move(o), parent);
 }

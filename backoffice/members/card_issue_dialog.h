@@ -84,12 +84,16 @@ class TmemberaddForm : public QDialog {
   void updateExample();
   void issueRefused(const IssueResult& r, QLineEdit* numberBox, QLineEdit* telBox);
   void FetchWxCardQrCode();
+  // True with a QR picture; otherwise says why there is none.
+  bool qrShownOrSayWhy();
 
   TDM& dm_;
   MemberAddOptions options_;
   std::vector<CardClass> classes_;
   QString fuwu_id;
   QImage qrPicture_;
+  // Why there is no QR picture, said by its buttons; empty once it is shown.
+  QString qrMissing_;
 
   QTabWidget* tabs_;
   // 录入会员卡

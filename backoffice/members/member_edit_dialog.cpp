@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/members/member_boxes.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/busy_save.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/members/member_columns.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/db/connection.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -24,9 +24,7 @@ TmemviewForm::TmemviewForm(db::Connection& conn, int64_t rowid, const QString& c
   infoLbl->setObjectName("infoLbl");
   model_ = new ui::PageModel<MemviewCol>(MemviewColumns(), this);
   model_->setConnection(&conn);
-  bool busy = false;
-  ui::Guarded([&] { busy = IsBusyCard(conn, cardId); });
-  model_->setSource(MemberHistory(cardId, busy));
+  model_->setSource(MemberHistory(cardId));
   // A busy card's years of lines: the first screen at once, the rest from the pool.
   model_->setReadInBackground([path = conn.path()] { return db::OpenShopDatabase(path); });
   connect(model_, &ui::SqlRowModel::readFailed, this, [](const QString& message) { ui::ShowWarningBox(message); });

@@ -1,7 +1,7 @@
 #include "backoffice/members/member_page.h"
 
 #include "backoffice/members/member_columns.h"
-#include "backoffice/online/uploads.h"
+#include "backoffice/shared/uploads.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -18,9 +18,8 @@
 #include "backoffice/members/member_edit_dialog.h"
 #include "backoffice/members/member_history_dialog.h"
 #include "backoffice/members/recharge_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/members/members.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/read_transaction.h"
@@ -82,7 +81,7 @@ void LayColumns(ui::DataGrid& grid, const std::vector<MemberCol>& shown,
 
 }  // namespace
 
-TmemberPage::TmemberPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TmemberPage::TmemberPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("memberSheet");
   dm_.memberTbl.showColumns(MemberColumns());
   dm_.memberTbl.setWriters(&PostMember, &DeleteMember);
@@ -232,7 +231,7 @@ void TmemberPage::openEditor(int row) {
   if (dm_.memberTbl.state() != ui::SqlRowModel::State::Browse && !ui::PostShowingRefusal(dm_.memberTbl))
     return;
   const int64_t rowid = dm_.memberTbl.rowid(row);
-  TmemberEditfrm dialog(dm_, ReadMemberEditCard(dm_.conn(), rowid), &main_);
+  TmemberEditfrm dialog(dm_, ReadMemberEditCard(dm_.conn(), rowid), main_.dialogParent());
   main_.runModal(dialog);
   if (dialog.saved()) dm_.memberTbl.refresh();
 }
@@ -244,7 +243,7 @@ void TmemberPage::rechargeBtnClick() {
 
 void TmemberPage::rechargeMenuClick() {
   if (!main_.CheckPermission()) return;
-  TrechargeForm dialog(dm_, &main_);
+  TrechargeForm dialog(dm_, main_.dialogParent());
   if (const auto row = currentRow()) {
     // The row itself, even where another card shares its number.
     dialog.setCardText(dm_.memberTbl.fieldText(*row, QStringLiteral("card_id")), dm_.memberTbl.rowid(*row));
@@ -258,7 +257,7 @@ void TmemberPage::memviewBtnClick() {
   const auto row = currentRow();
   if (!row) return;
   TmemviewForm dialog(dm_.conn(), dm_.memberTbl.rowid(*row),
-                      dm_.memberTbl.fieldText(*row, QStringLiteral("card_id")), &main_);
+                      dm_.memberTbl.fieldText(*row, QStringLiteral("card_id")), main_.dialogParent());
   main_.runModal(dialog);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "backoffice/shared/page_base.h"
+
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -22,15 +24,15 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 enum class MemberTab;
 
-class TmemberPage : public QWidget {
+class TmemberPage : public PageBase {
   Q_OBJECT
 
  public:
-  TmemberPage(TDM& dm, TmainForm& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();
+  TmemberPage(TDM& dm, PageHost& main, QWidget* parent);
+  void pageActivated() override;
 
   void memqryBtnClick();        // "查找"
   void memrefreshBtnClick();    // "刷新"
@@ -55,7 +57,7 @@ class TmemberPage : public QWidget {
   void postCurrent();
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QTabWidget* tabs_;
   ui::DataGrid* memberGrid;
   ui::DataGrid* DBGridEh2;

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/members/recharge_columns.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/members/members.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/busy_save.h"

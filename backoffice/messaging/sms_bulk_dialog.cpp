@@ -13,10 +13,9 @@
 #include <QVBoxLayout>
 
 #include "backoffice/messaging/sms_member_list.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/online/online_check.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/online_check.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/tdm.h"

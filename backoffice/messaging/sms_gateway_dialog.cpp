@@ -12,17 +12,20 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 
 #include "backoffice/messaging/sms_member_list.h"
 #include "backoffice/messaging/sms_password_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/logging.h"
 #include "common/core/settings.h"
 #include "common/core/text/sms_log.h"
 #include "common/core/text/textfile.h"
+#include "common/core/background.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/desktop.h"
@@ -54,10 +57,25 @@ QPlainTextEdit* Memo(const char* name, QWidget* parent) {
 
 QString SmsSite(const char* path) { return QString::fromStdString(Setting(BuildSetting::WebBase)) + QLatin1String(path); }
 
+// How long a call waits for the one before it (a plug-in that hangs holds
+// the gateway) before it counts as not made.
+constexpr std::chrono::seconds kGatewayCallWait{15};
+
 }  // namespace
 
+// The gateway, shared by the window and its calls on the pool, with the lock
+// every call takes. loggedIn is the gateway's own state (under the lock);
+// closing the window raises session, and calls made before that are not made.
+struct TmsgForm::Line {
+  std::unique_ptr<platform::SmsGateway> gateway;
+  std::timed_mutex lock;
+  bool loggedIn = false;
+  std::atomic<int> session{0};
+};
+
 TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFormOptions options, QWidget* parent)
-    : QDialog(parent), dm_(dm), gateway_(std::move(gateway)), options_(std::move(options)) {
+    : QDialog(parent), dm_(dm), line_(std::make_shared<Line>()), options_(std::move(options)) {
+  line_->gateway = std::move(gateway);
   setObjectName("TmsgForm");
   setWindowTitle(QStringLiteral("短信群发"));
   resize(860, 600);
@@ -180,6 +198,10 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   statusAccount = Label("statusAccount", {}, status);
   statusRemain = Label("statusRemain", {}, status);
   statusResult = Label("statusResult", {}, status);
+  waitLbl = Label("gatewayWaitLbl", {}, status);
+  waitLbl->setStyleSheet(QStringLiteral("color: #1f5fbf;"));
+  waitLbl->hide();
+  status->addPermanentWidget(waitLbl);
   status->addWidget(statusLogin);
   status->addWidget(statusAccount);
   status->addWidget(statusRemain);
@@ -190,6 +212,7 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   v->addWidget(PageControl1, 1);
   v->addWidget(status);
 
+  gatewayButtons_ = {login, logoutBtn, balance, psw, checkContent, send};
   ui::ConnectGuarded(login, &QPushButton::clicked, this, [this] { loginBtnClick(); });
   ui::ConnectGuarded(logoutBtn, &QPushButton::clicked, this, [this] { logoutBtnClick(); });
   ui::ConnectGuarded(balance, &QPushButton::clicked, this, [this] { balanceBtnClick(); });
@@ -212,7 +235,56 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   ui::Guarded([&] { FormCreate(); });
 }
 
-TmsgForm::~TmsgForm() { logout(); }
+TmsgForm::~TmsgForm() { logoutOnClose(); }
+
+template <typename Result>
+void TmsgForm::callGateway(const QString& waitText, std::function<Result(Line&)> call, Result failed,
+                           std::function<void(const Result&)> done) {
+  pending_.push_back([this, waitText, call = std::move(call), failed = std::move(failed), done = std::move(done)] {
+    calling_ = true;
+    waitLbl->setText(waitText);
+    waitLbl->show();
+    for (QWidget* b : gatewayButtons_) b->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const int session = line_->session.load();
+    RunTask(
+        this,
+        [line = line_, call, session]() -> std::optional<Result> {
+          std::unique_lock<std::timed_mutex> hold(line->lock, kGatewayCallWait);
+          if (!hold.owns_lock()) {
+            qCWarning(lcSms) << "SMS gateway call not made: the call before it has not ended";
+            return std::nullopt;
+          }
+          // The window closed meanwhile: its logout comes next, nothing else.
+          if (line->session.load() != session) return std::nullopt;
+          return call(*line);
+        },
+        [this, failed, done, session](TaskResult<std::optional<Result>> r) {
+          callEnded();
+          // An answer that comes after the window closed changes nothing in it.
+          if (session == line_->session.load()) {
+            const bool made = r.ok() && r.value->has_value();
+            ui::Guarded([&] { done(made ? **r.value : failed); });
+          }
+          startNextCall();
+        });
+  });
+  if (!calling_) startNextCall();
+}
+
+void TmsgForm::startNextCall() {
+  if (calling_ || pending_.empty()) return;
+  std::function<void()> next = std::move(pending_.front());
+  pending_.pop_front();
+  next();
+}
+
+void TmsgForm::callEnded() {
+  calling_ = false;
+  waitLbl->hide();
+  for (QWidget* b : gatewayButtons_) b->setEnabled(true);
+  unsetCursor();
+}
 
 void TmsgForm::FormCreate() {
   PageControl1->setCurrentIndex(0);
@@ -226,14 +298,24 @@ void TmsgForm::FormCreate() {
   } else {
     // The opening login tries every server of the list; a failure asks
     // nothing, the status line says it.
-    loggedIn_ = gateway_->Login(platform::SmsServerList(), account.user, account.pass) == platform::kSmsOk;
-    if (loggedIn_) {
-      statusLogin->setText(QStringLiteral("登录状态：已登录"));
-      statusAccount->setText(QStringLiteral("账号：") + account.user);
-      queryCredit();
-    } else {
-      statusResult->setText(QStringLiteral("短信账号登录失败：网络错误或是用户名、密码错误"));
-    }
+    callGateway<int>(
+        QStringLiteral("正在登录短信网关，请稍候……"),
+        [servers = platform::SmsServerList(), user = account.user, pass = account.pass](Line& l) {
+          const int code = l.gateway->Login(servers, user, pass);
+          l.loggedIn = code == platform::kSmsOk;
+          return code;
+        },
+        platform::kSmsNotConnected,
+        [this, user = account.user](const int& code) {
+          loggedIn_ = code == platform::kSmsOk;
+          if (loggedIn_) {
+            statusLogin->setText(QStringLiteral("登录状态：已登录"));
+            statusAccount->setText(QStringLiteral("账号：") + user);
+            queryCredit();
+          } else {
+            statusResult->setText(QStringLiteral("短信账号登录失败：") + SmsLoginFailureText(code));
+          }
+        });
   }
   members_->setMembers(sms::SmsMembers(dm_.conn()));
 }
@@ -245,36 +327,76 @@ void TmsgForm::showLoggedOut() {
 }
 
 void TmsgForm::queryCredit() {
-  qint32 units = 0;
-  // An unanswered query leaves the units at 0, which is what the line shows.
-  if (gateway_->QueryCredit(&units) != platform::kSmsOk) qCWarning(lcSms) << "SMS credit query failed";
-  statusRemain->setText(QStringLiteral("剩余条数：%1").arg(units / platform::kSmsUnitsPerMessage));
+  callGateway<qint32>(
+      QStringLiteral("正在查询剩余条数……"),
+      [](Line& l) {
+        qint32 units = 0;
+        // An unanswered query leaves the units at 0, which is what the line shows.
+        if (l.gateway->QueryCredit(&units) != platform::kSmsOk) qCWarning(lcSms) << "SMS credit query failed";
+        return units;
+      },
+      0,
+      [this](const qint32& units) {
+        statusRemain->setText(QStringLiteral("剩余条数：%1").arg(units / platform::kSmsUnitsPerMessage));
+      });
 }
 
 void TmsgForm::loginBtnClick() {
   const QString user = UserNameEdt->text(), pass = PwdMsk->text();
-  loggedIn_ = gateway_->Login(platform::FirstSmsServer(platform::SmsServerList()), user, pass) == platform::kSmsOk;
-  if (!loggedIn_) {
-    ui::ShowInfoBox(QStringLiteral("网络错误或是用户名、密码错误"));
-    return;
-  }
-  statusLogin->setText(QStringLiteral("登录状态：已登录"));
-  statusAccount->setText(QStringLiteral("账号：") + user);
-  statusResult->clear();
-  // The account read back is what the boxes already show.
-  (void)sms::SaveSmsAccount(dm_.conn(), user, pass);
+  callGateway<int>(
+      QStringLiteral("正在登录短信网关，请稍候……"),
+      [server = platform::FirstSmsServer(platform::SmsServerList()), user, pass](Line& l) {
+        const int code = l.gateway->Login(server, user, pass);
+        l.loggedIn = code == platform::kSmsOk;
+        return code;
+      },
+      platform::kSmsNotConnected,
+      [this, user, pass](const int& code) {
+        loggedIn_ = code == platform::kSmsOk;
+        if (!loggedIn_) {
+          ui::ShowInfoBox(SmsLoginFailureText(code));
+          return;
+        }
+        statusLogin->setText(QStringLiteral("登录状态：已登录"));
+        statusAccount->setText(QStringLiteral("账号：") + user);
+        statusResult->clear();
+        // The account read back is what the boxes already show.
+        (void)sms::SaveSmsAccount(dm_.conn(), user, pass);
+      });
 }
 
-void TmsgForm::logout() {
-  if (!loggedIn_) return;
-  if (gateway_->Logout() != platform::kSmsOk) qCWarning(lcSms) << "SMS gateway logout failed";
+void TmsgForm::logoutOnClose() {
+  pending_.clear();
   loggedIn_ = false;
+  line_->session.fetch_add(1);
+  // After any call still out; not at all when the gateway never logged in.
+  RunDetachedTask([line = line_] {
+    std::unique_lock<std::timed_mutex> hold(line->lock, kGatewayCallWait);
+    if (!hold.owns_lock()) {
+      qCWarning(lcSms) << "SMS gateway not logged out: the call before it has not ended";
+      return;
+    }
+    if (!line->loggedIn) return;
+    if (line->gateway->Logout() != platform::kSmsOk) qCWarning(lcSms) << "SMS gateway logout failed";
+    line->loggedIn = false;
+  });
 }
 
 void TmsgForm::logoutBtnClick() {
   if (!loggedIn_) return;
-  logout();
-  showLoggedOut();
+  callGateway<int>(
+      QStringLiteral("正在注销……"),
+      [](Line& l) {
+        const int code = l.gateway->Logout();
+        if (code != platform::kSmsOk) qCWarning(lcSms) << "SMS gateway logout failed";
+        l.loggedIn = false;
+        return code;
+      },
+      platform::kSmsNotConnected,
+      [this](const int&) {
+        loggedIn_ = false;
+        showLoggedOut();
+      });
 }
 
 void TmsgForm::balanceBtnClick() {
@@ -289,13 +411,19 @@ void TmsgForm::pswBtnClick() {
   const SmsAccount stored = ReadSmsAccount(dm_.conn());
   TpsweditForm dialog(stored.pass, this);
   options_.runDialog(dialog);
-  if (dialog.newpsw().isEmpty()) return;
-  // Stored only when the gateway took it: else the shop could not log in again.
-  if (gateway_->ChangePassword(dialog.newpsw()) != platform::kSmsOk) {
-    ui::ShowInfoBox(QStringLiteral("密码修改失败，原密码不变"));
-    return;
-  }
-  PwdMsk->setText(sms::SaveSmsPassword(dm_.conn(), dialog.newpsw()).pass);
+  const QString newPass = dialog.newpsw();
+  if (newPass.isEmpty()) return;
+  callGateway<int>(
+      QStringLiteral("正在修改短信账号密码……"), [newPass](Line& l) { return l.gateway->ChangePassword(newPass); },
+      platform::kSmsNotConnected,
+      [this, newPass](const int& code) {
+        // Stored only when the gateway took it: else the shop could not log in again.
+        if (code != platform::kSmsOk) {
+          ui::ShowInfoBox(QStringLiteral("密码修改失败，原密码不变"));
+          return;
+        }
+        PwdMsk->setText(sms::SaveSmsPassword(dm_.conn(), newPass).pass);
+      });
 }
 
 void TmsgForm::memSendBtnClick() {
@@ -305,20 +433,28 @@ void TmsgForm::memSendBtnClick() {
 
 void TmsgForm::checkNumBtnClick() { CheckNumbersInBox(numbersMemo); }
 
-void TmsgForm::checkContentBtnClick() {
+void TmsgForm::checkContentBtnClick() { checkContent({}); }
+
+void TmsgForm::checkContent(std::function<void()> then) {
   const QString text = contentMemo->toPlainText();
   if (text.trimmed().isEmpty()) {
     ui::ShowInfoBox(QStringLiteral("请填写短信内容"));
     contentMemo->setFocus();
+    if (then) then();
     return;
   }
-  const platform::SmsCheckResult r = gateway_->CheckContent(text);
-  if (r.code == platform::kSmsOk)
-    contentHintLbl->setText(QStringLiteral("短信内容合法"));
-  else if (r.code == platform::kSmsNotConnected)
-    ui::ShowInfoBox(QStringLiteral("账号未建立连接"));
-  else
-    ui::ShowInfoBox(QStringLiteral("%1:%2").arg(r.code).arg(r.reason));
+  callGateway<platform::SmsCheckResult>(
+      QStringLiteral("正在检查短信内容……"), [text](Line& l) { return l.gateway->CheckContent(text); },
+      platform::SmsCheckResult{platform::kSmsNotConnected, {}},
+      [this, then](const platform::SmsCheckResult& r) {
+        if (r.code == platform::kSmsOk)
+          contentHintLbl->setText(QStringLiteral("短信内容合法"));
+        else if (r.code == platform::kSmsNotConnected)
+          ui::ShowInfoBox(QStringLiteral("账号未建立连接"));
+        else
+          ui::ShowInfoBox(QStringLiteral("%1:%2").arg(r.code).arg(r.reason));
+        if (then) then();
+      });
 }
 
 void TmsgForm::sendBtnClick() {
@@ -326,22 +462,51 @@ void TmsgForm::sendBtnClick() {
     ui::ShowInfoBox(QStringLiteral("请先登录，然后再发短信"));
     return;
   }
-  checkContentBtnClick();  // its messages show; its outcome does not stop the send
+  // What was typed when 发送短信 was pressed is what goes.
   const QString numbers = numbersMemo->toPlainText();
   const QString message = contentMemo->toPlainText();
+  // The check's messages show; its outcome does not stop the send.
+  checkContent([this, numbers, message] { send(numbers, message); });
+}
+
+namespace {
+struct GatewaySendOutcome {
+  bool made = false;
+  platform::SmsSendResult result;
+  QString status;
+};
+}  // namespace
+
+void TmsgForm::send(const QString& numbers, const QString& message) {
   const int size = 2 * static_cast<int>(numbers.size());
-  const platform::SmsSendResult r = gateway_->MultiSend(sms::NumberLines(numbers), message.trimmed(), size);
-  const QString status = sms::GatewayStatusText(r.code);
-  statusResult->setText(status);
-  sentMemo->setPlainText(r.sent);
-  refusedMemo->setPlainText(r.refused);
-  resultPanel->setGeometry(customPage_->rect());
-  resultPanel->show();
-  resultPanel->raise();
-  const QString entry = BackOfficeSmsLogEntry(dm_.clock().nowLocal(), UserNameEdt->text(), message, status, r.sent,
-                                              r.refused);
-  if (!PrependSmsLogEntry(logPath(), entry)) qCWarning(lcBackoffice) << "SMS log not written:" << logPath().c_str();
-  queryCredit();
+  const QString account = UserNameEdt->text();
+  const QDateTime now = dm_.clock().nowLocal();
+  const std::filesystem::path log = logPath();
+  callGateway<GatewaySendOutcome>(
+      QStringLiteral("正在发送短信，请稍候……"),
+      [lines = sms::NumberLines(numbers), numbers, message, size, account, now, log](Line& l) {
+        GatewaySendOutcome o;
+        o.made = true;
+        o.result = l.gateway->MultiSend(lines, message.trimmed(), size);
+        o.status = sms::GatewayStatusText(o.result.code);
+        const QString entry = BackOfficeSmsLogEntry(now, account, message, o.status, o.result.sent, o.result.refused);
+        if (!PrependSmsLogEntry(log, entry)) qCWarning(lcBackoffice) << "SMS log not written:" << log.c_str();
+        return o;
+      },
+      GatewaySendOutcome{},
+      [this](const GatewaySendOutcome& o) {
+        if (!o.made) {
+          ui::ShowWarningBox(QStringLiteral("短信网关没有应答，短信没有发出，请稍后再试"));
+          return;
+        }
+        statusResult->setText(o.status);
+        sentMemo->setPlainText(o.result.sent);
+        refusedMemo->setPlainText(o.result.refused);
+        resultPanel->setGeometry(customPage_->rect());
+        resultPanel->show();
+        resultPanel->raise();
+        queryCredit();
+      });
 }
 
 std::filesystem::path TmsgForm::logPath() const {
@@ -361,12 +526,14 @@ void TmsgForm::clearLogBtnClick() {
 }
 
 void TmsgForm::done(int r) {
-  logoutBtnClick();
+  if (loggedIn_) showLoggedOut();
+  logoutOnClose();
   QDialog::done(r);
 }
 
 void TmsgForm::closeEvent(QCloseEvent* e) {
-  logoutBtnClick();
+  if (loggedIn_) showLoggedOut();
+  logoutOnClose();
   e->accept();
 }
 

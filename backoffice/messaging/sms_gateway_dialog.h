@@ -3,10 +3,17 @@
 // messages left, the password, checks of numbers and text, the send and the
 // send log dxinfo.txt. The gateway is passed in; the window logs out
 // whenever it closes, so each opening logs in again with the stored account.
+//
+// Every gateway call goes over the network: it runs on the task pool, one at
+// a time, while the window goes on and its status bar names what is awaited
+// (the gateway's buttons wait meanwhile). A call still out when the window
+// closes keeps its gateway; the closing logout follows it.
 #include <QDialog>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/sms_gateway.h"
 
@@ -39,6 +46,8 @@ class TmsgForm : public QDialog {
   ~TmsgForm() override;
 
   bool loggedIn() const { return loggedIn_; }
+  // A gateway call is out (or waits for the one that is).
+  bool gatewayBusy() const { return calling_ || !pending_.empty(); }
 
   void loginBtnClick();      // 登录
   void logoutBtnClick();     // 注销
@@ -56,16 +65,34 @@ class TmsgForm : public QDialog {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  struct Line;
+  // Runs call on the pool (with the gateway's lock) behind the wait text,
+  // then done with its answer on the window's thread, while the window
+  // exists. Calls run in the order made.
+  // `failed` stands for the answer when the call could not be made.
+  template <typename Result>
+  void callGateway(const QString& waitText, std::function<Result(Line&)> call, Result failed,
+                   std::function<void(const Result&)> done);
+  void startNextCall();
+  void callEnded();
   void FormCreate();
-  void logout();
+  // The window closes: the gateway logs out on the pool after any call still out.
+  void logoutOnClose();
   void queryCredit();
+  // The content check; then (also after a check that found fault) `then`.
+  void checkContent(std::function<void()> then);
+  void send(const QString& numbers, const QString& message);
   void showLoggedOut();
   std::filesystem::path logPath() const;
 
   TDM& dm_;
-  std::unique_ptr<platform::SmsGateway> gateway_;
+  std::shared_ptr<Line> line_;
   MsgFormOptions options_;
   bool loggedIn_ = false;
+  bool calling_ = false;
+  std::deque<std::function<void()>> pending_;
+  std::vector<QWidget*> gatewayButtons_;
+  QLabel* waitLbl;
 
   QLineEdit* UserNameEdt;
   QLineEdit* PwdMsk;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/services/messaging/sms_messaging.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "backoffice/online/online_check.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/online_check.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "common/services/online/online_services.h"
 #include "backoffice/shared/tdm.h"
@@ -149,6 +149,10 @@ void TmemberQrPage::showCode(const QString& url) {
 }
 
 void TmemberQrPage::bsSkinButton20Click() {
+  if (bitmap_.isNull()) {
+    ui::ShowInfoBox(QStringLiteral("还没有店铺专属二维码，请先点“生成店铺专属二维码”"));
+    return;
+  }
   const std::optional<QString> path = ui::SaveFileName(QStringLiteral("二维码另存为"), dm_.state().AppPath,
                                                        QStringLiteral("JPEG (*.jpg);;bmp (*.bmp)"), QStringLiteral("jpg"));
   if (!path) return;

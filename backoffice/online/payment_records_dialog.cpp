@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/online/payment_record_columns.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "backoffice/online/online_check.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/online_check.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "common/services/online/online_services.h"
 #include "backoffice/shared/tdm.h"
@@ -63,7 +63,13 @@ void TwxSettingsPage::pageShown() {
   ++show_;
   noticeQr_.clear();
   psBarcode1->clear();
-  if (!dm_.state().onlineWithShop()) return;
+  if (const std::optional<QString> why = OnlineRefusal(dm_.state())) {
+    // Offline the page has nothing to show; it says why instead of standing empty.
+    Label31->clear();
+    Label33->setText(*why);
+    memListView->clear();
+    return;
+  }
   Label31->setText(QString::fromUtf8(kWaitingQr));
   Label33->setText(QString::fromUtf8(kWaitingList));
   memListView->clear();

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/prices/price_columns.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -20,7 +20,7 @@
 
 namespace shop::bo {
 
-TtejiaPage::TtejiaPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TtejiaPage::TtejiaPage(TDM& dm, QWidget* parent) : PageBase(parent), dm_(dm) {
   setObjectName("tejiasheet");
   model_ = new ui::PageModel<TejiaCol>(TejiaColumns(), this);
   model_->setConnectionSource(dm_.connectionSource());

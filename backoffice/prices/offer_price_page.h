@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "backoffice/shared/page_base.h"
 #include "backoffice/prices/price_columns.h"
 #include "common/services/prices/prices.h"
 
@@ -22,13 +23,13 @@ namespace shop::bo {
 struct PageContext;
 class TDM;
 
-class TtejiaPage : public QWidget {
+class TtejiaPage : public PageBase {
   Q_OBJECT
 
  public:
   TtejiaPage(TDM& dm, QWidget* parent);
   // Lists the special prices and fills the class box.
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
 
   void addBtnClick();  // 新增特价
   void delBtnClick();  // 删除选中

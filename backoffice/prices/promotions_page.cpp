@@ -11,8 +11,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "common/services/members/member_upload.h"
 #include "backoffice/shared/tdm.h"
@@ -47,7 +47,7 @@ QLineEdit* MakeNumberBox(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TcuxiaoPage::TcuxiaoPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TcuxiaoPage::TcuxiaoPage(TDM& dm, QWidget* parent) : PageBase(parent), dm_(dm) {
   setObjectName("cuxiaosheet");
   auto* pointsGroup = new QGroupBox(QStringLiteral("积分促销"), this);
   pointsGroup->setObjectName("pointsGroup");

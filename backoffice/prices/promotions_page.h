@@ -5,6 +5,7 @@
 // value, followed by the member upload when online.
 #include <QWidget>
 
+#include "backoffice/shared/page_base.h"
 #include "common/services/prices/prices.h"
 
 class QCheckBox;
@@ -21,13 +22,13 @@ namespace shop::bo {
 struct PageContext;
 class TDM;
 
-class TcuxiaoPage : public QWidget {
+class TcuxiaoPage : public PageBase {
   Q_OBJECT
 
  public:
   TcuxiaoPage(TDM& dm, QWidget* parent);
   // Reads the settings row again into the boxes.
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
 
   void saveBtnClick();     // 保存
   void convertBtnClick();  // 转换

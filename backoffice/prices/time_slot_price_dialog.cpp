@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/prices/prices.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/guard.h"

@@ -10,9 +10,8 @@
 
 #include "backoffice/prices/price_columns.h"
 #include "backoffice/prices/time_slot_price_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -21,7 +20,7 @@
 
 namespace shop::bo {
 
-TpricePage::TpricePage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TpricePage::TpricePage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("pricesheet");
   model_ = new ui::PageModel<PriceSlotCol>(PriceSlotColumns(), this);
   model_->setConnectionSource(dm_.connectionSource());
@@ -87,7 +86,7 @@ std::optional<int> TpricePage::currentRow() const {
 }
 
 void TpricePage::openSlot(const AddPriceSlot& slot) {
-  TFrmAddPrice dialog(dm_, slot, &main_);
+  TFrmAddPrice dialog(dm_, slot, main_.dialogParent());
   main_.runModal(dialog);
   priceQryBtnClick();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "backoffice/shared/page_base.h"
 #include "backoffice/prices/price_columns.h"
 #include "common/services/prices/prices.h"
 
@@ -22,15 +23,15 @@ namespace shop::bo {
 struct AddPriceSlot;
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
-class TpricePage : public QWidget {
+class TpricePage : public PageBase {
   Q_OBJECT
 
  public:
-  TpricePage(TDM& dm, TmainForm& main, QWidget* parent);
+  TpricePage(TDM& dm, PageHost& main, QWidget* parent);
   // Runs the query and puts the focus into the search box.
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
 
   void priceQryBtnClick();  // 查询
   void addPriceClick();     // 新增价格 / 新增时段价格
@@ -44,7 +45,7 @@ class TpricePage : public QWidget {
   void openSlot(const AddPriceSlot& slot);
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QLineEdit* priceQryEdit;
   QCheckBox* fuzzyCheck;
   QPushButton* priceQryBtn;

@@ -9,10 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "backoffice/online/cloud_password.h"
-#include "backoffice/online/switches_page.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/settings/setting_sheet.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/guard.h"
@@ -21,16 +19,8 @@
 
 namespace shop::bo {
 
-const std::vector<AdvancedSettingExtra>& AdvancedSettingExtras() {
-  // The WeChat notice switches and the cloud back office's password.
-  static const std::vector<AdvancedSettingExtra> extras = {
-      {"noticeSwitches", [](PageContext& c, QWidget* p) { return CreateNoticeSwitches(c.dm, p); }},
-      {"cloudPasswordBox", [](PageContext& c, QWidget* p) -> QWidget* { return new TcloudPasswordBox(c.dm, p); }},
-  };
-  return extras;
-}
-
-TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, QWidget* parent) : QWidget(parent), dm_(ctx.dm) {
+TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, std::vector<AdvancedSettingExtra> extras, QWidget* parent)
+    : QWidget(parent), dm_(ctx.dm), extras_(std::move(extras)) {
   lowWarningEdit = new QLineEdit(this);
   lowWarningEdit->setObjectName("lowWarningEdit");
   lowWarningEdit->setMaximumWidth(80);
@@ -83,7 +73,7 @@ TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, QWidget* parent) : 
   v->addWidget(zeromsgChk);
   v->addWidget(runchk);
   v->addLayout(view);
-  for (const AdvancedSettingExtra& x : AdvancedSettingExtras()) {
+  for (const AdvancedSettingExtra& x : extras_) {
     QWidget* w = x.create(ctx, body);
     w->setObjectName(QLatin1String(x.objectName));
     v->addWidget(w);
@@ -96,7 +86,7 @@ TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, QWidget* parent) : 
 }
 
 void TsettingAdvancedPage::pageShown() {
-  for (const AdvancedSettingExtra& x : AdvancedSettingExtras()) {
+  for (const AdvancedSettingExtra& x : extras_) {
     QWidget* w = findChild<QWidget*>(QLatin1String(x.objectName));
     if (w && w->metaObject()->indexOfMethod("pageShown()") >= 0) QMetaObject::invokeMethod(w, "pageShown");
   }
@@ -140,7 +130,5 @@ void TsettingAdvancedPage::runchkClick() {
   if (!platform::SetAutostart(runchk->isChecked(), dm_.state().AppPath + QStringLiteral("Tallowin")))
     ShowInfoBox(QStringLiteral("无法设置自动启动项，请检查杀毒软件设置。"));
 }
-
-QWidget* CreateSettingAdvancedPage(PageContext& ctx, QWidget* parent) { return new TsettingAdvancedPage(ctx, parent); }
 
 }  // namespace shop::bo

@@ -1,8 +1,8 @@
 #pragma once
 // "高级设置" of the settings page: stock warning, points rate, lowest
 // discount, the till's switches and the password for the till's day summary.
-// Boxes of other areas sit below these, one widget per row of
-// AdvancedSettingExtras(); each saves its own columns.
+// Boxes of other areas sit below these, one widget per row of the table its
+// maker hands in; each saves its own columns.
 #include <QWidget>
 #include <vector>
 
@@ -22,14 +22,13 @@ struct AdvancedSettingExtra {
   const char* objectName;
   QWidget* (*create)(PageContext& ctx, QWidget* parent);
 };
-// Empty until another area adds its boxes.
-const std::vector<AdvancedSettingExtra>& AdvancedSettingExtras();
 
 class TsettingAdvancedPage : public QWidget {
   Q_OBJECT
 
  public:
-  TsettingAdvancedPage(PageContext& ctx, QWidget* parent);
+  // extras: the boxes of other areas, in order below the page's own.
+  TsettingAdvancedPage(PageContext& ctx, std::vector<AdvancedSettingExtra> extras, QWidget* parent);
 
   // settingSheetShow: the boxes from the row, the view password box empty.
   Q_INVOKABLE void pageShown();
@@ -42,6 +41,7 @@ class TsettingAdvancedPage : public QWidget {
   AdvancedForm formShown() const;
 
   TDM& dm_;
+  std::vector<AdvancedSettingExtra> extras_;
   // The row as last read: a save writes the columns whose box now shows
   // something else (a box's own default included), and no other.
   AdvancedForm read_;
@@ -54,7 +54,5 @@ class TsettingAdvancedPage : public QWidget {
   QLineEdit* ViewpswEdit;
   QPushButton* setSaveBtn;
 };
-
-QWidget* CreateSettingAdvancedPage(PageContext& ctx, QWidget* parent);
 
 }  // namespace shop::bo

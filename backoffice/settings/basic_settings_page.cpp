@@ -8,9 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/settings/setting_sheet.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/guard.h"
@@ -30,7 +29,7 @@ QLineEdit* BasicBox(const char* name, int maxLength, QWidget* parent) {
 
 }  // namespace
 
-TsettingBasicPage::TsettingBasicPage(TDM& dm, TmainForm& main, QWidget* parent)
+TsettingBasicPage::TsettingBasicPage(TDM& dm, PageHost& main, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(main) {
   shopNameEdit = BasicBox("shopNameEdit", kShopNameMax, this);
   printTitleEdit = BasicBox("printTitleEdit", kPrintTitleMax, this);

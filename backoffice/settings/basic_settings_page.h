@@ -13,13 +13,13 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
 class TsettingBasicPage : public QWidget {
   Q_OBJECT
 
  public:
-  TsettingBasicPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TsettingBasicPage(TDM& dm, PageHost& main, QWidget* parent);
 
   Q_INVOKABLE void pageShown();
   void shopsaveBtnClick();  // 保存设置
@@ -29,7 +29,7 @@ class TsettingBasicPage : public QWidget {
   ShopInfoForm formShown() const;
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   // The row as last read: a save writes the columns whose box now shows
   // something else (a box's own default included), and no other.
   ShopInfoForm read_;

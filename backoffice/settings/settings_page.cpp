@@ -4,36 +4,17 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/online/member_qr_page.h"
-#include "backoffice/online/switches_page.h"
-#include "backoffice/online/wechat_page.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/settings/advanced_settings_page.h"
-#include "backoffice/settings/basic_settings_page.h"
-#include "backoffice/settings/tools_settings_page.h"
+#include "backoffice/shared/page_host.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {
 
-const std::vector<SettingSubPage>& SettingSubPages() {
-  static const std::vector<SettingSubPage> pages = {
-      {"basicSheet", "基本设置", &CreateSettingBasicPage},
-      {"advancedSheet", "高级设置", &CreateSettingAdvancedPage},
-      {"weixinSheet", "微信设置", [](PageContext& c, QWidget* p) -> QWidget* { return new TwxSettingsPage(c.dm, p); }},
-      {"paySheet", "支付设置", [](PageContext& c, QWidget* p) { return CreatePaySettingsPage(c.dm, p); }},
-      {"vipMemberSheet", "专属会员",
-       [](PageContext& c, QWidget* p) -> QWidget* { return new TmemberQrPage(c.dm, c.main.memberCardQr(), p); }},
-      {"functionSheet", "功能选项", &CreateSettingToolsPage},
-  };
-  return pages;
-}
-
-TsettingSheet::TsettingSheet(PageContext& ctx, QWidget* parent) : QWidget(parent) {
+TsettingSheet::TsettingSheet(PageContext& ctx, const std::vector<SettingSubPage>& subPages, QWidget* parent)
+    : PageBase(parent) {
   setObjectName("settingSheet");
   settingPages = new QTabWidget(this);
   settingPages->setObjectName("settingPageControl");
-  for (const SettingSubPage& p : SettingSubPages()) {
+  for (const SettingSubPage& p : subPages) {
     QWidget* w = p.create(ctx, settingPages);
     w->setObjectName(QLatin1String(p.objectName));
     settingPages->addTab(w, QString::fromUtf8(p.caption));
@@ -57,7 +38,5 @@ QWidget* TsettingSheet::subPage(const char* objectName) const {
     if (settingPages->widget(i)->objectName() == QLatin1String(objectName)) return settingPages->widget(i);
   return nullptr;
 }
-
-QWidget* CreateSettingSheet(PageContext& ctx, QWidget* parent) { return new TsettingSheet(ctx, parent); }
 
 }  // namespace shop::bo

@@ -1,15 +1,18 @@
 #pragma once
 // 选项设置 (settingSheet): the shop-wide settings as sub-pages of one tab
-// widget. The sub-pages come from one table, SettingSubPages() in
-// setting_sheet.cpp, in tab order: a row names the page, its caption and the
-// factory that makes its widget. Adding a page is one row and one factory
-// there. A sub-page may declare Q_INVOKABLE void pageShown(), run each time
-// the settings page comes up (settingSheetShow).
+// widget. The sub-pages come from the table its maker hands in (the main
+// window's, in main_window/page_registry.cpp, as they belong to several
+// areas), in tab order: a row names the page, its caption and the factory
+// that makes its widget. Adding a page is one row and one factory there. A
+// sub-page may declare Q_INVOKABLE void pageShown(), run each time the
+// settings page comes up (settingSheetShow).
 //
-// "高级设置" takes further boxes below its own from AdvancedSettingExtras()
-// (setting_advanced_page.h), made the same way.
+// "高级设置" takes further boxes below its own from a table made the same way
+// (advanced_settings_page.h).
 #include <QWidget>
 #include <vector>
+
+#include "backoffice/shared/page_base.h"
 
 class QTabWidget;
 
@@ -17,23 +20,21 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
 
 struct SettingSubPage {
   const char* objectName;
   const char* caption;
   QWidget* (*create)(PageContext& ctx, QWidget* parent);
 };
-const std::vector<SettingSubPage>& SettingSubPages();
 
-class TsettingSheet : public QWidget {
+class TsettingSheet : public PageBase {
   Q_OBJECT
 
  public:
-  TsettingSheet(PageContext& ctx, QWidget* parent);
+  TsettingSheet(PageContext& ctx, const std::vector<SettingSubPage>& subPages, QWidget* parent);
 
   // The main window brings the page up.
-  Q_INVOKABLE void pageActivated() { settingSheetShow(); }
+  void pageActivated() override { settingSheetShow(); }
   void settingSheetShow();
   QWidget* subPage(const char* objectName) const;
   QTabWidget* tabs() const { return settingPages; }
@@ -41,7 +42,5 @@ class TsettingSheet : public QWidget {
  private:
   QTabWidget* settingPages;
 };
-
-QWidget* CreateSettingSheet(PageContext& ctx, QWidget* parent);
 
 }  // namespace shop::bo

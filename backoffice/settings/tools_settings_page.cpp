@@ -10,11 +10,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/maintenance/maintenance_job.h"
-#include "backoffice/maintenance/maintenance_jobs.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/maintenance_jobs.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/services/settings/test_receipt.h"
 #include "common/core/text/textfile.h"
@@ -24,7 +23,7 @@
 
 namespace shop::bo {
 
-TsettingToolsPage::TsettingToolsPage(TDM& dm, TmainForm& main, QWidget* parent)
+TsettingToolsPage::TsettingToolsPage(TDM& dm, PageHost& main, QWidget* parent)
     : QWidget(parent), dm_(dm), main_(main) {
   struct Tool {
     const char* name;
@@ -124,7 +123,13 @@ void TsettingToolsPage::bsSkinSpeedButton8Click() {
   platform::ShowExternalPrintForm(dm_.state().AppPath, outputFile());
 }
 
-void TsettingToolsPage::bsSkinSpeedButton23Click() { TmainForm::OpenUrl(QUrl::fromLocalFile(outputFile()).toString()); }
+void TsettingToolsPage::bsSkinSpeedButton23Click() {
+  if (!QFileInfo::exists(outputFile())) {
+    ShowInfoBox(QStringLiteral("还没有打印文件，请先做一次小票打印测试"));
+    return;
+  }
+  main_.openUrl(QUrl::fromLocalFile(outputFile()).toString());
+}
 
 QWidget* CreateSettingToolsPage(PageContext& ctx, QWidget* parent) {
   return new TsettingToolsPage(ctx.dm, ctx.main, parent);

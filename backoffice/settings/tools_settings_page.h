@@ -12,13 +12,13 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
 class TsettingToolsPage : public QWidget {
   Q_OBJECT
 
  public:
-  TsettingToolsPage(TDM& dm, TmainForm& main, QWidget* parent);
+  TsettingToolsPage(TDM& dm, PageHost& main, QWidget* parent);
 
   void bsSkinSpeedButton5Click();   // 手工备份数据库
   void bsSkinSpeedButton6Click();   // 从备份中恢复数据库
@@ -31,7 +31,7 @@ class TsettingToolsPage : public QWidget {
   QString outputFile() const;
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   QGroupBox* delallbox;
   std::array<QCheckBox*, 7> boxes_{};
 };

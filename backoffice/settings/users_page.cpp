@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/settings/user_columns.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
 #include "common/services/settings/users.h"
 #include "common/ui/datagrid.h"
@@ -35,7 +35,7 @@ QLineEdit* PasswordBox(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TsellerSheet::TsellerSheet(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TsellerSheet::TsellerSheet(TDM& dm, QWidget* parent) : PageBase(parent), dm_(dm) {
   setObjectName("sellerSheet");
   model_ = new ui::PageModel<UserCol>(UserColumns(), this);
   model_->setConnectionSource(dm_.connectionSource());

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "backoffice/shared/page_base.h"
 #include "backoffice/settings/user_columns.h"
 #include "common/services/settings/users.h"
 
@@ -20,13 +21,13 @@ namespace shop::bo {
 struct PageContext;
 class TDM;
 
-class TsellerSheet : public QWidget {
+class TsellerSheet : public PageBase {
   Q_OBJECT
 
  public:
   TsellerSheet(TDM& dm, QWidget* parent);
 
-  Q_INVOKABLE void pageActivated();
+  void pageActivated() override;
   void DBGridEh3CellClick(int row);
   void addsellerBtnClick();  // 增加收银员
   void cxButton4Click();     // 保存

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backoffice/card_classes/card_class_columns.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/period.h"
@@ -51,6 +50,11 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   (void)MakeShopFolderPrivate(path.toStdString());
   // A program that starts but cannot save is worse than one that says why.
   db::CheckShopFolderWritable(dm->dbPath());
+  dm->jobConn_ = std::make_shared<db::KeptConnection>([path = dm->dbPath()] {
+    std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(path);
+    UseBackOfficePageCache(*conn);
+    return conn;
+  });
   dm->reconnect();
   return dm;
 }
@@ -108,7 +112,6 @@ void TDM::setUpDatasets() {
   goods2Tbl.setTable("goods");
   goods2Tbl.setFilter("g_type = ? AND hide = ?", {int64_t{2}, int64_t{0}});
   mtypeTbl.setTable("mtype");
-  mtypeTbl.showColumns(CardClassColumns());
 }
 
 void TDM::disconnect() {
@@ -118,6 +121,9 @@ void TDM::disconnect() {
     d->setConnection(nullptr);
   }
   conn_.reset();
+  // Whatever copies over or replaces the file next finds it free of the
+  // statistics' connection too.
+  jobConn_->close();
 }
 
 void TDM::reconnect() {
@@ -145,6 +151,8 @@ void UseBackOfficePageCache(db::Connection& conn) {
 }
 
 void TDM::opendatabase() {
+  // After a data reset the jobs start on a fresh connection.
+  jobConn_->close();
   for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl, &salesTbl})
     if (d->isOpen()) d->open();
 }

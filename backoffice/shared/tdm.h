@@ -15,6 +15,7 @@
 #include "common/services/shared/state.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
+#include "common/core/db/kept_connection.h"
 #include "common/core/text/money.h"
 
 namespace shop::bo {
@@ -50,6 +51,10 @@ class TDM {
   bool connected() const { return conn_ != nullptr; }
   // A connection of its own for a background task (holding the shared lock).
   std::unique_ptr<db::Connection> openTaskConnection() const;
+  // The connection the statistics jobs share on the pool, kept between
+  // them (with the back office's page cache); closed with the window's
+  // connection and after a data reset, opened again by the next job.
+  const std::shared_ptr<db::KeptConnection>& jobConnection() const { return jobConn_; }
 
   // Reads the open shared tables again (after a restore or a data reset);
   // those no page has shown stay closed.
@@ -84,6 +89,7 @@ class TDM {
   void setUpDatasets();
 
   std::unique_ptr<db::Connection> conn_;
+  std::shared_ptr<db::KeptConnection> jobConn_;
   std::vector<Dataset*> reopen_;  // open when the connection was closed
   BackOfficeState state_;
   const Clock* clock_ = nullptr;

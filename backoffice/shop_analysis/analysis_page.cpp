@@ -19,9 +19,9 @@
 
 #include "backoffice/shop_analysis/analysis_columns.h"
 #include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/statistics/page_widgets.h"
-#include "backoffice/statistics/stats_jobs.h"
-#include "backoffice/statistics/stats_rows_model.h"
+#include "backoffice/shared/page_widgets.h"
+#include "backoffice/shared/stats_jobs.h"
+#include "backoffice/shared/stats_rows_model.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -134,7 +134,7 @@ TzengzhiAnalysisPage::TzengzhiAnalysisPage(TDM& dm, QWidget* parent) : QWidget(p
   busy_->setObjectName("statsBusyLbl");
   busy_->setStyleSheet(QStringLiteral("color: #1f5fbf;"));
   busy_->hide();
-  jobs_ = new StatsJobs(dm_.dbPath(), this, busy_);
+  jobs_ = new StatsJobs(dm_.jobConnection(), this, busy_);
   auto* v = new QVBoxLayout(this);
   v->addWidget(busy_, 0, Qt::AlignRight);
   v->addWidget(tabs_);
@@ -246,13 +246,27 @@ void TzengzhiAnalysisPage::runDefault(int subPage) {
 
 QDate TzengzhiAnalysisPage::today() const { return dm_.clock().nowLocal().date(); }
 
-std::optional<QString> TzengzhiAnalysisPage::barcodeOf(QLineEdit* box, QChartView* chart) {
-  const QString code = box->text().trimmed();
-  if (code.isEmpty() || an::GoodsExists(dm_.conn(), code)) return code;
+namespace {
+
+// Every choice of every sub-page is one command: a click while a chart is
+// read takes the place of whatever click still waits, so the sub-page the
+// user looks at is the one read next.
+const QString kChartJob = QStringLiteral("chart");
+
+// A chart limited to one goods: its points, or nothing when no goods row has
+// the barcode (looked up in the job, off the window's thread).
+template <typename Points, typename Read>
+std::optional<Points> ForBarcode(db::Connection& c, const QString& code, Read read) {
+  if (!code.isEmpty() && !an::GoodsExists(c, code)) return std::nullopt;
+  return read(c);
+}
+
+}  // namespace
+
+void TzengzhiAnalysisPage::refuseBarcode(QLineEdit* box, QChartView* chart) {
   ClearChart(chart, chart->chart()->title());
   ui::ShowInfoBox(QStringLiteral("未找到该商品,请重新输入!"));
   box->clear();
-  return std::nullopt;
 }
 
 bool TzengzhiAnalysisPage::working() const { return jobs_->working(); }
@@ -260,7 +274,7 @@ bool TzengzhiAnalysisPage::working() const { return jobs_->working(); }
 void TzengzhiAnalysisPage::runQuantity(bool quantity) {
   const QDate from = lianghuaFrom->date(), to = lianghuaTo->date();
   jobs_->run(
-      QStringLiteral("lianghua"),
+      kChartJob,
       [from, to, quantity](db::Connection& c) { return an::TopNineAndOthers(an::GoodsTotals(c, from, to, quantity)); },
       [this, quantity](const an::Points& points) {
         NameList.clear();
@@ -273,65 +287,73 @@ void TzengzhiAnalysisPage::runQuantity(bool quantity) {
 void TzengzhiAnalysisPage::runHours() {
   const QDate t = today();
   jobs_->run(
-      QStringLiteral("shijian"),
+      kChartJob,
       [t](db::Connection& c) { return an::HourPoints(an::TurnoverBy(c, an::Grouping::Hour, QDate(t.year(), 1, 1), t)); },
       [this](const an::Points& points) { ShowLine(shijianChart, QStringLiteral("时间段分析"), points); });
 }
 
 void TzengzhiAnalysisPage::runYearOnYear() {
-  const std::optional<QString> code = barcodeOf(tongbiBarcode, tongbiChart);
-  if (!code) return;
+  const QString code = tongbiBarcode->text().trimmed();
   const QDate t = today();
   jobs_->run(
-      QStringLiteral("tongbi"),
-      [t, code = *code](db::Connection& c) {
-        return an::YearOnYearPoints(an::TurnoverBy(c, an::Grouping::Month, QDate(t.year() - 1, 1, 1), t, code), t);
+      kChartJob,
+      [t, code](db::Connection& c) {
+        return ForBarcode<an::YearOnYear>(c, code, [&](db::Connection& conn) {
+          return an::YearOnYearPoints(an::TurnoverBy(conn, an::Grouping::Month, QDate(t.year() - 1, 1, 1), t, code), t);
+        });
       },
-      [this](const an::YearOnYear& y) {
-        ShowBars(tongbiChart, QStringLiteral("同比分析"), QString(), {{y.lastTitle, y.last}, {y.thisTitle, y.current}});
+      [this](const std::optional<an::YearOnYear>& y) {
+        if (!y) return refuseBarcode(tongbiBarcode, tongbiChart);
+        ShowBars(tongbiChart, QStringLiteral("同比分析"), QString(), {{y->lastTitle, y->last}, {y->thisTitle, y->current}});
       });
 }
 
 void TzengzhiAnalysisPage::runDays(int n) {
-  const std::optional<QString> code = barcodeOf(rihuanbiBarcode, rihuanbiChart);
-  if (!code) return;
+  const QString code = rihuanbiBarcode->text().trimmed();
   const QDate t = today();
   jobs_->run(
-      QStringLiteral("rihuanbi"),
-      [t, n, code = *code](db::Connection& c) {
-        return an::DayPoints(an::TurnoverBy(c, an::Grouping::Day, an::DaysBack(t, n), t, code), t, n);
+      kChartJob,
+      [t, n, code](db::Connection& c) {
+        return ForBarcode<an::Points>(c, code, [&](db::Connection& conn) {
+          return an::DayPoints(an::TurnoverBy(conn, an::Grouping::Day, an::DaysBack(t, n), t, code), t, n);
+        });
       },
-      [this, n](const an::Points& points) {
-        ShowBars(rihuanbiChart, QStringLiteral("%1天环比分析").arg(n), QString(), {{{}, points}});
+      [this, n](const std::optional<an::Points>& points) {
+        if (!points) return refuseBarcode(rihuanbiBarcode, rihuanbiChart);
+        ShowBars(rihuanbiChart, QStringLiteral("%1天环比分析").arg(n), QString(), {{{}, *points}});
       });
 }
 
 void TzengzhiAnalysisPage::runWeeks(int n) {
-  const std::optional<QString> code = barcodeOf(zhouhuanbiBarcode, zhouhuanbiChart);
-  if (!code) return;
+  const QString code = zhouhuanbiBarcode->text().trimmed();
   // The weeks end with the week of WekNow.
   const QDate made = made_, t = today();
   jobs_->run(
-      QStringLiteral("zhouhuanbi"),
-      [made, t, n, code = *code](db::Connection& c) {
-        return an::WeekPoints(an::TurnoverBy(c, an::Grouping::Week, an::WeeksBack(made, n), t, code), made, n);
+      kChartJob,
+      [made, t, n, code](db::Connection& c) {
+        return ForBarcode<an::Points>(c, code, [&](db::Connection& conn) {
+          return an::WeekPoints(an::TurnoverBy(conn, an::Grouping::Week, an::WeeksBack(made, n), t, code), made, n);
+        });
       },
-      [this, n](const an::Points& points) {
-        ShowBars(zhouhuanbiChart, QStringLiteral("%1周环比分析").arg(n), QString(), {{{}, points}});
+      [this, n](const std::optional<an::Points>& points) {
+        if (!points) return refuseBarcode(zhouhuanbiBarcode, zhouhuanbiChart);
+        ShowBars(zhouhuanbiChart, QStringLiteral("%1周环比分析").arg(n), QString(), {{{}, *points}});
       });
 }
 
 void TzengzhiAnalysisPage::runMonths(int n) {
-  const std::optional<QString> code = barcodeOf(yuehuanbiBarcode, yuehuanbiChart);
-  if (!code) return;
+  const QString code = yuehuanbiBarcode->text().trimmed();
   const QDate t = today();
   jobs_->run(
-      QStringLiteral("yuehuanbi"),
-      [t, n, code = *code](db::Connection& c) {
-        return an::MonthPoints(an::TurnoverBy(c, an::Grouping::Month, an::MonthsBack(t, n), t, code), t, n);
+      kChartJob,
+      [t, n, code](db::Connection& c) {
+        return ForBarcode<an::Points>(c, code, [&](db::Connection& conn) {
+          return an::MonthPoints(an::TurnoverBy(conn, an::Grouping::Month, an::MonthsBack(t, n), t, code), t, n);
+        });
       },
-      [this, n](const an::Points& points) {
-        ShowBars(yuehuanbiChart, QStringLiteral("%1月环比分析").arg(n), QString(), {{{}, points}});
+      [this, n](const std::optional<an::Points>& points) {
+        if (!points) return refuseBarcode(yuehuanbiBarcode, yuehuanbiChart);
+        ShowBars(yuehuanbiChart, QStringLiteral("%1月环比分析").arg(n), QString(), {{{}, *points}});
       });
 }
 
@@ -339,7 +361,7 @@ void TzengzhiAnalysisPage::runSlow(int days) {
   const QDate t = today();
   const QDate from = days > 0 ? t.addDays(-days) : QDate(t.year(), 1, 1);
   jobs_->run(
-      QStringLiteral("zhixiao"), [from, t](db::Connection& c) { return an::SlowMovers(c, from, t); },
+      kChartJob, [from, t](db::Connection& c) { return an::SlowMovers(c, from, t); },
       [this](const std::vector<an::SlowRow>& slow) {
         std::vector<StatsRowsModel::Row> rows;
         rows.reserve(slow.size());
@@ -352,7 +374,7 @@ void TzengzhiAnalysisPage::runProfit(int which) {
   const QDate t = today();
   const QDate from = which == 0 ? an::MondayOf(t) : which == 1 ? QDate(t.year(), t.month(), 1) : QDate(t.year(), 1, 1);
   jobs_->run(
-      QStringLiteral("lirun"), [from, t](db::Connection& c) { return an::TopProfit(c, from, t); },
+      kChartJob, [from, t](db::Connection& c) { return an::TopProfit(c, from, t); },
       [this](const std::vector<an::GoodsValue>& top) {
         an::Points points;
         NameList.clear();

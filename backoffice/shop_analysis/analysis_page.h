@@ -3,7 +3,8 @@
 // choices as one group of buttons; showing a sub-page runs its first choice.
 // The figures and points come from common/services/shop_analysis, worked
 // out off the window's thread (a year of lines takes long on a big shop);
-// this page only draws them.
+// this page only draws them. A click while a chart is read runs next: it
+// takes the place of any click still waiting.
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
@@ -70,9 +71,9 @@ class TzengzhiAnalysisPage : public QWidget {
                       QWidget* extra = nullptr);
   void runDefault(int subPage);
   QDate today() const;
-  // The barcode box of a sub-page: its trimmed text (empty: all goods), or
-  // nothing when no goods row has it (the box cleared, the user told).
-  std::optional<QString> barcodeOf(QLineEdit* box, QChartView* chart);
+  // The barcode of a sub-page's box has no goods row: the chart and the box
+  // are cleared and the user told.
+  void refuseBarcode(QLineEdit* box, QChartView* chart);
 
   TDM& dm_;
   QLabel* busy_;

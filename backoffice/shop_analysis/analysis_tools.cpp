@@ -1,7 +1,7 @@
 #include "backoffice/shop_analysis/analysis_tools.h"
 
-#include "backoffice/maintenance/cloud_restore.h"
-#include "backoffice/maintenance/maintenance_jobs.h"
+#include "backoffice/shared/maintenance/cloud_restore.h"
+#include "backoffice/shared/maintenance/maintenance_jobs.h"
 
 namespace shop::bo {
 

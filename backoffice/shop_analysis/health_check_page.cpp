@@ -12,7 +12,7 @@
 
 #include "backoffice/shop_analysis/analysis_columns.h"
 #include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
 #include "common/services/shop_analysis/health_check.h"
 #include "backoffice/shared/tdm.h"
@@ -254,14 +254,14 @@ void TzengzhiHealthPage::startBtnClick() {
   stopBtn->setEnabled(true);
   checkProgress->setValue(0);
   sinceShown_.start();
-  // Inputs copied; the task has a connection of its own.
-  const std::string dbPath = dm_.dbPath();
+  // Inputs copied; the task borrows the jobs' kept connection.
+  const std::shared_ptr<db::KeptConnection> kept = dm_.jobConnection();
   const QString appPath = dm_.state().AppPath;
   const QDate today = dm_.clock().nowLocal().date();
   const QPointer<TzengzhiHealthPage> self(this);
   RunTask(
       this,
-      [dbPath, appPath, today, self, run, cancel = cancel_]() -> QString {
+      [kept, appPath, today, self, run, cancel = cancel_]() -> QString {
         an::HealthRun hr;
         hr.cancelled = [cancel] { return cancel->load(); };
         hr.partDone = [self, run](an::HealthPart part, const an::HealthFigures& h) {
@@ -273,10 +273,15 @@ void TzengzhiHealthPage::startBtnClick() {
               Qt::QueuedConnection);
         };
         try {
-          const auto conn = db::OpenShopDatabase(dbPath);
+          db::KeptConnection::Lease conn = kept->take();
           an::HealthFigures h;
-          // Cancelled: the parts done so far have reached the page through partDone.
-          (void)an::ReadHealthFigures(*conn, appPath, today, h, hr);
+          try {
+            // Cancelled: the parts done so far have reached the page through partDone.
+            (void)an::ReadHealthFigures(*conn, appPath, today, h, hr);
+          } catch (...) {
+            conn.discard();
+            throw;
+          }
           return {};
         } catch (const std::exception& e) {
           db::LogDbError("health check:", e);

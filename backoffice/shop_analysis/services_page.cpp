@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/online/online_check.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/online_check.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/online/service_switches.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/guard.h"

@@ -10,7 +10,7 @@
 #include "backoffice/shop_analysis/health_check_page.h"
 #include "backoffice/shop_analysis/services_page.h"
 #include "backoffice/shop_analysis/analysis_tools.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_host.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {

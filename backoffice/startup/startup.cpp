@@ -57,13 +57,14 @@ StartupEnd RunStartup(TDM& dm, const StartupSteps& steps) {
 
 int RunDunmere(int argc, char** argv) {
   KeepNewFilesPrivate();
+  ui::ChineseSystemLocaleForQt qtLocale;
   ui::GuardedApplication app(argc, argv);
+  qtLocale.restore();
   QApplication::setApplicationName(QStringLiteral("Dunmere"));
   InstallLogHandler(QCoreApplication::applicationName());
   // Dates are written and shown year first everywhere.
-  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  ui::UseChineseLocale(app);
   ui::ApplyShopStyle(app);
-  ui::InstallQtChineseTranslations(app);
 
   std::unique_ptr<TDM> dm;
   const QString appPath = QCoreApplication::applicationDirPath() + QStringLiteral("/");

@@ -41,4 +41,6 @@ std::optional<QString> DownloadUrlFromReply(const std::string& reply) {
   return url;
 }
 
+bool VersionReplyAnswered(const std::string& reply) { return ParseReply(reply).has_value(); }
+
 }  // namespace shop::bo

@@ -20,5 +20,8 @@ std::string VersionRequestBody(const QString& versionText);
 // The download address when the reply says a newer version exists. The
 // address goes to the updater, so only an http or https address counts.
 std::optional<QString> DownloadUrlFromReply(const std::string& reply);
+// Whether a reply answered the question at all: an object the server sent,
+// saying newer or not. A failed request or an unreadable reply checked nothing.
+bool VersionReplyAnswered(const std::string& reply);
 
 }  // namespace shop::bo

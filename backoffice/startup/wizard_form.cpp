@@ -121,6 +121,9 @@ TwizardForm::TwizardForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   ui::ConnectGuarded(step1Btn, &QPushButton::clicked, this, [this] { step1BtnClick(); });
   ui::ConnectGuarded(step2Btn, &QPushButton::clicked, this, [this] { step2BtnClick(); });
   ui::ConnectGuarded(step3Btn, &QPushButton::clicked, this, [this] { step3BtnClick(); });
+  // Back keeps what was typed; the next 下一步 saves it again.
+  ui::ConnectGuarded(backBtn2, &QPushButton::clicked, this, [this] { showStep(1); });
+  ui::ConnectGuarded(backBtn3, &QPushButton::clicked, this, [this] { showStep(2); });
 }
 
 // Page 1 "店铺设置".
@@ -162,6 +165,18 @@ QWidget* TwizardForm::buildShopPage() {
   return p1;
 }
 
+// 上一步 and the page's own button, at the page's bottom right.
+QHBoxLayout* TwizardForm::StepButtons(QPushButton*& back, QPushButton* next, QWidget* page, const char* backName) {
+  back = new QPushButton(QStringLiteral("上一步"), page);
+  back->setObjectName(backName);
+  back->setAutoDefault(false);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(back);
+  row->addWidget(next);
+  return row;
+}
+
 // Page 2 "打印设置".
 QWidget* TwizardForm::buildPrintPage() {
   auto* p2 = new QWidget;
@@ -181,7 +196,7 @@ QWidget* TwizardForm::buildPrintPage() {
   v2->addWidget(PageTitle(QStringLiteral("第二步：打印设置"), p2));
   v2->addLayout(f2);
   v2->addStretch();
-  v2->addWidget(step2Btn, 0, Qt::AlignRight);
+  v2->addLayout(StepButtons(backBtn2, step2Btn, p2, "backBtn2"));
   return p2;
 }
 
@@ -208,7 +223,7 @@ QWidget* TwizardForm::buildWeChatPage() {
   v3->addWidget(wxHint);
   v3->addWidget(qrNote_);
   v3->addStretch();
-  v3->addWidget(step3Btn, 0, Qt::AlignRight);
+  v3->addLayout(StepButtons(backBtn3, step3Btn, p3, "backBtn3"));
   return p3;
 }
 

@@ -61,6 +61,7 @@ class TwizardForm : public QDialog {
   QWidget* buildPrintPage();
   QWidget* buildWeChatPage();
   QHBoxLayout* buildStepBar();
+  static QHBoxLayout* StepButtons(QPushButton*& back, QPushButton* next, QWidget* page, const char* backName);
   void showStep(int step);
   void setQr(const QString& text);
 
@@ -78,6 +79,8 @@ class TwizardForm : public QDialog {
   QPushButton* step1Btn;
   QPushButton* step2Btn;
   QPushButton* step3Btn;
+  QPushButton* backBtn2;  // 上一步 of pages 2 and 3
+  QPushButton* backBtn3;
   QString qrText_;
   bool qrPending_ = false;
 };

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/statistics/statistics_columns.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
@@ -17,7 +17,7 @@ namespace shop::bo {
 
 using stats::CommissionCol;
 
-TtichengPage::TtichengPage(TDM& dm, TmainForm& main, QWidget* parent)
+TtichengPage::TtichengPage(TDM& dm, PageHost& main, QWidget* parent)
     : StatsPage(dm, main, "tichengsheet", parent) {
   model_ = makeRows(stats::CommissionColumns());
   tcFromDate = MakeDateBox("tcFromDate", this);

@@ -6,9 +6,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/statistics/statistics_columns.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/statistics/statistics_reports.h"
 #include "backoffice/shared/tdm.h"
@@ -20,7 +19,7 @@ namespace shop::bo {
 
 using stats::DayCol;
 
-TritongjiPage::TritongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
+TritongjiPage::TritongjiPage(TDM& dm, PageHost& main, QWidget* parent)
     : StatsPage(dm, main, "ritongjisheet", parent) {
   model_ = makeRows(stats::DayColumns());
   sellerCbx = MakeSellerBox("sellerCbx", this);

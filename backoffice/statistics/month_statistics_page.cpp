@@ -8,9 +8,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/statistics/statistics_columns.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/statistics/statistics_reports.h"
 #include "backoffice/shared/tdm.h"
@@ -23,7 +22,7 @@ namespace shop::bo {
 using stats::ClassCol;
 using stats::MonthDayCol;
 
-TyuetongjiPage::TyuetongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
+TyuetongjiPage::TyuetongjiPage(TDM& dm, PageHost& main, QWidget* parent)
     : StatsPage(dm, main, "yuetongjiSheet", parent) {
   dayModel_ = makeRows(stats::MonthDayColumns());
   classModel_ = makeRows(stats::ClassColumns());

@@ -8,9 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/statistics/sales_record.h"
 #include "common/services/statistics/salespeople.h"
 #include "backoffice/shared/tdm.h"
@@ -54,7 +53,7 @@ QLineEdit* Box(const char* name, int maxLength, QWidget* parent) {
 
 }  // namespace
 
-TSalesSheet::TSalesSheet(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TSalesSheet::TSalesSheet(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("SalesSheet");
   dm_.salesTbl.showColumns(SalesColumns(periodSales_));
   DBGridEh6 = MakeGrid("DBGridEh6", &dm_.salesTbl, this);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "backoffice/shared/page_base.h"
 #include "common/core/text/money.h"
 
 class QDateEdit;
@@ -20,15 +21,15 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 
-class TSalesSheet : public QWidget {
+class TSalesSheet : public PageBase {
   Q_OBJECT
 
  public:
-  TSalesSheet(TDM& dm, TmainForm& main, QWidget* parent);
+  TSalesSheet(TDM& dm, PageHost& main, QWidget* parent);
 
-  Q_INVOKABLE void pageActivated() { SalesSheetShow(); }
+  void pageActivated() override { SalesSheetShow(); }
   void SalesSheetShow();
   void DBGridEh6CellClick(int row);
   void cxButton6Click();     // 增加销售员
@@ -43,7 +44,7 @@ class TSalesSheet : public QWidget {
   void readPeriodSales();
 
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   ui::DataGrid* DBGridEh6;
   QDateEdit* salesMonth_from;
   QDateEdit* salesMonth_to;

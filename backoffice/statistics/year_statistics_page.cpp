@@ -5,9 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/statistics/statistics_reports.h"
 #include "backoffice/shared/tdm.h"
@@ -17,7 +16,7 @@
 
 namespace shop::bo {
 
-TniantongjiPage::TniantongjiPage(TDM& dm, TmainForm& main, QWidget* parent)
+TniantongjiPage::TniantongjiPage(TDM& dm, PageHost& main, QWidget* parent)
     : StatsPage(dm, main, "niantongjiSheet", parent) {
   yearCbx = new QComboBox(this);
   yearCbx->setObjectName("yearCbx");

@@ -6,9 +6,8 @@
 
 #include "backoffice/stock/movement_columns.h"
 #include "backoffice/stock/stock_movement_dialog.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "common/services/stock/stock.h"
 #include "backoffice/shared/tdm.h"
 #include "common/ui/datagrid.h"
@@ -20,7 +19,7 @@
 
 namespace shop::bo {
 
-TYidongPage::TYidongPage(TDM& dm, TmainForm& main, QWidget* parent) : QWidget(parent), dm_(dm), main_(main) {
+TYidongPage::TYidongPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("yidongsheet");
   yidongTbl = new ui::PageModel<MovementCol>(MovementColumns(), this);
   yidongTbl->setObjectName("yidongTbl");
@@ -51,7 +50,7 @@ void TYidongPage::pageActivated() {
 
 void TYidongPage::addYidongBtnClick() {
   if (!main_.CheckPermission()) return;
-  TaddyidongForm d(dm_.conn(), dm_.clock().nowLocal().date(), &main_);
+  TaddyidongForm d(dm_.conn(), dm_.clock().nowLocal().date(), main_.dialogParent());
   main_.runModal(d);
   if (d.savedId()) {
     yidongTbl->refresh();
@@ -71,7 +70,8 @@ void TYidongPage::delYidongBtnClick() {
 }
 
 void TYidongPage::exportYidongBtnClick() {
-  ui::ExportGridToExcel(*yidongGrid, QStringLiteral("库存异动.xlsx"), &TmainForm::OpenUrl);
+  ui::ExportGridToExcel(*yidongGrid, QStringLiteral("库存异动.xlsx"),
+                        [this](const QString& file) { main_.openUrl(file); });
 }
 
 QWidget* CreateYidongPage(PageContext& ctx, QWidget* parent) { return new TYidongPage(ctx.dm, ctx.main, parent); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "backoffice/shared/page_base.h"
 #include "backoffice/stock/movement_columns.h"
 // 库存异动 (yidongsheet): the stock movements with their total, a new
 // movement, deleting one (the stock stays), and the export to Excel.
@@ -14,22 +15,22 @@ namespace shop::bo {
 
 struct PageContext;
 class TDM;
-class TmainForm;
+class PageHost;
 enum class MovementCol;
 
-class TYidongPage : public QWidget {
+class TYidongPage : public PageBase {
   Q_OBJECT
 
  public:
-  TYidongPage(TDM& dm, TmainForm& main, QWidget* parent);
-  Q_INVOKABLE void pageActivated();  // yidongsheetShow
+  TYidongPage(TDM& dm, PageHost& main, QWidget* parent);
+  void pageActivated() override;  // yidongsheetShow
   void addYidongBtnClick();
   void delYidongBtnClick();
   void exportYidongBtnClick();
 
  private:
   TDM& dm_;
-  TmainForm& main_;
+  PageHost& main_;
   ui::PageModel<MovementCol>* yidongTbl;
   ui::DataGrid* yidongGrid;
 };

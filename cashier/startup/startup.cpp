@@ -65,10 +65,13 @@ StartupResult StartTill(const StartupOptions& opts) {
 
 int RunTallowin(int argc, char** argv, const TillWindowFactory& createTillWindow) {
   KeepNewFilesPrivate();
+  ui::ChineseSystemLocaleForQt qtLocale;
   ui::GuardedApplication app(argc, argv);
+  qtLocale.restore();
   QApplication::setApplicationName(QStringLiteral("Tallowin"));
   InstallLogHandler(QCoreApplication::applicationName());
   QApplication::setApplicationDisplayName(QStringLiteral("收银台"));
+  ui::UseChineseLocale(app);
   ui::ApplyShopStyle(app);
   StartupOptions opts;
   opts.appPath = QCoreApplication::applicationDirPath() + "/";

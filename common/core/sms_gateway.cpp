@@ -30,4 +30,9 @@ QString SmsResultText(int code, SmsTextFor program) {
   return head;
 }
 
+QString SmsLoginFailureText(int code) {
+  if (code == kSmsNoPlugin) return QStringLiteral("未安装短信网关插件，无法登录短信账号");
+  return QStringLiteral("网络错误或是用户名、密码错误");
+}
+
 }  // namespace shop

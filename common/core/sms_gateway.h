@@ -13,6 +13,8 @@ inline constexpr int kSmsNotConnected = -1;     // also every answer of a missin
 inline constexpr int kSmsEmptyInput = -2;       // send: numbers or text empty
 inline constexpr int kSmsDataCheckError = 7001;  // send: data check error
 inline constexpr int kSmsNumbersRefused = 7061;  // send: some or all numbers refused
+// A login's answer when no gateway plug-in is installed (no gateway code).
+inline constexpr int kSmsNoPlugin = -2147483647 - 1;
 
 struct [[nodiscard]] SmsCheckResult {
   int code = kSmsNotConnected;  // 0 acceptable, -1 not connected, else a rejection code
@@ -46,5 +48,7 @@ class SmsGateway {
 // success without the code.
 enum class SmsTextFor { BackOffice, Till };
 QString SmsResultText(int code, SmsTextFor program);
+// Why a login failed: no plug-in installed, or the gateway refused.
+QString SmsLoginFailureText(int code);
 
 }  // namespace shop

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "common/core/text/numbers.h"
 
@@ -167,100 +169,154 @@ namespace {
 
 const QString kTotalPagesMark = QStringLiteral("\x01TP\x01");
 
-class Layout {
- public:
-  Layout(const ReportTemplate& t, const ReportData& d) : t_(t), d_(d), cursor_(d) {}
-
-  PrepareResult run() {
-    PrepareResult r;
-    if (!check()) {
-      r.error = error_;
-      return r;
+// Every dataset and field the template names must be bound.
+std::optional<TemplateError> CheckBindings(const ReportTemplate& t, const ReportData& d) {
+  const auto fail = [&](int line, const QString& message) { return TemplateError{t.file, line, message}; };
+  static const QRegularExpression field(QStringLiteral("\\[\\s*(?:SUM\\(\\s*)?([^\\]\"(]+)\\.\"([^\"]+)\""),
+                                        QRegularExpression::CaseInsensitiveOption);
+  for (const TemplateBand& b : t.bands) {
+    for (const QString& name : {b.dataset, b.master}) {
+      if (!name.isEmpty() && !d.find(name)) return fail(b.line, QStringLiteral("未知的数据集“%1”").arg(name));
     }
-    doc_.name = t_.name;
-    doc_.fontFamily = t_.fontFamily;
-    doc_.landscape = t_.landscape;
-    doc_.pageSize = t_.landscape ? QSizeF(297, 210) : QSizeF(210, 297);
-    const TemplateBand* footer = t_.band(BandType::PageFooter);
-    bottom_ = doc_.pageSize.height() - t_.margin - (footer ? footer->height : 0);
-    newPage();
-    if (const TemplateBand* title = t_.band(BandType::Title)) place(*title);
-    for (const TemplateBand* master : t_.bandsOf(BandType::MasterData)) runMaster(*master);
-    if (const TemplateBand* summary = t_.band(BandType::Summary)) place(*summary);
-    finish(footer);
-    r.doc = std::move(doc_);
-    return r;
-  }
-
- private:
-  bool fail(int line, const QString& message) {
-    error_ = {t_.file, line, message};
-    return false;
-  }
-
-  // Every dataset and field the template names must be bound.
-  bool check() {
-    static const QRegularExpression field(QStringLiteral("\\[\\s*(?:SUM\\(\\s*)?([^\\]\"(]+)\\.\"([^\"]+)\""),
-                                          QRegularExpression::CaseInsensitiveOption);
-    for (const TemplateBand& b : t_.bands) {
-      for (const QString& name : {b.dataset, b.master}) {
-        if (!name.isEmpty() && !d_.find(name)) return fail(b.line, QStringLiteral("未知的数据集“%1”").arg(name));
-      }
-      if (b.type == BandType::DetailData) {
-        if (d_.find(b.dataset)->field(b.key) < 0 || d_.find(b.master)->field(b.key) < 0)
-          return fail(b.line, QStringLiteral("关联字段“%1”不存在").arg(b.key));
-      }
-      for (const TemplateItem& it : b.items) {
-        auto m = field.globalMatch(it.text);
-        while (m.hasNext()) {
-          const auto hit = m.next();
-          const QString ds = hit.captured(1).trimmed();
-          const ReportDataset* set = d_.find(ds);
-          if (!set) return fail(it.line, QStringLiteral("未知的数据集“%1”").arg(ds));
-          if (set->field(hit.captured(2)) < 0)
-            return fail(it.line, QStringLiteral("数据集“%1”没有字段“%2”").arg(ds, hit.captured(2)));
-        }
+    if (b.type == BandType::DetailData) {
+      if (d.find(b.dataset)->field(b.key) < 0 || d.find(b.master)->field(b.key) < 0)
+        return fail(b.line, QStringLiteral("关联字段“%1”不存在").arg(b.key));
+    }
+    for (const TemplateItem& it : b.items) {
+      auto m = field.globalMatch(it.text);
+      while (m.hasNext()) {
+        const auto hit = m.next();
+        const QString ds = hit.captured(1).trimmed();
+        const ReportDataset* set = d.find(ds);
+        if (!set) return fail(it.line, QStringLiteral("未知的数据集“%1”").arg(ds));
+        if (set->field(hit.captured(2)) < 0)
+          return fail(it.line, QStringLiteral("数据集“%1”没有字段“%2”").arg(ds, hit.captured(2)));
       }
     }
-    return true;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const QString& TotalPagesMark() { return kTotalPagesMark; }
+
+void ResolveTotalPages(ReportPage& page, int total) {
+  const QString text = QString::number(total);
+  for (DrawItem& d : page.items) d.text.replace(kTotalPagesMark, text);
+}
+
+struct ReportLayout::State {
+  State(const ReportTemplate& t, const ReportData& d) : t_(t), d_(d), cursor_(d) {}
+
+  const ReportTemplate& t_;
+  const ReportData& d_;
+  ReportCursor cursor_;
+  std::optional<TemplateError> error_;
+  bool checked_ = false;
+  bool begun_ = false;
+  bool done_ = false;
+  // The master bands in order and where the layout stands in them.
+  std::vector<const TemplateBand*> masters_;
+  size_t master_ = 0;
+  int row_ = 0;
+  // Per detail band, the rows of each key value, so a master row finds its
+  // lines without walking every line.
+  struct Detail {
+    const TemplateBand* band;
+    const ReportDataset* data;
+    QHash<QString, std::vector<int>> rowsOf;
+  };
+  std::vector<std::vector<Detail>> details_;  // per master band
+  const TemplateBand* footer_ = nullptr;
+  ReportPage current_;
+  int pageNo_ = 0;
+  std::vector<ReportPage> ready_;  // complete, not taken yet
+  double y_ = 0;
+  double pageTop_ = 0;
+  double bottom_ = 0;
+  QSizeF pageSize_;
+
+  void begin() {
+    begun_ = true;
+    pageSize_ = t_.landscape ? QSizeF(297, 210) : QSizeF(210, 297);
+    footer_ = t_.band(BandType::PageFooter);
+    bottom_ = pageSize_.height() - t_.margin - (footer_ ? footer_->height : 0);
+    masters_ = t_.bandsOf(BandType::MasterData);
+    for (const TemplateBand* master : masters_) {
+      std::vector<Detail> ds;
+      for (const TemplateBand* b : t_.bandsOf(BandType::DetailData)) {
+        if (b->master.compare(master->dataset, Qt::CaseInsensitive) != 0) continue;
+        Detail d{b, d_.find(b->dataset), {}};
+        const int col = d.data->field(b->key);
+        for (int j = 0; j < static_cast<int>(d.data->rows.size()); ++j)
+          d.rowsOf[d.data->rows[static_cast<size_t>(j)].value(col).toString()].push_back(j);
+        ds.push_back(std::move(d));
+      }
+      details_.push_back(std::move(ds));
+    }
+    // The report's title heads its first page, above the column headings.
+    newPage(t_.band(BandType::Title));
   }
 
-  void runMaster(const TemplateBand& master) {
-    const ReportDataset* ds = d_.find(master.dataset);
-    std::vector<const TemplateBand*> details;
-    for (const TemplateBand* b : t_.bandsOf(BandType::DetailData))
-      if (b->master.compare(master.dataset, Qt::CaseInsensitive) == 0) details.push_back(b);
-    for (int i = 0; i < static_cast<int>(ds->rows.size()); ++i) {
-      cursor_.setRow(master.dataset, i);
+  // Places the next master row with its lines; at the end the summary, and
+  // the last page is complete.
+  void step() {
+    while (master_ < masters_.size()) {
+      const TemplateBand& master = *masters_[master_];
+      const ReportDataset* ds = d_.find(master.dataset);
+      if (row_ >= static_cast<int>(ds->rows.size())) {
+        ++master_;
+        row_ = 0;
+        continue;
+      }
+      cursor_.setRow(master.dataset, row_);
       place(master);
-      for (const TemplateBand* detail : details) {
-        const ReportDataset* dd = d_.find(detail->dataset);
-        const QString key = cursor_.value(master.dataset, detail->key).toString();
-        const int col = dd->field(detail->key);
-        for (int j = 0; j < static_cast<int>(dd->rows.size()); ++j) {
-          if (dd->rows[static_cast<size_t>(j)].value(col).toString() != key) continue;
-          cursor_.setRow(detail->dataset, j);
-          place(*detail);
+      for (const Detail& detail : details_[master_]) {
+        const QString key = cursor_.value(master.dataset, detail.band->key).toString();
+        const auto it = detail.rowsOf.constFind(key);
+        if (it != detail.rowsOf.constEnd()) {
+          for (int j : *it) {
+            cursor_.setRow(detail.band->dataset, j);
+            place(*detail.band);
+          }
         }
-        cursor_.clearRow(detail->dataset);
+        cursor_.clearRow(detail.band->dataset);
       }
+      ++row_;
+      return;
     }
+    if (const TemplateBand* summary = t_.band(BandType::Summary)) place(*summary);
+    closePage();
+    done_ = true;
   }
 
-  void newPage() {
-    doc_.pages.emplace_back();
-    cursor_.page = static_cast<int>(doc_.pages.size());
+  void newPage(const TemplateBand* title = nullptr) {
+    if (pageNo_ > 0) closePage();
+    current_ = ReportPage();
+    cursor_.page = ++pageNo_;
     y_ = t_.margin;
+    if (title) {
+      draw(*title, y_, current_);
+      y_ += title->height;
+    }
     if (const TemplateBand* header = t_.band(BandType::PageHeader)) {
-      draw(*header, y_, doc_.pages.back());
+      draw(*header, y_, current_);
       y_ += header->height;
     }
     pageTop_ = y_;
   }
 
+  void closePage() {
+    cursor_.page = pageNo_;
+    if (footer_) draw(*footer_, bottom_, current_);
+    ready_.push_back(std::move(current_));
+    current_ = ReportPage();
+  }
+
   void place(const TemplateBand& b) {
     if (y_ + b.height > bottom_ + 1e-9 && y_ > pageTop_ + 1e-9) newPage();
-    draw(b, y_, doc_.pages.back());
+    draw(b, y_, current_);
     y_ += b.height;
   }
 
@@ -278,15 +334,6 @@ class Layout {
         d.frame = it.frame;
       }
       page.items.push_back(std::move(d));
-    }
-  }
-
-  void finish(const TemplateBand* footer) {
-    const QString total = QString::number(doc_.pages.size());
-    for (size_t i = 0; i < doc_.pages.size(); ++i) {
-      cursor_.page = static_cast<int>(i + 1);
-      if (footer) draw(*footer, bottom_, doc_.pages[i]);
-      for (DrawItem& d : doc_.pages[i].items) d.text.replace(kTotalPagesMark, total);
     }
   }
 
@@ -332,19 +379,59 @@ class Layout {
     out += text.mid(i);
     return out;
   }
-
-  const ReportTemplate& t_;
-  const ReportData& d_;
-  ReportCursor cursor_;
-  ReportDocument doc_;
-  TemplateError error_;
-  double y_ = 0;
-  double pageTop_ = 0;
-  double bottom_ = 0;
 };
 
-}  // namespace
+ReportLayout::ReportLayout(const ReportTemplate& tmpl, const ReportData& data)
+    : s_(std::make_unique<State>(tmpl, data)) {}
+ReportLayout::~ReportLayout() = default;
 
-PrepareResult Prepare(const ReportTemplate& tmpl, const ReportData& data) { return Layout(tmpl, data).run(); }
+std::optional<TemplateError> ReportLayout::check() {
+  if (!s_->checked_) {
+    s_->error_ = CheckBindings(s_->t_, s_->d_);
+    s_->checked_ = true;
+  }
+  return s_->error_;
+}
+
+bool ReportLayout::layOut(int pages) {
+  if (check() || s_->done_) return false;
+  if (!s_->begun_) s_->begin();
+  const size_t want = s_->ready_.size() + static_cast<size_t>(std::max(1, pages));
+  while (!s_->done_ && s_->ready_.size() < want) s_->step();
+  return !s_->done_;
+}
+
+std::vector<ReportPage> ReportLayout::takePages() { return std::exchange(s_->ready_, {}); }
+
+bool ReportLayout::done() const { return s_->done_; }
+int ReportLayout::pagesLaidOut() const {
+  return s_->pageNo_ - (s_->done_ || !s_->begun_ ? 0 : 1);
+}
+
+ReportDocument ReportLayout::frame() const {
+  ReportDocument doc;
+  doc.name = s_->t_.name;
+  doc.fontFamily = s_->t_.fontFamily;
+  doc.landscape = s_->t_.landscape;
+  doc.pageSize = s_->t_.landscape ? QSizeF(297, 210) : QSizeF(210, 297);
+  return doc;
+}
+
+PrepareResult Prepare(const ReportTemplate& tmpl, const ReportData& data) {
+  PrepareResult r;
+  ReportLayout layout(tmpl, data);
+  if (std::optional<TemplateError> e = layout.check()) {
+    r.error = *e;
+    return r;
+  }
+  while (layout.layOut(std::numeric_limits<int>::max())) {
+  }
+  ReportDocument doc = layout.frame();
+  doc.pages = layout.takePages();
+  const int total = static_cast<int>(doc.pages.size());
+  for (ReportPage& p : doc.pages) ResolveTotalPages(p, total);
+  r.doc = std::move(doc);
+  return r;
+}
 
 }  // namespace shop::report

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -95,6 +96,40 @@ struct [[nodiscard]] PrepareResult {
 // Lays the template out over the data: a dataset the template names but the
 // data lacks, or a field a dataset lacks, is an error naming the line.
 PrepareResult Prepare(const ReportTemplate& tmpl, const ReportData& data);
+
+// The same a few pages at a time, so that a long report's first pages can
+// be shown while the rest is still laid out (on any one thread). Template
+// and data must outlive it. A page is handed over once it is complete, its
+// footer drawn; [TotalPages#] stays TotalPagesMark() on it until the count
+// is known (ResolveTotalPages).
+class ReportLayout {
+ public:
+  ReportLayout(const ReportTemplate& tmpl, const ReportData& data);
+  ~ReportLayout();
+  ReportLayout(const ReportLayout&) = delete;
+  ReportLayout& operator=(const ReportLayout&) = delete;
+
+  // A dataset or field the template names that the data lacks.
+  [[nodiscard]] std::optional<TemplateError> check();
+  // Lays out until `pages` more pages are complete or the report has ended
+  // (false once it has, or when check() fails).
+  bool layOut(int pages);
+  // The complete pages not taken yet, in order.
+  std::vector<ReportPage> takePages();
+  bool done() const;
+  // Pages complete so far (taken or not).
+  int pagesLaidOut() const;
+  // The document's name, font and page, without pages.
+  ReportDocument frame() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// What stands for the page count on a page laid out before the count is known.
+const QString& TotalPagesMark();
+void ResolveTotalPages(ReportPage& page, int total);
 
 // The display formats of report texts and grid footers: "￥0.00", "￥#0.00",
 // "0.0", "#,##0.00", "%2.2m", "%.2f", "%.2n", "%d", dates ("yyyy-MM-dd",

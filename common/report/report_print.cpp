@@ -5,9 +5,9 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "common/report/report_preview.h"
 #include "common/ui/prompter.h"
 
 namespace shop::report {
@@ -97,34 +97,34 @@ bool ExportPdf(const ReportDocument& doc, const QString& path, QString* error) {
   return true;
 }
 
-void ShowPreview(const ReportDocument& doc, QWidget* parent, const std::function<void(QDialog&)>& run) {
-  QPrinter printer(QPrinter::HighResolution);
-  SetUpPrinter(printer, doc);
-  QPrintPreviewDialog dialog(&printer, parent);
-  dialog.setObjectName(doc.name + QStringLiteral("Preview"));
-  dialog.setWindowTitle(QStringLiteral("报表预览"));
-  dialog.resize(1000, 760);
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                   [&doc](QPrinter* p) { Paint(*p, doc); });
+void ShowPreview(ReportDocument doc, QWidget* parent, const std::function<void(QDialog&)>& run) {
+  ReportPreview preview(std::move(doc), parent);
   if (run)
-    run(dialog);
+    run(preview);
   else
-    dialog.exec();
+    preview.exec();
 }
 
-bool RunReport(const QString& appPath, const QString& stem, const ReportData& data, QWidget* parent,
+bool RunReport(const QString& appPath, const QString& stem, ReportData data, QWidget* parent,
                const std::function<void(QDialog&)>& run) {
-  const TemplateResult t = ReadReportTemplate(appPath, stem);
+  TemplateResult t = ReadReportTemplate(appPath, stem);
   if (!t.ok()) {
     ui::ShowErrorBox(t.error.text());
     return false;
   }
-  const PrepareResult doc = Prepare(*t.tmpl, data);
-  if (!doc.ok()) {
-    ui::ShowErrorBox(doc.error.text());
-    return false;
+  {
+    ReportLayout bindings(*t.tmpl, data);
+    if (const std::optional<TemplateError> e = bindings.check()) {
+      ui::ShowErrorBox(e->text());
+      return false;
+    }
   }
-  ShowPreview(*doc.doc, parent, run);
+  // Laid out on the pool while the preview shows each page as it comes.
+  ReportPreview preview(std::move(*t.tmpl), std::move(data), parent);
+  if (run)
+    run(preview);
+  else
+    preview.exec();
   return true;
 }
 

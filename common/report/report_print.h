@@ -20,13 +20,16 @@ void PaintPage(QPainter& painter, const ReportDocument& doc, const ReportPage& p
 [[nodiscard]] bool PrintDocument(QPrinter& printer, const ReportDocument& doc);
 // Writes the document as a PDF file; false with a message when it cannot.
 [[nodiscard]] bool ExportPdf(const ReportDocument& doc, const QString& path, QString* error);
-// Shows the preview modally; run replaces exec() (tests record the dialog).
-void ShowPreview(const ReportDocument& doc, QWidget* parent, const std::function<void(QDialog&)>& run = {});
+// Shows the preview of a laid-out report modally; run replaces exec()
+// (tests record the dialog).
+void ShowPreview(ReportDocument doc, QWidget* parent, const std::function<void(QDialog&)>& run = {});
 
-// Reads the template of stem (the program folder's, else the built-in one), lays it out over data
-// and shows the preview. A missing or broken template, or a dataset the data
-// lacks, shows the error box naming the file and line and returns false.
-bool RunReport(const QString& appPath, const QString& stem, const ReportData& data, QWidget* parent,
+// Reads the template of stem (the program folder's, else the built-in one)
+// and shows the preview, which lays the report out over data on the task
+// pool page by page (report_preview.h). A missing or broken template, or a
+// dataset the data lacks, shows the error box naming the file and line and
+// returns false.
+bool RunReport(const QString& appPath, const QString& stem, ReportData data, QWidget* parent,
                const std::function<void(QDialog&)>& run = {});
 
 }  // namespace shop::report

@@ -1,6 +1,7 @@
 #include "common/ui/datagrid.h"
 
 #include <QAbstractItemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QPainter>
@@ -51,7 +52,11 @@ DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent),
       footer_(new DataGridFooter(this)),
       moneyDelegate_(new MoneyDelegate(this)),
-      flagDelegate_(new FlagDelegate(this)) {
+      flagDelegate_(new FlagDelegate(this)),
+      fitTimer_(new QTimer(this)) {
+  fitTimer_->setSingleShot(true);
+  fitTimer_->setInterval(0);
+  connect(fitTimer_, &QTimer::timeout, this, &DataGrid::fitColumns);
   footer_->setObjectName(QStringLiteral("footer"));
   setReadOnly(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -64,6 +69,7 @@ DataGrid::DataGrid(QWidget* parent)
   h->setHighlightSections(false);
   connect(h, &QHeaderView::sectionClicked, this, &DataGrid::onSectionClicked);
   connect(h, &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
+  connect(h, &QHeaderView::sectionResized, this, &DataGrid::onSectionResized);
   connect(h, &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
   connect(h, &QHeaderView::geometriesChanged, this, &DataGrid::layoutFooter);
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
@@ -79,6 +85,7 @@ DataGrid::~DataGrid() {
   // The base classes still emit while they are torn down; nothing of ours
   // may run by then.
   for (const auto& c : modelConnections_) disconnect(c);
+  fitTimer_->stop();
   disconnect(horizontalHeader(), nullptr, this, nullptr);
   disconnect(horizontalScrollBar(), nullptr, footer_, nullptr);
   if (selectionModel()) disconnect(selectionModel(), nullptr, this, nullptr);
@@ -87,7 +94,12 @@ DataGrid::~DataGrid() {
 void DataGrid::setModel(QAbstractItemModel* model) {
   for (const auto& c : modelConnections_) disconnect(c);
   modelConnections_.clear();
+  resetting_ = true;
   QTableView::setModel(model);
+  resetting_ = false;
+  floorWidths_.clear();
+  userSized_.clear();
+  stretched_.clear();
   sortColumn_ = -1;
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   if (model) {
@@ -99,8 +111,19 @@ void DataGrid::setModel(QAbstractItemModel* model) {
                       << connect(model, &QAbstractItemModel::layoutChanged, this, recount)
                       << connect(model, &QAbstractItemModel::columnsInserted, this, recount)
                       << connect(model, &QAbstractItemModel::columnsRemoved, this, recount);
+    // The header gives the sections their default sizes again on a reset;
+    // those are not the page's widths.
+    modelConnections_ << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; })
+                      << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+                           resetting_ = false;
+                           scheduleFit(true);
+                         })
+                      << connect(model, &QAbstractItemModel::rowsInserted, this, [this] { scheduleFit(false); })
+                      << connect(model, &QAbstractItemModel::dataChanged, this, [this] { scheduleFit(false); })
+                      << connect(model, &QAbstractItemModel::columnsInserted, this, [this] { scheduleFit(true); });
     if (const SqlRowModel* rows = RowModelBehind(model)) {
-      modelConnections_ << connect(rows, &SqlRowModel::readFinished, this, &DataGrid::showReading)
+      modelConnections_ << connect(rows, &SqlRowModel::readFinished, this, [this] { scheduleFit(false); })
+                        << connect(rows, &SqlRowModel::readFinished, this, &DataGrid::showReading)
                         << connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::showReading);
     }
   }
@@ -108,6 +131,119 @@ void DataGrid::setModel(QAbstractItemModel* model) {
   if (selectionModel())
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::onCurrentRowChanged);
   updateFooter();
+  scheduleFit(true);
+}
+
+// ---- column widths ----
+
+void DataGrid::setFitColumnsToContents(bool on) {
+  fitOn_ = on;
+  if (on) scheduleFit(true);
+}
+
+void DataGrid::scheduleFit(bool fromScratch) {
+  if (!fitOn_) return;
+  fitFromScratch_ = fitFromScratch_ || fromScratch;
+  fitTimer_->start();
+}
+
+void DataGrid::onSectionResized(int logical, int oldSize, int newSize) {
+  // Hiding and showing a column resize it to and from 0.
+  if (fitting_ || resetting_ || oldSize == 0 || newSize == 0) return;
+  QHeaderView* h = horizontalHeader();
+  if (h->sectionResizeMode(logical) != QHeaderView::Interactive) return;
+  if (h->stretchLastSection() && h->visualIndex(logical) == h->count() - 1 - h->hiddenSectionCount()) return;
+  if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+    userSized_.insert(logical);  // dragged: the user's width stays
+    return;
+  }
+  floorWidths_[logical] = newSize;
+  scheduleFit(false);
+}
+
+bool DataGrid::rightAligned(int column) const {
+  const QAbstractItemModel* m = model();
+  if (!m || m->rowCount() == 0) return false;
+  const QVariant a = m->index(0, column).data(Qt::TextAlignmentRole);
+  return a.isValid() && (Qt::Alignment(a.toInt()) & Qt::AlignRight);
+}
+
+int DataGrid::fittedWidth(int column) const {
+  const QAbstractItemModel* m = model();
+  if (!m || column < 0 || column >= m->columnCount()) return 0;
+  const QHeaderView* h = horizontalHeader();
+  // Cell and title margins of the style sheet, and the sort arrow.
+  constexpr int kCellMargins = 14, kTitleMargins = 16, kSortArrow = 14, kFooterMargins = 12;
+  int title = h->fontMetrics().horizontalAdvance(m->headerData(column, Qt::Horizontal).toString()) + kTitleMargins;
+  if (h->isSortIndicatorShown() && isColumnSortable(column)) title += kSortArrow;
+  int cells = 0;
+  if (itemDelegateForColumn(column) != flagDelegate_) {
+    const QFontMetrics fm(font());
+    const int rows = std::min(m->rowCount(), kFitSampleRows);
+    for (int r = 0; r < rows; ++r)
+      cells = std::max(cells, fm.horizontalAdvance(m->index(r, column).data(Qt::DisplayRole).toString()));
+    cells = std::min(cells + kCellMargins, kFitMaxWidth);
+  }
+  const QString foot = footerVisible_ ? footerText(column) : QString();
+  const int footer = foot.isEmpty() ? 0 : footer_->fontMetrics().horizontalAdvance(foot) + kFooterMargins;
+  return std::max({title, cells, footer, floorWidths_.value(column, 0), h->minimumSectionSize()});
+}
+
+void DataGrid::fitColumns() {
+  fitTimer_->stop();
+  QAbstractItemModel* m = model();
+  if (!fitOn_ || !m) return;
+  QHeaderView* h = horizontalHeader();
+  const int n = std::min(h->count(), m->columnCount());
+  fitting_ = true;
+  bool fromScratch = fitFromScratch_;
+  fitFromScratch_ = false;
+
+  int last = -1;
+  for (int v = h->count() - 1; v >= 0 && last < 0; --v)
+    if (!h->isSectionHidden(h->logicalIndex(v))) last = h->logicalIndex(v);
+  // A stretched last column of figures would stand at the far edge.
+  const bool figures = last >= 0 && rightAligned(last);
+  if (h->stretchLastSection() && figures) {
+    h->setStretchLastSection(false);
+    stretchLastWanted_ = true;
+    fromScratch = true;
+  } else if (stretchLastWanted_ && !figures && m->rowCount() > 0) {
+    h->setStretchLastSection(true);
+    stretchLastWanted_ = false;
+  }
+
+  // Stretched columns are laid out here: each gets its width, then they
+  // share what room is left.
+  for (int c = 0; c < n; ++c)
+    if (h->sectionResizeMode(c) == QHeaderView::Stretch) {
+      stretched_.insert(c);
+      h->setSectionResizeMode(c, QHeaderView::Interactive);
+    }
+  std::vector<int> need(static_cast<size_t>(std::max(n, 0)), 0);
+  int total = 0, sharing = 0;
+  for (int c = 0; c < n; ++c) {
+    if (h->isSectionHidden(c)) continue;
+    need[static_cast<size_t>(c)] = userSized_.contains(c) ? h->sectionSize(c) : fittedWidth(c);
+    total += need[static_cast<size_t>(c)];
+    if (stretched_.contains(c) && !userSized_.contains(c)) ++sharing;
+  }
+  const int room = std::max(0, viewport()->width() - total);
+  int share = sharing > 0 ? room / sharing : 0, rest = sharing > 0 ? room % sharing : 0;
+  for (int c = 0; c < n; ++c) {
+    if (h->isSectionHidden(c) || userSized_.contains(c)) continue;
+    if (h->sectionResizeMode(c) != QHeaderView::Interactive) continue;
+    if (h->stretchLastSection() && c == last) continue;
+    int want = need[static_cast<size_t>(c)];
+    if (stretched_.contains(c)) {
+      want += share + (rest > 0 ? 1 : 0);
+      if (rest > 0) --rest;
+    } else if (!fromScratch) {
+      want = std::max(want, h->sectionSize(c));
+    }
+    if (want != h->sectionSize(c)) h->resizeSection(c, want);
+  }
+  fitting_ = false;
 }
 
 void DataGrid::showReading() {
@@ -233,11 +369,17 @@ void DataGrid::updateFooter() {
                       QString());
   for (size_t c = 0; c < footerTexts_.size(); ++c) footerTexts_[c] = computeFooter(static_cast<int>(c));
   footer_->update();
+  scheduleFit(false);  // a longer total needs a wider column
 }
 
 void DataGrid::updateGeometries() {
   QTableView::updateGeometries();
   layoutFooter();
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  if (!stretched_.isEmpty()) scheduleFit(false);  // they share the new room
 }
 
 void DataGrid::scrollContentsBy(int dx, int dy) {

@@ -4,10 +4,13 @@
 // on the raw value, row numbers in the vertical header, money and flag
 // delegates, and read-only unless the owner switches editing on.
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QTableView>
 #include <vector>
+
+class QTimer;
 
 namespace shop::ui {
 
@@ -85,12 +88,30 @@ class DataGrid : public QTableView {
   int currentRow() const;
   void selectRowAt(int row);
 
+  // Column widths follow the contents: every shown column is at least as
+  // wide as its title, its footer and the cells of the first rows (a 13-digit
+  // barcode, a date, a money text), at most kFitMaxWidth for the cells alone.
+  // A width the page sets is the least the column gets; a column the user
+  // drags keeps the user's width. Columns the page stretches share the room
+  // left after every column has its width, and the grid scrolls when there
+  // is none. A stretched last column that holds numbers or money is not
+  // stretched: its figures stay beside their neighbours, not at the far edge.
+  // On by default.
+  void setFitColumnsToContents(bool on);
+  static constexpr int kFitMaxWidth = 320;
+  static constexpr int kFitSampleRows = 200;
+  // The width the rule gives the column now (its floor included).
+  int fittedWidth(int column) const;
+  // Fits the columns at once (done after every change of the rows anyway).
+  void fitColumns();
+
   // Light sky blue with black text, the selection look of several pages.
   static QColor skyBlue() { return QColor(135, 206, 235); }
 
  protected:
   void updateGeometries() override;
   void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void onSectionClicked(int section);
@@ -99,6 +120,9 @@ class DataGrid : public QTableView {
   QString computeFooter(int column) const;
   // A busy cursor over the rows while a long list is still coming.
   void showReading();
+  void scheduleFit(bool fromScratch);
+  void onSectionResized(int logical, int oldSize, int newSize);
+  bool rightAligned(int column) const;
 
   friend class DataGridFooter;
   DataGridFooter* footer_;
@@ -116,6 +140,16 @@ class DataGrid : public QTableView {
   bool autoPost_ = false;
   bool goingBack_ = false;
   QList<QMetaObject::Connection> modelConnections_;
+  // Column fitting.
+  bool fitOn_ = true;
+  bool fitting_ = false;        // our own resizes, not the page's or the user's
+  bool resetting_ = false;      // the header resets its sizes with the model
+  bool fitFromScratch_ = true;  // the rows were replaced: narrower is allowed
+  bool stretchLastWanted_ = false;
+  QTimer* fitTimer_;
+  QHash<int, int> floorWidths_;  // widths the page set
+  QSet<int> userSized_;
+  QSet<int> stretched_;  // columns the page stretches; we lay them out
 };
 
 // The footer strip; painted by the grid's column geometry.

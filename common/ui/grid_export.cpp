@@ -166,8 +166,8 @@ bool ExportGridToExcel(const QTableView& grid, const QString& defaultName,
   if (AskYesNo(QStringLiteral("数据已成功导出，是否打开Excel文件？"))) {
     if (open)
       open(path);
-    else
-      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+      ShowWarningBox(CannotOpenText(QUrl::fromLocalFile(path)));
   }
   return true;
 }

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QFont>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace shop::ui {
 
@@ -51,11 +55,19 @@ std::optional<QString> RunFileDialog(QFileDialog& dlg) {
 
 }  // namespace
 
+int CaptionMinWidth(const QString& caption) {
+  QFont title = QApplication::font();
+  title.setBold(true);
+  title.setPointSizeF(title.pointSizeF() * 1.2);
+  return QFontMetrics(title).horizontalAdvance(caption) + 140;
+}
+
 void PrepareMessageBox(QMessageBox& box) {
   // A box as narrow as "保存成功" leaves its title bar no room: the caption
   // would show as "…".
+  const int width = std::max(kMessageBoxMinWidth, CaptionMinWidth(box.windowTitle()));
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(kMessageBoxMinWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
@@ -100,6 +112,9 @@ std::optional<QString> QtPrompter::inputText(const QString& caption, const QStri
   dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
   dlg.setOkButtonText(QStringLiteral("确定"));
   dlg.setCancelButtonText(QStringLiteral("取消"));
+  // The dialog is only as wide as its prompt and box, and its layout sets
+  // its size: a wider box keeps the caption whole.
+  if (auto* box = dlg.findChild<QLineEdit*>()) box->setMinimumWidth(CaptionMinWidth(caption) - 24);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return dlg.textValue();
 }
@@ -166,6 +181,11 @@ std::optional<QString> SaveFileName(const QString& caption, const QString& folde
 }
 std::optional<QString> ChooseFolder(const QString& caption, const QString& folder) {
   return CurrentPrompter().chooseFolder(caption, folder);
+}
+
+QString CannotOpenText(const QUrl& url) {
+  if (url.isLocalFile()) return QStringLiteral("无法打开文件，电脑上没有能打开它的程序：\n%1").arg(url.toLocalFile());
+  return QStringLiteral("无法打开网页，电脑上没有可用的浏览器：\n%1").arg(url.toString());
 }
 
 }  // namespace shop::ui

@@ -3,6 +3,7 @@
 // goes through the current Prompter, so tests replace it, script the answers
 // and read back what the user would have seen.
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 class QMessageBox;
@@ -48,6 +49,9 @@ class QtPrompter : public Prompter {
 inline constexpr int kMessageBoxMinWidth = 260;
 // Sets a box up the way the QtPrompter shows it.
 void PrepareMessageBox(QMessageBox& box);
+// The least width of a box whose title bar shows caption whole: the text in
+// a title bar's (bold, larger) font, the window's icon and its three buttons.
+int CaptionMinWidth(const QString& caption);
 
 // The prompter in use; the QtPrompter unless one was set.
 Prompter& CurrentPrompter();
@@ -74,6 +78,9 @@ std::optional<QString> OpenFileName(const QString& caption, const QString& folde
 std::optional<QString> SaveFileName(const QString& caption, const QString& folder, const QString& filter,
                                     const QString& defaultSuffix = {});
 std::optional<QString> ChooseFolder(const QString& caption, const QString& folder = {});
+
+// The warning when nothing on the computer could open a web page or a file.
+QString CannotOpenText(const QUrl& url);
 
 }  // namespace shop::ui
 

@@ -4,11 +4,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
 #include <QWidget>
+#include <clocale>
 
 namespace shop::ui {
 
@@ -46,6 +48,10 @@ QLineEdit, QComboBox, QDateEdit, QDateTimeEdit, QSpinBox, QDoubleSpinBox, QPlain
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,
 QPlainTextEdit:focus, QTextEdit:focus { border-color: #3b82d6; }
 QLineEdit:read-only { background: #f3f4f6; }
+QComboBox QAbstractItemView { background: #ffffff; color: #222222; border: 1px solid #c3cad3;
+  selection-background-color: #3b82d6; selection-color: #ffffff; outline: 0; }
+QComboBox QAbstractItemView::item { min-height: 22px; padding: 0 4px; }
+QComboBox { combobox-popup: 0; }
 QPushButton { padding: 4px 14px; border: 1px solid #b8c2cf; border-radius: 3px; background: #fdfdfd; }
 QPushButton:hover { background: #eaf2fc; border-color: #7fa8dc; }
 QPushButton:pressed { background: #d5e4f7; }
@@ -88,6 +94,33 @@ int BarcodeColumnWidth(const QWidget& view) {
   // Digits are alike in width in every font the shop uses; the margins are
   // the cell's padding on both sides and the column's grid line.
   return QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("0000000000000")) + 24;
+}
+
+void UseChineseLocale(QApplication& app) {
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  (void)InstallQtChineseTranslations(app);  // without the files Qt's own texts stay English
+}
+
+ChineseSystemLocaleForQt::ChineseSystemLocaleForQt() {
+  const QByteArray all = qgetenv("LC_ALL");
+  if (!all.isEmpty()) return;
+  const QByteArray time = qEnvironmentVariableIsSet("LC_TIME") ? qgetenv("LC_TIME") : qgetenv("LANG");
+  if (time.startsWith("zh")) return;
+  hadOld_ = qEnvironmentVariableIsSet("LC_TIME");
+  old_ = qgetenv("LC_TIME");
+  qputenv("LC_TIME", "zh_CN.UTF-8");
+  set_ = true;
+}
+
+void ChineseSystemLocaleForQt::restore() {
+  if (!set_) return;
+  set_ = false;
+  if (hadOld_)
+    qputenv("LC_TIME", old_);
+  else
+    qunsetenv("LC_TIME");
+  // The application set the C library's locale from ours; it gets the user's.
+  std::setlocale(LC_ALL, "");
 }
 
 }  // namespace shop::ui

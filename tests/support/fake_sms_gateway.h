@@ -2,8 +2,12 @@
 // A scripted SMS gateway: each call answers what the test set and is recorded
 // in order ("Login(servers,user,password)", "QueryCredit", "Logout",
 // "ChangePassword(new)", "CheckContent(text)", "MultiSend(numbers|text|size)").
+// Calls may come from the task pool: the test reads what was recorded once
+// the calls have ended.
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 
 #include "platform/sms_gateway.h"
 
@@ -22,6 +26,10 @@ class FakeSmsGateway : public platform::SmsGateway {
   QString sendRefused;
 
   QStringList calls;
+  // How many calls ran on the program's window thread.
+  std::atomic<int> windowThreadCalls{0};
+  // Runs first in every call, on the calling thread (a test holds a call there).
+  std::function<void()> onCall;
 
   int Login(const QString& servers, const QString& user, const QString& password) override;
   int QueryCredit(qint32* units) override;
@@ -30,6 +38,9 @@ class FakeSmsGateway : public platform::SmsGateway {
   platform::SmsCheckResult CheckContent(const QString& text) override;
   platform::SmsSendResult MultiSend(const QStringList& numbers, const QString& text,
                                     int bufferSize) override;
+
+ private:
+  void record(const QString& call);
 };
 
 }  // namespace shop::test

@@ -1,7 +1,8 @@
 // Test entry: one QApplication per test process, on the offscreen platform,
 // in surroundings that do not depend on the machine: a fixed time zone and
 // locale, a home and runtime folder of its own, and the system's printer
-// queues replaced (none, or the one named by SHOP_TEST_SYSTEM_PRINTER).
+// queues replaced (none, or the one named by SHOP_TEST_SYSTEM_PRINTER),
+// and nothing handed to the desktop's programs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <ctime>
 
 #ifdef SHOP_TEST_WINDOWS
+#include "platform/desktop.h"
 #include "platform/system_printers.h"
 #endif
 
@@ -45,6 +47,14 @@ void ReplaceSystemPrinters() {
 #endif
 }
 
+// No test starts the desktop's browser or editor: every address finds
+// nothing to open it, as on a machine without one.
+void ReplaceDesktopOpener() {
+#ifdef SHOP_TEST_WINDOWS
+  shop::platform::SetUrlOpener([](const QUrl&) { return false; });
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +62,7 @@ int main(int argc, char** argv) {
   if (!home.isValid()) return 2;
   SetHermeticEnvironment(home.path());
   ReplaceSystemPrinters();
+  ReplaceDesktopOpener();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

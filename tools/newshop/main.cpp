@@ -16,8 +16,10 @@
 
 namespace {
 
+const char* const kSampleShopName = "示例小店";
+
 // Orders for the demo: a sale by each user on two days and a recharge, so the
-// statistics pages have something to show. Three only: the login windows show
+// statistics pages have something to show; and the shop's name. Three only: the login windows show
 // the initial password while a shop has fewer than four orders, and the demo
 // is where a newcomer needs it.
 void AddSampleOrders(const std::string& path) {
@@ -64,6 +66,8 @@ void AddSampleOrders(const std::string& path) {
             shop::db::OrderNo(czAt), czDate);
   conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'cz', 1, 100, -3)",
             shop::db::OrderNo(czAt));
+  // A named shop: the back office opens its main window, not the first-run wizard.
+  conn.exec("UPDATE shop_info SET shop_name = ?, print_title = ?", kSampleShopName, kSampleShopName);
   t.commit();
 }
 

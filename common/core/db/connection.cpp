@@ -388,10 +388,25 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
     db_ = nullptr;
     throw DbError(rc, msg);
   }
-  if (!opts.readOnly) {
-    // Backups copy one file: keep the rollback journal, never WAL.
-    sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+  if (opts.writeAheadLog && !opts.readOnly) useWriteAheadLog();
+}
+
+// Set once per file, the mode stays with it; a file another connection reads
+// in the rollback journal just now changes once the busy wait lets it. Should
+// it not change, the shop still works, only readers hold writers up again.
+void Connection::useWriteAheadLog() {
+  std::string mode;
+  try {
+    mode = scalarText("PRAGMA journal_mode=WAL");
+    // Checkpoints empty the log as the connections commit; this cuts the
+    // file back once they have.
+    execScript("PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit));
+  } catch (const DbError& e) {
+    mode = e.what();
   }
+  if (mode != "wal")
+    qCWarning(lcDb).noquote() << "the write-ahead log cannot be used for" << QString::fromStdString(path_) << ":"
+                              << QString::fromStdString(mode);
 }
 
 Connection::~Connection() {
@@ -442,9 +457,10 @@ std::vector<std::string> Connection::columns(std::string_view table) {
 }
 
 std::unique_ptr<Connection> OpenShopDatabase(const std::string& path) {
-  auto conn = std::make_unique<Connection>(path, DatabaseKey(), OpenOptions{.sharedLock = true});
-  // A file an older install left readable by all is made the owner's only.
-  for (const std::string& p : {path, DbFileLock::LockPathFor(path)})
+  auto conn = std::make_unique<Connection>(path, DatabaseKey(), OpenOptions{.sharedLock = true, .writeAheadLog = true});
+  // A file an older install left readable by all is made the owner's only;
+  // the log and its index hold the shop's rows as much as the file does.
+  for (const std::string& p : {path, LogPathFor(path), LogIndexPathFor(path), DbFileLock::LockPathFor(path)})
     if (!MakeOwnerOnly(p)) qCWarning(lcDb).noquote() << "cannot make" << QString::fromStdString(p) << "the owner's only";
   return conn;
 }

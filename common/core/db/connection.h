@@ -108,7 +108,15 @@ struct OpenOptions {
   // lifetime, waiting up to SharedLockWait() for a replace under way; when it
   // cannot be had nothing is opened (DbError kErrBeingReplaced).
   bool sharedLock = false;
+  // The live shop file: run it in the write-ahead log, where a reader never
+  // holds a writer up. The mode stays with the file; other files (copies,
+  // candidates) keep the mode they have.
+  bool writeAheadLog = false;
 };
+
+// The write-ahead log's size after a checkpoint has emptied it: a log that
+// grew while long reads kept checkpoints back is cut back to this.
+inline constexpr int64_t kLogSizeLimit = int64_t{8} << 20;
 
 class Connection {
  public:
@@ -157,6 +165,7 @@ class Connection {
 
  private:
   void open(const std::string& key, const OpenOptions& opts);
+  void useWriteAheadLog();
 
   std::unique_ptr<DbFileLock> lock_;  // released after the handle is closed
   sqlite3* db_ = nullptr;
@@ -180,7 +189,12 @@ class Transaction {
 // The key of the shop database (a build setting).
 std::string DatabaseKey();
 
-// A program's connection to its dat.db: the build key and the shared lock.
+// A program's connection to its dat.db: the build key, the shared lock and
+// the write-ahead log.
 std::unique_ptr<Connection> OpenShopDatabase(const std::string& path);
+
+// The files SQLite keeps beside a database in the write-ahead log.
+inline std::string LogPathFor(const std::string& dbPath) { return dbPath + "-wal"; }
+inline std::string LogIndexPathFor(const std::string& dbPath) { return dbPath + "-shm"; }
 
 }  // namespace shop::db

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 
 #include "common/core/db/connection.h"
+#include "common/core/db/file_lock.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/file_sync.h"
 #include "common/core/logging.h"
@@ -249,9 +251,13 @@ void CreateInstalledDatabase(const std::string& path, const InstallOptions& opts
   std::error_code ec;
   if (fs::exists(path, ec) && !opts.overwrite) throw UserErrorOf<DbError>(0, "文件已存在: " + path);
   const std::string tmp = path + ".new";
-  fs::remove(tmp, ec);
+  for (const std::string& p : {tmp, LogPathFor(tmp), LogIndexPathFor(tmp)}) fs::remove(p, ec);
   {
-    Connection conn(tmp, opts.key.empty() ? DatabaseKey() : opts.key, {.create = true});
+    // An installed file runs in the write-ahead log from the start, as the
+    // programs run it; an older install's layout keeps the rollback journal
+    // it had. Closing the connection folds the log into the file.
+    Connection conn(tmp, opts.key.empty() ? DatabaseKey() : opts.key,
+                    {.create = true, .writeAheadLog = !opts.oldLayoutOnly});
     Transaction t(conn);
     CreateBaseTables(conn);
     t.commit();
@@ -271,6 +277,17 @@ void CreateInstalledDatabase(const std::string& path, const InstallOptions& opts
   if (ec || !SyncFile(tmp)) {
     fs::remove(tmp, ec);
     throw UserErrorOf<DbError>(0, "无法写入数据库文件: " + path);
+  }
+  // Over a shop file only while no program has it open, and without the log
+  // of the old file: SQLite would play that onto the new one.
+  std::unique_ptr<DbFileLock> lock;
+  if (fs::exists(path, ec)) {
+    lock = std::make_unique<DbFileLock>(path, DbFileLock::Mode::Exclusive);
+    if (!lock->held() && !lock->noLockFile()) {
+      fs::remove(tmp, ec);
+      throw UserErrorOf<DbError>(0, "数据库文件正在使用: " + path);
+    }
+    for (const std::string& p : {path + "-journal", LogPathFor(path), LogIndexPathFor(path)}) fs::remove(p, ec);
   }
   fs::rename(tmp, path, ec);
   if (ec) {

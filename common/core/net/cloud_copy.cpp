@@ -16,9 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file and whatever a look at it in the write-ahead log left beside it.
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
-  fs::remove(path, ec);
+  for (const std::string& p : {path, db::LogPathFor(path), db::LogIndexPathFor(path)}) fs::remove(p, ec);
 }
 
 // The reads the copy must answer before it counts as a copy of the shop.
@@ -142,6 +143,18 @@ CloudUploadResult RunCloudUpload(const CloudUploadInput& in) {
 
 // ---- download ----
 
+namespace {
+
+// Why the object store would not hand the copy over, by its answer's status.
+std::string StoreRefusal(long status) {
+  if (status == 404) return "云端没有本店的备份";
+  if (status == 401 || status == 403) return "云端拒绝了下载";
+  if (status == 0) return "无法连接云端存储";
+  return "云端存储出错（" + std::to_string(status) + "）";
+}
+
+}  // namespace
+
 std::optional<ObjectStoreCredentials> PreDownLoad(bool isOnline, const std::string& siteCode,
                                                   const HttpOptions& http) {
   if (!isOnline || !ValidShopIdForName(siteCode)) return std::nullopt;
@@ -154,38 +167,46 @@ CloudDownload DownDat(const ObjectStoreCredentials& credentials, const std::stri
   ObjectStoreClient client(options.store, credentials);
   if (!client.valid() || !ValidObjectName(fileName)) {
     out.error = "the object store cannot be used";
+    out.reason = "云端存储无法使用";
     return out;
   }
   const auto size = client.Head(fileName);
   if (!size) {
     out.error = "no cloud copy (status " + std::to_string(client.lastStatus()) + ")";
+    out.reason = StoreRefusal(client.lastStatus());
     return out;
   }
   if (*size == 0 || *size > options.maxBytes) {
     out.error = "the cloud copy has an unlikely size: " + std::to_string(*size);
+    out.reason = "云端备份的大小不正常";
     return out;
   }
   std::error_code ec;
   const fs::space_info space = fs::space(appPath, ec);
   if (ec || space.available < *size + options.spareBytes) {
     out.error = "not enough free disk space for the cloud copy";
+    out.reason = "磁盘空间不足";
     return out;
   }
   const std::string tmp = appPath + "cloud_download.db.tmp";
   RemoveQuietly(tmp);
   if (!client.Get(fileName, tmp, *size)) {
     out.error = "the download failed (status " + std::to_string(client.lastStatus()) + ")";
+    out.reason = client.lastStatus() == 0 || client.lastStatus() == 200 ? "下载中断，请检查网络后再试"
+                                                                         : StoreRefusal(client.lastStatus());
     RemoveQuietly(tmp);
     return out;
   }
   if (fs::file_size(tmp, ec) != *size || ec) {
     out.error = "the download is shorter than the cloud copy";
+    out.reason = "下载中断，请检查网络后再试";
     RemoveQuietly(tmp);
     return out;
   }
   const std::string verify = db::VerifyDatabaseFile(tmp, key);
   if (!verify.empty() || !CopyAnswers(tmp, key)) {
     out.error = verify.empty() ? "the download does not read as a shop database" : verify;
+    out.reason = "下载的备份无法打开或已损坏";
     RemoveQuietly(tmp);
     return out;
   }
@@ -200,11 +221,13 @@ CloudDownload DownloadCloudCopy(bool isOnline, const std::string& appPath, const
   const auto object = CloudBackupObject(shopId, fendian);
   if (!object) {
     out.error = "no shop id fit for the cloud copy";
+    out.reason = "店铺编号不正确";
     return out;
   }
   const auto credentials = PreDownLoad(isOnline, shopId, options.http);
   if (!credentials) {
     out.error = isOnline ? "no credentials for the cloud copy" : "offline";
+    out.reason = isOnline ? "未能取得云端授权" : "网络未连接";
     return out;
   }
   return DownDat(*credentials, appPath, *object, key, options);

@@ -78,8 +78,9 @@ struct CloudDownloadOptions {
 };
 
 struct CloudDownload {
-  std::string file;   // the verified copy in the program folder (the caller removes it)
-  std::string error;  // empty on success, else a short text for the log
+  std::string file;    // the verified copy in the program folder (the caller removes it)
+  std::string error;   // empty on success, else a short text for the log
+  std::string reason;  // with error: why, in the user's words ("云端没有本店的备份")
   bool ok() const { return error.empty(); }
 };
 

@@ -18,6 +18,24 @@ std::string ReceiptFileBytes(std::string_view utf8Text) {
   return out;
 }
 
+std::string ReceiptFileText(std::string_view fileBytes) {
+  std::string bytes(fileBytes);
+  // The control lines go whole, line end and all, so no empty line stands for them.
+  for (std::string_view control : {kReceiptDrawerBytes, kReceiptCutBytes}) {
+    for (size_t at = bytes.find(control); at != std::string::npos; at = bytes.find(control, at)) {
+      size_t len = control.size();
+      if (bytes.compare(at + len, kReceiptLineEnd.size(), kReceiptLineEnd) == 0) len += kReceiptLineEnd.size();
+      bytes.erase(at, len);
+    }
+  }
+  std::string text = DecodeTextBytes(bytes);
+  std::erase_if(text, [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && c != '\r' && c != '\n' && c != '\t';
+  });
+  return text;
+}
+
 bool WriteReceiptBytes(const std::filesystem::path& path, std::string_view bytes) {
   return SaveFileAtomically(path, bytes);
 }

@@ -23,6 +23,10 @@ std::string ReceiptTextBytes(std::string_view utf8);
 // as given), one more empty line, then the cut line.
 std::string ReceiptFileBytes(std::string_view utf8Text);
 
+// The text a person reads in a receipt file: the drawer and cut lines and any
+// other printer control byte left out, decoded to UTF-8 (a preview).
+std::string ReceiptFileText(std::string_view fileBytes);
+
 // Writes the bytes atomically (a temporary file renamed over the old one);
 // false when the file could not be written, and the old one stays.
 [[nodiscard]] bool WriteReceiptBytes(const std::filesystem::path& path, std::string_view bytes);

@@ -109,31 +109,23 @@ int SwitchAllMemberStatus(db::Connection& conn) {
   return n;
 }
 
-ui::RowSource MemberHistory(const QString& cardId, bool busyCard) {
-  // Both read the same lines in the same order. A card with few orders finds
-  // its lines by their numbers and sorts them; a busy card's years of lines
-  // are read in the file's order, each checked against its order, so the
-  // first screen comes without sorting a million lines first.
-  const QString which = busyCard ? QStringLiteral(
-                                       "WHERE EXISTS (SELECT 1 FROM orderlist o WHERE o.order_id = d.order_id AND "
-                                       "o.card_id = ?1) ")
-                                 : QStringLiteral("WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE card_id = ?1) ");
+ui::RowSource MemberHistory(const QString& cardId) {
+  // The card's orders on their index, each order's lines on theirs: the rows
+  // come in the order the orders and their lines were saved, with nothing to
+  // sort, so the first screen comes at once however busy the card. An order
+  // whose number an earlier order of the card already has adds no lines: its
+  // number's lines are listed once, under that earlier order. (The probe is
+  // made once per order, on the number's index; the "+" keeps the engine
+  // off the card's index, which would walk the card's earlier orders.)
   return ui::RowSource::Query(
       QStringLiteral(
-          "SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, "
-          "(SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1 "
-          "ORDER BY o.rowid LIMIT 1) AS order_date "
-          "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id ") +
-          which + QStringLiteral("ORDER BY d.rowid"),
+          "SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, o.order_date "
+          "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
+          "LEFT JOIN goods g ON g.goods_id = d.goods_id "
+          "WHERE o.card_id = ?1 AND NOT EXISTS (SELECT 1 FROM orderlist p WHERE p.order_id = o.order_id AND "
+          "+p.card_id = ?1 AND p.rowid < o.rowid) "
+          "ORDER BY o.rowid, d.rowid"),
       {cardId.toStdString()});
-}
-
-bool IsBusyCard(db::Connection& conn, const QString& cardId) {
-  // Counted on the card's index, and no further than the bound.
-  const std::optional<db::Value> n = conn.scalar(
-      "SELECT count(*) FROM (SELECT 1 FROM orderlist WHERE card_id = ? LIMIT ?)", cardId.toStdString(),
-      int64_t{kBusyCardOrders});
-  return n && std::get<int64_t>(*n) >= kBusyCardOrders;
 }
 
 QString MemberInfoLine(db::Connection& conn, int64_t rowid) {

@@ -72,12 +72,9 @@ int SwitchAllMemberStatus(db::Connection& conn);
 // ---- the purchase history (TmemviewForm) ----
 
 // Every line of the card's orders, each once even when two orders share a
-// number, in the order they were saved. busyCard reads them for a card with
-// years of orders (see IsBusyCard): the same rows, the first of them sooner.
-ui::RowSource MemberHistory(const QString& cardId, bool busyCard = false);
-// From this many orders on a card's history is read as a busy card's.
-inline constexpr int kBusyCardOrders = 20000;
-bool IsBusyCard(db::Connection& conn, const QString& cardId);
+// number (under the first of them), order by order in the order they were
+// saved.
+ui::RowSource MemberHistory(const QString& cardId);
 // "会员信息：[卡号… 姓名:… 会员类型:… 积分：…]" of the member row; empty when it is gone.
 QString MemberInfoLine(db::Connection& conn, int64_t rowid);
 

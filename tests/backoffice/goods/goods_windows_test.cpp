@@ -341,6 +341,8 @@ TEST_F(GoodsWindowsTest, LabelWindowPreviewsQueuesAndPrints) {
   find<QPushButton>(&dlg, "cxButton6")->click();
   auto* grid = find<ui::DataGrid>(&dlg, "DBGridEh1");
   EXPECT_EQ(grid->model()->rowCount(), 3);
+  // Prices show as money.
+  EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "￥15.00");
   EXPECT_EQ(find<QLineEdit>(&dlg, "iEdit")->text(), "1");
   EXPECT_TRUE(bar->text().isEmpty());
   find<QPushButton>(&dlg, "cxButton3")->click();
@@ -348,6 +350,18 @@ TEST_F(GoodsWindowsTest, LabelWindowPreviewsQueuesAndPrints) {
   EXPECT_EQ(printer.lastPrinted()->pageMm, QSizeF(50, 25));
   EXPECT_EQ(printer.lastPrinted()->pages, 3);
   EXPECT_EQ(grid->model()->rowCount(), 0);
+  EXPECT_EQ(prompter.lastText(), "已打印3张标签，已从待打印列表中移除");
+  find<QPushButton>(&dlg, "cxButton3")->click();
+  EXPECT_EQ(prompter.lastText(), "没有待打印的标签");
+  // A label too narrow for its code prints nothing and says why.
+  (void)bo::QueueLabels(d.conn(), "6901234567892", "y", 1, 1);
+  find<QLineEdit>(&dlg, "Edit1")->setText("20");
+  find<QPushButton>(&dlg, "cxButton3")->click();
+  EXPECT_EQ(prompter.last().kind, ui::BoxKind::Error);
+  EXPECT_EQ(prompter.lastText(), "标签宽度不够，条码“6901234567892”至少要28毫米宽");
+  EXPECT_EQ(shop.conn().scalarText("SELECT count(*) FROM barcode"), "1");
+  bo::ClearLabels(d.conn());
+  find<QLineEdit>(&dlg, "Edit1")->setText("50");
   // A printer that fails keeps the queue.
   (void)bo::QueueLabels(d.conn(), "X1", "x", 1, 2);
   printer.failAtStart = true;
@@ -363,7 +377,9 @@ TEST_F(GoodsWindowsTest, RibbonAddOpensTheDialogOfTheSelectedNodeWithItsClass) {
   QStringList presets;
   onDialog = [&](QDialog& d) {
     auto* c = d.findChild<QComboBox*>("classCbx");
-    presets << (c ? c->currentText() : QString());
+    auto* rate = d.findChild<QLineEdit*>("rateEdit");
+    // The class and its default points rate, as if it had been picked.
+    presets << (c ? c->currentText() : QString()) + "/" + (rate ? rate->text() : QString());
   };
   clickTree(tree, "美发");
   main.button("goodsAddBtn")->click();
@@ -374,7 +390,7 @@ TEST_F(GoodsWindowsTest, RibbonAddOpensTheDialogOfTheSelectedNodeWithItsClass) {
   main.showPage("yidongsheet");
   main.button("goodsAddBtn")->click();
   EXPECT_EQ(dialogs, (QStringList{"TSvrEditForm", "TaddGoodsForm", "TaddGoodsForm", "TaddGoodsForm"}));
-  EXPECT_EQ(presets, (QStringList{"美发", "零食", "", ""}));
+  EXPECT_EQ(presets, (QStringList{"美发/8", "零食/5", "/", "/"}));
 }
 
 TEST_F(GoodsWindowsTest, GoodsEditorKeepsItsContentsWhenTheSaveIsRefused) {

@@ -1,8 +1,10 @@
-// Labels: the Code 128 B bars, the layout on a recorded print job, the PDF
-// pages, and what a failed or refused print leaves in the queue.
+// Labels: the Code 128 B bars, the layout on a recorded print job, a real
+// reader over every label size, the PDF pages, and what a failed or refused
+// print leaves in the queue.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include "backoffice/labels/label_layout.h"
 #include "common/ui/qr_image.h"
 #include "platform/receipt_printer.h"
+#include "tests/support/barcode_decoder.h"
 #include "tests/support/fake_printer.h"
 
 namespace shop::test {
@@ -21,6 +24,13 @@ QString Pattern(const char* widths) {
   bool bar = true;
   for (const char* w = widths; *w; ++w, bar = !bar) out += QString(*w - '0', bar ? u'1' : u'0');
   return out;
+}
+
+bool IsWhite(const QImage& img, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qGray(img.pixel(x, y)) < 200) return false;
+  return true;
 }
 
 QString Modules(const QImage& img) {
@@ -55,7 +65,7 @@ TEST(LabelSizeTest, BoxesToPageAndPreview) {
 
 TEST(LabelPrintTest, OneLabelAPageWithTheObjectsInPlace) {
   FakePrinter printer;
-  printer.page.dpi = 254;  // ten pixels a millimetre
+  printer.page.dpi = 254;  // ten dots a millimetre
   const std::vector<bo::LabelRow> rows = {{11, "6901234", "矿泉水", 2}, {12, "6901235", "绿茶", 3.5}};
   const bo::LabelPrintResult r = bo::PrintLabels(printer, "POS58", QSizeF(50, 25), rows);
   ASSERT_TRUE(r.ok) << r.message.toStdString();
@@ -67,17 +77,94 @@ TEST(LabelPrintTest, OneLabelAPageWithTheObjectsInPlace) {
   QStringList ops;
   for (const FakeDrawOp& op : job->ops) ops << op.describe();
   const QString family = platform::kReceiptTitleFamily;
+  // 15 dots of margin; 112 modules of 3 dots (the most 470 dots hold with
+  // the quiet zones), so the bars start 30 dots into the margin's white.
   EXPECT_EQ(ops, (QStringList{
-                     QString("text \"%1 9\" 0,5 \"矿泉水\"").arg(family),
-                     QString("text \"%1 9\" 0,46 \"￥2.00\"").arg(family),
-                     "image 0,92 325x92",
-                     QString("text \"%1 6\" 0,184 \"6901234\"").arg(family),
+                     QString("text \"%1 9\" 15,5 \"矿泉水\"").arg(family),
+                     QString("text \"%1 9\" 15,46 \"￥2.00\"").arg(family),
+                     "image 45,92 336x92",
+                     QString("text \"%1 6\" 45,184 \"6901234\"").arg(family),
                      "page",
-                     QString("text \"%1 9\" 0,5 \"绿茶\"").arg(family),
-                     QString("text \"%1 9\" 0,46 \"￥3.50\"").arg(family),
-                     "image 0,92 325x92",
-                     QString("text \"%1 6\" 0,184 \"6901235\"").arg(family),
+                     QString("text \"%1 9\" 15,5 \"绿茶\"").arg(family),
+                     QString("text \"%1 9\" 15,46 \"￥3.50\"").arg(family),
+                     "image 45,92 336x92",
+                     QString("text \"%1 6\" 45,184 \"6901235\"").arg(family),
                  }));
+}
+
+// The whole of a label as a scanner sees it: the bars decode, with their
+// quiet zones inside the margins and nothing drawn in the margins.
+TEST(LabelScanTest, EveryLabelSizeDecodesAtLabelPrinterResolutions) {
+  const QSizeF sizes[] = {{40, 30}, {50, 25}, {30, 20}, {60, 40}, {70, 50}, {100, 70}};
+  const QString codes[] = {"6901234567892", "123456", "A1", "AB-12/x"};
+  for (const int dpi : {203, 300, 600}) {
+    for (const QSizeF& size : sizes) {
+      for (const QString& code : codes) {
+        const QString what = QString("%1 at %2x%3 mm, %4 dpi").arg(code).arg(size.width()).arg(size.height()).arg(dpi);
+        const bo::LabelRow row{1, code, QStringLiteral("特别长的商品名称特别长的商品名称特别长的商品名称"), 9.9};
+        const QImage label = bo::RenderLabel(row, size, dpi);
+        ASSERT_FALSE(label.isNull()) << what.toStdString();
+        EXPECT_EQ(DecodeCode128(label), QStringList{code}) << what.toStdString();
+        const int side = qRound(bo::kLabelMarginMm * dpi / 25.4);
+        EXPECT_TRUE(IsWhite(label, QRect(0, 0, side, label.height()))) << "left edge " << what.toStdString();
+        EXPECT_TRUE(IsWhite(label, QRect(label.width() - side, 0, side, label.height())))
+            << "right edge " << what.toStdString();
+        EXPECT_TRUE(IsWhite(label, QRect(0, label.height() - side, label.width(), side)))
+            << "bottom edge " << what.toStdString();
+      }
+    }
+  }
+}
+
+TEST(LabelScanTest, BarsAreWholeDotsWithTenModulesOfWhiteEachSide) {
+  for (const int dpi : {203, 300}) {
+    const bo::LabelRow row{1, "6901234567892", "品", 1};
+    const QImage modules = ui::RenderCode128B(row.code);
+    const bo::LabelLayout layout = bo::LayOutLabel(
+        row, QSize(qRound(50 * dpi / 25.4), qRound(25 * dpi / 25.4)), dpi,
+        [](const QString& t, const platform::PrintFont& f) { return platform::ModelTextWidth(t, f, 203); });
+    ASSERT_TRUE(layout.refusal.isEmpty());
+    ASSERT_GE(layout.dotsPerModule, 1);
+    const auto bars = std::find_if(layout.items.begin(), layout.items.end(),
+                                   [](const bo::LabelItem& i) { return i.kind == bo::LabelItem::Kind::Bars; });
+    ASSERT_NE(bars, layout.items.end());
+    EXPECT_EQ(bars->dots.width(), modules.width() * layout.dotsPerModule) << dpi;
+    EXPECT_EQ(bars->bars.width(), bars->dots.width()) << dpi;
+    const int margin = qRound(bo::kLabelMarginMm * dpi / 25.4);
+    const int quiet = bo::kLabelQuietModules * layout.dotsPerModule;
+    EXPECT_GE(bars->dots.left() - margin, quiet) << dpi;
+    EXPECT_GE(qRound(50 * dpi / 25.4) - margin - bars->dots.right() - 1, quiet) << dpi;
+  }
+}
+
+TEST(LabelScanTest, TheReaderRefusesBarsWithoutTheirQuietZone) {
+  // The old layout: the bars from the page's left edge, stretched over 32.54 mm.
+  const int dpi = 300;
+  QImage page(qRound(50 * dpi / 25.4), qRound(25 * dpi / 25.4), QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter p(&page);
+  p.drawImage(QRect(0, qRound(9.15 * dpi / 25.4), qRound(32.54 * dpi / 25.4), qRound(9.2 * dpi / 25.4)),
+              ui::RenderCode128B("6901234567892"));
+  p.end();
+  EXPECT_TRUE(DecodeCode128(page).isEmpty());
+}
+
+TEST(LabelScanTest, APageTooSmallForTheBarsIsRefusedAndPrintsNothing) {
+  struct Row {
+    const char* name;
+    QSizeF size;
+    const char* message;
+  };
+  for (const Row& r : {Row{"too narrow", {25, 30}, "标签宽度不够，条码“6901234567892”至少要28毫米宽"},
+                       Row{"too low", {40, 15}, "标签高度不够，条码至少要18毫米高"}}) {
+    FakePrinter printer;  // 203 dpi
+    const bo::LabelPrintResult p =
+        bo::PrintLabels(printer, "", r.size, {{1, "A1", "甲", 1}, {2, "6901234567892", "乙", 1}});
+    EXPECT_FALSE(p.ok) << r.name;
+    EXPECT_EQ(p.message.toStdString(), r.message) << r.name;
+    EXPECT_TRUE(p.printed.empty()) << r.name;
+    EXPECT_EQ(printer.printedCount(), 0) << r.name;
+  }
 }
 
 TEST(LabelPrintTest, ACodeTheBarsCannotCarryPrintsAsTextAndTheBatchGoesOn) {

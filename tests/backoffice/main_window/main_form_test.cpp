@@ -328,10 +328,10 @@ class UpdateTest : public MainFormTest {
   FakeWebApi fake;
 };
 
-TEST_F(UpdateTest, OfflineButtonSaysLatestWithoutARequest) {
+TEST_F(UpdateTest, OfflineButtonSaysItDidNotCheckWithoutARequest) {
   TmainForm w(loggedIn(2), options());
   click(w, "upgradeBtn");
-  EXPECT_EQ(prompter.lastText(), "已经是最新版本");
+  EXPECT_EQ(prompter.lastText(), "网络未连接，未能检查新版本");
   EXPECT_EQ(fake.requestCount(), 0u);
   EXPECT_TRUE(started.isEmpty());
 }
@@ -401,6 +401,22 @@ TEST_F(UpdateTest, MissingUpdaterKeepsTheWindow) {
   ASSERT_TRUE(WaitFor([&] { return spy.count() > 0; }));
   EXPECT_EQ(prompter.last().kind, ui::BoxKind::Error);
   EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(UpdateTest, AnUnansweredCheckSaysSoNotLatest) {
+  struct Row {
+    const char* name;
+    FakeReply reply;
+  };
+  for (const Row& r : {Row{"server error", FakeReply{"oops", 500}}, Row{"not an answer", FakeReply{"<html>"}}}) {
+    fake.setReply(bo::kVersionPath, r.reply);
+    TmainForm w(loggedIn(2, true, "S1"), options());
+    QSignalSpy spy(&w, &TmainForm::updateCheckDone);
+    click(w, "upgradeBtn");
+    ASSERT_TRUE(WaitFor([&] { return spy.count() > 0; })) << r.name;
+    EXPECT_EQ(prompter.lastText(), "无法连接升级服务器，未能检查新版本，请稍后再试") << r.name;
+    EXPECT_TRUE(started.isEmpty()) << r.name;
+  }
 }
 
 TEST_F(UpdateTest, NoNewerVersionOnTheButton) {

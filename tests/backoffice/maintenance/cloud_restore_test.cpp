@@ -9,8 +9,8 @@
 #include <fstream>
 #include <optional>
 
-#include "backoffice/maintenance/cloud_restore.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/cloud_restore.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/file_lock.h"
 #include "tests/support/backoffice/bo_fixture.h"
@@ -57,7 +57,9 @@ class CloudRestoreTest : public BoTest {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(shop.dir().toStdString())) {
       const std::string n = e.path().filename().string();
-      if (n != "dat.db" && n != "dat.db.lock" && n != "dat.dbbak") out.push_back(n);
+      // The live file and what SQLite and the programs keep beside it, and the file replaced.
+      if (n != "dat.db" && n != "dat.db.lock" && n != "dat.db-wal" && n != "dat.db-shm" && n != "dat.dbbak")
+        out.push_back(n);
     }
     return out;
   }
@@ -123,24 +125,26 @@ TEST_F(CloudRestoreTest, AHeldFileStopsItBeforeAnyRequest) {
 }
 
 TEST_F(CloudRestoreTest, EveryFaultLeavesDatDbAsItWas) {
-  struct Row { const char* name; std::function<void()> arrange; } rows[] = {
-      {"offline", [this] { dm->state().IsOnline = false; }},
-      {"no credentials", [this] { api.setReply("/oss/sts/GetFederationToken", {"{}"}); }},
-      {"no such object", [] {}},
+  // Each says why after "下载云备份失败：".
+  struct Row { const char* name; std::function<void()> arrange; const char* reason; } rows[] = {
+      {"offline", [this] { dm->state().IsOnline = false; }, "网络未连接"},
+      {"no credentials", [this] { api.setReply("/oss/sts/GetFederationToken", {"{}"}); }, "未能取得云端授权"},
+      {"no such object", [] {}, "云端没有本店的备份"},
       {"cut short", [this] {
          store.putObject("S1002.db", cloudFile("云端"));
          store.setServe(FakeObjectStore::Serve::Truncated);
-       }},
+       }, "下载中断，请检查网络后再试"},
       {"garbage", [this] {
          store.putObject("S1002.db", cloudFile("云端"));
          store.setServe(FakeObjectStore::Serve::Garbage);
-       }},
-      {"another key", [this] { store.putObject("S1002.db", cloudFile("云端", "another key")); }},
-      {"plain text", [this] { store.putObject("S1002.db", "not a database at all"); }},
+       }, "下载的备份无法打开或已损坏"},
+      {"another key", [this] { store.putObject("S1002.db", cloudFile("云端", "another key")); },
+       "下载的备份无法打开或已损坏"},
+      {"plain text", [this] { store.putObject("S1002.db", "not a database at all"); }, "下载的备份无法打开或已损坏"},
       {"refused (403)", [this] {
          store.putObject("S1002.db", cloudFile("云端"));
          store.issue("other-id", "other-secret", "other-token");
-       }},
+       }, "云端拒绝了下载"},
   };
   for (const auto& r : rows) {
     online();
@@ -151,7 +155,7 @@ TEST_F(CloudRestoreTest, EveryFaultLeavesDatDbAsItWas) {
     prompter.answerYes();
     const bo::CloudRestoreResult out = run();
     EXPECT_EQ(out.kind, Kind::Failed) << r.name;
-    EXPECT_EQ(prompter.lastText(), "下载云备份失败!") << r.name;
+    EXPECT_EQ(prompter.lastText().toStdString(), std::string("下载云备份失败：") + r.reason) << r.name;
     ASSERT_TRUE(dm->connected()) << r.name;
     EXPECT_EQ(liveName(), "现在的店") << r.name;
     EXPECT_TRUE(strayFiles().empty()) << r.name;

@@ -12,8 +12,8 @@
 #include <optional>
 #include <thread>
 
-#include "backoffice/maintenance/maintenance_job.h"
-#include "backoffice/maintenance/maintenance_jobs.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/maintenance_jobs.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/backup_target.h"
 #include "common/core/db/file_lock.h"

@@ -240,6 +240,33 @@ TEST_F(MemberAddTest, OfflineNoQrIsAskedFor) {
   EXPECT_TRUE(f->qrPicture().isNull());
 }
 
+TEST_F(MemberAddTest, WithoutAQrPictureItsButtonsSayWhyAndOpenNothing) {
+  struct Row {
+    const char* name;
+    bool online;
+    const char* reply;
+    const char* message;
+  };
+  for (const Row& r : {Row{"offline", false, nullptr, "网络未连接，无法获取微信会员卡二维码"},
+                       Row{"refused", true, R"({"success":"false"})", "未能获取微信会员卡二维码，请稍后重新打开本窗口"}}) {
+    FakeWebApi fake;
+    useFake(fake);
+    if (r.reply) fake.setReply(bo::kWxCardQrPath, FakeReply{r.reply});
+    openDm().state().IsOnline = r.online;
+    auto f = form(true);
+    ASSERT_TRUE(shop::WaitForTasks(10000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f->qrPicture().isNull()) << r.name;
+    const size_t before = prompter.boxes().size();
+    for (const char* button : {"saveQrBtn", "printQrBtn"}) {
+      Click(f.get(), button);
+      EXPECT_EQ(prompter.lastText().toStdString(), r.message) << r.name << " " << button;
+    }
+    EXPECT_EQ(prompter.boxes().size(), before + 2) << "no save dialog, only the two boxes: " << r.name;
+    EXPECT_TRUE(printer.jobs.empty()) << r.name;
+  }
+}
+
 TEST_F(MemberAddTest, ALateQrForAClosedDialogIsDropped) {
   FakeWebApi fake;
   useFake(fake);

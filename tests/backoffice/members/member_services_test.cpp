@@ -2,6 +2,7 @@
 // driven without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -112,36 +113,72 @@ TEST_F(MembersTest, SwitchFlipsEveryCardANullStatusCountingAsInvalid) {
 
 // ---- the purchase history ----
 
+// The rows of a history statement as "order|goods_no|name|amount|subtotal|date;".
+std::vector<std::string> HistoryRows(db::Connection& c, const std::string& sql, const std::string& card) {
+  auto st = c.prepare(sql);
+  st.bind(1, card);
+  std::vector<std::string> rows;
+  while (st.step())
+    rows.push_back(st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) + "|" +
+                   st.text(5));
+  return rows;
+}
+
 TEST_F(MembersTest, HistoryListsEachLineOnceWhenTwoOrdersShareANumber) {
   AddMember("H1", "甲");
   conn().exec("INSERT INTO goods (goods_id, barcode, goods_no, name) VALUES (50, 'b50', 'N50', '洗发水')");
-  conn().exec(
-      "INSERT INTO orderlist (order_id, card_id, order_date) VALUES ('26030710000', 'H1', '2026-03-07 "
-      "10:00:00')");
-  conn().exec(
-      "INSERT INTO orderlist (order_id, card_id, order_date) VALUES ('26030710000', 'H1', '2026-03-07 "
-      "10:00:00')");
-  conn().exec(
-      "INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES ('26030710000', 2, 30, 50)");
-  conn().exec(
-      "INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES ('26030710000', 1, 5, 999)");
+  const auto order = [&](const char* no, const char* card, const char* date) {
+    conn().exec("INSERT INTO orderlist (order_id, card_id, order_date) VALUES (?, ?, ?)", no, card, date);
+  };
+  const auto line = [&](const char* no, int amount, int subtotal, int goods) {
+    if (no)
+      conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES (?, ?, ?, ?)", no, amount,
+                  subtotal, goods);
+    else
+      conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES (NULL, ?, ?, ?)", amount,
+                  subtotal, goods);
+  };
+  order("26030710000", "H1", "2026-03-07 10:00:00");
+  line("26030710000", 2, 30, 50);
+  // A second order of the card under the same number (another second's save
+  // written over it by an old import): its number's lines once, under the first.
+  order("26030710000", "H1", "2026-03-07 10:00:09");
+  line("26030710000", 1, 5, 999);
+  // A number the card shares with another card's order: listed once, dated by the card's own.
+  order("26030810000", "H2", "2026-03-08 09:00:00");
+  order("26030810000", "H1", "2026-03-08 10:00:00");
+  line("26030810000", 3, 12, 50);
   // Another card's order and a line of no order stay out.
-  conn().exec("INSERT INTO orderlist (order_id, card_id, order_date) VALUES ('26030710001', 'H2', '2026-03-07')");
-  conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES ('26030710001', 9, 9, 50)");
-  conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES (NULL, 8, 8, 50)");
-  // A busy card's lines are read another way: the same rows in the same order.
-  for (bool busy : {false, true}) {
-    const ui::RowSource src = bo::MemberHistory(QStringLiteral("H1"), busy);
-    auto st = conn().prepare(src.select.toStdString());
-    st.bind(1, std::get<std::string>(src.params[0]));
-    std::string rows;
-    while (st.step())
-      rows += st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) + "|" +
-              st.text(5) + ";";
-    EXPECT_EQ(rows, "26030710000|N50|洗发水|2|30|2026-03-07 10:00:00;26030710000|||1|5|2026-03-07 10:00:00;")
-        << (busy ? "busy" : "few orders");
-  }
-  EXPECT_FALSE(bo::IsBusyCard(conn(), QStringLiteral("H1")));
+  order("26030710001", "H2", "2026-03-07 11:00:00");
+  line("26030710001", 9, 9, 50);
+  line(nullptr, 8, 8, 50);
+  order("26030910000", "H1", "2026-03-09 10:00:00");
+  line("26030910000", 4, 16, 50);
+  line("26030910000", 5, 20, 999);
+  const std::vector<std::string> rows =
+      HistoryRows(conn(), bo::MemberHistory(QStringLiteral("H1")).select.toStdString(), "H1");
+  EXPECT_EQ(rows, std::vector<std::string>({
+                      "26030710000|N50|洗发水|2|30|2026-03-07 10:00:00",
+                      "26030710000|||1|5|2026-03-07 10:00:00",
+                      "26030810000|N50|洗发水|3|12|2026-03-08 10:00:00",
+                      "26030910000|N50|洗发水|4|16|2026-03-09 10:00:00",
+                      "26030910000|||5|20|2026-03-09 10:00:00",
+                  }));
+  // The same rows as the statement it replaced, which walked every line of
+  // the file and looked each one's order up.
+  std::vector<std::string> before = HistoryRows(
+      conn(),
+      "SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, "
+      "(SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1 "
+      "ORDER BY o.rowid LIMIT 1) AS order_date "
+      "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id "
+      "WHERE EXISTS (SELECT 1 FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1) ORDER BY d.rowid",
+      "H1");
+  std::vector<std::string> now = rows;
+  std::sort(before.begin(), before.end());
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(now, before);
+  EXPECT_TRUE(HistoryRows(conn(), bo::MemberHistory(QStringLiteral("NONE")).select.toStdString(), "NONE").empty());
 }
 
 TEST_F(MembersTest, InfoLineShowsPointsAsAWholeNumber) {

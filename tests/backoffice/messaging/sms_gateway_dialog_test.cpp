@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <atomic>
 
 #include "backoffice/messaging/sms_member_list.h"
 #include "backoffice/messaging/sms_gateway_dialog.h"
@@ -44,7 +46,15 @@ class MsgFormTest : public BoTest {
       if (onDialog) onDialog(d);
     };
     form = std::make_unique<bo::TmsgForm>(openDm(), std::move(fake), o);
+    if (waitOnOpen) idle();
     return *form;
+  }
+  // The gateway's calls run on the pool: until the last has answered.
+  void idle() { EXPECT_TRUE(WaitFor([this] { return !form->gatewayBusy(); })) << "a gateway call never ended"; }
+  // Closes the window and waits for its logout on the pool.
+  void closeForm() {
+    form->close();
+    EXPECT_TRUE(shop::WaitForTasks(10000));
   }
   template <typename T>
   T* find(const char* name) {
@@ -53,7 +63,10 @@ class MsgFormTest : public BoTest {
     return t;
   }
   QString label(const char* name) { return find<QLabel>(name)->text(); }
-  void click(const char* name) { find<QPushButton>(name)->click(); }
+  void click(const char* name) {
+    find<QPushButton>(name)->click();
+    idle();
+  }
   std::string logFile() {
     std::string text;
     (void)ReadTextFile(shop.file("dxinfo.txt").toStdString(), &text);
@@ -64,6 +77,7 @@ class MsgFormTest : public BoTest {
   std::function<void(FakeSmsGateway&)> script;
   std::function<void(QDialog&)> onDialog;
   FakeSmsGateway* gateway = nullptr;
+  bool waitOnOpen = true;
   std::unique_ptr<bo::TmsgForm> form;
   QStringList opened;
 };
@@ -75,9 +89,96 @@ TEST_F(MsgFormTest, OpeningLogsInWithEveryServerAndShowsTheMessagesLeft) {
   EXPECT_EQ(label("statusLogin"), "登录状态：已登录");
   EXPECT_EQ(label("statusAccount"), "账号：shop1");
   EXPECT_EQ(label("statusRemain"), "剩余条数：12");
-  form->close();
+  closeForm();
   EXPECT_EQ(gateway->calls.last(), "Logout");
   EXPECT_EQ(label("statusLogin"), "登录状态：未登录");
+  EXPECT_FALSE(form->loggedIn());
+}
+
+// The gateway's calls go over the network: on the pool, one at a time,
+// with the window live and the status bar naming what it waits for.
+class MsgFormHeldCall : public MsgFormTest {
+ protected:
+  void SetUp() override {
+    MsgFormTest::SetUp();
+    script = [this](FakeSmsGateway& g) {
+      g.onCall = [this] {
+        if (!holdNext.exchange(false)) return;
+        held.store(true);
+        letGo.wait(false);
+      };
+    };
+  }
+  void TearDown() override {
+    release();
+    MsgFormTest::TearDown();
+  }
+  void release() {
+    letGo.store(true);
+    letGo.notify_all();
+  }
+  std::atomic<bool> holdNext{true};
+  std::atomic<bool> held{false};
+  std::atomic<bool> letGo{false};
+};
+
+TEST_F(MsgFormHeldCall, TheWindowWaitsVisiblyAndStaysLive) {
+  waitOnOpen = false;
+  open();
+  // The opening login is held on the pool.
+  ASSERT_TRUE(WaitFor([this] { return held.load(); }));
+  EXPECT_TRUE(form->gatewayBusy());
+  auto* wait = find<QLabel>("gatewayWaitLbl");
+  EXPECT_TRUE(wait->isVisibleTo(form.get()));
+  EXPECT_EQ(wait->text(), "正在登录短信网关，请稍候……");
+  for (const char* b : {"loginBtn", "balanceBtn", "pswBtn", "sendBtn", "checkContentBtn"})
+    EXPECT_FALSE(find<QPushButton>(b)->isEnabled()) << b;
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(5);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  EXPECT_EQ(label("statusLogin"), "登录状态：未登录");
+  release();
+  idle();
+  EXPECT_FALSE(wait->isVisibleTo(form.get()));
+  EXPECT_TRUE(find<QPushButton>("loginBtn")->isEnabled());
+  EXPECT_EQ(label("statusLogin"), "登录状态：已登录");
+  EXPECT_EQ(label("statusRemain"), "剩余条数：12");
+  // Every call of the window, none on its thread.
+  find<QPlainTextEdit>("numbersMemo")->setPlainText("13812345678");
+  find<QPlainTextEdit>("contentMemo")->setPlainText("你好");
+  click("sendBtn");
+  click("checkContentBtn");
+  click("balanceBtn");
+  click("loginBtn");
+  click("logoutBtn");
+  onDialog = [](QDialog& d) {
+    d.findChild<QLineEdit*>("oldEdt")->setText("pw");
+    d.findChild<QLineEdit*>("newEdt")->setText("pw9");
+    d.findChild<QLineEdit*>("confirmEdt")->setText("pw9");
+    d.findChild<QPushButton*>("confirmBtn")->click();
+  };
+  click("pswBtn");
+  closeForm();
+  EXPECT_EQ(gateway->calls.filter("MultiSend").size(), 1);
+  EXPECT_EQ(gateway->calls.filter("CheckContent").size(), 2);
+  EXPECT_TRUE(gateway->calls.contains("Logout"));
+  EXPECT_TRUE(gateway->calls.contains("ChangePassword(pw9)"));
+  EXPECT_EQ(gateway->windowThreadCalls.load(), 0) << gateway->calls.join(u' ').toStdString();
+}
+
+TEST_F(MsgFormHeldCall, ClosingWhileALoginIsOutLogsOutAfterIt) {
+  waitOnOpen = false;
+  open();
+  ASSERT_TRUE(WaitFor([this] { return held.load(); }));
+  form->close();
+  release();
+  EXPECT_TRUE(shop::WaitForTasks(10000));
+  QCoreApplication::processEvents();
+  // Nothing more is asked once the window closed: the login, then its logout.
+  EXPECT_EQ(gateway->calls, QStringList({QStringLiteral("Login(%1,shop1,pw)").arg(platform::SmsServerList()),
+                                         QStringLiteral("Logout")}));
   EXPECT_FALSE(form->loggedIn());
 }
 
@@ -101,7 +202,9 @@ TEST_F(MsgFormTest, TheStatusLineSaysWhyTheGatewayIsNotLoggedIn) {
     const char* status;
   };
   for (const Row& r : {Row{"no account yet", false, 0, "尚未设置短信账号，请填写短信账号和登录密码后点“登录”"},
-                       Row{"the stored account fails", true, -1, "短信账号登录失败：网络错误或是用户名、密码错误"}}) {
+                       Row{"the stored account fails", true, -1, "短信账号登录失败：网络错误或是用户名、密码错误"},
+                       Row{"no gateway plug-in", true, platform::kSmsNoPlugin,
+                           "短信账号登录失败：未安装短信网关插件，无法登录短信账号"}}) {
     shop.conn().exec("DELETE FROM dx");
     if (r.account) shop.conn().exec("INSERT INTO dx (user, pass) VALUES ('shop1', 'pw')");
     script = [&r](FakeSmsGateway& g) { g.loginResult = r.loginResult; };

@@ -18,7 +18,7 @@
 #include "backoffice/online/cloud_password.h"
 #include "backoffice/online/member_qr_page.h"
 #include "backoffice/online/switches_page.h"
-#include "backoffice/online/uploads.h"
+#include "backoffice/shared/uploads.h"
 #include "backoffice/online/wechat_page.h"
 #include "common/services/online/cloud_upload.h"
 #include "common/services/online/online_services.h"
@@ -192,6 +192,9 @@ TEST_F(OnlineTest, OfflineEveryOnlineButtonSaysWhyAndSendsNothing) {
     ASSERT_EQ(prompter.count(), 1) << name;
     EXPECT_EQ(prompter.lastText(), "网络未连接，请联网后再试") << name;
   }
+  // The page itself says why it stands empty.
+  wx.pageShown();
+  EXPECT_EQ(wx.findChild<QLabel*>("Label33")->text(), "网络未连接，请联网后再试");
   d.state().IsOnline = true;
   d.state().ShopID.clear();
   prompter.clear();
@@ -226,6 +229,10 @@ TEST_F(OnlineTest, MemberQrFetchedSavedAndKeptOnceItExists) {
   {
     bo::TmemberQrPage page(online(), bitmap, nullptr);
     page.pageShown();
+    // Nothing to save yet: it says so and asks for no file name.
+    page.bsSkinButton20Click();
+    ASSERT_EQ(prompter.count(), 1);
+    EXPECT_EQ(prompter.lastText(), "还没有店铺专属二维码，请先点“生成店铺专属二维码”");
     auto* get = page.findChild<QPushButton*>("bsSkinButton19");
     ASSERT_TRUE(get->isEnabled());
     get->click();

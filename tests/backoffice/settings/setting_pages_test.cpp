@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "backoffice/main_window/main_form.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/settings/settings_page.h"
 #include "common/core/db/backup.h"
 #include "common/ui/datagrid.h"

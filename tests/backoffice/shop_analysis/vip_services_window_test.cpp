@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -26,6 +27,7 @@
 #include "common/ui/datagrid.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
+#include "tests/support/core/held_read_slots.h"
 #include "tests/support/core/order_fixture.h"
 
 namespace shop::test {
@@ -355,23 +357,90 @@ TEST_F(ZengzhiTest, HealthCheckShowsEachStepOnceItsPartIsRead) {
   EXPECT_EQ(find<QLabel>("memberLbl")->text(), "会员总数0。");
 }
 
-// Another program's write holds the check's reading (within the busy
-// time-out): the window meanwhile.
+// Another program holds the file, so the check's reading waits: the window
+// meanwhile.
 class HealthCheckWhileHeld : public ZengzhiTest {
  protected:
   void hold() {
-    writer = shop.openConnection();
-    writer->execScript("BEGIN EXCLUSIVE");
+    held = std::make_unique<HeldReadSlots>(db::LogIndexPathFor(shop.dbPath()));
+    ASSERT_TRUE(held->held());
   }
-  void letGo() {
-    if (writer && writer->inTransaction()) writer->execScript("COMMIT");
-  }
+  void letGo() { held.reset(); }
   void TearDown() override {
     letGo();
     ZengzhiTest::TearDown();
   }
-  std::unique_ptr<db::Connection> writer;
+  std::unique_ptr<HeldReadSlots> held;
 };
+
+// 业绩分析 while another program's write holds the file: the chart being
+// read waits, the window does not.
+class AnalysisWhileHeld : public HealthCheckWhileHeld {
+ protected:
+  void clickTab(int index) {
+    QTabBar* bar = find<QTabWidget>("PageControl2")->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+  }
+  // The window goes on with its timers meanwhile.
+  void expectLive() {
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  }
+};
+
+TEST_F(AnalysisWhileHeld, AClickOnAnotherSubPageRunsThatPageNext) {
+  window(2);
+  hold();
+  find<QPushButton>("lianghuaBtn2")->click();
+  expectLive();
+  EXPECT_TRUE(analysis()->working());
+  clickTab(bo::TzengzhiAnalysisPage::Shijian);
+  EXPECT_EQ(find<QTabWidget>("PageControl2")->currentIndex(), bo::TzengzhiAnalysisPage::Shijian);
+  letGo();
+  settle();
+  EXPECT_EQ(find<QChartView>("lianghuaChart")->chart()->title(), "销售金额分析");
+  auto* hours = find<QChartView>("shijianChart");
+  ASSERT_EQ(hours->chart()->series().size(), 1);
+  EXPECT_EQ(qobject_cast<QLineSeries*>(hours->chart()->series().front())->count(), 24);
+  EXPECT_TRUE(prompter.boxes().empty());
+}
+
+TEST_F(AnalysisWhileHeld, OfSeveralClicksTheSubPageOnShowIsReadNext) {
+  window(2);
+  hold();
+  find<QPushButton>("lianghuaBtn2")->click();
+  clickTab(bo::TzengzhiAnalysisPage::Shijian);
+  clickTab(bo::TzengzhiAnalysisPage::Tongbi);
+  letGo();
+  settle();
+  // The sub-page passed on the way was not read for nothing.
+  EXPECT_TRUE(find<QChartView>("shijianChart")->chart()->series().isEmpty());
+  EXPECT_EQ(Sets(find<QChartView>("tongbiChart")).size(), 2u);
+  // Shown again, it is read.
+  clickTab(bo::TzengzhiAnalysisPage::Shijian);
+  settle();
+  EXPECT_EQ(find<QChartView>("shijianChart")->chart()->series().size(), 1);
+}
+
+TEST_F(AnalysisWhileHeld, AnUnknownBarcodeIsFoundOutOffTheWindowsThread) {
+  window(2);
+  find<QTabWidget>("PageControl2")->setCurrentIndex(bo::TzengzhiAnalysisPage::Yuehuanbi);
+  settle();
+  auto* box = find<QLineEdit>("yuehuanbiBarcode");
+  box->setText("X9");
+  hold();
+  find<QPushButton>("yuehuanbiBtn2")->click();
+  expectLive();
+  EXPECT_TRUE(prompter.boxes().empty());
+  letGo();
+  settle();
+  EXPECT_EQ(prompter.lastText(), "未找到该商品,请重新输入!");
+  EXPECT_EQ(box->text(), "");
+  EXPECT_TRUE(find<QChartView>("yuehuanbiChart")->chart()->series().isEmpty());
+}
 
 TEST_F(HealthCheckWhileHeld, TheWindowKeepsItsEventsAndTheResultLandsInIt) {
   bo::ZengzhiOptions o;
@@ -441,3 +510,4 @@ TEST_F(HealthCheckWhileHeld, ClosingTheWindowMidCheckDropsTheResult) {
 
 }  // namespace
 }  // namespace shop::test
+

@@ -4,7 +4,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 
 #include "backoffice/startup/splash_form.h"
 #include "backoffice/startup/startup.h"
@@ -147,6 +151,22 @@ TEST_F(StartupOrderTest, NamedShopSkipsTheWizard) {
   EXPECT_EQ(log, (QStringList{"splash", "login"}));
 }
 
+TEST_F(StartupOrderTest, TheDemoShopOpensTheMainWindowWithoutTheWizard) {
+  // The sample shop the demo starts with, as newshop writes it.
+  QTemporaryDir dir;
+  const char* env = std::getenv("SHOP_BINARY_DIR");
+  const QString newshop = QString::fromUtf8(env && *env ? env : SHOP_BINARY_DIR) + "/tools/newshop";
+  QProcess p;
+  p.start(newshop, {"--sample", dir.path()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  auto sample = TDM::Create(dir.path() + "/");
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(bo::RunStartup(*sample, steps(true, true)), bo::StartupEnd::Ready);
+  EXPECT_EQ(log, (QStringList{"splash", "login"}));
+  EXPECT_EQ(sample->state().ShopName, "示例小店");
+}
+
 TEST_F(StartupOrderTest, FailedSplashOrLoginEnds) {
   EXPECT_EQ(bo::RunStartup(openDm(), steps(false, true)), bo::StartupEnd::SplashNotDone);
   EXPECT_EQ(log, QStringList{"splash"});
@@ -232,6 +252,28 @@ TEST_F(WizardTest, OfflineStepsWriteLocallyAndAskNothingOnline) {
   EXPECT_EQ(w.result(), QDialog::Accepted);
   WaitForTasks(10000);
   EXPECT_EQ(fake.requestCount(), 0u);
+}
+
+TEST_F(WizardTest, BackGoesToTheStepBeforeWithWhatWasTyped) {
+  bo::TwizardForm w(openDm());
+  auto* name = w.findChild<QLineEdit*>("shopnameEdit");
+  name->setText("阿芳美甲");
+  w.findChild<QLineEdit*>("telEdit")->setText("13900001111");
+  w.step1BtnClick();
+  ASSERT_EQ(w.currentStep(), 2);
+  w.findChild<QLineEdit*>("printtitleEdit")->setText("欢迎光临");
+  w.findChild<QPushButton*>("backBtn2")->click();
+  EXPECT_EQ(w.currentStep(), 1);
+  EXPECT_EQ(name->text(), "阿芳美甲");
+  name->setText("阿芳美甲店");
+  w.step1BtnClick();
+  EXPECT_EQ(w.findChild<QLineEdit*>("printtitleEdit")->text(), "欢迎光临");
+  EXPECT_EQ(shop.conn().scalarText("SELECT shop_name FROM shop_info"), "阿芳美甲店");
+  w.step2BtnClick();
+  ASSERT_EQ(w.currentStep(), 3);
+  w.findChild<QPushButton*>("backBtn3")->click();
+  EXPECT_EQ(w.currentStep(), 2);
+  EXPECT_EQ(w.findChild<QPushButton*>("backBtn2")->text(), "上一步");
 }
 
 TEST_F(WizardTest, ABlankNameOrLettersInTheMobileKeepThePageAndWriteNothing) {

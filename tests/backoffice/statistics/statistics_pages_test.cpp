@@ -1,5 +1,5 @@
-// The statistics and expenses pages of the main window, driven by their
-// buttons; reports go to a recorded preview.
+// The statistics and expenses pages, each made alone over a fake host and
+// driven by its buttons; reports go to a recorded preview.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -15,15 +15,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/page_registry.h"
+#include "backoffice/shared/page_base.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "common/services/finance/expenses.h"
 #include "common/services/shop_analysis/usage_report.h"
 #include "common/report/report_template.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/moneyedit.h"
-#include "tests/support/backoffice/bo_fixture.h"
+#include "tests/support/backoffice/fake_page_host.h"
 #include "tests/support/backoffice/window_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/order_fixture.h"
@@ -31,9 +31,7 @@
 namespace shop::test {
 namespace {
 
-using bo::TmainForm;
-
-class PagesTest : public BoTest {
+class PagesTest : public CardWindowTest {
  protected:
   void SetUp() override {
     BoTest::SetUp();
@@ -52,15 +50,23 @@ class PagesTest : public BoTest {
                   shop.file(QStringLiteral("%1.xrpt").arg(stem)));
   }
 
-  TmainForm& window(bool online = false, const QString& shopId = {}) {
-    w = LoggedInMainForm(
-        openDm(),
-        [this](QDialog& dlg) {
-          dialogs << dlg.objectName();
-          if (onDialog) onDialog(dlg);
-        },
-        online, shopId);
-    return *w;
+  // The page of that name alone, made over the fake host and brought up as
+  // its ribbon button would.
+  QWidget* show(const char* name) {
+    bo::TDM& d = openDm();
+    d.state().IsLoggedIn = true;
+    d.state().CurrentUser = "管理员";
+    d.state().IsFullAdmin = true;
+    const bo::PageFactory make = bo::FindPageFactory(QLatin1String(name));
+    EXPECT_TRUE(make) << name;
+    if (!make) return nullptr;
+    bo::PageContext ctx{d, host};
+    pages.emplace_back(make(ctx, nullptr));
+    QWidget* page = pages.back().get();
+    page->setObjectName(QLatin1String(name));
+    if (auto* p = qobject_cast<bo::PageBase*>(page)) p->pageActivated();
+    settle(page);
+    return page;
   }
   template <typename T>
   T* find(QWidget* page, const char* name) {
@@ -76,29 +82,23 @@ class PagesTest : public BoTest {
   static void settle(QWidget* page) {
     EXPECT_TRUE(WaitFor([page] { return !page->property("statsBusy").toBool(); })) << "the job never ended";
   }
-  QWidget* show(TmainForm& main, const char* name) {
-    QWidget* page = main.showPage(name);
-    settle(page);
-    return page;
-  }
   static QString cellText(ui::DataGrid* g, int row, int column) {
     return g->model()->index(row, column).data(Qt::DisplayRole).toString();
   }
 
   FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(18, 0))};
-  std::unique_ptr<TmainForm> w;
-  QStringList dialogs;
-  std::function<void(QDialog&)> onDialog;
+  FakePageHost host;
+  std::vector<std::unique_ptr<QWidget>> pages;
   int64_t tea = 0;
 
   void TearDown() override {
-    w.reset();
-    BoTest::TearDown();
+    pages.clear();
+    CardWindowTest::TearDown();
   }
 };
 
 TEST_F(PagesTest, DayPageListsTheDayWithoutBookingsAndFiltersByUser) {
-  QWidget* page = show(window(), "ritongjisheet");
+  QWidget* page = show("ritongjisheet");
   auto* grid = find<ui::DataGrid>(page, "ritongjiGrid");
   EXPECT_EQ(find<QDateEdit>(page, "ritongjidate")->date(), QDate(2026, 3, 10));
   EXPECT_EQ(find<QComboBox>(page, "sellerCbx")->itemText(0), "所有收银员");
@@ -114,27 +114,26 @@ TEST_F(PagesTest, DayPageListsTheDayWithoutBookingsAndFiltersByUser) {
 }
 
 TEST_F(PagesTest, DayReportPreviewsWithTheBuiltInTemplateWhenTheFolderHasNone) {
-  QWidget* page = show(window(), "ritongjisheet");
+  QWidget* page = show("ritongjisheet");
   click(page, "ritongjiBtn");
-  EXPECT_EQ(dialogs, QStringList({"dayReportPreview"}));
+  EXPECT_EQ(host.dialogs, QStringList({"dayReportPreview"}));
   EXPECT_TRUE(prompter.boxes().empty());
   QFile::remove(shop.file("dayReport.xrpt"));
   click(page, "ritongjiBtn");
-  EXPECT_EQ(dialogs, QStringList({"dayReportPreview", "dayReportPreview"}));
+  EXPECT_EQ(host.dialogs, QStringList({"dayReportPreview", "dayReportPreview"}));
   EXPECT_TRUE(prompter.boxes().empty());
   // A broken template: the file and its line.
   shop.writeFile("dayReport.xrpt", "<report>\n<band type=\"title\" height=\"5\">\n</report>\n");
   click(page, "ritongjiBtn");
   EXPECT_TRUE(prompter.lastText().contains("dayReport.xrpt")) << prompter.lastText().toStdString();
   EXPECT_TRUE(prompter.lastText().contains("第 3 行")) << prompter.lastText().toStdString();
-  EXPECT_EQ(dialogs.size(), 2);
+  EXPECT_EQ(host.dialogs.size(), 2);
   EXPECT_EQ(find<ui::DataGrid>(page, "ritongjiGrid")->model()->rowCount(), 3);  // page unchanged
 }
 
 TEST_F(PagesTest, MonthPageBothGridsAndReports) {
-  TmainForm& main = window();
-  main.resize(1200, 700);
-  QWidget* page = show(main, "yuetongjiSheet");
+  QWidget* page = show("yuetongjiSheet");
+  page->resize(1200, 700);
   EXPECT_EQ(find<QDateEdit>(page, "yue_from")->date(), QDate(2026, 3, 1));
   EXPECT_EQ(find<QDateEdit>(page, "yue_to")->date(), QDate(2026, 3, 31));
   auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
@@ -151,7 +150,7 @@ TEST_F(PagesTest, MonthPageBothGridsAndReports) {
   EXPECT_EQ(find<QGroupBox>(page, "dayGroup")->maximumWidth(), 488);
   click(page, "bsSkinButton6");
   click(page, "bsSkinButton7");
-  EXPECT_EQ(dialogs, QStringList({"monthReportPreview", "topReportPreview"}));
+  EXPECT_EQ(host.dialogs, QStringList({"monthReportPreview", "topReportPreview"}));
   // "from" after "to": empty lists and zero footers.
   find<QDateEdit>(page, "yue_from")->setDate(QDate(2026, 4, 1));
   click(page, "yuetongjiBtn");
@@ -160,7 +159,7 @@ TEST_F(PagesTest, MonthPageBothGridsAndReports) {
 }
 
 TEST_F(PagesTest, YearPageFiguresBadYearAndEmptyYear) {
-  QWidget* page = show(window(), "niantongjiSheet");
+  QWidget* page = show("niantongjiSheet");
   // Every figure on one base, the card fee of 10.00 in each, and each says so.
   EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额（含办卡、充值）: ￥120.00");
   EXPECT_EQ(find<QLabel>(page, "ygainTotal")->text(), "年毛利润（含办卡、充值）: ￥54.00");
@@ -177,18 +176,17 @@ TEST_F(PagesTest, YearPageFiguresBadYearAndEmptyYear) {
   EXPECT_EQ(find<QLabel>(page, "ytotal")->text(), "年销售额（含办卡、充值）: ￥0.00");
   EXPECT_EQ(find<QLabel>(page, "lirunlvLbl")->text(), "年利润率（含办卡、充值）: 0.00%");
   click(page, "bsSkinButton9");
-  EXPECT_EQ(dialogs, QStringList({"yearReportPreview"}));
+  EXPECT_EQ(host.dialogs, QStringList({"yearReportPreview"}));
 }
 
 TEST_F(PagesTest, StockAndCommissionPages) {
-  TmainForm& main = window();
-  QWidget* stock = show(main, "kucunSheet");
+  QWidget* stock = show("kucunSheet");
   auto* grid = find<ui::DataGrid>(stock, "kucunGrid");
   ASSERT_EQ(grid->model()->rowCount(), 1);
   EXPECT_EQ(cellText(grid, 0, 5), "40.00%");
   click(stock, "bsSkinButton8");
-  EXPECT_EQ(dialogs, QStringList({"alarmReportPreview"}));
-  QWidget* tc = show(main, "tichengsheet");
+  EXPECT_EQ(host.dialogs, QStringList({"alarmReportPreview"}));
+  QWidget* tc = show("tichengsheet");
   auto* tcGrid = find<ui::DataGrid>(tc, "tcGrid");
   EXPECT_EQ(find<QDateEdit>(tc, "tcFromDate")->date(), QDate(2026, 3, 1));
   ASSERT_EQ(tcGrid->model()->rowCount(), 1);
@@ -201,8 +199,7 @@ TEST_F(PagesTest, StockAndCommissionPages) {
 // processing events, shows that it is working, and a second click waits for
 // the first; the result then lands in the page.
 TEST_F(PagesTest, AJobKeepsTheWindowLiveAndASecondClickWaits) {
-  TmainForm& main = window();
-  QWidget* page = show(main, "yuetongjiSheet");
+  QWidget* page = show("yuetongjiSheet");
   auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
   EXPECT_EQ(days->footerText(1), "￥110.00");
   auto& held = shop.conn();
@@ -235,13 +232,12 @@ TEST_F(PagesTest, AJobKeepsTheWindowLiveAndASecondClickWaits) {
 // Each page's result goes to that page; a window closed mid-job drops its
 // result without a crash or a box.
 TEST_F(PagesTest, AResultLandsInThePageThatAskedAndAClosedWindowDropsIt) {
-  TmainForm& main = window();
-  QWidget* mine = show(main, "tichengsheet");
+  QWidget* mine = show("tichengsheet");
   // A second page of its own, as another window would hold.
-  bo::PageContext ctx{*dm, main};
+  bo::PageContext ctx{*dm, host};
   std::unique_ptr<QWidget> other(bo::CreateTichengPage(ctx, nullptr));
   QWidget* theirs = other.get();
-  QMetaObject::invokeMethod(theirs, "pageActivated", Qt::DirectConnection);
+  static_cast<bo::PageBase*>(theirs)->pageActivated();
   settle(theirs);
   find<QDateEdit>(theirs, "tcFromDate")->setDate(QDate(2026, 4, 1));
   find<QDateEdit>(theirs, "tcEndDate")->setDate(QDate(2026, 4, 30));
@@ -268,8 +264,7 @@ TEST_F(PagesTest, AResultLandsInThePageThatAskedAndAClosedWindowDropsIt) {
 
 // A job that fails shows the mapped message and leaves the page as it was.
 TEST_F(PagesTest, AFailedJobSaysSoInOurWordsAndKeepsThePage) {
-  TmainForm& main = window();
-  QWidget* page = show(main, "ritongjisheet");
+  QWidget* page = show("ritongjisheet");
   auto* grid = find<ui::DataGrid>(page, "ritongjiGrid");
   ASSERT_EQ(grid->model()->rowCount(), 3);
   shop.conn().execScript("ALTER TABLE orderlist RENAME TO orderlist_gone");
@@ -281,11 +276,11 @@ TEST_F(PagesTest, AFailedJobSaysSoInOurWordsAndKeepsThePage) {
 }
 
 TEST_F(PagesTest, ExpensesAddEditDeleteThroughTheDialog) {
-  QWidget* page = window().showPage("financesheet");
+  QWidget* page = show("financesheet");
   auto* grid = find<ui::DataGrid>(page, "financeGrid");
   EXPECT_EQ(grid->footerText(3), "￥0.00");
   // Add: a purpose of 21 characters is refused, then saved with 20.
-  onDialog = [this](QDialog& d) {
+  host.onDialog = [this](QDialog& d) {
     d.findChild<QLineEdit*>("nameEdt")->setText(QString(21, QChar(u'房')));
     d.findChild<ui::MoneyEdit*>("moneyEdt")->setText("120.50");
     d.findChild<QPushButton*>("financeAddBtn")->click();
@@ -303,7 +298,7 @@ TEST_F(PagesTest, ExpensesAddEditDeleteThroughTheDialog) {
   // Edit on a later day keeps the date.
   clock.set(QDateTime(QDate(2026, 3, 20), QTime(9, 0)));
   grid->selectRowAt(0);
-  onDialog = [](QDialog& d) {
+  host.onDialog = [](QDialog& d) {
     EXPECT_EQ(d.findChild<ui::MoneyEdit*>("moneyEdt")->money(), Money::FromDouble(120.5));
     d.findChild<ui::MoneyEdit*>("moneyEdt")->setText("99");
     d.findChild<QPushButton*>("financeAddBtn")->click();
@@ -313,7 +308,7 @@ TEST_F(PagesTest, ExpensesAddEditDeleteThroughTheDialog) {
   EXPECT_EQ(grid->footerText(3), "￥99.00");
 
   // Esc closes without saving.
-  onDialog = [](QDialog& d) {
+  host.onDialog = [](QDialog& d) {
     d.findChild<ui::MoneyEdit*>("moneyEdt")->setText("5");
     d.show();
     QTest::keyClick(&d, Qt::Key_Escape);
@@ -338,21 +333,21 @@ TEST_F(PagesTest, UsageReportOnceAtTimer4OnlineWithAShopId) {
   FakeWebApi api;
   useFake(api);
   api.setReply(bo::kUsageReportPath, {"{\"success\":\"true\"}"});
-  TmainForm& main = window(true, "S9");
-  main.Timer4Timer();
+  bo::TmainForm& form = mainForm(true, "S9");
+  form.Timer4Timer();
   ASSERT_TRUE(api.waitForRequests(1, std::chrono::seconds(10)));
   WaitForTasks(10000);
   const auto sent = api.requestsTo(bo::kUsageReportPath);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].body.find("\"order_number\":\"4\""), std::string::npos) << sent[0].body;
-  EXPECT_FALSE(main.timer(4)->isActive());
+  EXPECT_FALSE(form.timer(4)->isActive());
 }
 
 TEST_F(PagesTest, NoUsageReportWithoutAShopId) {
   FakeWebApi api;
   useFake(api);
-  TmainForm& main = window(true, "");
-  main.Timer4Timer();
+  bo::TmainForm& form = mainForm(true, "");
+  form.Timer4Timer();
   WaitForTasks(10000);
   EXPECT_TRUE(api.requestsTo(bo::kUsageReportPath).empty());
 }

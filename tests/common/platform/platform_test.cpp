@@ -13,6 +13,7 @@
 #include "platform/hotkey.h"
 #include "platform/keycodes.h"
 #include "tests/support/core/env_guard.h"
+#include "tests/support/scripted_prompter.h"
 
 #if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>
@@ -72,6 +73,36 @@ TEST(Autostart, ExecArgumentEscapesReservedCharacters) {
 TEST(Desktop, StartDetachedReportsWhetherItStarted) {
   EXPECT_FALSE(StartDetached("/nonexistent/Quenbright", "https://example.invalid/u.zip"));
   EXPECT_TRUE(StartDetached("/bin/true", "https://example.invalid/u.zip"));
+}
+
+TEST(Desktop, AnAddressNothingCanOpenIsNamedInAWarning) {
+  test::ScriptedPrompter prompter;
+  struct Row {
+    const char* name;
+    const char* address;
+    const char* warning;
+  };
+  for (const Row& r : {Row{"web page", "https://example.com/dx/reg.htm",
+                           "无法打开网页，电脑上没有可用的浏览器：\nhttps://example.com/dx/reg.htm"},
+                       Row{"file path", "/tmp/shop/output.txt", "无法打开文件，电脑上没有能打开它的程序：\n/tmp/shop/output.txt"},
+                       Row{"file url", "file:///tmp/shop/库存.xlsx", "无法打开文件，电脑上没有能打开它的程序：\n/tmp/shop/库存.xlsx"},
+                       Row{"empty", "  ", "地址无效，无法打开：  "}}) {
+    prompter.clear();
+    EXPECT_FALSE(platform::OpenUrl(QString::fromUtf8(r.address))) << r.name;  // the tests' opener opens nothing
+    ASSERT_EQ(prompter.count(), 1) << r.name;
+    EXPECT_EQ(prompter.last().kind, ui::BoxKind::Warning) << r.name;
+    EXPECT_EQ(prompter.lastText().toStdString(), r.warning) << r.name;
+  }
+  QUrl handed;
+  platform::SetUrlOpener([&](const QUrl& u) {
+    handed = u;
+    return true;
+  });
+  prompter.clear();
+  EXPECT_TRUE(platform::OpenUrl("/tmp/shop/output.txt"));
+  EXPECT_EQ(handed, QUrl::fromLocalFile("/tmp/shop/output.txt"));
+  EXPECT_EQ(prompter.count(), 0);
+  platform::SetUrlOpener([](const QUrl&) { return false; });
 }
 
 TEST(GlobalHotKeyTest, WithoutX11RegistrationReportsFalse) {

@@ -50,7 +50,9 @@ TEST(SmsProbe, MissingPluginMeansLoginFailed) {
   const auto gateway = LoadSmsGateway("/nonexistent/libno-such-sms.so");
   ASSERT_NE(gateway, nullptr);
   qint32 units = 55;
-  EXPECT_NE(gateway->Login("gw:9900", "shop", "pw"), kSmsOk);
+  EXPECT_EQ(gateway->Login("gw:9900", "shop", "pw"), kSmsNoPlugin);
+  EXPECT_EQ(SmsLoginFailureText(kSmsNoPlugin), "未安装短信网关插件，无法登录短信账号");
+  EXPECT_EQ(SmsLoginFailureText(-1), "网络错误或是用户名、密码错误");
   EXPECT_EQ(gateway->QueryCredit(&units), kSmsNotConnected);
   EXPECT_EQ(units, 0);
   EXPECT_EQ(gateway->CheckContent("hello").code, kSmsNotConnected);

@@ -169,6 +169,32 @@ int PdfPages(const QString& path) {
   return n;
 }
 
+// The title heads the first page above the column headings; later pages
+// start with the headings.
+TEST(ReportLayout, TitleAboveTheColumnHeadingsOnTheFirstPageOnly) {
+  const QByteArray xml = R"(<report name="t" margin="10">
+  <band type="title" height="10"><text x="0" y="0" width="100" height="10">[title]</text></band>
+  <band type="pageHeader" height="8"><text x="0" y="1" width="40" height="6">流水号</text></band>
+  <band type="masterData" dataset="Dataset1" height="6">
+    <text x="0" y="0" width="40" height="6">[Dataset1."order_id"]</text>
+  </band>
+</report>)";
+  const TemplateResult t = ParseTemplate(xml, "t.xrpt");
+  ASSERT_TRUE(t.ok()) << t.error.text().toStdString();
+  const PrepareResult r = Prepare(*t.tmpl, SampleData(60));
+  ASSERT_TRUE(r.ok());
+  ASSERT_GE(r.doc->pages.size(), 2u);
+  const auto& first = r.doc->pages[0].items;
+  EXPECT_EQ(r.doc->pages[0].texts().mid(0, 3), QStringList({"标题", "流水号", "A0"}));
+  EXPECT_DOUBLE_EQ(first[0].rect.top(), 10);
+  EXPECT_DOUBLE_EQ(first[1].rect.top(), 21);  // below the title's 10 mm, 1 mm into the headings
+  EXPECT_DOUBLE_EQ(first[2].rect.top(), 28);
+  const auto& second = r.doc->pages[1];
+  EXPECT_FALSE(second.texts().contains("标题"));
+  EXPECT_EQ(second.texts().front(), "流水号");
+  EXPECT_DOUBLE_EQ(second.items[0].rect.top(), 11);
+}
+
 TEST(ReportPdf, PageCountAndUnwritablePath) {
   const TemplateResult t = ParseTemplate(kGood, "t.xrpt");
   const PrepareResult r = Prepare(*t.tmpl, SampleData(40));
@@ -232,6 +258,40 @@ TEST(ShippedTemplates, EveryStemReadsAndLaysOutEmpty) {
     const PrepareResult r = Prepare(*t.tmpl, s.data);
     ASSERT_TRUE(r.ok()) << r.error.text().toStdString();
     EXPECT_EQ(r.doc->pages.size(), 1u);
+  }
+}
+
+TEST(ShippedTemplates, EveryTitleStandsAboveItsColumnHeadings) {
+  TempShop shop;
+  auto& c = shop.conn();
+  const QDate d(2026, 3, 10);
+  struct Stem {
+    const char* stem;
+    report::ReportData data;
+  } stems[] = {
+      {bo::kDayReport, bo::DayReportBinding(stats::DayReportData(c, d, {}), d)},
+      {bo::kMonthReport, bo::MonthReportBinding(stats::MonthReportData(c, d, d, {}), d, d)},
+      {bo::kTopReport, bo::TopReportBinding(stats::TopSellers(c, d, d), d, d)},
+      {bo::kYearReport, bo::YearReportBinding(stats::YearReportData(c, 2026), 2026)},
+      {bo::kAlarmReport, bo::AlarmReportBinding(stats::LowStockList(c))},
+  };
+  for (Stem& s : stems) {
+    SCOPED_TRACE(s.stem);
+    s.data.add(bo::SettingDataset(c));
+    const TemplateResult t = ReadTemplate(TemplatePath(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/"), s.stem));
+    ASSERT_TRUE(t.ok()) << t.error.text().toStdString();
+    const TemplateBand* title = t.tmpl->band(BandType::Title);
+    const TemplateBand* header = t.tmpl->band(BandType::PageHeader);
+    ASSERT_TRUE(title && header);
+    const PrepareResult r = Prepare(*t.tmpl, s.data);
+    ASSERT_TRUE(r.ok()) << r.error.text().toStdString();
+    // The title's items come first, then the headings', each heading below the title's band.
+    const auto& items = r.doc->pages[0].items;
+    ASSERT_GE(items.size(), title->items.size() + header->items.size());
+    const double titleBottom = t.tmpl->margin + title->height;
+    for (size_t i = 0; i < title->items.size(); ++i) EXPECT_LE(items[i].rect.bottom(), titleBottom + 1e-6) << i;
+    for (size_t i = 0; i < header->items.size(); ++i)
+      EXPECT_GE(items[title->items.size() + i].rect.top(), titleBottom - 1e-6) << i;
   }
 }
 

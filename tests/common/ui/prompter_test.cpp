@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -134,6 +136,21 @@ TEST_F(QtPrompterTest, AShortBoxIsWideEnoughForItsCaption) {
   });
   ShowInfoBox(QStringLiteral("保存成功"));
   EXPECT_GE(width, kMessageBoxMinWidth);
+}
+
+TEST_F(QtPrompterTest, AnInputBoxIsWideEnoughForALongCaption) {
+  const QString caption = QStringLiteral("加入到待打印条码中 ");
+  int width = 0;
+  QTimer::singleShot(0, qApp, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    width = box->width();
+    box->close();
+  });
+  EXPECT_FALSE(InputText(caption, QStringLiteral("数量:"), QStringLiteral("3")).has_value());
+  QFont title = QApplication::font();
+  title.setBold(true);
+  EXPECT_GT(width, QFontMetrics(title).horizontalAdvance(caption) + 100);
 }
 
 TEST_F(QtPrompterTest, AfterABoxItsDialogTakesTheKeysAgain) {

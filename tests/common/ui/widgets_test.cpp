@@ -6,6 +6,11 @@
 #include "common/ui/display.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/ribbon.h"
+#include "common/ui/style.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 
 namespace shop::ui {
 namespace {
@@ -28,6 +33,32 @@ TEST(RibbonBarTest, TabsGroupsAndButtonsAreFoundByName) {
   EXPECT_EQ(ribbon.currentTab(), goods);
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed.front().front().toInt(), 1);
+}
+
+TEST(ShopStyleTest, AnOpenDropDownDrawsItsCurrentEntryHighlighted) {
+  QComboBox box;
+  box.setStyleSheet(ShopStyleSheet());
+  box.addItems({QStringLiteral("管理员"), QStringLiteral("收银员"), QStringLiteral("店长")});
+  box.setCurrentIndex(1);
+  box.resize(200, 28);
+  box.show();
+  box.showPopup();
+  QApplication::processEvents();
+  QAbstractItemView* view = box.view();
+  const QRect row = view->visualRect(view->model()->index(1, 0));
+  ASSERT_FALSE(row.isEmpty());
+  const QImage shot = view->viewport()->grab(row).toImage();
+  int highlight = 0, light = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (qAbs(c.red() - 0x3b) < 24 && qAbs(c.green() - 0x82) < 24 && qAbs(c.blue() - 0xd6) < 24) ++highlight;
+      if (qGray(c.rgb()) > 200) ++light;
+    }
+  // A highlighted row with its text on it, not an empty white one.
+  EXPECT_GT(highlight, shot.width() * shot.height() / 2);
+  EXPECT_GT(light, 10);
+  box.hidePopup();
 }
 
 TEST(MoneyEditTest, TakesTwoDecimalsAndReadsExactly) {

@@ -17,8 +17,11 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent) {
   shop.conn().execScript("CREATE TABLE t (a, b)");
   std::atomic<bool> stop{false};
   std::atomic<int> commits{0};
+  // Back to back: in the write-ahead log the copy holds no writer up but for
+  // the moment it copies the log.
   std::thread writer([&] {
-    Connection w(shop.dbPath(), DatabaseKey());
+    const auto conn = OpenShopDatabase(shop.dbPath());
+    Connection& w = *conn;
     for (int i = 0; !stop; ++i) {
       try {
         Transaction t(w);
@@ -28,22 +31,21 @@ TEST(Backup, CopyWhileAnotherConnectionWritesIsConsistent) {
         ++commits;
       } catch (const DbError&) {
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   while (commits == 0) std::this_thread::yield();
   const std::string target = shop.dir().toStdString() + "copy.sBAK";
   for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
     const int before = commits;
     CopyReport report;
-    EXPECT_EQ(CopyDatabase(shop.conn(), target, {.stepPages = 4, .pause = std::chrono::milliseconds(2)}, &report), "");
-    // The writer went on while the copy ran (its commits restarted it).
-    EXPECT_GT(commits - before, 0) << "round " << round;
-    EXPECT_GT(report.restarts, 0) << "round " << round;
+    ASSERT_EQ(CopyDatabase(shop.conn(), target, &report), "");
+    EXPECT_TRUE(report.writeAheadLog);
     Connection copy(target, DatabaseKey());
     EXPECT_EQ(copy.scalarText("PRAGMA integrity_check"), "ok");
     // Pairs are written together: a torn copy would show an odd count.
     EXPECT_EQ(std::get<int64_t>(*copy.scalar("SELECT count(*) % 2 FROM t")), 0);
+    EXPECT_GE(std::get<int64_t>(*copy.scalar("SELECT count(*) / 2 FROM t")), before);
   }
   stop = true;
   writer.join();

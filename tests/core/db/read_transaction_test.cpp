@@ -56,16 +56,19 @@ TEST_F(ReadTransactionTest, InsideTheCallersTransactionDoesNothing) {
   EXPECT_EQ(conn().scalarText("SELECT count(*) FROM member WHERE card_id = ?", "A1"), "1");
 }
 
-// While one connection reads, another's commit cannot change what it sees.
+// While one connection reads, another's commit cannot change what it sees;
+// in the write-ahead log it need not wait for the read either.
 TEST_F(ReadTransactionTest, SeesOneStateOfTheFile) {
   ReadTransaction read(conn());
   const std::string before = conn().scalarText("SELECT count(*) FROM member");
-  // The other connection may take its write lock but not finish while the read holds the file.
   OpenOptions quick;
   quick.busyTimeoutMs = 0;
+  quick.writeAheadLog = true;
   Connection writer(shop.dbPath(), DatabaseKey(), quick);
   Transaction t(writer);
   writer.exec("INSERT INTO member (card_id) VALUES (?)", "B2");
-  EXPECT_THROW(t.commit(), DbError);
+  EXPECT_NO_THROW(t.commit());
   EXPECT_EQ(conn().scalarText("SELECT count(*) FROM member"), before);
+  read.end();
+  EXPECT_EQ(conn().scalarText("SELECT count(*) FROM member"), std::to_string(std::stoi(before) + 1));
 }

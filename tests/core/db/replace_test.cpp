@@ -36,16 +36,18 @@ std::string ShopName(const std::string& path) {
   return c.scalarText("SELECT shop_name FROM shop_info");
 }
 
-// A child process writes into dat.db with a tiny page cache, so changed pages
-// reach the file before the commit, and is killed mid-transaction: the hot
-// journal it leaves is what a till crash leaves.
+// A child process commits a sale's worth of rows into dat.db, then writes
+// with a tiny page cache, so changed pages reach the file (or its log)
+// before the commit, and is killed mid-transaction: the hot journal or the
+// log it leaves is what a till crash leaves.
 void CrashWriterMidTransaction(const std::string& dbPath) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     try {
       Connection w(dbPath, DatabaseKey());
-      w.execScript("PRAGMA cache_size=8");
+      w.execScript("PRAGMA cache_size=8; PRAGMA wal_autocheckpoint=0");
+      w.exec("INSERT INTO goodschange (remark) VALUES ('提交了')");
       w.execScript("BEGIN IMMEDIATE");
       w.exec("UPDATE shop_info SET shop_name=?", "写了一半");
       for (int i = 0; i < 3000; ++i) w.exec("INSERT INTO goodschange (remark) VALUES (?)", std::string(400, 'x'));
@@ -62,33 +64,66 @@ void CrashWriterMidTransaction(const std::string& dbPath) {
 
 }  // namespace
 
-TEST(Replace, StaleJournalOfACrashedWriterIsNotPlayedOntoTheNewFile) {
-  TempShop shop;
-  const std::string candidate = shop.dir().toStdString() + "candidate.nBAK";
-  {
-    auto live = shop.openConnection();
-    live->exec("UPDATE shop_info SET shop_name=?", "旧店");
-    live->execScript("CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-                     "WHERE i < 2000) INSERT INTO filler SELECT randomblob(300) FROM n;");
-    // The backup to restore: a copy of this very shop (same salt) with other content.
-    ASSERT_EQ(CopyDatabase(*live, candidate), "");
-    Connection c(candidate, DatabaseKey());
-    c.exec("UPDATE shop_info SET shop_name=?", "从备份来");
-    c.execScript("DELETE FROM filler");
+TEST(Replace, WhatACrashedWriterLeftIsNotPlayedOntoTheNewFile) {
+  struct Row {
+    const char* name;
+    const char* journalMode;  // of the live file
+    const char* left;         // what the crash leaves beside it
+  };
+  for (const Row& row : {Row{"an older file's journal", "DELETE", "-journal"}, Row{"the write-ahead log", "WAL", "-wal"}}) {
+    SCOPED_TRACE(row.name);
+    TempShop shop;
+    const std::string candidate = shop.dir().toStdString() + "candidate.nBAK";
+    const std::string kept = shop.dir().toStdString() + "dat.dbbak";
+    {
+      auto live = shop.openConnection();
+      live->execScript(std::string("PRAGMA journal_mode=") + row.journalMode);
+      live->exec("UPDATE shop_info SET shop_name=?", "旧店");
+      live->execScript("CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                       "WHERE i < 2000) INSERT INTO filler SELECT randomblob(300) FROM n;");
+      // The backup to restore: a copy of this very shop (same salt) with other content.
+      ASSERT_EQ(CopyDatabase(*live, candidate), "");
+      Connection c(candidate, DatabaseKey());
+      c.exec("UPDATE shop_info SET shop_name=?", "从备份来");
+      c.execScript("DELETE FROM filler");
+    }
+
+    CrashWriterMidTransaction(shop.dbPath());
+    const std::string left = shop.dbPath() + row.left;
+    ASSERT_TRUE(fs::exists(left));
+    ASSERT_GT(fs::file_size(left), 0u);
+
+    EXPECT_EQ(ReplaceDatabaseVerified(candidate, shop.dbPath(), DatabaseKey(), {.keepOldAs = kept}), "");
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(shop.dbPath() + suffix)) << suffix;
+    Connection fresh(shop.dbPath(), DatabaseKey());
+    EXPECT_EQ(fresh.scalarText("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(fresh.scalarText("SELECT shop_name FROM shop_info"), "从备份来");
+    EXPECT_EQ(fresh.scalarText("SELECT count(*) FROM filler"), "0");
+    EXPECT_FALSE(fs::exists(shop.dbPath() + ".before-restore"));
+    // The old file kept is whole and one file: what the crashed writer had
+    // committed is in it, what it had not is not.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(kept + suffix)) << suffix;
+    Connection old(kept, DatabaseKey());
+    EXPECT_EQ(old.scalarText("SELECT shop_name FROM shop_info"), "旧店");
+    EXPECT_EQ(old.scalarText("SELECT count(*) FROM goodschange WHERE remark='提交了'"), "1");
+    EXPECT_EQ(old.scalarText("SELECT count(*) FROM goodschange WHERE remark<>'提交了'"), "0");
   }
+}
 
-  CrashWriterMidTransaction(shop.dbPath());
-  const std::string journal = shop.dbPath() + "-journal";
-  ASSERT_TRUE(fs::exists(journal));
-  ASSERT_GT(fs::file_size(journal), 0u);
-
-  EXPECT_EQ(ReplaceDatabaseVerified(candidate, shop.dbPath(), DatabaseKey()), "");
-  EXPECT_FALSE(fs::exists(journal));
-  Connection fresh(shop.dbPath(), DatabaseKey());
-  EXPECT_EQ(fresh.scalarText("PRAGMA integrity_check"), "ok");
-  EXPECT_EQ(fresh.scalarText("SELECT shop_name FROM shop_info"), "从备份来");
-  EXPECT_EQ(fresh.scalarText("SELECT count(*) FROM filler"), "0");
-  EXPECT_FALSE(fs::exists(shop.dbPath() + ".before-restore"));
+TEST(Replace, ACandidatesLogComesAlongAndTheNewFileIsOneFile) {
+  TempShop shop;
+  TempShop other;
+  // The candidate is another folder's dat.db, left with rows still in its log.
+  auto writer = OpenShopDatabase(other.dbPath());
+  writer->execScript("PRAGMA wal_autocheckpoint=0");
+  writer->exec("UPDATE shop_info SET shop_name=?", "日志里的店名");
+  ASSERT_GT(fs::file_size(LogPathFor(other.dbPath())), 0u);
+  EXPECT_EQ(ReplaceDatabaseVerified(other.dbPath(), shop.dbPath(), DatabaseKey()), "");
+  writer.reset();
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(shop.dbPath() + suffix)) << suffix;
+  Connection fresh(shop.dbPath(), DatabaseKey(), {.readOnly = true});
+  EXPECT_EQ(fresh.scalarText("PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(fresh.scalarText("SELECT shop_name FROM shop_info"), "日志里的店名");
 }
 
 TEST(Replace, CandidatesThatAreNoShopFileAreRefusedAndDatDbIsUntouched) {

@@ -1,5 +1,5 @@
-// The background copy of the shop file: its own connection, chunks with the
-// writers' turns in between, the check of the copy, the sync before the
+// The background copy of the shop file: its own connection, the file at one
+// moment while the writers go on, the check of the copy, the sync before the
 // rename, and nothing left behind when it is stopped or fails.
 #include <gtest/gtest.h>
 
@@ -100,8 +100,8 @@ TEST(ShopCopy, IsCheckedAndSyncedBeforeItTakesTheTargetsName) {
 
   EXPECT_EQ(Text(target, "SELECT shop_name FROM shop_info"), "备份之前");
   EXPECT_EQ(Text(target, "PRAGMA integrity_check"), "ok");
-  EXPECT_TRUE(report.chunkedFileCopy);
-  EXPECT_GE(report.closingPasses, 1);
+  EXPECT_TRUE(report.writeAheadLog);
+  EXPECT_GE(report.chunks, 1);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), static_cast<int64_t>(fs::file_size(target)));
   EXPECT_EQ(CopiesIn(shop), std::vector<std::string>{"2024-03-04.nBAK"});
@@ -116,37 +116,41 @@ TEST(ShopCopy, IsCheckedAndSyncedBeforeItTakesTheTargetsName) {
   EXPECT_EQ(fs::path(calls[1].path), fs::path(target).parent_path());
 }
 
-TEST(ShopCopy, ASaleSavedWhileTheCopyRunsIsInTheCopy) {
+TEST(ShopCopy, ASaleIsSavedWhileTheCopyRunsAndTheCopyIsItsMoment) {
   TempShop shop;
   AddBulk(shop.conn(), 4000);  // several megabytes: more than one chunk
   const std::string target = shop.dir().toStdString() + "copy.nBAK";
   // The other program writes blocks of rows all along.
   test::BlockWriter writer(shop.dbPath(), "INSERT INTO goods (barcode, name, price) VALUES (?, '商品', 1.5)", 10);
   writer.waitForBlocks(1);
-  auto till = shop.openConnection();
+  const int blocksBefore = writer.blocks();
+  auto till = OpenShopDatabase(shop.dbPath());
   int chunks = 0;
-  int blocksAtFirstChunk = 0;
+  bool saved = false;
   ShopCopyOptions o;
   o.progress = [&](int64_t done, int64_t total) {
     if (++chunks != 1 || done >= total) return;
-    // Between two chunks no lock is held: the till saves a sale and the
-    // writer commits, each in its turn.
+    // While the copy reads the file the till saves a sale and the writer
+    // commits, each at once.
     test::AddOrder(*till, {.orderId = "00304091500", .date = "2024-03-04 09:15:00", .seller = "收银员",
                            .lines = {{.goodsId = 1, .barcode = "6901234567892", .amount = 1, .subtotal = 12}}});
-    blocksAtFirstChunk = writer.blocks();
-    writer.waitForBlocks(blocksAtFirstChunk + 2);
+    saved = true;
+    writer.waitForBlocks(writer.blocks() + 2);
   };
   CopyReport report;
   ASSERT_EQ(CopyShopFile(shop.dbPath(), target, DatabaseKey(), o, &report), "");
   writer.stop();
   ASSERT_GT(chunks, 1) << "the copy took one chunk only";
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(writer.retries(), 0);
+  EXPECT_EQ(till->scalarText("SELECT count(*) FROM orderlist WHERE order_id='00304091500'"), "1");
 
-  EXPECT_EQ(Text(target, "SELECT count(*) FROM orderlist WHERE order_id='00304091500'"), "1");
-  EXPECT_EQ(Text(target, "SELECT count(*) FROM order_detail WHERE order_id='00304091500'"), "1");
-  // Whole blocks only, and those committed while the copy ran among them.
+  // The copy is the file as it was when it began: whole blocks, those
+  // committed before it among them, the sale saved later not.
   const int rows = std::stoi(Text(target, "SELECT count(*) FROM goods WHERE name='商品'"));
   EXPECT_EQ(rows % writer.rowsPerBlock(), 0) << rows;
-  EXPECT_GE(rows / writer.rowsPerBlock(), blocksAtFirstChunk + 2);
+  EXPECT_GE(rows / writer.rowsPerBlock(), blocksBefore);
+  EXPECT_EQ(Text(target, "SELECT count(*) FROM orderlist WHERE order_id='00304091500'"), "0");
   EXPECT_EQ(Text(target, "PRAGMA integrity_check"), "ok");
 }
 

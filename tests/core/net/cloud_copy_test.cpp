@@ -41,7 +41,8 @@ std::vector<std::string> Leftovers(const TempShop& shop) {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(shop.dir().toStdString())) {
     const std::string name = e.path().filename().string();
-    if (name != "dat.db" && name != "dat.db.lock") out.push_back(name);
+    // The live file and what SQLite and the programs keep beside it.
+    if (name != "dat.db" && name != "dat.db.lock" && name != "dat.db-wal" && name != "dat.db-shm") out.push_back(name);
   }
   return out;
 }

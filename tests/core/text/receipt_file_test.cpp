@@ -24,6 +24,13 @@ TEST(ReceiptFile, TextInGbkWithQuestionMarksForWhatItLacks) {
   EXPECT_EQ(ReceiptTextBytes(std::string("\x1C!\0x", 4)), std::string("\x1C!\0x", 4));
 }
 
+TEST(ReceiptFile, ThePreviewTextLeavesOutTheDrawerAndCutLines) {
+  // What a person should read of the test receipt: no "p<ÿ" above it, no "i" below.
+  EXPECT_EQ(ReceiptFileText(ReceiptFileBytes("小票测试\r\n合计：1.00\n")), "小票测试\r\n合计：1.00\r\n\r\n");
+  EXPECT_EQ(ReceiptFileText(std::string("A\x1B\x70\x00\x3C\xFF B\x07", 9)), "A B");
+  EXPECT_EQ(ReceiptFileText(""), "");
+}
+
 TEST(ReceiptFile, WrittenAtomically) {
   QTemporaryDir dir;
   const std::filesystem::path p = (dir.path() + "/output.txt").toStdString();

@@ -2,8 +2,7 @@
 // Another connection that commits blocks of rows until it is stopped, so a
 // test can show that writes went on while a copy of the file was taken and
 // that the copy holds whole blocks only. Like the other program it pauses a
-// moment between writes: a writer that never pauses holds the file's write
-// lock nearly all the time and would starve any reader, copies included.
+// moment between writes.
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -50,7 +49,7 @@ class BlockWriter {
         next += rowsPerBlock_;
         ++blocks_;
       } catch (const db::DbError&) {
-        ++retries_;  // busy while the copy read: the block is written again
+        ++retries_;  // busy past the time-out: the block is written again
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -334,9 +334,10 @@ TEST_F(TillCopyWindow, TheWindowShowsFirstAndASaleIsSettledWhileTheCopyRuns) {
   EXPECT_EQ(w->status1Text(), "处理完毕，等待下一位顾客；数据库备份成功");
   EXPECT_FALSE(copyStatus->isVisible());
   const QString daily = BackupFile(*this, "2026-03-02.nBAK");
-  // The sale settled while the copy ran is in the copy.
-  EXPECT_EQ(TextOf(daily, "SELECT count(*) FROM orderlist WHERE order_id='" + sold + "'"), "1");
-  EXPECT_EQ(TextOf(daily, "SELECT count(*) FROM orderlist"), orders());
+  // The copy is the shop as it was when the copy began: every order before,
+  // not the sale settled while it ran (the next copy has that).
+  EXPECT_EQ(TextOf(daily, "SELECT count(*) FROM orderlist WHERE order_id='" + sold + "'"), "0");
+  EXPECT_EQ(TextOf(daily, "SELECT count(*) FROM orderlist"), before);
 
   // The next sale's refresh runs now that no copy does.
   sell(shop::test::kTea, "5");

@@ -1,4 +1,4 @@
-#include "backoffice/online/online_check.h"
+#include "backoffice/shared/online_check.h"
 
 #include "common/services/shared/state.h"
 #include "common/ui/prompter.h"

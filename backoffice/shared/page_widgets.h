@@ -1,7 +1,8 @@
 #pragma once
-// Small builders the statistics pages and the analysis window share: a date
-// box in the shop's date form, a named button, a read-only grid over a
-// page-owned model, the period bar and the user box.
+// The form kit the back office's pages and dialogs share: a date box in the
+// shop's date form, a named button, a read-only grid over a page-owned model,
+// the period bar, the user box, the money footers, the keys of a form and the
+// report preview.
 #include <QDate>
 #include <QString>
 
@@ -12,6 +13,7 @@ class QComboBox;
 class QDateEdit;
 class QEvent;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 class QAbstractItemModel;
@@ -26,7 +28,7 @@ class ReportData;
 namespace shop::bo {
 
 class TDM;
-class TmainForm;
+class PageHost;
 
 QDateEdit* MakeDateBox(const QString& objectName, QWidget* parent);
 QPushButton* MakeButton(const QString& objectName, const QString& caption, QWidget* parent);
@@ -72,6 +74,9 @@ bool EnterMovesOn(QWidget* form, QEvent* event);
 // the boxes moves on.
 void EnterMovesOn(QWidget* form, const std::vector<QWidget*>& boxes);
 
+// Typed characters other than digits and "." are dropped.
+void AcceptNumberKeysOnly(QLineEdit* box);
+
 // The hourglass while a report is gathered; restored on every exit.
 class WaitCursor {
  public:
@@ -82,7 +87,7 @@ class WaitCursor {
 };
 
 // Reads the stem's template (the program folder's, else the built-in one) and previews the report
-// the way the main window shows its dialogs; a bad template shows its error.
-void ShowReport(TDM& dm, TmainForm& main, const char* stem, const report::ReportData& data);
+// the way its host shows dialogs; a bad template shows its error.
+void ShowReport(TDM& dm, PageHost& main, const char* stem, const report::ReportData& data);
 
 }  // namespace shop::bo

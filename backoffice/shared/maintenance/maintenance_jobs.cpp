@@ -1,9 +1,9 @@
-#include "backoffice/maintenance/maintenance_jobs.h"
+#include "backoffice/shared/maintenance/maintenance_jobs.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"

@@ -1,4 +1,4 @@
-#include "backoffice/statistics/stats_pages.h"
+#include "backoffice/shared/stats_page.h"
 
 #include <QLabel>
 
@@ -6,14 +6,14 @@
 
 namespace shop::bo {
 
-StatsPage::StatsPage(TDM& dm, TmainForm& main, const char* objectName, QWidget* parent)
-    : QWidget(parent), dm_(dm), main_(main) {
+StatsPage::StatsPage(TDM& dm, PageHost& main, const char* objectName, QWidget* parent)
+    : PageBase(parent), dm_(dm), main_(main) {
   setObjectName(QLatin1String(objectName));
   busy_ = new QLabel(QStringLiteral("正在统计，请稍候…"), this);
   busy_->setObjectName("statsBusyLbl");
   busy_->setStyleSheet(QStringLiteral("color: #1f5fbf;"));
   busy_->hide();
-  jobs_ = new StatsJobs(dm.dbPath(), this, busy_);
+  jobs_ = new StatsJobs(dm.jobConnection(), this, busy_);
 }
 
 std::function<db::Connection*()> StatsPage::connectionSource() { return dm_.connectionSource(); }

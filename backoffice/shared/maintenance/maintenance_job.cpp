@@ -1,4 +1,4 @@
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,12 +1,13 @@
-#include "backoffice/maintenance/cloud_restore.h"
+#include "backoffice/shared/maintenance/cloud_restore.h"
 
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "backoffice/maintenance/database_tools.h"
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/database_tools.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/file_lock.h"
 #include "common/core/logging.h"
@@ -26,21 +27,33 @@ void ReconnectQuietly(TDM& dm) {
   }
 }
 
+// "下载云备份失败：" and why.
+QString DownloadFailedText(const std::string& reason) {
+  return reason.empty() ? kDownloadFailed : QStringLiteral("下载云备份失败：%1").arg(QString::fromStdString(reason));
+}
+
+struct RestoreOutcome {
+  std::string error;   // empty when restored; for the log
+  std::string reason;  // with error: why, for the user
+};
+
 // After the download: the verified copy replaces dat.db under the lock
 // taken before anything was asked of the network.
-std::string DownloadAndReplace(const ShopFiles& f, bool online, const std::string& shopId,
-                               const std::string& fendian, const CloudDownloadOptions& options,
-                               db::DbFileLock& lock, JobProgress& p) {
+RestoreOutcome DownloadAndReplace(const ShopFiles& f, bool online, const std::string& shopId,
+                                  const std::string& fendian, const CloudDownloadOptions& options,
+                                  db::DbFileLock& lock, JobProgress& p) {
   const CloudDownload down = DownloadCloudCopy(online, f.appPath, shopId, fendian, f.key, options);
   if (!down.ok()) {
     lock.release();
-    return "download: " + down.error;
+    return {"download: " + down.error, down.reason};
   }
   p.stage(QStringLiteral("正在替换数据库文件，请勿关闭程序……"), false);
   const std::string replaced = ReplaceAndUpgrade(f, down.file, &lock);
   std::error_code ec;
-  std::filesystem::remove(down.file, ec);
-  return replaced.empty() ? std::string() : "replace: " + replaced;
+  for (const std::string& p : {down.file, db::LogPathFor(down.file), db::LogIndexPathFor(down.file)})
+    std::filesystem::remove(p, ec);
+  if (replaced.empty()) return {};
+  return {"replace: " + replaced, "下载的备份未能替换数据库文件"};
 }
 
 }  // namespace
@@ -89,12 +102,12 @@ void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options,
         [f, online, shopId, fendian, options, lock](JobProgress& p) {
           return DownloadAndReplace(f, online, shopId, fendian, options, *lock, p);
         },
-        [&dm, finish](TaskResult<std::string> r) {
+        [&dm, finish](TaskResult<RestoreOutcome> r) {
           ReconnectQuietly(dm);
-          const std::string err = r.ok() ? *r.value : "the task failed";
-          if (!err.empty()) {
-            qCWarning(lcCloud).noquote() << "cloud restore failed:" << QString::fromStdString(err);
-            return finish(CloudRestoreResult::Failed, kDownloadFailed, ui::BoxKind::Warning);
+          const RestoreOutcome out = r.ok() ? *r.value : RestoreOutcome{"the task failed", {}};
+          if (!out.error.empty()) {
+            qCWarning(lcCloud).noquote() << "cloud restore failed:" << QString::fromStdString(out.error);
+            return finish(CloudRestoreResult::Failed, DownloadFailedText(out.reason), ui::BoxKind::Warning);
           }
           if (!dm.connected())
             return finish(CloudRestoreResult::Failed, kDownloadFailed, ui::BoxKind::Warning);

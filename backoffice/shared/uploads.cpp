@@ -1,6 +1,6 @@
-#include "backoffice/online/uploads.h"
+#include "backoffice/shared/uploads.h"
 
-#include "backoffice/online/online_check.h"
+#include "backoffice/shared/online_check.h"
 
 #include "common/core/background.h"
 #include "common/services/online/cloud_upload.h"

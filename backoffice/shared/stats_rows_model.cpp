@@ -1,4 +1,4 @@
-#include "backoffice/statistics/stats_rows_model.h"
+#include "backoffice/shared/stats_rows_model.h"
 
 #include <algorithm>
 #include <numeric>

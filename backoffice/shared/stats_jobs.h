@@ -1,11 +1,12 @@
 #pragma once
 // The statistics pages' commands off the window's thread. A page runs one
-// job at a time: the work reads the file on the task pool over a connection
-// of its own (one read transaction, so lists and footers agree), the page
-// shows that it is working meanwhile, and the result lands in the page that
-// asked; a page closed mid-job drops it. A click while a job runs waits for
-// it: the new job starts when the running one has ended, and of several
-// clicks on one command only the last waits.
+// job at a time: the work reads the file on the task pool over the jobs'
+// kept connection (TDM::jobConnection: no key derivation per click, a warm
+// cache; one read transaction, so lists and footers agree), the page shows
+// that it is working meanwhile, and the result lands in the page that asked;
+// a page closed mid-job drops it. A click while a job runs waits for it: the
+// new job starts when the running one has ended, and of several clicks on
+// one command only the last waits.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,8 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "common/services/shared/background.h"
+#include "common/core/background.h"
 #include "common/core/db/connection.h"
+#include "common/core/db/kept_connection.h"
 #include "common/core/user_error.h"
 #include "common/ui/guard.h"
 
@@ -27,15 +29,14 @@ namespace shop::bo {
 // The statement or the file failed: the message the user is shown, mapped
 // from the engine's error (whose text went to the log).
 QString StatsJobFailureText(const std::exception& e);
-// The working job's connection: the shop file with the back office's page cache.
-std::unique_ptr<db::Connection> OpenStatsConnection(const std::string& dbPath);
 
 class StatsJobs : public QObject {
   Q_OBJECT
 
  public:
-  // Shows the busy label and the busy cursor on page while a job runs.
-  StatsJobs(std::string dbPath, QWidget* page, QLabel* busy);
+  // Shows the busy label and the busy cursor on page while a job runs; the
+  // jobs borrow conn's connection.
+  StatsJobs(std::shared_ptr<db::KeptConnection> conn, QWidget* page, QLabel* busy);
 
   // work runs on the pool with the job's connection; done gets its result on
   // the window's thread while the page exists. A failure shows the error box
@@ -55,7 +56,7 @@ class StatsJobs : public QObject {
   void finished();
   void failed(const QString& message);
 
-  std::string dbPath_;
+  std::shared_ptr<db::KeptConnection> conn_;
   QPointer<QWidget> page_;
   QPointer<QLabel> busy_;
   struct Job {
@@ -72,10 +73,16 @@ void StatsJobs::run(const QString& command, Work work, Done done) {
     using Result = std::decay_t<std::invoke_result_t<Work&, db::Connection&>>;
     RunTask(
         this,
-        [path = dbPath_, work]() mutable {
+        [kept = conn_, work]() mutable {
           try {
-            const std::unique_ptr<db::Connection> conn = OpenStatsConnection(path);
-            return std::make_shared<Result>(work(*conn));
+            db::KeptConnection::Lease conn = kept->take();
+            try {
+              return std::make_shared<Result>(work(*conn));
+            } catch (...) {
+              // A failed statement does not hand its connection on.
+              conn.discard();
+              throw;
+            }
           } catch (const std::exception& e) {
             // The pool logs what it catches; the user sees the mapped text.
             throw UserRefusal(StatsJobFailureText(e).toStdString());

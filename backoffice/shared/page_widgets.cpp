@@ -1,4 +1,4 @@
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_widgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -7,9 +7,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
-#include "backoffice/main_window/main_form.h"
+#include "backoffice/shared/page_host.h"
 #include "common/services/statistics/statistics.h"
 #include "backoffice/shared/tdm.h"
 #include "common/report/report_print.h"
@@ -112,11 +113,32 @@ void EnterMovesOn(QWidget* form, const std::vector<QWidget*>& boxes) {
   for (QWidget* w : boxes) w->installEventFilter(keys);
 }
 
+namespace {
+class NumberKeys : public QObject {
+ public:
+  explicit NumberKeys(QObject* parent) : QObject(parent) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* k = static_cast<QKeyEvent*>(event);
+      const QString t = k->text();
+      if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && t.size() == 1 && t[0].isPrint() &&
+          !t[0].isDigit() && t[0] != u'.')
+        return true;
+      if (t.size() == 1 && t[0].isDigit() && t[0].unicode() > 0x7f) return true;  // full-width digits
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+}  // namespace
+
+void AcceptNumberKeysOnly(QLineEdit* box) { box->installEventFilter(new NumberKeys(box)); }
+
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
-void ShowReport(TDM& dm, TmainForm& main, const char* stem, const report::ReportData& data) {
-  report::RunReport(dm.state().AppPath, QString::fromLatin1(stem), data, &main,
+void ShowReport(TDM& dm, PageHost& main, const char* stem, const report::ReportData& data) {
+  // The preview lays the report out on the pool, page by page.
+  report::RunReport(dm.state().AppPath, QString::fromLatin1(stem), data, main.dialogParent(),
                     [&main](QDialog& d) { main.runModal(d); });
 }
 

@@ -1,4 +1,4 @@
-#include "backoffice/maintenance/database_tools.h"
+#include "backoffice/shared/maintenance/database_tools.h"
 
 #include <sqlite3.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <system_error>
 
-#include "backoffice/maintenance/maintenance_job.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/backup_target.h"
@@ -47,7 +47,8 @@ class StopOnCancel {
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
-  for (const char* suffix : {"", "-journal"}) fs::remove(path + suffix, ec);
+  for (const std::string& p : {path, path + "-journal", db::LogPathFor(path), db::LogIndexPathFor(path)})
+    fs::remove(p, ec);
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/statistics/statistics_columns.h"
-#include "backoffice/main_window/main_form.h"
-#include "backoffice/main_window/page_registry.h"
-#include "backoffice/statistics/page_widgets.h"
+#include "backoffice/shared/page_host.h"
+#include "backoffice/shared/page_widgets.h"
 #include "backoffice/statistics/stats_pages.h"
 #include "backoffice/statistics/statistics_reports.h"
 #include "backoffice/shared/tdm.h"
@@ -18,7 +17,7 @@ namespace shop::bo {
 
 using stats::StockCol;
 
-TkucunPage::TkucunPage(TDM& dm, TmainForm& main, QWidget* parent) : StatsPage(dm, main, "kucunSheet", parent) {
+TkucunPage::TkucunPage(TDM& dm, PageHost& main, QWidget* parent) : StatsPage(dm, main, "kucunSheet", parent) {
   model_ = makeRows(stats::StockColumns());
   auto* count = MakeButton("bsSkinButton4", QStringLiteral("统计库存"), this);
   auto* low = MakeButton("bsSkinButton8", QStringLiteral("低库存报表"), this);

@@ -10,7 +10,7 @@
 #include <array>
 #include <functional>
 
-#include "backoffice/maintenance/database_tools.h"
+#include "backoffice/shared/maintenance/database_tools.h"
 
 class QWidget;
 

@@ -1,9 +1,8 @@
-#include "backoffice/statistics/stats_jobs.h"
+#include "backoffice/shared/stats_jobs.h"
 
 #include <QLabel>
 #include <QWidget>
 
-#include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
@@ -12,14 +11,8 @@ namespace shop::bo {
 
 QString StatsJobFailureText(const std::exception& e) { return QString::fromStdString(db::ErrorMessage(e)); }
 
-std::unique_ptr<db::Connection> OpenStatsConnection(const std::string& dbPath) {
-  std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(dbPath);
-  UseBackOfficePageCache(*conn);
-  return conn;
-}
-
-StatsJobs::StatsJobs(std::string dbPath, QWidget* page, QLabel* busy)
-    : QObject(page), dbPath_(std::move(dbPath)), page_(page), busy_(busy) {}
+StatsJobs::StatsJobs(std::shared_ptr<db::KeptConnection> conn, QWidget* page, QLabel* busy)
+    : QObject(page), conn_(std::move(conn)), page_(page), busy_(busy) {}
 
 void StatsJobs::enqueue(const QString& command, std::function<void()> start) {
   // A second click on a command that is still waiting takes its place.
