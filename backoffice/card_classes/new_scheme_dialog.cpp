@@ -118,11 +118,8 @@ TFrmNewBatch::TFrmNewBatch(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   resize(560, 460);
 
   endDateEdit->setDate(dm_.clock().nowLocal().date().addMonths(1));
-  {
-    auto st = dm_.conn().prepare("SELECT type_id, mtype FROM mtype ORDER BY type_id");
-    while (st.step()) classes_.push_back({st.getInt(0), QString::fromStdString(st.text(1))});
-  }
-  for (const ClassChoice& c : classes_) classBox->addItem(c.name);
+  classes_ = CardClassChoices(dm_.conn());
+  for (const CardClassChoice& c : classes_) classBox->addItem(c.name);
   classBox->setCurrentIndex(-1);
 
   ui::CheckWhenLeft(nameEdit, [this]() -> std::optional<ui::LeaveFailure> {

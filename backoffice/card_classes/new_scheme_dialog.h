@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/services/card_classes/card_classes.h"
 #include "common/services/card_classes/gift_schemes.h"
 
 class QComboBox;
@@ -42,12 +43,6 @@ class GiftListModel : public QAbstractTableModel {
   std::vector<GiftLine> lines_;
 };
 
-// One entry of the class box.
-struct ClassChoice {
-  int64_t typeId = 0;
-  QString name;
-};
-
 class TFrmNewBatch : public QDialog {
   Q_OBJECT
 
@@ -62,7 +57,7 @@ class TFrmNewBatch : public QDialog {
 
  private:
   TDM& dm_;
-  std::vector<ClassChoice> classes_;
+  std::vector<CardClassChoice> classes_;  // the class box's entries
   std::optional<FoundGoods> found_;  // the goods box's last find
   GiftListModel* gifts_;
   QLineEdit* nameEdit;

@@ -26,6 +26,7 @@
 #include "common/core/text/sms_log.h"
 #include "common/core/text/textfile.h"
 #include "common/core/background.h"
+#include "common/core/db/kept_connection.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/desktop.h"
@@ -317,7 +318,33 @@ void TmsgForm::FormCreate() {
           }
         });
   }
-  members_->setMembers(sms::SmsMembers(dm_.conn()));
+  readMembers();
+}
+
+void TmsgForm::readMembers() {
+  // A big shop has a hundred thousand members: read on the pool over the
+  // jobs' kept connection while the member tab says it waits.
+  membersReading_ = true;
+  members_->showReading();
+  RunTask(
+      this,
+      [kept = dm_.jobConnection()] {
+        db::KeptConnection::Lease conn = kept->take();
+        try {
+          return sms::SmsMembers(*conn);
+        } catch (...) {
+          // A failed statement does not hand its connection on.
+          conn.discard();
+          throw;
+        }
+      },
+      [this](TaskResult<sms::PickMembers> r) {
+        membersReading_ = false;
+        if (r.ok())
+          members_->setMembers(std::move(*r.value));
+        else
+          members_->showReadFailed(r.error);
+      });
 }
 
 void TmsgForm::showLoggedOut() {

@@ -7,7 +7,8 @@
 // Every gateway call goes over the network: it runs on the task pool, one at
 // a time, while the window goes on and its status bar names what is awaited
 // (the gateway's buttons wait meanwhile). A call still out when the window
-// closes keeps its gateway; the closing logout follows it.
+// closes keeps its gateway; the closing logout follows it. The member list
+// is read on the pool as the window opens, the member tab saying so.
 #include <QDialog>
 #include <deque>
 #include <filesystem>
@@ -48,6 +49,8 @@ class TmsgForm : public QDialog {
   bool loggedIn() const { return loggedIn_; }
   // A gateway call is out (or waits for the one that is).
   bool gatewayBusy() const { return calling_ || !pending_.empty(); }
+  // The member list is still being read (on the pool, from the opening).
+  bool membersReading() const { return membersReading_; }
 
   void loginBtnClick();      // 登录
   void logoutBtnClick();     // 注销
@@ -76,6 +79,7 @@ class TmsgForm : public QDialog {
   void startNextCall();
   void callEnded();
   void FormCreate();
+  void readMembers();
   // The window closes: the gateway logs out on the pool after any call still out.
   void logoutOnClose();
   void queryCredit();
@@ -90,6 +94,7 @@ class TmsgForm : public QDialog {
   MsgFormOptions options_;
   bool loggedIn_ = false;
   bool calling_ = false;
+  bool membersReading_ = false;
   std::deque<std::function<void()>> pending_;
   std::vector<QWidget*> gatewayButtons_;
   QLabel* waitLbl;

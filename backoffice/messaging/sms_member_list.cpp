@@ -130,7 +130,28 @@ MemberPickPanel::MemberPickPanel(MemberPickList::Last last, const QString& sendC
   connect(model_, &MemberPickList::checkedCountChanged, this, &MemberPickPanel::showCount);
 }
 
+void MemberPickPanel::showReading() {
+  setListButtonsEnabled(false);
+  view_->setCursor(Qt::BusyCursor);
+  countLbl_->setStyleSheet(QStringLiteral("color: #1f5fbf;"));
+  countLbl_->setText(QStringLiteral("正在读取会员，请稍候……"));
+}
+
+void MemberPickPanel::showReadFailed(const QString& why) {
+  setListButtonsEnabled(true);
+  view_->unsetCursor();
+  countLbl_->setStyleSheet(QStringLiteral("color: red;"));
+  countLbl_->setText(QStringLiteral("会员读取失败：") + why);
+}
+
+void MemberPickPanel::setListButtonsEnabled(bool on) {
+  selectAll_->setEnabled(on);
+  send_->setEnabled(on);
+}
+
 void MemberPickPanel::setMembers(sms::PickMembers members) {
+  setListButtonsEnabled(true);
+  view_->unsetCursor();
   model_->setMembers(std::move(members));
   // A long list draws only what is in view.
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

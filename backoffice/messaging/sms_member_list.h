@@ -63,11 +63,18 @@ class MemberPickPanel : public QWidget {
   MemberPickPanel(MemberPickList::Last last, const QString& sendCaption, QWidget* parent);
   MemberPickList& list() { return *model_; }
   void setMembers(sms::PickMembers members);
+  // While the list is read off the window's thread: the count label says so
+  // and the list's buttons wait; setMembers or showReadFailed ends it.
+  void showReading();
+  // The read failed: the count label says why (in the user's words); the
+  // list stays empty.
+  void showReadFailed(const QString& why);
   QLabel* countLabel() const { return countLbl_; }
   QPushButton* sendButton() const { return send_; }
 
  private:
   void showCount(int n);
+  void setListButtonsEnabled(bool on);
 
   MemberPickList* model_;
   QTableView* view_;

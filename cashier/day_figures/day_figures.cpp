@@ -6,6 +6,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "common/services/online/service_switches.h"
+#include "common/services/settings/users.h"
 #include "common/services/statistics/statistics.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
@@ -26,6 +28,126 @@ double Quantity(double q) { return static_cast<double>(std::llround(q * 10000)) 
 
 // A goods text as the grouping sees it: NULL apart from "".
 using GoodsText = std::optional<std::string>;
+// Barcode, name and class of a goods row.
+using DayGoodsKey = std::tuple<GoodsText, GoodsText, GoodsText>;
+
+struct DayGoodsSum {
+  double quantity = 0;
+  Money money;
+};
+
+// sales_id → Sales_no, the salesperson column of the orders list.
+std::unordered_map<int64_t, std::string> SalesCodesById(db::Connection& conn) {
+  std::unordered_map<int64_t, std::string> out;
+  auto st = conn.prepare("SELECT sales_id, Sales_no FROM sales WHERE sales_id IS NOT NULL ORDER BY rowid");
+  while (st.step()) out.emplace(st.getInt(0), st.text(1));
+  return out;
+}
+
+DayOrderRow DayOrderRowOf(const bo::stats::PeriodOrder& o, const std::unordered_map<int64_t, std::string>& salesNo) {
+  DayOrderRow r;
+  r.order_id = o.orderId;
+  r.total_money = o.totalMoney;
+  r.cash = o.cash;
+  r.yinlian = o.yinlian;
+  r.weixin = o.weixin;
+  r.zhifb = o.zhifb;
+  r.wxtransfer = o.wxtransfer;
+  r.alitransfer = o.alitransfer;
+  r.kafu = o.kafu();
+  r.card_id = o.cardId;
+  if (!o.salesIdNull)
+    if (const auto it = salesNo.find(o.salesId); it != salesNo.end()) r.sales_no = it->second;
+  r.seller = o.seller;
+  return r;
+}
+
+void AddToDayFigures(DayFigures& fig, const DayOrderRow& r) {
+  ++fig.orders;
+  fig.total_money += r.total_money;
+  fig.cash += r.cash;
+  fig.yinlian += r.yinlian;
+  fig.kafu += r.kafu;
+  fig.weixin += r.weixin;
+  fig.zhifb += r.zhifb;
+  fig.wxtransfer += r.wxtransfer;
+  fig.alitransfer += r.alitransfer;
+}
+
+// The orders the filter takes, by order number, each added to the figures.
+void AddDayOrders(db::Connection& conn, const bo::stats::PeriodCount& count, DayStats& out) {
+  const std::unordered_map<int64_t, std::string> salesNo = SalesCodesById(conn);
+  std::vector<const bo::stats::PeriodOrder*> orders;
+  for (const bo::stats::PeriodOrder& o : count.orders())
+    if (o.passes) orders.push_back(&o);
+  std::stable_sort(orders.begin(), orders.end(),
+                   [](const auto* a, const auto* b) { return a->orderId < b->orderId; });
+  out.orders.reserve(orders.size());
+  for (const bo::stats::PeriodOrder* o : orders) {
+    DayOrderRow r = DayOrderRowOf(*o, salesNo);
+    AddToDayFigures(out.figures, r);
+    out.orders.push_back(std::move(r));
+  }
+}
+
+// The lines the filter takes, summed per goods id; their whole quantity
+// goes to quantity.
+bo::stats::PerGoods<DayGoodsSum> DayLinesPerGoods(db::Connection& conn, const bo::stats::PeriodCount& count,
+                                                  double& quantity) {
+  bo::stats::PerGoods<DayGoodsSum> byGoods(conn);
+  count.forEachLine([&](const bo::stats::PeriodLine& l) {
+    if (!l.passes) return;
+    quantity += l.amount;
+    DayGoodsSum& s = byGoods.at(l);
+    s.quantity += l.amount;
+    s.money += l.subtotal;
+  });
+  return byGoods;
+}
+
+// The per-goods sums grouped by their goods row's barcode, name and class,
+// each goods row read once; a line whose goods row is gone groups with the
+// others that have none. Ordered by barcode, then name; NULL first, as the
+// engine sorts.
+std::map<DayGoodsKey, DayGoodsSum> GroupByGoodsTexts(db::Connection& conn,
+                                                     const bo::stats::PerGoods<DayGoodsSum>& byGoods) {
+  std::vector<int64_t> ids;
+  byGoods.forEach([&](int64_t id, bool isNull, const DayGoodsSum&) {
+    if (!isNull) ids.push_back(id);
+  });
+  const bo::stats::GoodsFactsList goods =
+      bo::stats::ReadGoods(conn, ids, bo::stats::kGoodsNameBarcode | bo::stats::kGoodsClass);
+  std::map<DayGoodsKey, DayGoodsSum> grouped;
+  auto add = [&grouped](const DayGoodsKey& key, const DayGoodsSum& s) {
+    DayGoodsSum& g = grouped[key];
+    g.quantity += s.quantity;
+    g.money += s.money;
+  };
+  byGoods.forEach([&](int64_t id, bool isNull, const DayGoodsSum& s) {
+    const bo::stats::GoodsFacts& g = isNull ? bo::stats::GoodsFacts() : goods.of(id);
+    if (!g.found)
+      add({}, s);
+    else
+      add({g.barcode, g.name, g.className}, s);
+  });
+  return grouped;
+}
+
+// The goods sold list and the figures' quantity.
+void AddDayGoods(db::Connection& conn, const bo::stats::PeriodCount& count, DayStats& out) {
+  double quantity = 0;
+  const bo::stats::PerGoods<DayGoodsSum> byGoods = DayLinesPerGoods(conn, count, quantity);
+  out.figures.quantity = Quantity(quantity);
+  for (const auto& [key, s] : GroupByGoodsTexts(conn, byGoods)) {
+    DayGoodsRow r;
+    r.bcode = std::get<0>(key).value_or(std::string());
+    r.name = std::get<1>(key).value_or(std::string());
+    r.class_name = std::get<2>(key).value_or(std::string());
+    r.shuliang = Quantity(s.quantity);
+    r.jine = s.money;
+    out.goods.push_back(std::move(r));
+  }
+}
 
 }  // namespace
 
@@ -35,91 +157,8 @@ DayStats QueryDayStats(db::Connection& conn, const DayFilter& f) {
   // The back office's count of the period: every order once, every line once
   // (also where two orders share a number); the till counts every kind.
   const bo::stats::PeriodCount count(conn, db::DayPeriod(f.day), f.seller);
-  std::unordered_map<int64_t, std::string> salesNo;
-  {
-    auto st = conn.prepare("SELECT sales_id, Sales_no FROM sales WHERE sales_id IS NOT NULL ORDER BY rowid");
-    while (st.step()) salesNo.emplace(st.getInt(0), st.text(1));
-  }
-  std::vector<const bo::stats::PeriodOrder*> orders;
-  for (const bo::stats::PeriodOrder& o : count.orders())
-    if (o.passes) orders.push_back(&o);
-  std::stable_sort(orders.begin(), orders.end(),
-                   [](const auto* a, const auto* b) { return a->orderId < b->orderId; });
-  DayFigures& fig = out.figures;
-  out.orders.reserve(orders.size());
-  for (const bo::stats::PeriodOrder* o : orders) {
-    DayOrderRow r;
-    r.order_id = o->orderId;
-    r.total_money = o->totalMoney;
-    r.cash = o->cash;
-    r.yinlian = o->yinlian;
-    r.weixin = o->weixin;
-    r.zhifb = o->zhifb;
-    r.wxtransfer = o->wxtransfer;
-    r.alitransfer = o->alitransfer;
-    r.kafu = o->kafu();
-    r.card_id = o->cardId;
-    if (!o->salesIdNull)
-      if (const auto it = salesNo.find(o->salesId); it != salesNo.end()) r.sales_no = it->second;
-    r.seller = o->seller;
-    ++fig.orders;
-    fig.total_money += r.total_money;
-    fig.cash += r.cash;
-    fig.yinlian += r.yinlian;
-    fig.kafu += r.kafu;
-    fig.weixin += r.weixin;
-    fig.zhifb += r.zhifb;
-    fig.wxtransfer += r.wxtransfer;
-    fig.alitransfer += r.alitransfer;
-    out.orders.push_back(std::move(r));
-  }
-
-  // Lines per goods id, then the goods rows read once each and grouped by
-  // their barcode, name and class; a line whose goods row is gone groups
-  // with the others that have none.
-  struct Sum {
-    double quantity = 0;
-    Money money;
-  };
-  bo::stats::PerGoods<Sum> byGoods(conn);
-  double quantity = 0;
-  count.forEachLine([&](const bo::stats::PeriodLine& l) {
-    if (!l.passes) return;
-    quantity += l.amount;
-    Sum& s = byGoods.at(l);
-    s.quantity += l.amount;
-    s.money += l.subtotal;
-  });
-  fig.quantity = Quantity(quantity);
-  std::vector<int64_t> ids;
-  byGoods.forEach([&](int64_t id, bool isNull, const Sum&) {
-    if (!isNull) ids.push_back(id);
-  });
-  const bo::stats::GoodsFactsList goods =
-      bo::stats::ReadGoods(conn, ids, bo::stats::kGoodsNameBarcode | bo::stats::kGoodsClass);
-  std::map<std::tuple<GoodsText, GoodsText, GoodsText>, Sum> grouped;
-  auto add = [&grouped](const std::tuple<GoodsText, GoodsText, GoodsText>& key, const Sum& s) {
-    Sum& g = grouped[key];
-    g.quantity += s.quantity;
-    g.money += s.money;
-  };
-  byGoods.forEach([&](int64_t id, bool isNull, const Sum& s) {
-    const bo::stats::GoodsFacts& g = isNull ? bo::stats::GoodsFacts() : goods.of(id);
-    if (!g.found)
-      add({}, s);
-    else
-      add({g.barcode, g.name, g.className}, s);
-  });
-  // Ordered by barcode, then name; NULL first, as the engine sorts.
-  for (const auto& [key, s] : grouped) {
-    DayGoodsRow r;
-    r.bcode = std::get<0>(key).value_or(std::string());
-    r.name = std::get<1>(key).value_or(std::string());
-    r.class_name = std::get<2>(key).value_or(std::string());
-    r.shuliang = Quantity(s.quantity);
-    r.jine = s.money;
-    out.goods.push_back(std::move(r));
-  }
+  AddDayOrders(conn, count, out);
+  AddDayGoods(conn, count, out);
   read.end();
   return out;
 }
@@ -130,6 +169,10 @@ int64_t DayReturnCount(db::Connection& conn, const QDate& day) {
   st.step();
   return st.getInt(0);
 }
+
+QStringList DayCashiers(db::Connection& conn) { return bo::TillUsers(conn); }
+
+bool DayPushSwitchedOn(db::Connection& conn) { return bo::ReadServiceSwitch(conn, QStringLiteral("微信日结")); }
 
 QString MoneyCellText(Money m) { return m.isZero() ? QString() : MoneyFooterText(m); }
 

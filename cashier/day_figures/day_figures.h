@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ struct DayStats {
 DayStats QueryDayStats(db::Connection& conn, const DayFilter& filter);
 // The day's orders with a negative total (returns), all cashiers.
 int64_t DayReturnCount(db::Connection& conn, const QDate& day);
+// The cashiers a day can be shown for: the till's users, in table order.
+QStringList DayCashiers(db::Connection& conn);
+// The WeChat day push ("微信日结") is switched on for the shop.
+bool DayPushSwitchedOn(db::Connection& conn);
 
 // A money cell: "￥" and two decimals, empty for zero.
 QString MoneyCellText(Money m);

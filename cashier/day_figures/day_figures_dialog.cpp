@@ -145,8 +145,7 @@ TtongjiForm::TtongjiForm(DayStatsContext ctx, QWidget* parent) : QDialog(parent)
 
   // FormCreate
   sellerCbx->addItem(kAllSellers);
-  auto st = ctx_.conn->prepare("SELECT seller FROM seller WHERE ifnull(admin,0) < 2 ORDER BY rowid");
-  while (st.step()) sellerCbx->addItem(ToQString(st.text(0)));
+  sellerCbx->addItems(DayCashiers(*ctx_.conn));
   sellerCbx->setCurrentIndex(0);
   sPageControl1->setCurrentIndex(0);
   ritongjidate->setDate(CurrentClock().nowLocal().date());
@@ -272,10 +271,7 @@ void TtongjiForm::PushDaySummary() {
     return;
   }
   if (!ctx_.online || ctx_.shopId.empty()) return;
-  auto st = ctx_.conn->prepare("SELECT isuse FROM services WHERE sername = ? LIMIT 1");
-  st.bind(1, std::string("微信日结"));
-  if (!st.step() || st.isNull(0) || st.getInt(0) != -1) return;
-  st.reset();
+  if (!DayPushSwitchedOn(*ctx_.conn)) return;
   const ApiJson body = DayPushBody(ctx_.shopId, ctx_.shopName, stats_.figures, ctx_.user,
                                    DayReturnCount(*ctx_.conn, today));
   sBitBtn3->setEnabled(false);

@@ -43,10 +43,13 @@ bool IsBuiltIn(int64_t goodsId, const std::string& barcode) {
 double RefundRow::quantity() const { return ParseDecimal(row.quantity).value_or(0); }
 Money RefundRow::amount() const { return ParseMoneyValue(row.amount); }
 
-ReceiptLookup LookUpReceipt(db::Connection& conn, const std::string& orderNo, const Sale& sale) {
-  ReceiptLookup out;
-  // One row per goods: the sale engine keeps one line per goods, and what
-  // can come back is counted per goods.
+namespace {
+
+// The receipt's lines, one row per goods in the order of its first line: the
+// sale engine keeps one line per goods, and what can come back is counted per
+// goods. Lines whose goods row is gone, card fees, recharges and quantities
+// of 0 or below are left out; hadLines says whether the receipt had any line.
+std::vector<RefundRow> ReadReceiptGoods(db::Connection& conn, const std::string& orderNo, bool& hadLines) {
   auto st = conn.prepare(
       "SELECT d.goods_id, g.barcode, g.name, g.price, g.price2, g.costprice, g.ifdis, g.addup_rate, "
       "g.guige, g.unit, total(d.amount), total(d.subtotal), total(ifnull(d.ticheng,0)), count(g.goods_id), "
@@ -54,8 +57,9 @@ ReceiptLookup LookUpReceipt(db::Connection& conn, const std::string& orderNo, co
       "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id "
       "WHERE d.order_id = ? GROUP BY d.goods_id ORDER BY min(d.detail_id)");
   st.bind(1, orderNo);
+  std::vector<RefundRow> rows;
   while (st.step()) {
-    out.hadLines = true;
+    hadLines = true;
     if (st.getInt(13) == 0) continue;  // the goods row is gone
     const int64_t goodsId = st.getInt(0);
     const std::string barcode = st.text(1);
@@ -79,49 +83,77 @@ ReceiptLookup LookUpReceipt(db::Connection& conn, const std::string& orderNo, co
     r.sold = sold;
     r.paid = Money::FromDouble(st.getDouble(11));
     r.commission = Money::FromDouble(std::fabs(st.getDouble(12)));
-    out.rows.push_back(std::move(r));
+    rows.push_back(std::move(r));
   }
-  st.reset();
+  return rows;
+}
 
-  // What saved returns already took back, per goods.
+// What already came back of one goods of a receipt, all positive.
+struct ReceiptGoodsBack {
+  double quantity = 0;
+  double amount = 0;
+  double commission = 0;
+};
+
+// Per goods id, what saved returns took back of the receipt and what the
+// sale's own return lines of it take back.
+std::map<int64_t, ReceiptGoodsBack> ReturnedOfReceipt(db::Connection& conn, const std::string& orderNo,
+                                                      const Sale& sale) {
   auto back = conn.prepare(
       "SELECT goods_id, total(amount), total(subtotal), total(ifnull(ticheng,0)) FROM order_detail "
       "WHERE return_of = ? GROUP BY goods_id");
   back.bind(1, orderNo);
-  std::map<int64_t, std::array<double, 3>> returned;
+  std::map<int64_t, ReceiptGoodsBack> returned;
   while (back.step()) returned[back.getInt(0)] = {-back.getDouble(1), -back.getDouble(2), -back.getDouble(3)};
   for (const SaleLine& l : sale.lines) {
     if (!l.isReturnOfOrder() || l.returnOf != orderNo) continue;
-    auto& r = returned[l.goods_id];
-    r[0] += -l.quantity;
-    r[1] += -l.subtotal.toDouble();
-    r[2] += std::fabs(l.ticheng.toDouble());
+    ReceiptGoodsBack& r = returned[l.goods_id];
+    r.quantity += -l.quantity;
+    r.amount += -l.subtotal.toDouble();
+    r.commission += std::fabs(l.ticheng.toDouble());
   }
-  std::vector<RefundRow> rows;
-  for (RefundRow& r : out.rows) {
+  return returned;
+}
+
+// The rows less what came back of them, each at what can still come back;
+// a row with nothing left goes.
+std::vector<RefundRow> ReturnableRows(std::vector<RefundRow> rows, const std::map<int64_t, ReceiptGoodsBack>& returned) {
+  std::vector<RefundRow> out;
+  for (RefundRow& r : rows) {
     const auto it = returned.find(ParseWholeNumber(r.row.goods_id).value_or(0));
     if (it != returned.end()) {
-      r.returnedQty = it->second[0];
-      r.returnedAmount = Money::FromDouble(it->second[1]);
-      r.returnedCommission = Money::FromDouble(it->second[2]);
+      r.returnedQty = it->second.quantity;
+      r.returnedAmount = Money::FromDouble(it->second.amount);
+      r.returnedCommission = Money::FromDouble(it->second.commission);
     }
     if (Units(r.returnable()) <= 0) continue;
     FillReceiptAmounts(r, r.returnable());
-    rows.push_back(std::move(r));
+    out.push_back(std::move(r));
   }
-  out.rows = std::move(rows);
+  return out;
+}
 
+// The order's card, salesperson and stored-value part.
+void ReadReceiptHead(db::Connection& conn, const std::string& orderNo, ReceiptLookup& out) {
   auto head = conn.prepare(
       "SELECT o.card_id, s.Sales_No, o.sales_id, ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) "
       "- ifnull(o.weixin,0) - ifnull(o.zhifb,0) - ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0) "
       "FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id WHERE o.order_id = ? LIMIT 1");
   head.bind(1, orderNo);
-  if (head.step()) {
-    out.card_id = head.text(0);
-    out.sales_no = head.text(1);
-    out.sales_id = head.isNull(2) ? 0 : head.getInt(2);
-    out.kafu = Money::FromDouble(head.getDouble(3)).roundedToFen();
-  }
+  if (!head.step()) return;
+  out.card_id = head.text(0);
+  out.sales_no = head.text(1);
+  out.sales_id = head.isNull(2) ? 0 : head.getInt(2);
+  out.kafu = Money::FromDouble(head.getDouble(3)).roundedToFen();
+}
+
+}  // namespace
+
+ReceiptLookup LookUpReceipt(db::Connection& conn, const std::string& orderNo, const Sale& sale) {
+  ReceiptLookup out;
+  std::vector<RefundRow> rows = ReadReceiptGoods(conn, orderNo, out.hadLines);
+  out.rows = ReturnableRows(std::move(rows), ReturnedOfReceipt(conn, orderNo, sale));
+  ReadReceiptHead(conn, orderNo, out);
   return out;
 }
 

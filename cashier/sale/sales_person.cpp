@@ -6,7 +6,8 @@
 namespace shop::till {
 namespace {
 
-std::optional<SalesPerson> FirstWhere(db::Connection& conn, const char* sql, const std::string& value) {
+template <typename Value>
+std::optional<SalesPerson> FirstWhere(db::Connection& conn, const char* sql, const Value& value) {
   auto st = conn.prepare(sql);
   st.bind(1, value);
   if (!st.step()) return std::nullopt;
@@ -32,6 +33,11 @@ std::optional<SalesPerson> FindSalesPerson(db::Connection& conn, const std::stri
                     "SELECT sales_id, sales_No, sales_name FROM sales WHERE sales_name = ? "
                     "ORDER BY rowid LIMIT 1",
                     t);
+}
+
+std::optional<SalesPerson> SalesPersonById(db::Connection& conn, int64_t salesId) {
+  return FirstWhere(conn, "SELECT sales_id, sales_No, sales_name FROM sales WHERE sales_id = ? ORDER BY rowid LIMIT 1",
+                    salesId);
 }
 
 std::vector<std::string> SalesNames(db::Connection& conn) {

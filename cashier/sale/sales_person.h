@@ -26,6 +26,9 @@ struct SalesPerson {
 // table order wins. None for an empty text or no match.
 std::optional<SalesPerson> FindSalesPerson(db::Connection& conn, const std::string& text);
 
+// The salesperson of that id (an order's sales_id), or none.
+std::optional<SalesPerson> SalesPersonById(db::Connection& conn, int64_t salesId);
+
 // Whether the shop has any salesperson.
 bool AnySalesPerson(db::Connection& conn);
 

@@ -6,6 +6,7 @@
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
 #include "common/core/db/stored_password.h"
+#include "common/services/settings/users.h"
 
 namespace shop::till {
 
@@ -40,19 +41,7 @@ void TDM::reconnect() {
 
 std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }
 
-QStringList TDM::tillUsers() {
-  QStringList out;
-  auto st = conn_->prepare("SELECT seller, admin FROM seller ORDER BY rowid");
-  while (st.step()) {
-    auto level = db::ValueText(st.value(1));
-    // Level-2 users work only in the back office.
-    bool ok = false;
-    int admin = QString::fromStdString(level).toInt(&ok);
-    if (!ok) admin = 0;
-    if (admin < 2) out << QString::fromStdString(st.getString(0));
-  }
-  return out;
-}
+QStringList TDM::tillUsers() { return bo::TillUsers(*conn_); }
 
 bool TDM::checkUserPassword(const QString& user, const QString& typed) {
   auto st = conn_->prepare("SELECT rowid, pass FROM seller WHERE seller=? ORDER BY rowid LIMIT 1");

@@ -8,6 +8,7 @@
 #include "cashier/held/held_orders.h"
 #include "cashier/member_card/db_member_data.h"
 #include "cashier/member_card/member_card.h"
+#include "cashier/sale/sales_person.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
@@ -38,7 +39,8 @@ std::vector<QString> ListColumns(const QTableWidget* list) {
 
 QString SalesCodeOf(db::Connection& conn, int64_t salesId) {
   if (salesId <= 0) return {};
-  return ToQString(conn.scalarText("SELECT sales_No FROM sales WHERE sales_id = ?", salesId));
+  const std::optional<SalesPerson> p = SalesPersonById(conn, salesId);
+  return p ? ToQString(p->sales_No) : QString();
 }
 
 }  // namespace
@@ -148,7 +150,8 @@ void TmainForm::refundBtnClick() {
     SalesPerson p;
     p.sales_id = r->sales_id;
     p.sales_No = r->sales_no.toStdString();
-    p.sales_name = dm_.conn().scalarText("SELECT sales_name FROM sales WHERE sales_id = ?", r->sales_id);
+    if (const std::optional<SalesPerson> found = SalesPersonById(dm_.conn(), r->sales_id))
+      p.sales_name = found->sales_name;
     parts_->salePanel->applySalesPerson(p);
   }
   parts_->salePanel->ShowSale(quantityText);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "common/core/logging.h"
@@ -183,19 +184,11 @@ milliseconds Remaining(SteadyClock::time_point deadline) {
   return std::chrono::duration_cast<milliseconds>(deadline - SteadyClock::now());
 }
 
-Result Perform(const Request& r) {
-  Result result;
-  const milliseconds left = Remaining(r.deadline);
-  if (left.count() <= 0) return result;
-  InitCurlOnce();
-  std::unique_ptr<CURL, CurlDeleter> h(curl_easy_init());
-  if (!h) return result;
-  CURL* c = h.get();
-  Transfer t;
-  t.cap = r.cap;
-  t.idleLimit = r.idleTimeout;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
-  std::unique_ptr<curl_slist, ListDeleter> headers;
+// The headers the request adds or takes away; null for none.
+HeaderList RequestHeaders(const Request& r) {
+  HeaderList headers;
   const auto addHeader = [&](const char* line) {
     curl_slist* next = curl_slist_append(headers.get(), line);
     if (next) {
@@ -212,7 +205,13 @@ Result Perform(const Request& r) {
     addHeader("Cache-Control: no-cache");
     addHeader("Pragma: no-cache");
   }
+  return headers;
+}
 
+// Everything of the transfer but its time-outs: address, protocols, TLS,
+// callbacks into t, the cap, the headers (kept alive by the caller) and a
+// POST body.
+void SetRequestOptions(CURL* c, const Request& r, Transfer& t, curl_slist* headers) {
   curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   // A secure request never follows a redirect to plain http.
@@ -231,49 +230,75 @@ Result Perform(const Request& r) {
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.cap));
   if (!r.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, r.caFile.c_str());
   if (r.agent) curl_easy_setopt(c, CURLOPT_USERAGENT, r.agent);
-  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   if (r.postBody) {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.postBody->size()));
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, r.postBody->data());
   }
+}
 
+// One request of the transfer within the time left, from a clean reply.
+CURLcode PerformOnce(CURL* c, const Request& r, Transfer& t, milliseconds remaining) {
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(r.connectTimeout, remaining).count()));
+  t.body.clear();
+  t.lastActivity = SteadyClock::now();
+  t.lastDown = t.lastUp = -1;
+  return curl_easy_perform(c);
+}
+
+// Runs the request and, where it allows, follows up to three redirects
+// within the server asked. The last reply's status goes to status; none when
+// the call gave up: its time ran out, or a redirect was not to be followed.
+std::optional<CURLcode> PerformFollowingRedirects(CURL* c, const Request& r, Transfer& t, long& status) {
   constexpr int kMaxRedirects = 3;
-  CURLcode code = CURLE_OK;
   for (int redirects = 0;; ++redirects) {
     // The deadline bounds the whole attempt, redirects included, so a server
     // that drips a byte now and then cannot keep a call busy past its time-out.
     const milliseconds remaining = Remaining(r.deadline);
-    if (remaining.count() <= 0) return result;
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(r.connectTimeout, remaining).count()));
-    t.body.clear();
-    t.lastActivity = SteadyClock::now();
-    t.lastDown = t.lastUp = -1;
-    code = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-    if (!r.followRedirects || code != CURLE_OK || !IsRedirect(result.status)) break;
+    if (remaining.count() <= 0) return std::nullopt;
+    const CURLcode code = PerformOnce(c, r, t, remaining);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (!r.followRedirects || code != CURLE_OK || !IsRedirect(status)) return code;
     char* next = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) break;
+    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next) return code;
     if (redirects >= kMaxRedirects) {
       qCWarning(lcNet) << "more than" << kMaxRedirects << "redirects: not followed";
-      return result;
+      return std::nullopt;
     }
     if (!SameOrigin(r.url, next)) {
       qCWarning(lcNet).noquote() << "redirect to another server not followed:" << QString::fromStdString(Origin(next));
-      return result;
+      return std::nullopt;
     }
     const std::string target(next);
     curl_easy_setopt(c, CURLOPT_URL, target.c_str());
     // As browsers do: after 301, 302 and 303 the next request is a GET.
-    if (r.postBody && result.status != 307 && result.status != 308) curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    if (r.postBody && status != 307 && status != 308) curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
-  if (code == CURLE_OK) {
+}
+
+Result Perform(const Request& r) {
+  Result result;
+  const milliseconds left = Remaining(r.deadline);
+  if (left.count() <= 0) return result;
+  InitCurlOnce();
+  std::unique_ptr<CURL, CurlDeleter> h(curl_easy_init());
+  if (!h) return result;
+  CURL* c = h.get();
+  Transfer t;
+  t.cap = r.cap;
+  t.idleLimit = r.idleTimeout;
+  const HeaderList headers = RequestHeaders(r);
+  SetRequestOptions(c, r, t, headers.get());
+  const std::optional<CURLcode> code = PerformFollowingRedirects(c, r, t, result.status);
+  if (!code) return result;
+  if (*code == CURLE_OK) {
     // Only a 2xx reply is an answer; an error page is a failure whatever it says.
     result.ok = result.status >= 200 && result.status < 300;
     if (result.ok) result.body = std::move(t.body);
   } else {
-    result.nothingSent = FailedBeforeSending(c, code);
+    result.nothingSent = FailedBeforeSending(c, *code);
   }
   return result;
 }

@@ -74,6 +74,13 @@ ui::RowWriteResult PostCardClass(db::Connection& conn, const ui::RowEdit& edit) 
   return ui::RowWriteResult::Written(rowid);
 }
 
+std::vector<CardClassChoice> CardClassChoices(db::Connection& conn) {
+  std::vector<CardClassChoice> out;
+  auto st = conn.prepare("SELECT type_id, mtype FROM mtype ORDER BY type_id");
+  while (st.step()) out.push_back({st.getInt(0), QString::fromStdString(st.text(1))});
+  return out;
+}
+
 CardClassUse CardClassUses(db::Connection& conn, int64_t rowid) {
   CardClassUse use;
   auto st = conn.prepare(

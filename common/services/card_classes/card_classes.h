@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "common/services/shared/save_result.h"
 #include "common/core/db/connection.h"
@@ -15,6 +16,14 @@
 namespace shop::bo {
 
 // ---- classes (the grid of the data module's mtypeTbl) ----
+
+// A class as the choosers of other pages list it.
+struct CardClassChoice {
+  int64_t typeId = 0;
+  QString name;  // mtype
+};
+// Every class, by type_id.
+std::vector<CardClassChoice> CardClassChoices(db::Connection& conn);
 
 // Post of a class row: the trimmed name must be filled and not another
 // class's, the rate a whole number from 0 to 100. A new name goes to every

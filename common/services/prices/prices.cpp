@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/services/card_classes/card_classes.h"
 #include "common/services/shared/row_changes.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/like.h"
@@ -131,8 +132,7 @@ ui::RowSource SpecialPriceList() {
 
 std::vector<std::pair<QString, int64_t>> SpecialPriceClasses(db::Connection& conn) {
   std::vector<std::pair<QString, int64_t>> out{{QString::fromUtf8(kNoCardClass), 0}};
-  auto st = conn.prepare("SELECT mtype, type_id FROM mtype ORDER BY type_id");
-  while (st.step()) out.emplace_back(QString::fromStdString(st.text(0)), st.getInt(1));
+  for (const CardClassChoice& c : CardClassChoices(conn)) out.emplace_back(c.name, c.typeId);
   return out;
 }
 

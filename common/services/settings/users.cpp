@@ -33,6 +33,14 @@ QStringList BackOfficeUsers(db::Connection& conn) {
   return out;
 }
 
+QStringList TillUsers(db::Connection& conn) {
+  QStringList out;
+  auto st = conn.prepare("SELECT seller, admin FROM seller ORDER BY rowid");
+  while (st.step())
+    if (LevelOf(st.value(1)) < 2) out << QString::fromStdString(st.getString(0));
+  return out;
+}
+
 std::optional<SellerRow> FindSeller(db::Connection& conn, const QString& name) {
   auto st = conn.prepare("SELECT rowid, seller, pass, admin FROM seller WHERE seller = ? ORDER BY rowid LIMIT 1");
   st.bind(1, name.toStdString());

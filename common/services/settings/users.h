@@ -1,6 +1,7 @@
 #pragma once
-// Back-office user accounts (table seller): the login's look-ups and password
-// check, the users page's save and the owner's password reset. Each write
+// User accounts (table seller): the back-office login's look-ups and password
+// check, the till's user list, the users page's save and the owner's password
+// reset. Each write
 // checks and writes in one transaction; passwords are stored as salted hashes.
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,9 @@ struct SellerRow {
 
 // Back-office users (levels 1 and 2), in table order.
 QStringList BackOfficeUsers(db::Connection& conn);
+// Till users (levels 0 and 1; a level that is not a number counts as 0), in
+// table order: level 2 works only in the back office.
+QStringList TillUsers(db::Connection& conn);
 // The first row of that name, or nothing.
 std::optional<SellerRow> FindSeller(db::Connection& conn, const QString& name);
 // The typed password against the row's stored one; an old scrambled value

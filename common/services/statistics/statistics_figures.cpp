@@ -254,48 +254,60 @@ MonthReport MonthReportData(db::Connection& conn, const QDate& from, const QDate
   return out;
 }
 
-TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
-  db::ReadTransaction read(conn);
-  const PeriodCount count(conn, db::DaysPeriod(from, to), QString(), CountScope::LinesOnly);
-  // Per goods its sale lines ("bk" and "cz" skipped); sum2 takes every line.
-  struct Top {
+namespace {
+
+// One goods of the ranking: its id (NULL apart) and what its sale lines sold.
+struct RankedGoods {
+  int64_t id;
+  bool isNull;
+  GoodsSum sum;
+};
+
+// The goods with a sale line in the period ("bk" and "cz" lines are
+// bookings, not sales), in goods id order; every line's money, bookings
+// included, goes to allLines.
+std::vector<RankedGoods> GoodsSold(db::Connection& conn, const PeriodCount& count, Money& allLines) {
+  struct Sold {
     bool sold = false;  // a sale line, not only bookings
     GoodsSum sale;
   };
-  PerGoods<Top> byGoods(conn);
-  TopReport out;
+  PerGoods<Sold> byGoods(conn);
   count.forEachLine([&](const PeriodLine& l) {
-    out.sum2 += l.subtotal;
+    allLines += l.subtotal;
     if (l.isBooking()) return;
-    Top& t = byGoods.at(l);
+    Sold& t = byGoods.at(l);
     t.sold = true;
     t.sale.amount += l.amount;
     t.sale.subtotal += l.subtotal;
   });
-
-  struct Ranked {
-    int64_t id;
-    bool isNull;
-    GoodsSum sum;
-  };
-  std::vector<Ranked> ranked;
-  byGoods.forEach([&](int64_t id, bool isNull, const Top& t) {
-    if (t.sold) ranked.push_back({id, isNull, t.sale});
+  std::vector<RankedGoods> out;
+  byGoods.forEach([&](int64_t id, bool isNull, const Sold& t) {
+    if (t.sold) out.push_back({id, isNull, t.sale});
   });
-  // By quantity, the goods id breaking ties (NULL first, as the engine sorts).
-  const auto before = [](const Ranked& a, const Ranked& b) {
+  return out;
+}
+
+// The first `limit` by quantity, the goods id breaking ties (NULL first, as
+// the engine sorts).
+void KeepBestSelling(std::vector<RankedGoods>& ranked, size_t limit) {
+  const auto before = [](const RankedGoods& a, const RankedGoods& b) {
     if (a.sum.amount != b.sum.amount) return a.sum.amount > b.sum.amount;
     if (a.isNull != b.isNull) return a.isNull;
     return a.id < b.id;
   };
-  const size_t n = std::min<size_t>(100, ranked.size());
+  const size_t n = std::min(limit, ranked.size());
   std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(n), ranked.end(), before);
   ranked.resize(n);
+}
+
+// The list's rows of the ranked goods in rank order, their goods rows read
+// once each; sum1 adds up their money, which is what the list shows.
+void AddTopRows(db::Connection& conn, const std::vector<RankedGoods>& ranked, TopReport& out) {
   std::vector<int64_t> ids;
-  for (const Ranked& r : ranked)
+  for (const RankedGoods& r : ranked)
     if (!r.isNull) ids.push_back(r.id);
   const GoodsFactsList goods = ReadGoods(conn, ids);
-  for (const Ranked& k : ranked) {
+  for (const RankedGoods& k : ranked) {
     const GoodsFacts& g = k.isNull ? GoodsFacts() : goods.of(k.id);
     TopRow r;
     r.goodsId = k.isNull ? 0 : k.id;
@@ -310,6 +322,17 @@ TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
     out.sum1 += r.sum4;
     out.rows.push_back(std::move(r));
   }
+}
+
+}  // namespace
+
+TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to) {
+  db::ReadTransaction read(conn);
+  const PeriodCount count(conn, db::DaysPeriod(from, to), QString(), CountScope::LinesOnly);
+  TopReport out;
+  std::vector<RankedGoods> ranked = GoodsSold(conn, count, out.sum2);
+  KeepBestSelling(ranked, 100);
+  AddTopRows(conn, ranked, out);
   return out;
 }
 

@@ -49,8 +49,12 @@ class MsgFormTest : public BoTest {
     if (waitOnOpen) idle();
     return *form;
   }
-  // The gateway's calls run on the pool: until the last has answered.
-  void idle() { EXPECT_TRUE(WaitFor([this] { return !form->gatewayBusy(); })) << "a gateway call never ended"; }
+  // The gateway's calls and the member list's read run on the pool: until
+  // the last has answered.
+  void idle() {
+    EXPECT_TRUE(WaitFor([this] { return !form->gatewayBusy() && !form->membersReading(); }))
+        << "a gateway call or the member read never ended";
+  }
   // Closes the window and waits for its logout on the pool.
   void closeForm() {
     form->close();
@@ -360,6 +364,32 @@ TEST_F(MsgFormTest, MembersTickedGoToTheNumberBoxInListOrder) {
   click("memSendBtn");
   EXPECT_EQ(find<QPlainTextEdit>("numbersMemo")->toPlainText(), "13812345601\n13812345603");
   EXPECT_EQ(find<QTabWidget>("PageControl1")->currentIndex(), 1);
+}
+
+TEST_F(MsgFormTest, TheMemberListIsReadOffTheWindowsThreadBehindAWait) {
+  shop.conn().exec("INSERT INTO member (card_id, name, tel, status) VALUES ('C1', '会员', '13812345600', -1)");
+  waitOnOpen = false;
+  open();
+  // The read's answer comes through the event loop: until then the tab waits.
+  EXPECT_TRUE(form->membersReading());
+  EXPECT_EQ(label("countLbl"), "正在读取会员，请稍候……");
+  EXPECT_FALSE(find<QPushButton>("memSendBtn")->isEnabled());
+  EXPECT_FALSE(find<QCheckBox>("selectAllCbx")->isEnabled());
+  idle();
+  EXPECT_EQ(form->findChild<bo::MemberPickPanel*>()->list().rowCount(), 1);
+  EXPECT_EQ(label("countLbl"), "共:0");
+  EXPECT_TRUE(find<QPushButton>("memSendBtn")->isEnabled());
+  EXPECT_TRUE(find<QCheckBox>("selectAllCbx")->isEnabled());
+}
+
+TEST_F(MsgFormTest, AMemberListThatDoesNotReadSaysSo) {
+  openDm();
+  // Gone after the data module opened: the list's statement fails.
+  shop.conn().exec("DROP TABLE member");
+  open();
+  EXPECT_FALSE(form->membersReading());
+  EXPECT_TRUE(label("countLbl").startsWith("会员读取失败：")) << label("countLbl").toStdString();
+  EXPECT_EQ(form->findChild<bo::MemberPickPanel*>()->list().rowCount(), 0);
 }
 
 struct PasswordChangeCase {

@@ -187,6 +187,18 @@ TEST(DayPush, OnlyASuccessTrueReplyCounts) {
                          R"("bank":"0","card":"0","seller":"收银员","back":"2"})");
 }
 
+TEST_F(DayStatsTest, TheCashierBoxListsTheTillUsersAndThePushFollowsItsSwitch) {
+  conn().exec("DELETE FROM seller");
+  conn().exec("INSERT INTO seller (seller, admin) VALUES ('甲', 0), ('老板', 2), ('乙', NULL), ('店长', 1)");
+  EXPECT_EQ(DayCashiers(conn()), QStringList({"甲", "乙", "店长"}));
+  conn().exec("DELETE FROM services WHERE sername = '微信日结'");
+  EXPECT_FALSE(DayPushSwitchedOn(conn()));
+  conn().exec("INSERT INTO services (sername, isuse) VALUES ('微信日结', 0)");
+  EXPECT_FALSE(DayPushSwitchedOn(conn()));
+  conn().exec("UPDATE services SET isuse = -1 WHERE sername = '微信日结'");
+  EXPECT_TRUE(DayPushSwitchedOn(conn()));
+}
+
 TEST_F(DayStatsTest, TheWindowPrintsTheSummaryAndRefusesToPushAnotherDay) {
   shop::test::FixedClock clock(QDateTime(kStatsDay, QTime(18, 0)));
   shop::test::ScriptedPrompter prompter;
