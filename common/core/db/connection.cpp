@@ -139,13 +139,16 @@ BusyWait* BusyWaitOf(sqlite3* db) {
   const auto it = BusyWaits().find(db);
   return it == BusyWaits().end() ? nullptr : it->second.get();
 }
-void ForgetBusyWait(sqlite3* db) {
-  std::unique_ptr<BusyWait> gone;
+// Taken out before the handle is closed and kept until after: once closed,
+// its address may be another thread's new connection, whose state a later
+// look-up by it would take away.
+std::unique_ptr<BusyWait> TakeBusyWait(sqlite3* db) {
   std::lock_guard<std::mutex> lock(BusyWaitsMutex());
   const auto it = BusyWaits().find(db);
-  if (it == BusyWaits().end()) return;
-  gone = std::move(it->second);
+  if (it == BusyWaits().end()) return nullptr;
+  std::unique_ptr<BusyWait> taken = std::move(it->second);
   BusyWaits().erase(it);
+  return taken;
 }
 
 // SQLite's own handler sleeps longer and longer (up to 100 ms) between
@@ -389,8 +392,8 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : "file is not a database";
     sqlite3_free(err);
+    const auto wait = TakeBusyWait(db_);
     sqlite3_close(db_);
-    ForgetBusyWait(db_);
     db_ = nullptr;
     throw DbError(rc, msg);
   }
@@ -417,8 +420,8 @@ void Connection::useWriteAheadLog() {
 
 Connection::~Connection() {
   if (!db_) return;
+  const auto wait = TakeBusyWait(db_);
   sqlite3_close_v2(db_);
-  ForgetBusyWait(db_);
 }
 
 void Connection::fail(int rc, std::string_view sql) const {
