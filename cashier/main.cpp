@@ -1,7 +1,7 @@
 // Tallowin: the till.
 #include <QApplication>
 
-#include "cashier/receipt/till_settle_steps.h"
+#include "cashier/settle/till_settle_steps.h"
 #include "cashier/startup/startup.h"
 #include "cashier/startup/tdm.h"
 #include "common/core/background.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "cashier/till/net_wait_dialog.h"
+#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/member_card/member_card.h"
 
 class QPushButton;

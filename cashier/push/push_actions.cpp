@@ -2,20 +2,13 @@
 // counted in the phone app, and goods sent from the phone into the sale.
 #include "cashier/push/push_actions.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <memory>
 
+#include "cashier/push/push_target.h"
 #include "cashier/sale/sale_engine.h"
 #include "cashier/startup/tdm.h"
 #include "common/core/background.h"
-#include "cashier/till/main_form.h"
-#include "cashier/till/member_panel.h"
-#include "cashier/till/payment_panel.h"
-#include "cashier/till/sale_panel.h"
-#include "cashier/till/till_busy.h"
-#include "cashier/till/till_input.h"
-#include "cashier/till/till_parts.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/push_rows.h"
 #include "common/core/logging.h"
@@ -48,8 +41,8 @@ std::string HeldPrefix(bool held) { return held ? "held while the till was busy,
 
 }  // namespace
 
-TillPushActions::TillPushActions(TillParts& parts, TillBusy& busy, QObject* parent)
-    : QObject(parent), parts_(parts), busy_(busy) {}
+TillPushActions::TillPushActions(TDM& dm, const HttpOptions& http, TillPushTarget& till, QObject* parent)
+    : QObject(parent), dm_(dm), http_(http), till_(till) {}
 
 TillPushActions::~TillPushActions() {
   // Messages still waiting (a picture on its way, or behind one) are lost
@@ -78,12 +71,12 @@ void TillPushActions::WSClientMessage(const PushMessage& message) {
 void TillPushActions::watchLine(PushClient& client) {
   connect(&client, &PushClient::disconnected, this, [this] {
     lineDown_ = true;
-    parts_.window.setStatus1(QStringLiteral("推送连接已断开，正在重新连接"));
+    till_.setStatus1(QStringLiteral("推送连接已断开，正在重新连接"));
   });
   connect(&client, &PushClient::connected, this, [this] {
     if (!lineDown_) return;
     lineDown_ = false;
-    parts_.window.setStatus1(QStringLiteral("推送连接已恢复"));
+    till_.setStatus1(QStringLiteral("推送连接已恢复"));
   });
 }
 
@@ -122,10 +115,10 @@ void TillPushActions::runNext() {
 }
 
 void TillPushActions::whenIdle(const std::string& action, std::function<void(bool held)> change) {
-  const bool held = busy_.busy();
+  const bool held = till_.busy();
   auto mark = std::make_shared<HeldMark>(action);
   QPointer<TillPushActions> self(this);
-  busy_.RunWhenIdle([self, mark, held, change = std::move(change)] {
+  till_.RunWhenIdle([self, mark, held, change = std::move(change)] {
     if (!self) return;  // the mark logs it
     mark->ran = true;
     change(held);
@@ -135,7 +128,7 @@ void TillPushActions::whenIdle(const std::string& action, std::function<void(boo
 void TillPushActions::failed(const char* action, const char* what, const std::exception* e) {
   LogPushFailed(action, e ? std::string(what) + ": " + e->what() : std::string(what));
   // No box: a scanner's Enter would dismiss it without anyone reading it.
-  parts_.window.setStatus1(QString::fromUtf8(kPushFailed));
+  till_.setStatus1(QString::fromUtf8(kPushFailed));
 }
 
 // ---- pc_wx_member ----
@@ -165,7 +158,7 @@ void TillPushActions::InsertWeChatMember(const WeChatMemberPush& m, std::optiona
   if (bmp) row.headPicture = db::Blob(bmp->begin(), bmp->end());
   bool inserted = false;
   try {
-    inserted = db::InsertWeChatMember(parts_.dm.conn(), row);
+    inserted = db::InsertWeChatMember(dm_.conn(), row);
   } catch (const std::exception& e) {
     failed("pc_wx_member", "member not stored", &e);
     return;
@@ -180,15 +173,21 @@ void TillPushActions::InsertWeChatMember(const WeChatMemberPush& m, std::optiona
 }
 
 void TillPushActions::FillCardBox(const std::string& cardId, bool memberStored, bool held) {
-  auto* box = parts_.window.findChild<QLineEdit*>(QStringLiteral("cardNoEdit"));
   const char* notTyped = nullptr;
-  if (!box || !parts_.window.isVisible() || !parts_.window.isEnabled() || !box->isEnabled())
-    notTyped = "card number not typed in: the card box cannot take it";
-  // Never over a card the cashier typed or a member already on the sale.
-  else if (!box->text().isEmpty())
-    notTyped = "card number not typed in: the card box is in use";
-  else if (parts_.sale.ismember)
-    notTyped = "card number not typed in: a member is on the sale";
+  switch (till_.pushedCardBox()) {
+    case TillPushTarget::CardBox::Free:
+      break;
+    case TillPushTarget::CardBox::Closed:
+      notTyped = "card number not typed in: the card box cannot take it";
+      break;
+    // Never over a card the cashier typed or a member already on the sale.
+    case TillPushTarget::CardBox::InUse:
+      notTyped = "card number not typed in: the card box is in use";
+      break;
+    case TillPushTarget::CardBox::MemberOnSale:
+      notTyped = "card number not typed in: a member is on the sale";
+      break;
+  }
   if (notTyped) {
     // With the member stored the message was not lost, only its card number.
     if (memberStored)
@@ -198,7 +197,7 @@ void TillPushActions::FillCardBox(const std::string& cardId, bool memberStored, 
       LogPushDropped("pc_wx_member", HeldPrefix(held) + notTyped);
     return;
   }
-  parts_.memberPanel->showPushedCard(QString::fromStdString(cardId));
+  till_.showPushedCard(QString::fromStdString(cardId));
 }
 
 // ---- app_goods_add ----
@@ -207,21 +206,21 @@ void TillPushActions::AddGoodsFromApp(const AppGoodsAddPush& g) {
   enqueue({"app_goods_add", nullptr, [this, g] {
              std::optional<GoodsRowTexts> row;
              try {
-               const std::optional<int64_t> id = db::InsertAppGoods(parts_.dm.conn(), g);
+               const std::optional<int64_t> id = db::InsertAppGoods(dm_.conn(), g);
                if (!id) {
                  LogPushDropped("app_goods_add", "a visible goods has its barcode already");
                  return;
                }
-               row = db::ReadGoodsRowTexts(parts_.dm.conn(), *id);
+               row = db::ReadGoodsRowTexts(dm_.conn(), *id);
              } catch (const std::exception& e) {
                failed("app_goods_add", "goods not stored", &e);
                return;
              }
-             const TillState& st = parts_.dm.state();
+             const TillState& st = dm_.state();
              if (!row || !st.IsOnline || st.ShopID.isEmpty()) return;
              const std::string url = ApiUrl("/common/goods/add_one_goods");
              const std::string body = AddOneGoodsBody(st.ShopID.toStdString(), *row, "0");
-             const HttpOptions http = parts_.opts.http;
+             const HttpOptions http = http_;
              // Best effort: the reply is not read.
              RunDetachedTask([url, body, http] { (void)HttpPost(url, body, http); });
            }});
@@ -234,7 +233,7 @@ void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
              try {
                // A code the shop does not have changes nothing; its row says so.
                std::vector<std::size_t> unmatched;
-               (void)db::UpdateStockFromApp(parts_.dm.conn(), count, &unmatched);
+               (void)db::UpdateStockFromApp(dm_.conn(), count, &unmatched);
                for (std::size_t at : unmatched) LogPushRowRefused("pc_check_goods", at, "no such goods in the shop");
              } catch (const std::exception& e) {
                failed("pc_check_goods", "stock count not stored", &e);
@@ -253,22 +252,19 @@ void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
   }
   enqueue({"app_goods", nullptr, [this, goods] {
              whenIdle("app_goods", [this, goods](bool held) {
-               SalePanel& panel = *parts_.salePanel;
-               parts_.shell.EntryStage = 1;
-               parts_.paymentPanel->clearChange();
-               parts_.paymentPanel->syncPayBoxes(parts_.sale);
+               till_.startPushedGoods();
                std::optional<ScanOutcome> last;
                std::size_t leftOut = goods.refused, failures = 0;
                for (const AppGoodsRow& r : goods.rows) {
                  try {
-                   auto out = parts_.engine.AddAppGoods(parts_.sale, r.goodsId, r.quantity, TillParts::now());
+                   auto out = till_.addPushedGoods(r.goodsId, r.quantity);
                    if (!out) {
                      ++leftOut;
                      LogPushRowRefused("app_goods", r.position, "no such goods in the shop");
                      continue;
                    }
                    if (!out->notice.status.empty())
-                     parts_.window.setStatus1(QString::fromStdString(out->notice.status));
+                     till_.setStatus1(QString::fromStdString(out->notice.status));
                    last = std::move(out);
                  } catch (const std::exception& e) {
                    ++failures;
@@ -277,8 +273,7 @@ void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
                }
                if (last) {
                  // A code the cashier is typing stays as it is, and so does the focus.
-                 panel.ShowSale(last->quantityText, false);
-                 parts_.input->After(TillEvent::GoodsPushed);
+                 till_.showPushedGoods(last->quantityText);
                }
                // A failure has its own line; only what came to nothing quietly is said here.
                if (!last && failures == 0)

@@ -13,17 +13,19 @@
 #include <optional>
 #include <string>
 
+#include "common/core/net/http.h"
 #include "common/core/net/push_client.h"
 #include "common/core/net/push_messages.h"
 
 namespace shop::till {
 
-struct TillParts;
-class TillBusy;
+class TDM;
+class TillPushTarget;
 
 class TillPushActions : public QObject {
  public:
-  TillPushActions(TillParts& parts, TillBusy& busy, QObject* parent = nullptr);
+  // `http` is the till's, for the goods upload; it outlives the actions.
+  TillPushActions(TDM& dm, const HttpOptions& http, TillPushTarget& till, QObject* parent = nullptr);
   ~TillPushActions() override;
 
   // Shows in status1 when the push line is down and when it is back.
@@ -56,8 +58,9 @@ class TillPushActions : public QObject {
   void InsertWeChatMember(const WeChatMemberPush& m, std::optional<QByteArray> bmp);
   void FillCardBox(const std::string& cardId, bool memberStored, bool held);
 
-  TillParts& parts_;
-  TillBusy& busy_;
+  TDM& dm_;
+  const HttpOptions& http_;
+  TillPushTarget& till_;
   std::deque<Job> queue_;
   bool lineDown_ = false;
   bool running_ = false;  // the front job's background part is under way

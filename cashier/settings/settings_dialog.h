@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "cashier/settings/terminal_settings.h"
+#include "cashier/shared/terminal_settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cashier/till/shop_settings_loader.h"
+#include "cashier/shared/shop_settings_loader.h"
 
 class QListWidget;
 class QPushButton;

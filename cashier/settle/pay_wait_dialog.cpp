@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "cashier/sale/entry_keys.h"
-#include "cashier/till/net_wait_dialog.h"
+#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/settle/scan_pay.h"
 #include "common/core/background.h"

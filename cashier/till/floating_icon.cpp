@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "cashier/settings/terminal_settings.h"
+#include "cashier/shared/terminal_settings.h"
 #include "cashier/till/till_icons.h"
 #include "common/core/logging.h"
 #include "common/core/text/inifile.h"

@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "cashier/settings/terminal_settings.h"
+#include "cashier/shared/terminal_settings.h"
 
 namespace shop::till {
 

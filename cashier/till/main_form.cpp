@@ -132,7 +132,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   parts_->salesStatus = status3;
   parts_->connectParts();
   connectShell();
-  pushActions_ = std::make_unique<TillPushActions>(*parts_, *busy_);
+  pushActions_ = std::make_unique<TillPushActions>(dm_, opts_.http, *this);
   pushActions_->watchLine(*push_);
   pushHandler_ = [this](const PushMessage& m) { pushActions_->WSClientMessage(m); };
 

@@ -18,6 +18,7 @@
 #include "cashier/till/background_window.h"
 #include "cashier/member_card/card_dialog.h"
 #include "cashier/member_card/count_card_dialog.h"
+#include "cashier/push/push_target.h"
 #include "cashier/settle/pay_mode_dialog.h"
 #include "cashier/settle/pay_wait_dialog.h"
 #include "cashier/till/login_dialog.h"
@@ -27,8 +28,8 @@
 #include "cashier/sale/sale_engine.h"
 #include "cashier/sale/sales_person.h"
 #include "cashier/settle/scan_pay.h"
-#include "cashier/settings/terminal_settings.h"
-#include "cashier/till/shop_settings_loader.h"
+#include "cashier/shared/terminal_settings.h"
+#include "cashier/shared/shop_settings_loader.h"
 #include "cashier/till/till_backup.h"
 #include "common/core/text/money.h"
 #include "platform/customer_display.h"
@@ -59,6 +60,9 @@ namespace shop::till {
 class TDM;
 class OrderUploader;
 class SettleSteps;
+struct BuiltOrder;
+struct OrderInput;
+struct SavedOrder;
 struct SettleContext;
 class TillBusy;
 class TillPushActions;
@@ -140,7 +144,7 @@ QString TillSkinStyleSheet(int hue);
 
 struct TillParts;
 
-class TmainForm : public QMainWindow {
+class TmainForm : public QMainWindow, public TillPushTarget {
   Q_OBJECT
 
  public:
@@ -235,7 +239,7 @@ class TmainForm : public QMainWindow {
   // The receipts of saved sales, the reprint and the till's other printouts.
   TillReceipts& receipts();
 
-  // ---- settling (main_form_settle.cpp) ----
+  // ---- settling (settle_sale.cpp) ----
   void jiesuanBtnClick();  // settle without printing this one sale
   // Stops the settle unless the payment is complete.
   bool CheckCashBeforeSettle();
@@ -249,17 +253,17 @@ class TmainForm : public QMainWindow {
   void ClearSale();
   // A change from outside (a push) runs now, or once no settle, scan wait or
   // modal dialog is under way.
-  void RunWhenIdle(std::function<void()> change);
-  bool busy() const;
+  void RunWhenIdle(std::function<void()> change) override;
+  bool busy() const override;
   OrderUploader& uploader() { return *uploader_; }
   void setStatus2(const QString& text);
 
   // Each showing of the window: the cloud upload when the service is on
-  // (main_form_push_cloud.cpp).
+  // (cloud_copy_on_show.cpp).
   void FormShow();
   bool cloudUploadRunning() const { return cloudUploading_; }
 
-  void setStatus1(const QString& text);
+  void setStatus1(const QString& text) override;
   QString status1Text() const;
   QString status2Text() const;
   // The skin's hue offset (0..255).
@@ -277,6 +281,13 @@ class TmainForm : public QMainWindow {
   void showEvent(QShowEvent* e) override;
 
  private:
+  // What a pushed message may change (push_target.cpp).
+  CardBox pushedCardBox() const override;
+  void showPushedCard(const QString& cardId) override;
+  void startPushedGoods() override;
+  std::optional<ScanOutcome> addPushedGoods(int64_t goodsId, int64_t quantity) override;
+  void showPushedGoods(const std::string& quantityText) override;
+
   void buildWindow();
   QWidget* buildHeader();
   QWidget* buildToolbar();
@@ -330,13 +341,22 @@ class TmainForm : public QMainWindow {
   // The sale, member and payment panels and the key handling.
   std::unique_ptr<TillParts> parts_;
   std::unique_ptr<TillBusy> busy_;
-  std::unique_ptr<TillPushActions> pushActions_;  // main_form_push.cpp
+  std::unique_ptr<TillPushActions> pushActions_;
   bool cloudUploading_ = false;                    // one cloud upload at a time
   std::unique_ptr<OrderUploader> uploader_;
   std::unique_ptr<TillShopCopy> shopCopy_;
   bool startupCopyDue_ = false;  // set at creation, started at the first showing
   void Settle(bool printing);
+  // The steps of a settle, in their order; false: the settle stops there (the reason shown).
+  [[nodiscard]] bool AskPayModeWhenMissing();
+  OrderInput SettleOrderInput(const QDateTime& now) const;
+  [[nodiscard]] bool SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order,
+                                      SavedOrder& saved);
+  void FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing, const QDateTime& now);
+  SettleContext StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved, bool online,
+                             bool print, const QDateTime& now);
   bool ChargeScan(const std::string& mode);
+  ScanReply SendScanCharge(const ScanRequest& r, std::uint64_t attempt);
   bool ResolvePendingCharge();
   void LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out);
   void RunSettleSteps(const SettleContext& ctx);

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "cashier/member_card/card_issue_dialog.h"
-#include "cashier/till/net_wait_dialog.h"
+#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/sale/goods_lookup.h"
 #include "cashier/member_card/db_member_data.h"
 #include "cashier/startup/tdm.h"

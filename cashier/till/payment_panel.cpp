@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cashier/settings/terminal_settings.h"
+#include "cashier/shared/terminal_settings.h"
 #include "cashier/till/fit_label.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/sale_panel.h"

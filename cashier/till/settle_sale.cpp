@@ -8,7 +8,7 @@
 #include <random>
 
 #include "cashier/till/key_help_dialog.h"
-#include "cashier/till/net_wait_dialog.h"
+#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/settle/order_upload.h"
 #include "cashier/sale/pricing.h"
@@ -17,7 +17,7 @@
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
-#include "cashier/till/settle_steps.h"
+#include "cashier/settle/settle_steps.h"
 #include "cashier/till/till_input.h"
 #include "cashier/till/till_busy.h"
 #include "cashier/till/till_parts.h"
@@ -34,14 +34,9 @@
 
 #include "cashier/receipt/cash_drawer.h"
 #include "cashier/receipt/till_receipts.h"
-#include "cashier/startup/tdm.h"
 #include "common/core/text/qt_text.h"
 
 namespace shop::till {
-namespace {
-
-
-}  // namespace
 
 bool TmainForm::busy() const { return busy_->busy(); }
 
@@ -152,6 +147,28 @@ void TmainForm::LateScanReply(std::uint64_t attempt, const std::string& mode, co
   }
 }
 
+// The charge sent while the till waits; a reply that comes after the wait
+// was given up goes to LateScanReply.
+ScanReply TmainForm::SendScanCharge(const ScanRequest& r, std::uint64_t attempt) {
+  const std::string mode = r.mode;
+  NetWaitOptions w;
+  w.text = QStringLiteral("正在向%1发送收款请求，请稍候").arg(PayName(mode));
+  const std::string url = Setting(BuildSetting::ApiBase) + ScanPath(mode);
+  QPointer<TmainForm> self(this);
+  const WaitResult<PostOutcome> sent = WaitForWork(
+      this, w, [url, body = ScanBody(r), http = opts_.http] { return HttpPostOutcome(url, body, http); },
+      std::function<void(TaskResult<PostOutcome>)>([self, attempt, mode](TaskResult<PostOutcome> late) {
+        if (!self || !late.ok()) return;
+        const PostOutcome out = *late.value;
+        self->busy_->RunWhenIdle([self, attempt, mode, out] {
+          if (self) self->LateScanReply(attempt, mode, out);
+        });
+      }));
+  // Given up or no end in time: sent, as far as anyone knows.
+  return sent.done() ? DecideScanReply(sent.value->sent, sent.value->reply)
+                     : ScanReply{ScanReply::Verdict::Unknown, {}};
+}
+
 bool TmainForm::ChargeScan(const std::string& mode) {
   const QString m = ToQString(mode);
   PaymentPanel& pay = *parts_->paymentPanel;
@@ -189,22 +206,7 @@ bool TmainForm::ChargeScan(const std::string& mode) {
   // From here the customer may be charged: until an answer says otherwise,
   // the charge is in doubt and no new one is made for this sale.
   charge(ScanCharge::State::Pending, std::string());
-  NetWaitOptions w;
-  w.text = QStringLiteral("正在向%1发送收款请求，请稍候").arg(PayName(mode));
-  const std::string url = Setting(BuildSetting::ApiBase) + ScanPath(mode);
-  QPointer<TmainForm> self(this);
-  const WaitResult<PostOutcome> sent = WaitForWork(
-      this, w, [url, body = ScanBody(r), http = opts_.http] { return HttpPostOutcome(url, body, http); },
-      std::function<void(TaskResult<PostOutcome>)>([self, attempt, mode](TaskResult<PostOutcome> late) {
-        if (!self || !late.ok()) return;
-        const PostOutcome out = *late.value;
-        self->busy_->RunWhenIdle([self, attempt, mode, out] {
-          if (self) self->LateScanReply(attempt, mode, out);
-        });
-      }));
-  // Given up or no end in time: sent, as far as anyone knows.
-  const ScanReply reply =
-      sent.done() ? DecideScanReply(sent.value->sent, sent.value->reply) : ScanReply{ScanReply::Verdict::Unknown, {}};
+  const ScanReply reply = SendScanCharge(r, attempt);
   switch (reply.verdict) {
     case ScanReply::Verdict::Paid:
       charge(ScanCharge::State::Paid, reply.tradeNo);
@@ -277,30 +279,40 @@ void TmainForm::Settle(bool printing) {
     return;
   }
   TillBusy::Scope scope(*busy_);
-  PaymentPanel& pay = *parts_->paymentPanel;
-
   if (!CheckCashBeforeSettle()) return;
-  // An other-means amount without its mode would count as nothing: ask first.
-  if (pay.other() != Money() && ModeColumn(pay.mode().toStdString()).empty()) {
-    const auto dialog = opts_.payModeDialog ? opts_.payModeDialog : RunPayModeDialog;
-    const PayModeAnswer a = dialog(this, settings_.services);
-    if (!a.confirmed || a.mode.empty()) {
-      pay.setMode(QString());
-      pay.setOther(Money());
-      // Only for the status it shows: this sale is not settled either way.
-      (void)CheckCashBeforeSettle();
-      status1->setText(QStringLiteral("未选择付款方式，未结算"));
-      return;
-    }
-    pay.setMode(ToQString(a.mode));
-    if (!CheckCashBeforeSettle()) return;
-  }
+  if (!AskPayModeWhenMissing()) return;
   if (!ScanPay()) return;
 
-  pay.setSettleEnabled(false);
+  parts_->paymentPanel->setSettleEnabled(false);
   const QDateTime now = CurrentClock().nowLocal();
   if (sale_.ismember) ComputeSalePoints(sale_, settings_.sale, now.date());
+  BuiltOrder order;
+  SavedOrder saved;
+  if (!SaveSettledOrder(SettleOrderInput(now), now, order, saved)) return;
+  // Saved: nothing below may stop the settle or save the sale again.
+  FinishSettle(order, saved, printing, now);
+}
 
+// An other-means amount without its mode would count as nothing: ask first.
+bool TmainForm::AskPayModeWhenMissing() {
+  PaymentPanel& pay = *parts_->paymentPanel;
+  if (pay.other() == Money() || !ModeColumn(pay.mode().toStdString()).empty()) return true;
+  const auto dialog = opts_.payModeDialog ? opts_.payModeDialog : RunPayModeDialog;
+  const PayModeAnswer a = dialog(this, settings_.services);
+  if (!a.confirmed || a.mode.empty()) {
+    pay.setMode(QString());
+    pay.setOther(Money());
+    // Only for the status it shows: this sale is not settled either way.
+    (void)CheckCashBeforeSettle();
+    status1->setText(QStringLiteral("未选择付款方式，未结算"));
+    return false;
+  }
+  pay.setMode(ToQString(a.mode));
+  return CheckCashBeforeSettle();
+}
+
+OrderInput TmainForm::SettleOrderInput(const QDateTime& now) const {
+  const PaymentPanel& pay = *parts_->paymentPanel;
   OrderInput in;
   in.lines = sale_.lines;
   in.due = pay.due();
@@ -319,26 +331,35 @@ void TmainForm::Settle(bool printing) {
   in.salesId = shell_.sales_id;
   in.user = dm_.state().CurrentUser.toStdString();
   in.time = now;
+  return in;
+}
 
-  BuiltOrder order;
-  SavedOrder saved;
+// The order built and saved whole; a refusal or a failed save is told and
+// the sale stays as it is.
+bool TmainForm::SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order, SavedOrder& saved) {
+  PaymentPanel& pay = *parts_->paymentPanel;
   try {
     order = BuildOrder(in);
     // The busy guard holds a second settle while the save waits its turn.
     saved = SaveOrder(dm_.conn(), order, now, ui::WindowBusyRetry([this](const QString& t) { status1->setText(t); }));
+    return true;
   } catch (const OrderError& e) {
     pay.setSettleEnabled(true);
     status1->clear();
     // Our own refusal keeps its words; anything else is mapped.
     ui::ShowErrorBox(QString::fromStdString(db::ErrorMessage(e)));
-    return;
   } catch (const db::DbError& e) {
     pay.setSettleEnabled(true);
     status1->clear();
     ui::ShowErrorBox(ToQString(OrderSaveErrorText(e)));
-    return;
   }
-  // Saved: nothing below may stop the settle or save the sale again.
+  return false;
+}
+
+// After the commit: the upload, the receipt and notice steps, the drawer,
+// and the till cleared for the next customer.
+void TmainForm::FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing, const QDateTime& now) {
+  PaymentPanel& pay = *parts_->paymentPanel;
   shell_.charge = ScanCharge{};
   shell_.OrderNo = ToQString(saved.orderNo);
   parts_->salePanel->showOrderNo(shell_.OrderNo);
@@ -348,9 +369,7 @@ void TmainForm::Settle(bool printing) {
   if (online) uploader_->Upload({saved.rowid, saved.orderNo, LiveUploadBody(order, saved, dm_.state().ShopID.toStdString())});
 
   const Sale settled = sale_;
-  const SettleContext ctx{*this,   settled,        order,
-                          saved,   shell_.sales_name, pay.changeText(),
-                          online,  printing && !terminal_.dayin, now};
+  const SettleContext ctx = StepsContext(settled, order, saved, online, printing && !terminal_.dayin, now);
   // What a step had to say (no printer, a receipt not written) stays on
   // show beside the done message.
   status1->clear();
@@ -371,6 +390,33 @@ void TmainForm::Settle(bool printing) {
   const int draw = opts_.settleRandom ? opts_.settleRandom() : static_cast<int>(QRandomGenerator::global()->bounded(4));
   if (draw == 2) RefreshLatestBackup();
   platform::TrimWorkingSet();
+}
+
+// What the steps read of the till: its values, not the window.
+SettleContext TmainForm::StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved,
+                                      bool online, bool print, const QDateTime& now) {
+  QPointer<TmainForm> self(this);
+  return SettleContext{.dm = dm_,
+                       .settings = settings_,
+                       .terminal = terminal_,
+                       .templateText = templateText_,
+                       .extraText = fujiastr_,
+                       .receipts = receipts(),
+                       .smsReady = smsReady_,
+                       .smsLoggedIn = smsLoggedIn_,
+                       .smsLine = smsLine_,
+                       .receiver = this,
+                       .status = [self](const QString& line) {
+                         if (self) self->setStatus1(line);
+                       },
+                       .sale = settled,
+                       .order = order,
+                       .saved = saved,
+                       .salesName = shell_.sales_name,
+                       .changeText = parts_->paymentPanel->changeText(),
+                       .online = online,
+                       .print = print,
+                       .now = now};
 }
 
 void TmainForm::RunSettleSteps(const SettleContext& ctx) {

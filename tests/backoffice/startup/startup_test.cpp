@@ -16,7 +16,7 @@
 #include "common/services/shared/shop_id.h"
 #include "common/services/settings/shop_settings.h"
 #include "common/core/net/request_form.h"
-#include "cashier/settings/terminal_settings.h"
+#include "cashier/shared/terminal_settings.h"
 #include "common/core/text/inifile.h"
 #include "common/core/text/till_ini.h"
 #include "tests/support/backoffice/bo_fixture.h"

@@ -49,7 +49,8 @@ class KeyboardTill : public SaleWindow {
     };
     o.payModeDialog = [this](QWidget*, const till::ServiceSwitches&) {
       ++payModeAsked;
-      return till::PayModeAnswer{};
+      if (payModeAnswer.empty()) return till::PayModeAnswer{};
+      return till::PayModeAnswer{true, payModeAnswer};
     };
     return o;
   }
@@ -112,6 +113,8 @@ class KeyboardTill : public SaleWindow {
 
   std::vector<QString> newCardAsked;
   int payModeAsked = 0;
+  // What the payment-mode dialog answers; empty: closed without OK.
+  std::string payModeAnswer;
 
  private:
   struct Expected {

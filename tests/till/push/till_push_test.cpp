@@ -13,7 +13,7 @@
 
 #include "common/core/background.h"
 #include "cashier/till/sale_view.h"
-#include "cashier/till/settle_steps.h"
+#include "cashier/settle/settle_steps.h"
 #include "common/core/logging.h"
 #include "common/core/net/push_client.h"
 #include "common/ui/moneyedit.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "cashier/member_card/card_dialog.h"
-#include "cashier/receipt/till_settle_steps.h"
+#include "cashier/settle/till_settle_steps.h"
 #include "common/core/background.h"
 #include "common/ui/moneyedit.h"
 #include "tests/support/till/sale_window_fixture.h"

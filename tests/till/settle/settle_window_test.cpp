@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "cashier/settle/order_upload.h"
-#include "cashier/till/settle_steps.h"
+#include "cashier/settle/settle_steps.h"
 #include "common/core/net/request_form.h"
 #include "common/core/db/connection.h"
 #include "common/ui/busy_save.h"

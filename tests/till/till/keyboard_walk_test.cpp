@@ -2,14 +2,17 @@
 // keys alone, one row per flow. Every walk ends with a scan, and that scan
 // must be a line on the sale; the card on the sale is the one the walk put
 // there, unchanged; a walk that settles has its order saved; no payment
-// dialog opens on the way. A new flow is a new row.
+// dialog opens on the way but those the walk asks for. A new flow is a new row.
 #include <gtest/gtest.h>
 
 #include <QToolButton>
 #include <functional>
 
+#include "cashier/settle/order_save.h"
 #include "cashier/till/sale_view.h"
 #include "common/core/net/push_messages.h"
+#include "tests/support/core/fake_web_api.h"
+#include "tests/support/core/order_fixture.h"
 #include "tests/support/till/keyboard_walk.h"
 
 namespace shop::till::test {
@@ -22,28 +25,36 @@ using shop::test::KeyboardTill;
 using shop::test::Part;
 using K = KeyboardTill;
 
+// The till of one walk, with the web API faked for the walks that charge.
+struct WalkTill : KeyboardTill {
+  ~WalkTill() { w.reset(); }  // before the fake it may still be talking to
+  std::unique_ptr<FakeWebApi> api;
+};
+
 struct Walk {
-  using Step = std::function<void(KeyboardTill&)>;
+  using Step = std::function<void(WalkTill&)>;
+  using Options = std::function<void(WalkTill&, TillWindowOptions&)>;
   explicit Walk(const char* n) : name(n) {}
   Walk& Before(Step s) { return before = std::move(s), *this; }
+  Walk& Window(Options o) { return window = std::move(o), *this; }
   Walk& Keys(Step s) { return keys = std::move(s), *this; }
   Walk& LastScan(const char* k) { return lastScan = k, *this; }
   Walk& Lines(std::vector<std::string> l) { return lines = std::move(l), *this; }
   Walk& Card(const char* c) { return card = c, *this; }
   Walk& Saved(const char* n) { return saved = n, *this; }
+  Walk& PayModes(int n) { return payModes = n, *this; }
   Walk& FocusBeforeScan(const char* f) { return focusBeforeScan = f, *this; }
-  Walk& Elsewhere(const char* why) { return elsewhere = why, *this; }
   Walk& Then(Step s) { return then = std::move(s), *this; }
 
   const char* name;
-  // Rows whose flow is built elsewhere say why here, and are skipped.
-  const char* elsewhere = nullptr;
   Step before;                            // shop data before the window
+  Options window;                         // the window's options, where a walk needs its own
   Step keys;                              // the walk up to its last scan
   const char* lastScan = kTea;            // the last scan's keys (Return follows)
   std::vector<std::string> lines;         // "barcode x quantity" at the end, in order
   const char* card = "";                  // on the sale and in the card box at the end
   const char* saved = "0";                // orders saved
+  int payModes = 0;                       // payment-mode dialogs the walk opens
   const char* focusBeforeScan = nullptr;  // where the last scan starts, when it matters
   Step then;                              // more to check at the end
 };
@@ -88,6 +99,25 @@ void HoldAndRecall(KeyboardTill& t) {
   t.inDialog("TguadanForm", [](QDialog&) { K::key(Qt::Key_Return); });
   K::key(Qt::Key_F12);
 }
+
+// Card 8001 (balance 500) bought 3 waters and a tea, 9.50, on receipt
+// 60301100000 and paid 5.00 of it from its stored value.
+void ReceiptPaidPartlyFromTheCard(KeyboardTill& t) {
+  auto& c = t.conn();
+  const auto id = [&](const char* barcode) {
+    return std::stoll(c.scalarText("SELECT goods_id FROM goods WHERE barcode = ?", barcode));
+  };
+  shop::test::AddOrder(c, {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .cardId = "8001",
+                           .lines = {{id(kWater), kWater, 3, 6}, {id(kTea), kTea, 1, 3.5}}});
+  c.exec("UPDATE orderlist SET cash = cash - 5 WHERE order_id = '60301100000'");
+  c.exec("UPDATE member SET balance = balance - 5 WHERE card_id = '8001'");
+}
+
+std::string CardBalance(KeyboardTill& t) {
+  return t.conn().scalarText("SELECT balance FROM member WHERE card_id = '8001'");
+}
+
+const char kLoose[] = "2000000000001";  // 散装糖, priced at the till
 
 const Walk kWalks[] = {
     Walk("card first, then goods")
@@ -283,12 +313,90 @@ const Walk kWalks[] = {
         .Lines({"6902345678901 x 1"})
         .Saved("1")
         .FocusBeforeScan("cardNoEdit"),
-    // Flows whose fixes are built with the settle's save, the payment entry,
-    // the price entry and the scan payment: their rows go here.
     Walk("return by receipt paid from stored value, settled by keys")
-        .Elsewhere("the return onto the card's stored value is built with the settle's save"),
-    Walk("price typed as 1.2.3, then goods").Elsewhere("the price refusal is built with the sale's entry rules"),
-    Walk("no to the scan payment, then cash").Elsewhere("built with the scan payment"),
+        .Before(ReceiptPaidPartlyFromTheCard)
+        .Keys([](KeyboardTill& t) {
+          t.inDialog("TrefundForm", [](QDialog&) {
+            K::scan("60301100000");  // 查询: the list takes the focus on its first row
+            K::key(Qt::Key_Right);   // ticked
+            K::key(Qt::Key_Down);
+            K::key(Qt::Key_Right);   // ticked
+            K::key(Qt::Key_Return);  // on to 退货
+            K::key(Qt::Key_Return);  // pressed
+          });
+          QTest::mouseClick(Part<QToolButton>(*t.w, "refundBtn"), Qt::LeftButton);  // no key for it
+          QApplication::processEvents();  // the till active again
+          EXPECT_EQ(t.box("cardNoEdit"), "8001") << "the receipt's card";
+          K::key(Qt::Key_Return);  // empty code box: the salesperson box
+          K::key(Qt::Key_Return);  // no salesperson: the cash box
+          K::key(Qt::Key_Return);  // empty cash box: the card's part back onto it
+          EXPECT_EQ(t.box("kafuEdit"), "-5.00");
+          EXPECT_EQ(t.box("changeMoneyEdit"), "4.50");
+          K::key(Qt::Key_PageDown);
+          EXPECT_EQ(t.box("cardNoEdit"), "") << "settled and cleared";
+        })
+        .Lines({"6902345678901 x 1"})
+        .Saved("2")
+        .Then([](KeyboardTill& t) {
+          // Raised by what the card paid of the receipt, and no more.
+          EXPECT_EQ(CardBalance(t), "500");
+          EXPECT_EQ(t.conn().scalarText("SELECT cash||'/'||total_money FROM orderlist WHERE total_money < 0"),
+                    "-4.5/-9.5");
+        }),
+    Walk("price typed as 1.2.3, then goods")
+        .Before([](KeyboardTill& t) {
+          t.conn().exec("INSERT INTO goods (barcode, name, price, costprice, amount, hide) "
+                        "VALUES (?, '散装糖', 0, 0, 10, 0)",
+                        kLoose);
+        })
+        // The real price window.
+        .Window([](KeyboardTill&, TillWindowOptions& o) { o.priceDialog = nullptr; })
+        .Keys([](KeyboardTill& t) {
+          t.inDialog("TinputPriceForm", [&t](QDialog&) {
+            K::scan("1.2.3");
+            EXPECT_EQ(t.prompter.lastText(), "价格格式不对，请重新填写");
+            EXPECT_EQ(t.focusName(), "priceEdit");
+            K::key(Qt::Key_Escape);
+          });
+          K::scan(kLoose);
+        })
+        .Lines({"6902345678901 x 1"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("no to the scan payment, then cash")
+        .Before([](WalkTill& t) {
+          t.api = std::make_unique<FakeWebApi>();
+          t.api->useAsApi();
+          // Sent, and no answer that reads: the charge is in doubt.
+          t.api->setReply("/pay/wx/scan", {"", 504});
+          t.payModeAnswer = kModeWeChatPay;
+        })
+        .Keys([](WalkTill& t) {
+          K::scan(kWater);
+          K::key(Qt::Key_Return);  // empty code box: the salesperson box
+          K::key(Qt::Key_Return);  // no salesperson: the cash box
+          K::key(Qt::Key_Return);  // empty cash box: the other means, its mode asked; on to 结算
+          EXPECT_EQ(t.focusName(), "printBtn");
+          t.prompter.answerInput("134567890123456789");
+          K::key(Qt::Key_PageDown);
+          ASSERT_EQ(t.prompter.lastText(), "支付结果未知，请在顾客手机上确认是否已付款");
+          t.prompter.answerNo();  // 顾客是否已完成支付？
+          K::key(Qt::Key_PageDown);
+          EXPECT_EQ(t.w->status1Text(), "微信支付失败,请使用现金结账");
+          EXPECT_EQ(t.focusName(), "receivemoneyEdit");
+          K::scan("20");  // the cash, then the check
+          K::key(Qt::Key_PageDown);
+        })
+        .Lines({"6902345678901 x 1"})
+        .Saved("1")
+        .PayModes(1)
+        .Then([](WalkTill& t) {
+          // One charge, with the code; the cash went out as nothing.
+          const auto sent = t.api->requestsTo("/pay/wx/scan");
+          ASSERT_EQ(sent.size(), 1u);
+          EXPECT_NE(sent[0].body.find("134567890123456789"), std::string::npos) << sent[0].body;
+          EXPECT_EQ(t.prompter.count(ui::BoxKind::Input), 1);
+          EXPECT_EQ(t.conn().scalarText("SELECT cash||'/'||weixin FROM orderlist"), "2.0/0.0");
+        }),
 };
 
 class KeyboardWalk : public ::testing::TestWithParam<Walk> {};
@@ -301,11 +409,12 @@ std::vector<std::string> Lines(const Sale& sale) {
 
 TEST_P(KeyboardWalk, EndsWithTheScanOnTheSale) {
   const Walk& walk = GetParam();
-  if (walk.elsewhere) GTEST_SKIP() << walk.elsewhere;
-  KeyboardTill t;
+  WalkTill t;
   t.shop.writeFile("output.txt", "x");  // not the first start: no help window
   if (walk.before) walk.before(t);
-  TmainForm& w = t.start();
+  TillWindowOptions options = t.options();
+  if (walk.window) walk.window(t, options);
+  TmainForm& w = t.start(std::move(options));
   walk.keys(t);
   if (walk.focusBeforeScan) {
     EXPECT_EQ(t.focusName().toStdString(), walk.focusBeforeScan);
@@ -316,7 +425,7 @@ TEST_P(KeyboardWalk, EndsWithTheScanOnTheSale) {
   EXPECT_EQ(t.box("cardNoEdit").toStdString(), walk.card);
   EXPECT_EQ(w.sale().ismember ? w.sale().card_id : std::string(), walk.card);
   EXPECT_EQ(t.savedOrders(), walk.saved);
-  EXPECT_EQ(t.payModeAsked, 0) << "a payment dialog opened";
+  EXPECT_EQ(t.payModeAsked, walk.payModes) << "payment-mode dialogs";
   EXPECT_TRUE(t.newCardAsked.empty()) << "a scan was taken for a new card";
   EXPECT_TRUE(t.dialogsDone()) << "an expected dialog never came";
   // The last scan went into the code box and left it empty.

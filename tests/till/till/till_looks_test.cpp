@@ -22,7 +22,7 @@
 #include "cashier/returns/refund_dialog.h"
 #include "cashier/sale/db_pricing_data.h"
 #include "cashier/settings/settings_dialog.h"
-#include "cashier/settings/terminal_settings.h"
+#include "cashier/shared/terminal_settings.h"
 #include "cashier/settle/pay_mode_dialog.h"
 #include "cashier/till/fit_label.h"
 #include "cashier/till/key_help_dialog.h"

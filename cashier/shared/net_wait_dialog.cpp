@@ -1,4 +1,4 @@
-#include "cashier/till/net_wait_dialog.h"
+#include "cashier/shared/net_wait_dialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

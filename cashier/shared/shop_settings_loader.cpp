@@ -1,6 +1,6 @@
-#include "cashier/till/shop_settings_loader.h"
+#include "cashier/shared/shop_settings_loader.h"
 
-#include "cashier/settings/terminal_settings.h"
+#include "cashier/shared/terminal_settings.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
 #include "common/core/text/numbers.h"

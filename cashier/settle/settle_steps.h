@@ -7,16 +7,36 @@
 // program's).
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include "cashier/settle/order_save.h"
 #include "cashier/sale/sale_line.h"
 
+class QObject;
+
 namespace shop::till {
 
-class TmainForm;
+class TDM;
+class TillReceipts;
+struct ShopSettings;
+struct SmsGatewayLine;
+struct TerminalSettings;
 
 struct SettleContext {
-  TmainForm& window;        // settings(), terminal(), templateText(), fujiastr(), dm(), receipts()
+  // What the steps read of the till, and where they report; never its window.
+  TDM& dm;
+  const ShopSettings& settings;
+  const TerminalSettings& terminal;
+  const QString& templateText;  // the receipt template
+  const QString& extraText;     // 小票自定义.txt
+  TillReceipts& receipts;
+  bool smsReady = false;
+  bool smsLoggedIn = false;
+  std::shared_ptr<SmsGatewayLine> smsLine;
+  QObject* receiver = nullptr;                  // the notices' replies come back while it lives
+  std::function<void(const QString&)> status;  // the status line, as long as the till is there
+
   const Sale& sale;         // the sale as settled, before it was cleared
   const BuiltOrder& order;  // the payment split and totals as saved
   const SavedOrder& saved;  // the number stored and the quantity total

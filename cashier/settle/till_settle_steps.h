@@ -9,7 +9,7 @@
 
 #include "cashier/notices/qr_pictures.h"
 #include "cashier/notices/sale_notices.h"
-#include "cashier/till/settle_steps.h"
+#include "cashier/settle/settle_steps.h"
 
 namespace shop::till {
 

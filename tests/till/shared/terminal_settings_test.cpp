@@ -1,4 +1,4 @@
-#include "cashier/settings/terminal_settings.h"
+#include "cashier/shared/terminal_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,20 @@
-#include "cashier/receipt/till_settle_steps.h"
-
-#include <QPointer>
+#include "cashier/settle/till_settle_steps.h"
 
 #include "cashier/notices/notice_runner.h"
 #include "cashier/receipt/settled_sale.h"
 #include "cashier/receipt/till_receipts.h"
+#include "cashier/shared/shop_settings_loader.h"
+#include "cashier/shared/terminal_settings.h"
 #include "cashier/startup/tdm.h"
-#include "cashier/till/main_form.h"
 #include "common/core/text/qt_text.h"
 #include "common/core/text/sms_log.h"
 
 namespace shop::till {
 namespace {
 
-
 SettledSaleContext SettledOf(const SettleContext& ctx) {
-  const TillState& st = ctx.window.dm().state();
-  const TerminalSettings& t = ctx.window.terminal();
+  const TillState& st = ctx.dm.state();
+  const TerminalSettings& t = ctx.terminal;
   SettledSaleContext c;
   c.orderNo = ToQString(ctx.saved.orderNo);
   c.now = ctx.now;
@@ -24,17 +22,10 @@ SettledSaleContext SettledOf(const SettleContext& ctx) {
   c.salesName = ctx.salesName;
   c.printTitle = st.PrintTitle;
   c.welcomeText = st.WelcomeText;
-  c.extraText = ctx.window.fujiastr();
+  c.extraText = ctx.extraText;
   c.bigtitle = t.bigtitle;
   c.bianju = t.bianju;
   return c;
-}
-
-std::function<void(const QString&)> StatusLine(TmainForm& w) {
-  QPointer<TmainForm> window(&w);
-  return [window](const QString& line) {
-    if (window) window->setStatus1(line);
-  };
 }
 
 }  // namespace
@@ -48,7 +39,7 @@ void TillSettleSteps::WriteReceipt(const SettleContext& ctx) {
   Settled& s = of(ctx);
   ReceiptInput in = ReceiptInputOfSale(ctx.sale, SettledOf(ctx));
   if (!ctx.changeText.isEmpty()) in.changeText = ctx.changeText;
-  s.written = ctx.window.receipts().writeReceipt(ctx.window.templateText(), in);
+  s.written = ctx.receipts.writeReceipt(ctx.templateText, in);
 }
 
 void TillSettleSteps::MakeReceiptPictures(const SettleContext& ctx) {
@@ -57,10 +48,10 @@ void TillSettleSteps::MakeReceiptPictures(const SettleContext& ctx) {
   if (!ctx.print) return;
   ReceiptQrInput in;
   in.online = ctx.online;
-  in.printWxCardQr = ctx.window.terminal().isprtwxqr;
+  in.printWxCardQr = ctx.terminal.isprtwxqr;
   in.offerWxCard = ctx.sale.ismember && ctx.sale.OfferWxCardQr;
   in.member = ctx.sale.ismember;
-  in.wxMemberOn = ctx.window.settings().services.wxMember;
+  in.wxMemberOn = ctx.settings.services.wxMember;
   s.qr = ChooseReceiptQr(in);
 }
 
@@ -69,23 +60,22 @@ void TillSettleSteps::PrintReceipt(const SettleContext& ctx) {
   // output.txt that could not be written holds the previous sale: the
   // cashier was told, and "打印上一单" prints once the file is sound.
   if (!s.written) return;
-  ctx.window.receipts().printReceipt(s.qr, ctx.window.dm().state().ShopID,
-                                     ctx.sale.ismember ? ToQString(ctx.sale.card_id) : QString());
+  ctx.receipts.printReceipt(s.qr, ctx.dm.state().ShopID,
+                            ctx.sale.ismember ? ToQString(ctx.sale.card_id) : QString());
 }
 
 const SaleNoticeInput& TillSettleSteps::notice(const SettleContext& ctx) {
   Settled& s = of(ctx);
   if (s.notice) return *s.notice;
   SaleNoticeInput in = NoticeInputOfSale(ctx.sale, SettledOf(ctx));
-  TmainForm& w = ctx.window;
-  const TerminalSettings& t = w.terminal();
+  const TerminalSettings& t = ctx.terminal;
   in.online = ctx.online;
-  in.shopId = w.dm().state().ShopID;
-  in.shopName = w.settings().shopname;
-  in.wxMemberOn = w.settings().services.wxMember;
-  in.wxOrderOn = w.settings().services.wxOrder;
-  in.smsReady = w.SmsGatewayReady();
-  in.smsLoggedIn = w.SmsGatewayLoggedIn();
+  in.shopId = ctx.dm.state().ShopID;
+  in.shopName = ctx.settings.shopname;
+  in.wxMemberOn = ctx.settings.services.wxMember;
+  in.wxOrderOn = ctx.settings.services.wxOrder;
+  in.smsReady = ctx.smsReady;
+  in.smsLoggedIn = ctx.smsLoggedIn;
   in.dx = t.dx;
   in.morethan = t.morethan;
   in.mobile = t.mobile;
@@ -93,23 +83,22 @@ const SaleNoticeInput& TillSettleSteps::notice(const SettleContext& ctx) {
   // The stored-value part as saved, not the box as it may read now.
   if (ctx.order.member) in.stored = ctx.order.member->stored;
   // Read once, right after the commit; the sends take copies.
-  ReadNoticeFigures(w.dm().conn(), ctx.now.date(), &in);
+  ReadNoticeFigures(ctx.dm.conn(), ctx.now.date(), &in);
   s.notice = std::move(in);
   return *s.notice;
 }
 
 void TillSettleSteps::MemberNotice(const SettleContext& ctx) {
-  StartMemberOrderNotice(&ctx.window, notice(ctx), StatusLine(ctx.window));
+  StartMemberOrderNotice(ctx.receiver, notice(ctx), ctx.status);
 }
 
 void TillSettleSteps::WeChatOrderNotice(const SettleContext& ctx) {
-  StartWxOrderNotice(&ctx.window, notice(ctx), StatusLine(ctx.window));
+  StartWxOrderNotice(ctx.receiver, notice(ctx), ctx.status);
 }
 
 void TillSettleSteps::SmsNotices(const SettleContext& ctx) {
-  const SaleNoticeTargets targets{ctx.window.smsLine(),
-                                  ctx.window.dm().state().AppPath + QLatin1String(kSmsLogFileName)};
-  StartSaleSms(&ctx.window, notice(ctx), targets, StatusLine(ctx.window));
+  const SaleNoticeTargets targets{ctx.smsLine, ctx.dm.state().AppPath + QLatin1String(kSmsLogFileName)};
+  StartSaleSms(ctx.receiver, notice(ctx), targets, ctx.status);
 }
 
 }  // namespace shop::till
