@@ -139,13 +139,16 @@ BusyWait* BusyWaitOf(sqlite3* db) {
   const auto it = BusyWaits().find(db);
   return it == BusyWaits().end() ? nullptr : it->second.get();
 }
-void ForgetBusyWait(sqlite3* db) {
-  std::unique_ptr<BusyWait> gone;
+// Taken out before the handle is closed and kept until after: once closed,
+// its address may be another thread's new connection, whose state a later
+// look-up by it would take away.
+std::unique_ptr<BusyWait> TakeBusyWait(sqlite3* db) {
   std::lock_guard<std::mutex> lock(BusyWaitsMutex());
   const auto it = BusyWaits().find(db);
-  if (it == BusyWaits().end()) return;
-  gone = std::move(it->second);
+  if (it == BusyWaits().end()) return nullptr;
+  std::unique_ptr<BusyWait> taken = std::move(it->second);
   BusyWaits().erase(it);
+  return taken;
 }
 
 // SQLite's own handler sleeps longer and longer (up to 100 ms) between
@@ -358,7 +361,11 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
     if (lock_->noLockFile()) throw DbError(SQLITE_CANTOPEN, "cannot open the lock file of " + path);
     if (!lock_->held()) throw DbError(kErrBeingReplaced, "shared lock refused: a replace is under way: " + path);
   }
-  int flags = opts.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  // A reader too opens the file for writing where the system lets it, and
+  // refuses writes itself (query_only): a handle opened read-only cannot take
+  // the file's write lock at close, so as the last one it would leave the
+  // write-ahead log and its index behind, which it makes as it reads.
+  int flags = SQLITE_OPEN_READWRITE;
   if (opts.create) flags |= SQLITE_OPEN_CREATE;
   flags |= SQLITE_OPEN_FULLMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -379,12 +386,14 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
   InstallBusyHandler(db_, path, opts.busyTimeoutMs);
   // A wrong key shows only when the first page is read.
   char* err = nullptr;
-  rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+  const char* firstRead =
+      opts.readOnly ? "PRAGMA query_only=1; SELECT count(*) FROM sqlite_master" : "SELECT count(*) FROM sqlite_master";
+  rc = sqlite3_exec(db_, firstRead, nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : "file is not a database";
     sqlite3_free(err);
+    const auto wait = TakeBusyWait(db_);
     sqlite3_close(db_);
-    ForgetBusyWait(db_);
     db_ = nullptr;
     throw DbError(rc, msg);
   }
@@ -411,8 +420,8 @@ void Connection::useWriteAheadLog() {
 
 Connection::~Connection() {
   if (!db_) return;
+  const auto wait = TakeBusyWait(db_);
   sqlite3_close_v2(db_);
-  ForgetBusyWait(db_);
 }
 
 void Connection::fail(int rc, std::string_view sql) const {

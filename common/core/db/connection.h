@@ -102,7 +102,7 @@ class DbFileLock;
 
 struct OpenOptions {
   bool create = false;    // only the installer creates files
-  bool readOnly = false;
+  bool readOnly = false;  // writes refused; the close still removes the log as the last one's does
   int busyTimeoutMs = 5000;
   // Hold the shared lock of the file (dat.db.lock) for the connection's
   // lifetime, waiting up to SharedLockWait() for a replace under way; when it
