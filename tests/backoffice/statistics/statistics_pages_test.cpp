@@ -23,6 +23,7 @@
 #include "common/report/report_template.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/moneyedit.h"
+#include "tests/support/core/held_read_slots.h"
 #include "tests/support/backoffice/fake_page_host.h"
 #include "tests/support/backoffice/window_fixture.h"
 #include "tests/support/core/fixed_clock.h"
@@ -195,20 +196,22 @@ TEST_F(PagesTest, StockAndCommissionPages) {
 }
 
 // A statistics command runs off the window's thread: while its job waits
-// for the file (another connection holds it exclusively), the window keeps
+// for the file (another program holds every read of it), the window keeps
 // processing events, shows that it is working, and a second click waits for
 // the first; the result then lands in the page.
 TEST_F(PagesTest, AJobKeepsTheWindowLiveAndASecondClickWaits) {
   QWidget* page = show("yuetongjiSheet");
   auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
   EXPECT_EQ(days->footerText(1), "￥110.00");
-  auto& held = shop.conn();
-  held.execScript("BEGIN EXCLUSIVE");
-  held.exec("INSERT INTO orderlist (order_id, total_cost, total_money, seller, sales_id, order_date, cash) "
+  auto& conn = shop.conn();
+  conn.exec("INSERT INTO orderlist (order_id, total_cost, total_money, seller, sales_id, order_date, cash) "
             "VALUES ('60310130000', 3, 5, '管理员', 0, '2026-03-10 13:00:00', 5)");
-  held.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
+  conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
             "VALUES ('60310130000', 'T1', 1, 5, ?)",
             tea);
+  // A writer never holds a reader in the log; another process's read locks do.
+  auto held = std::make_unique<HeldReadSlots>(db::LogIndexPathFor(shop.dbPath()));
+  ASSERT_TRUE(held->held());
   auto* query = find<QPushButton>(page, "yuetongjiBtn");
   query->click();
   EXPECT_TRUE(page->property("statsBusy").toBool());
@@ -222,7 +225,7 @@ TEST_F(PagesTest, AJobKeepsTheWindowLiveAndASecondClickWaits) {
   query->click();  // waits for the first
   EXPECT_TRUE(page->property("statsBusy").toBool());
   EXPECT_EQ(days->footerText(1), "￥110.00");  // the page keeps what it showed
-  held.execScript("COMMIT");
+  held.reset();
   settle(page);
   EXPECT_EQ(days->footerText(1), "￥115.00");
   EXPECT_FALSE(find<QLabel>(page, "statsBusyLbl")->isVisibleTo(page));
