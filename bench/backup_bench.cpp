@@ -101,7 +101,8 @@ struct Bench {
     if (const char* mb = std::getenv("SHOP_BACKUP_BENCH_MB"))
       megabytes = std::max<int64_t>(1, std::atoll(mb));
     const char* where = std::getenv("SHOP_BENCH_SHOP_FOLDER");
-    folder = (where && *where ? std::string(where) : ExeFolder()) + "/backup-bench-" + std::to_string(megabytes) + "MB";
+    folder = (where && *where ? std::string(where) : ExeFolder()) + "/backup-bench-" +
+             std::to_string(megabytes) + "MB";
     dbPath = folder + "/dat.db";
     if (!fs::exists(dbPath + ".done")) {
       std::fprintf(stderr, "making %s (once) ...\n", dbPath.c_str());
@@ -250,7 +251,8 @@ double WriterAlonePerSecond(Bench& b) {
 }
 
 // Times copy() over the iterations, then prints the mean beside the floor.
-void Measure(benchmark::State& state, const char* what, bool writer, const std::function<std::string()>& copy) {
+void Measure(benchmark::State& state, const char* what, bool writer,
+             const std::function<std::string()>& copy) {
   Bench& b = TheBench();
   const WriterScope scope(b, writer);
   WriterWaits waits;
@@ -273,14 +275,15 @@ void Measure(benchmark::State& state, const char* what, bool writer, const std::
   state.counters["floor_ms"] = floor;
   state.counters["ratio"] = ratio;
   waits.report(state, writer);
-  std::printf("%-44s %9.1f ms  durable plain copy %9.1f ms  %5.2fx (target 5x: %s)\n", what, mean, floor, ratio,
-              ratio <= 5 ? "met" : "MISSED");
+  std::printf("%-44s %9.1f ms  durable plain copy %9.1f ms  %5.2fx (target 5x: %s)\n", what, mean, floor,
+              ratio, ratio <= 5 ? "met" : "MISSED");
   if (writer) {
-    std::printf("%-44s worst %7.1f ms  p99 %7.1f ms  failed %.0f (target worst under 500 ms, none failed: %s)\n",
-                "  the writer's commits during the copy", waits.worst, waits.p99, waits.failed,
-                waits.worst < 500 && waits.failed == 0 ? "met" : "MISSED");
-    std::printf("%-44s %7.0f a second during the copy, %7.0f alone\n", "  the writer's pace", waits.perSecond(),
-                WriterAlonePerSecond(b));
+    std::printf(
+        "%-44s worst %7.1f ms  p99 %7.1f ms  failed %.0f (target worst under 500 ms, none failed: %s)\n",
+        "  the writer's commits during the copy", waits.worst, waits.p99, waits.failed,
+        waits.worst < 500 && waits.failed == 0 ? "met" : "MISSED");
+    std::printf("%-44s %7.0f a second during the copy, %7.0f alone\n", "  the writer's pace",
+                waits.perSecond(), WriterAlonePerSecond(b));
   }
   std::fflush(stdout);
 }
@@ -350,10 +353,11 @@ void BM_WriterWaitsDuringCopiesBesidePlainCopy(benchmark::State& state) {
   state.counters["writers_held_ms"] = held;
   state.counters["log_MB"] = logMB;
   state.counters["commits_failed"] = plain.failed + shopCopy.failed;
-  std::printf("writer's worst wait: durable plain copy %.1f ms, CopyShopFile %.1f ms (p99 %.1f / %.1f ms); the copy "
-              "held writers back at most %.1f ms for %.1f MB of log (target under 500 ms during a copy: %s)\n",
-              plain.worst, shopCopy.worst, plain.p99, shopCopy.p99, held, logMB,
-              shopCopy.worst < 500 && shopCopy.failed == 0 ? "met" : "missed");
+  std::printf(
+      "writer's worst wait: durable plain copy %.1f ms, CopyShopFile %.1f ms (p99 %.1f / %.1f ms); the copy "
+      "held writers back at most %.1f ms for %.1f MB of log (target under 500 ms during a copy: %s)\n",
+      plain.worst, shopCopy.worst, plain.p99, shopCopy.p99, held, logMB,
+      shopCopy.worst < 500 && shopCopy.failed == 0 ? "met" : "missed");
 }
 
 }  // namespace
@@ -362,6 +366,9 @@ BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_PlainFileCopyBesideWriter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ManualBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ManualBackupBesideWriter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_WriterWaitsDuringCopiesBesidePlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WriterWaitsDuringCopiesBesidePlainCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

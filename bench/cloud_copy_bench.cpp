@@ -172,7 +172,8 @@ void UploadCopyStep(benchmark::State& state, bool writer) {
     db::Connection conn(s.dbPath, db::DatabaseKey(), {.sharedLock = true});
     for (auto _ : state) {
       const auto t0 = SteadyClock::now();
-      if (!GetDatBakFile(s.dbPath, target, db::DatabaseKey())) state.SkipWithError("the copy failed its check");
+      if (!GetDatBakFile(s.dbPath, target, db::DatabaseKey()))
+        state.SkipWithError("the copy failed its check");
       total += MsSince(t0);
       ++n;
       if (writer) worst = std::max(worst, s.WorstWaitBetween(t0, SteadyClock::now()));
@@ -189,7 +190,9 @@ void UploadCopyStep(benchmark::State& state, bool writer) {
   if (writer) state.counters["writer_worst_ms"] = worst;
   std::printf("cloud upload's copy step%s: %.1f ms, durable plain copy %.1f ms, %.2fx (target 5x: %s)",
               writer ? " beside the writer" : "", mean, floor, ratio, ratio <= 5 ? "met" : "MISSED");
-  if (writer) std::printf("; the writer's worst wait %.1f ms (target under 500 ms: %s)", worst, worst < 500 ? "met" : "MISSED");
+  if (writer)
+    std::printf("; the writer's worst wait %.1f ms (target under 500 ms: %s)", worst,
+                worst < 500 ? "met" : "MISSED");
   std::printf("\n");
   std::fflush(stdout);
 }

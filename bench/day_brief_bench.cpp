@@ -43,14 +43,15 @@ struct Shop {
         "INSERT INTO orderlist (order_id, total_money, seller, order_date) "
         "SELECT printf('%011d', i), (i % 997) / 10.0, '收银员', "
         "datetime(?, '+' || (i / ?) || ' days', '+' || ((i % ?) * 86) || ' seconds') FROM n",
-        static_cast<int64_t>(kOrders), kFirstDay.toString(Qt::ISODate).toStdString(), static_cast<int64_t>(kPerDay),
-        static_cast<int64_t>(kPerDay));
+        static_cast<int64_t>(kOrders), kFirstDay.toString(Qt::ISODate).toStdString(),
+        static_cast<int64_t>(kPerDay), static_cast<int64_t>(kPerDay));
     // Birthdays over the days of the year; every third round of them lunar.
     conn.exec(
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
         "INSERT INTO member (card_id, name, tel, birthday, lunar, addup, exchange, buy_times) "
         "SELECT printf('VIP%07d', i), '会员' || i, printf('13%09d', i), "
-        "(i % 12 + 1) || '月' || (i / 12 % 28 + 1) || '日', CASE WHEN i / 336 % 3 = 0 THEN -1 ELSE 0 END, 0, 0, 0 FROM n",
+        "(i % 12 + 1) || '月' || (i / 12 % 28 + 1) || '日', CASE WHEN i / 336 % 3 = 0 THEN -1 ELSE 0 END, 0, "
+        "0, 0 FROM n",
         static_cast<int64_t>(kMembers));
     t.commit();
     conn.execScript("ANALYZE");
@@ -64,7 +65,8 @@ Shop& TheShop() {
 
 void BM_FloorDayCountAndTotal(benchmark::State& state) {
   Shop& s = TheShop();
-  auto st = s.conn.prepare("SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ? AND order_date < ?");
+  auto st = s.conn.prepare(
+      "SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ? AND order_date < ?");
   for (auto _ : state) {
     st.reset();
     db::BindPeriod(st, 1, db::DayPeriod(kToday));
@@ -77,9 +79,11 @@ BENCHMARK(BM_FloorDayCountAndTotal)->Unit(benchmark::kMicrosecond);
 // The floor of the takings: the same three ranges, raw.
 void BM_FloorTakingsRanges(benchmark::State& state) {
   Shop& s = TheShop();
-  auto st = s.conn.prepare("SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ? AND order_date < ?");
+  auto st = s.conn.prepare(
+      "SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ? AND order_date < ?");
   for (auto _ : state) {
-    for (const db::Period& p : {db::DayPeriod(kToday.addDays(-1)), db::DayPeriod(kToday), db::MonthPeriod(kToday)}) {
+    for (const db::Period& p :
+         {db::DayPeriod(kToday.addDays(-1)), db::DayPeriod(kToday), db::MonthPeriod(kToday)}) {
       st.reset();
       db::BindPeriod(st, 1, p);
       st.step();
@@ -175,10 +179,12 @@ constexpr int kTimes = 100;
 class RawBirthdayRows {
  public:
   explicit RawBirthdayRows(db::Connection& conn)
-      : solar_(conn.prepare("SELECT card_id, name, tel, addup, exchange, buy_times, birthday, lunar, fromdate, enddate "
-                            "FROM member WHERE birthday = ? AND ifnull(lunar,0) <> -1")),
-        lunar_(conn.prepare("SELECT card_id, name, tel, addup, exchange, buy_times, birthday, lunar, fromdate, enddate "
-                            "FROM member WHERE birthday = ? AND lunar = -1")) {}
+      : solar_(conn.prepare(
+            "SELECT card_id, name, tel, addup, exchange, buy_times, birthday, lunar, fromdate, enddate "
+            "FROM member WHERE birthday = ? AND ifnull(lunar,0) <> -1")),
+        lunar_(conn.prepare(
+            "SELECT card_id, name, tel, addup, exchange, buy_times, birthday, lunar, fromdate, enddate "
+            "FROM member WHERE birthday = ? AND lunar = -1")) {}
   int64_t read(const BirthdayDay& day) {
     int64_t rows = 0;
     for (auto [st, texts] : {std::pair{&solar_, &day.solar}, std::pair{&lunar_, &day.lunar}}) {

@@ -11,10 +11,10 @@
 #include <QDate>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,13 +44,15 @@ struct Shop {
     db::Transaction t(conn);
     // The three goods the lines sell.
     conn.execScript(
-        "INSERT INTO goods (goods_id, barcode, name, class_name, price, costprice, amount, g_type, hide) VALUES "
+        "INSERT INTO goods (goods_id, barcode, name, class_name, price, costprice, amount, g_type, hide) "
+        "VALUES "
         "(1, 'g1', '货1', '类1', 5, 3, 100, 1, 0), (2, 'g2', '货2', '类1', 5, 3, 100, 1, 0), "
         "(3, 'g3', '货3', NULL, 2.5, 1, 100, 1, 0)");
     // Orders numbered 1..N, kPerDay a day from kFirst; two or three lines each.
     conn.exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
-        "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
+        "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+        "yinlian, "
         "cash, weixin, zhifb, wxtransfer, alitransfer, send) "
         "SELECT printf('%011d', i), '', 1, 12.5, CASE i % 3 WHEN 0 THEN '甲' ELSE '乙' END, -1, "
         "strftime('%Y-%m-%d %H:%M:%S', julianday(?2) + (i - 1) / ?3 + ((i - 1) % ?3) * 80.0 / 86400), "
@@ -109,13 +111,15 @@ double ReadAll(db::Connection& conn, const std::string& sql, const db::Period& p
 const char* const kLinesFloor =
     "SELECT o.order_id, o.total_money, o.cash, o.yinlian, o.weixin, o.zhifb, o.wxtransfer, o.alitransfer, "
     "o.card_id, o.seller, o.sales_id, d.amount, d.subtotal, g.barcode, g.name, g.class_name "
-    "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id LEFT JOIN goods g ON g.goods_id = d.goods_id "
+    "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id LEFT JOIN goods g ON g.goods_id = "
+    "d.goods_id "
     "WHERE o.order_date >= ?1 AND o.order_date < ?2";
 const char* const kAggregateFloor =
     "SELECT count(*), total(total_money) FROM orderlist WHERE order_date >= ?1 AND order_date < ?2";
 
 // The figure and its floor side by side, each the median of 3 after a warm-up.
-void Measure(benchmark::State& state, const char* name, const char* floorSql, double target, const std::function<void()>& figure) {
+void Measure(benchmark::State& state, const char* name, const char* floorSql, double target,
+             const std::function<void()>& figure) {
   Shop& s = TheShop();
   const db::Period day = db::DayPeriod(s.day);
   double ms = 0, floorMs = 0, cpuMs = 0, cpuFloorMs = 0;
@@ -144,27 +148,34 @@ void Measure(benchmark::State& state, const char* name, const char* floorSql, do
   state.counters["ratio"] = ratio;
   state.counters["target"] = target;
   state.counters["cpu_ratio"] = cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0;
-  std::printf("%-22s %8.2f ms  floor %8.2f ms  ratio %5.2f  (cpu %6.2f / %6.2f ms, %5.2f)  target %s  %s\n", name,
-              ms, floorMs, ratio, cpuMs, cpuFloorMs, cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0,
+  std::printf("%-22s %8.2f ms  floor %8.2f ms  ratio %5.2f  (cpu %6.2f / %6.2f ms, %5.2f)  target %s  %s\n",
+              name, ms, floorMs, ratio, cpuMs, cpuFloorMs, cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0,
               target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
-              target <= 0 ? "" : ratio <= target ? "met" : "MISSED");
+              target <= 0       ? ""
+              : ratio <= target ? "met"
+                                : "MISSED");
 }
 
 void BM_DayQueriesAllCashiers(benchmark::State& state) {
   Shop& s = TheShop();
-  Measure(state, "DayQueriesAllCashiers", kLinesFloor, 3, [&] { benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, {}})); });
+  Measure(state, "DayQueriesAllCashiers", kLinesFloor, 3, [&] {
+    benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, {}}));
+  });
 }
 BENCHMARK(BM_DayQueriesAllCashiers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_DayQueriesOneCashier(benchmark::State& state) {
   Shop& s = TheShop();
-  Measure(state, "DayQueriesOneCashier", kLinesFloor, 3, [&] { benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, QStringLiteral("甲")})); });
+  Measure(state, "DayQueriesOneCashier", kLinesFloor, 3, [&] {
+    benchmark::DoNotOptimize(QueryDayStats(s.conn, {s.day, QStringLiteral("甲")}));
+  });
 }
 BENCHMARK(BM_DayQueriesOneCashier)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CashBoxRows(benchmark::State& state) {
   Shop& s = TheShop();
-  Measure(state, "CashBoxRows", kAggregateFloor, 0, [&] { benchmark::DoNotOptimize(RefreshCashBox(s.conn, s.day)); });
+  Measure(state, "CashBoxRows", kAggregateFloor, 0,
+          [&] { benchmark::DoNotOptimize(RefreshCashBox(s.conn, s.day)); });
 }
 BENCHMARK(BM_CashBoxRows)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

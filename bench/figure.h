@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QEventLoop>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,8 +55,8 @@ inline void FigureBesideFloor(benchmark::State& state, const char* what, const s
   state.counters["ratio"] = ratio;
   state.counters["target"] = target;
   state.counters["met"] = ratio <= target ? 1 : 0;
-  std::printf("FIGURE %-44s %10.3f ms  floor %10.3f ms  %6.2fx  target %.1fx  %s\n", what, g * 1000, f * 1000, ratio,
-              target, ratio <= target ? "met" : "MISSED");
+  std::printf("FIGURE %-44s %10.3f ms  floor %10.3f ms  %6.2fx  target %.1fx  %s\n", what, g * 1000, f * 1000,
+              ratio, target, ratio <= target ? "met" : "MISSED");
   std::fflush(stdout);
 }
 
@@ -75,8 +74,8 @@ inline void FigureWithinMs(benchmark::State& state, const char* what, const std:
   state.counters["floor_ms"] = f * 1000;
   state.counters["bound_ms"] = boundMs;
   state.counters["met"] = g * 1000 <= boundMs ? 1 : 0;
-  std::printf("FIGURE %-44s %10.3f ms  floor %10.3f ms  bound %.0f ms  %s\n", what, g * 1000, f * 1000, boundMs,
-              g * 1000 <= boundMs ? "met" : "MISSED");
+  std::printf("FIGURE %-44s %10.3f ms  floor %10.3f ms  bound %.0f ms  %s\n", what, g * 1000, f * 1000,
+              boundMs, g * 1000 <= boundMs ? "met" : "MISSED");
   std::fflush(stdout);
 }
 

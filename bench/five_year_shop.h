@@ -76,7 +76,8 @@ inline void AddPeople(db::Connection& conn) {
     sales.reset();
   }
   auto member = conn.prepare(
-      "INSERT INTO member (card_id, name, tel, mtype, discount, balance, addup, exchange, buy_times, fromdate, "
+      "INSERT INTO member (card_id, name, tel, mtype, discount, balance, addup, exchange, buy_times, "
+      "fromdate, "
       "status, cardtype) VALUES (?, ?, ?, '金卡', 90, 100, 10, 0, 3, '2022-01-01', -1, 0)");
   for (int i = 0; i < kMembers; ++i) {
     member.bindAll(CardId(i), "会员" + std::to_string(i + 1), "139" + std::to_string(10000000 + i));
@@ -87,7 +88,8 @@ inline void AddPeople(db::Connection& conn) {
 
 inline void AddGoodsRows(db::Connection& conn, Rng& rng) {
   auto goods = conn.prepare(
-      "INSERT INTO goods (goods_id, barcode, name, price, costprice, class_name, amount, g_type, hide, sold, goods_no) "
+      "INSERT INTO goods (goods_id, barcode, name, price, costprice, class_name, amount, g_type, hide, sold, "
+      "goods_no) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
   for (int g = 1; g <= kGoods; ++g) {
     const double price = 1 + rng.below(20000) / 100.0;
@@ -102,13 +104,16 @@ inline void AddGoodsRows(db::Connection& conn, Rng& rng) {
 
 inline void AddOrders(db::Connection& conn, const FiveYearShop& s, Rng& rng) {
   auto head = conn.prepare(
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+      "yinlian, "
       "weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0, 0, ?, -1, ?)");
   auto line = conn.prepare(
-      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, ?, ?, ?, ?, ?)");
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, ?, ?, ?, "
+      "?, ?)");
   auto recharge = conn.prepare(
-      "INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) VALUES (?, ?, ?, ?, '', ?)");
+      "INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) VALUES (?, ?, ?, "
+      "?, '', ?)");
   const QDateTime start(s.firstDay, QTime(0, 0, 0));
   const qint64 span = start.secsTo(QDateTime(s.lastDay, QTime(23, 59, 59)));
   for (int i = 0; i < s.orders; ++i) {
@@ -121,7 +126,8 @@ inline void AddOrders(db::Connection& conn, const FiveYearShop& s, Rng& rng) {
       // Card fees and recharges: one line on the built-in rows.
       const bool fee = i % 100 == 7;
       const double money = fee ? 10 : 100;
-      head.bindAll(no, fee ? std::string() : std::string("0"), 0.0, money, seller, int64_t{0}, date, 0.0, money, 0.0);
+      head.bindAll(no, fee ? std::string() : std::string("0"), 0.0, money, seller, int64_t{0}, date, 0.0,
+                   money, 0.0);
       head.exec();
       head.reset();
       line.bindAll(no, std::string(fee ? "bk" : "cz"), 1.0, money, int64_t{fee ? -2 : -3}, 0.0);
@@ -150,8 +156,8 @@ inline void AddOrders(db::Connection& conn, const FiveYearShop& s, Rng& rng) {
       line.reset();
     }
     const bool weixin = i % 50 != 11 && total > 0;
-    head.bindAll(no, card, cost, total, seller, int64_t{i % 11}, date, weixin ? total : 0.0, weixin ? 0.0 : total,
-                 commission);
+    head.bindAll(no, card, cost, total, seller, int64_t{i % 11}, date, weixin ? total : 0.0,
+                 weixin ? 0.0 : total, commission);
     head.exec();
     head.reset();
   }
@@ -173,7 +179,8 @@ inline FiveYearShop OpenFiveYearShop(int orders) {
   FiveYearShop s;
   s.orders = orders;
   const char* where = std::getenv("SHOP_BENCH_SHOP_FOLDER");
-  s.folder = (where && *where ? std::string(where) : fy::ExeFolder()) + "/five-year-shop-" + std::to_string(orders) + "/";
+  s.folder = (where && *where ? std::string(where) : fy::ExeFolder()) + "/five-year-shop-" +
+             std::to_string(orders) + "/";
   s.dbPath = s.folder + "dat.db";
   if (QFileInfo::exists(QString::fromStdString(s.dbPath + ".done"))) return s;
   QDir().mkpath(QString::fromStdString(s.folder + "数据库备份"));

@@ -15,10 +15,10 @@
 
 #include "backoffice/goods/goods_columns.h"
 #include "backoffice/labels/label_layout.h"
-#include "bench/figure.h"
 #include "backoffice/shared/dataset.h"
-#include "common/services/goods/goods_catalog.h"
+#include "bench/figure.h"
 #include "common/core/db/connection.h"
+#include "common/services/goods/goods_catalog.h"
 #include "common/ui/qr_image.h"
 #include "platform/receipt_printer.h"
 #include "tests/support/core/temp_shop.h"
@@ -37,9 +37,11 @@ struct Shop {
   Shop() : conn(temp.conn()) {
     db::Transaction t(conn);
     for (int c = 0; c < kClasses; ++c)
-      conn.exec("INSERT INTO g_class (class_name, add_rate, c_type) VALUES (?, 10, 0)", "类" + std::to_string(c));
+      conn.exec("INSERT INTO g_class (class_name, add_rate, c_type) VALUES (?, 10, 0)",
+                "类" + std::to_string(c));
     auto st = conn.prepare(
-        "INSERT INTO goods (barcode, goods_no, name, guige, class_name, costprice, price, price2, amount, sold, "
+        "INSERT INTO goods (barcode, goods_no, name, guige, class_name, costprice, price, price2, amount, "
+        "sold, "
         "addup_rate, ifdis, hide, g_type, in_date, remark) "
         "VALUES (?, ?, ?, '500ml', ?, 1.5, ?, ?, ?, 0, 10, 0, 0, 1, '2026-01-05 09:00:00', '')");
     for (int i = 0; i < kGoods; ++i) {
@@ -84,7 +86,8 @@ void RawGoods(const std::string& where, const std::vector<db::Value>& params) {
   sqlite3_prepare_v2(TheShop().conn.handle(), sql.c_str(), -1, &st, nullptr);
   for (size_t i = 0; i < params.size(); ++i) {
     if (const auto* t = std::get_if<std::string>(&params[i]))
-      sqlite3_bind_text(st, static_cast<int>(i) + 1, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, static_cast<int>(i) + 1, t->data(), static_cast<int>(t->size()),
+                        SQLITE_TRANSIENT);
     else if (const auto* d = std::get_if<double>(&params[i]))
       sqlite3_bind_double(st, static_cast<int>(i) + 1, *d);
     else if (const auto* n = std::get_if<int64_t>(&params[i]))
@@ -133,8 +136,8 @@ void BM_OpenGoodsListBesideAColdRead(benchmark::State& state) {
   bo::Dataset& list = List();
   const ui::RowSource src = bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}});
   shop::bench::FigureBesideFloor(
-      state, "goods page open beside a cold raw read", [&] { ColdGoods(src.where.toStdString(), src.params); },
-      [&] { Open(list, src); }, 1.5);
+      state, "goods page open beside a cold raw read",
+      [&] { ColdGoods(src.where.toStdString(), src.params); }, [&] { Open(list, src); }, 1.5);
 }
 BENCHMARK(BM_OpenGoodsListBesideAColdRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -142,8 +145,9 @@ void BM_ClassClick(benchmark::State& state) {
   bo::Dataset& list = List();
   const ui::RowSource src = bo::GoodsListSource({bo::CatalogNode::Kind::GoodsClass, QStringLiteral("类7")});
   shop::bench::FigureBesideFloor(
-      state, "goods page class click", [&] { RawGoods(src.where.toStdString() + " ORDER BY +rowid", src.params); },
-      [&] { Open(list, src); }, 1.5);
+      state, "goods page class click",
+      [&] { RawGoods(src.where.toStdString() + " ORDER BY +rowid", src.params); }, [&] { Open(list, src); },
+      1.5);
   state.counters["rows"] = list.rowCount();
 }
 BENCHMARK(BM_ClassClick)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -153,8 +157,9 @@ void BM_LowStockToggle(benchmark::State& state) {
   const ui::RowSource src =
       bo::GoodsListSource({bo::CatalogNode::Kind::AllGoods, {}}, bo::LowStockThreshold(TheShop().conn));
   shop::bench::FigureBesideFloor(
-      state, "goods page low-stock toggle", [&] { RawGoods(src.where.toStdString() + " ORDER BY +rowid", src.params); },
-      [&] { Open(list, src); }, 1.5);
+      state, "goods page low-stock toggle",
+      [&] { RawGoods(src.where.toStdString() + " ORDER BY +rowid", src.params); }, [&] { Open(list, src); },
+      1.5);
   state.counters["rows"] = list.rowCount();
 }
 BENCHMARK(BM_LowStockToggle)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -218,7 +223,8 @@ BENCHMARK(BM_LabelsToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   TheShop();

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "common/services/shop_analysis/health_check.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
 #include "common/core/db/schema.h"
+#include "common/services/shop_analysis/health_check.h"
 
 namespace {
 

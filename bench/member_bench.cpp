@@ -12,8 +12,8 @@
 #include <string>
 
 #include "cashier/member_card/db_member_data.h"
-#include "cashier/sale/db_pricing_data.h"
 #include "cashier/member_card/member_card.h"
+#include "cashier/sale/db_pricing_data.h"
 #include "common/core/db/connection.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -52,7 +52,8 @@ struct Shop {
     conn.exec("INSERT INTO mtype (type_id, mtype, mrate) VALUES (1, '金卡', 90)");
     conn.exec("INSERT INTO card_batch (type_id, mbatch) VALUES (1, 'G1')");
     auto goods = conn.prepare(
-        "INSERT INTO goods (goods_id, barcode, name, costprice, price, price2, amount, addup_rate, ifdis, hide, "
+        "INSERT INTO goods (goods_id, barcode, name, costprice, price, price2, amount, addup_rate, ifdis, "
+        "hide, "
         "g_type) VALUES (?, ?, ?, 1, ?, 0, 100, 10, 0, 0, 1)");
     for (int i = 1; i <= kGoods; ++i) {
       goods.reset();
@@ -62,12 +63,14 @@ struct Shop {
     }
     for (int i = 1; i <= kLines; i += 5) {
       conn.exec("INSERT INTO tejia (goods_id, mtype_id, tprice) VALUES (?, 1, 0.8)", static_cast<int64_t>(i));
-      conn.exec("INSERT INTO card_gift (mbatch, goods_id, amount) VALUES ('G1', ?, 2)", static_cast<int64_t>(i + 1));
+      conn.exec("INSERT INTO card_gift (mbatch, goods_id, amount) VALUES ('G1', ?, 2)",
+                static_cast<int64_t>(i + 1));
     }
     auto member = conn.prepare(
         "INSERT INTO member (card_id, name, tel, birthday, lunar, mtype, discount, addup, exchange, balance, "
         "fromdate, enddate, status, cardtype, mbatch) "
-        "VALUES (?, ?, ?, '3月7日', 0, '金卡', 90, 800, 0, 100, '2026-01-05', '2031-12-31 23:59:59.999', -1, 0, "
+        "VALUES (?, ?, ?, '3月7日', 0, '金卡', 90, 800, 0, 100, '2026-01-05', '2031-12-31 23:59:59.999', -1, "
+        "0, "
         "'G1')");
     for (int i = 1; i <= kMembers; ++i) {
       member.reset();
@@ -83,7 +86,8 @@ struct Shop {
     conn.execScript("INSERT INTO discount VALUES (0, 100); INSERT INTO discount VALUES (500, 95);");
     t.commit();
     conn.execScript("ANALYZE");
-    for (const char* column : {"card_id = 'x' COLLATE NOCASE", "wxcardid = 'x' COLLATE NOCASE", "name = 'x'", "tel = 'x'"})
+    for (const char* column :
+         {"card_id = 'x' COLLATE NOCASE", "wxcardid = 'x' COLLATE NOCASE", "name = 'x'", "tel = 'x'"})
       RequireIndex(std::string("SELECT rowid FROM member WHERE ") + column);
   }
 
@@ -114,9 +118,10 @@ Shop& TheShop() {
 void RawSelect(benchmark::State& state, const char* where, const std::string& value) {
   Shop& s = TheShop();
   const std::string sql =
-      std::string("SELECT rowid, card_id, name, tel, email, addr, birthday, lunar, mtype, discount, addup, exchange, "
-                  "balance, fromdate, enddate, remark, status, cardtype, count, count_spent, goods_id, mbatch, "
-                  "wxcardid, wxnickname FROM member WHERE ") +
+      std::string(
+          "SELECT rowid, card_id, name, tel, email, addr, birthday, lunar, mtype, discount, addup, exchange, "
+          "balance, fromdate, enddate, remark, status, cardtype, count, count_spent, goods_id, mbatch, "
+          "wxcardid, wxnickname FROM member WHERE ") +
       where;
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(s.conn.handle(), sql.c_str(), -1, &st, nullptr);

@@ -9,9 +9,8 @@
 // reads of the same rows, and the raw indexed look-up. Then a batch of 10,000
 // cards beside 10,000 prepared inserts of the same rows.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -20,14 +19,13 @@
 #include <string>
 
 #include "backoffice/members/member_columns.h"
-#include "bench/figure.h"
-#include "common/ui/datagrid.h"
-
-#include "common/services/members/member_cards.h"
-#include "common/services/members/members.h"
 #include "backoffice/shared/tdm.h"
+#include "bench/figure.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/read_transaction.h"
+#include "common/services/members/member_cards.h"
+#include "common/services/members/members.h"
+#include "common/ui/datagrid.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {
@@ -62,7 +60,8 @@ struct Shop {
           "CASE WHEN i % 10 = 0 THEN 5 ELSE 0 END FROM n",
           static_cast<int64_t>(kMembers));
       // A tenth have a WeChat head picture of 16 KiB and a nickname.
-      c.exec("UPDATE member SET wxnickname = '微信' || rowid, wxheadpic = zeroblob(16384) WHERE rowid % 10 = 3");
+      c.exec(
+          "UPDATE member SET wxnickname = '微信' || rowid, wxheadpic = zeroblob(16384) WHERE rowid % 10 = 3");
       t.commit();
     }
     c.execScript("ANALYZE");
@@ -187,8 +186,8 @@ void BM_MembersPageMemory(benchmark::State& state) {
   state.counters["heap_mb"] = heap / (1024.0 * 1024.0);
   state.counters["page_cache_mb"] = cache / (1024.0 * 1024.0);
   state.counters["met"] = mb <= 60 ? 1 : 0;
-  std::printf("FIGURE %-44s %10.1f MB above the program before  limit 60 MB  %s\n", "members page memory (100,000)", mb,
-              mb <= 60 ? "met" : "MISSED");
+  std::printf("FIGURE %-44s %10.1f MB above the program before  limit 60 MB  %s\n",
+              "members page memory (100,000)", mb, mb <= 60 ? "met" : "MISSED");
 }
 BENCHMARK(BM_MembersPageMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -288,7 +287,8 @@ void BM_SearchByTel(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchByTel)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_SearchByName(benchmark::State& state) {
-  Search(state, "member search by name (two look-ups miss first)", QStringLiteral("会员4242"), "name = ?", "会员4242");
+  Search(state, "member search by name (two look-ups miss first)", QStringLiteral("会员4242"), "name = ?",
+         "会员4242");
 }
 BENCHMARK(BM_SearchByName)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -362,7 +362,8 @@ BENCHMARK(BM_IssueBatchOfTenThousand)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

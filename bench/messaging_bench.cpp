@@ -16,11 +16,11 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QTest>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,17 +32,17 @@
 #include <vector>
 
 #include "backoffice/members/member_history_dialog.h"
-#include "backoffice/online/payment_records_dialog.h"
 #include "backoffice/messaging/sms_member_list.h"
-#include "bench/figure.h"
-#include "common/services/members/members.h"
+#include "backoffice/online/payment_records_dialog.h"
 #include "backoffice/shared/tdm.h"
+#include "bench/figure.h"
 #include "common/core/background.h"
-#include "common/services/online/payment_records.h"
-#include "common/services/messaging/sms_messaging.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/schema.h"
+#include "common/services/members/members.h"
+#include "common/services/messaging/sms_messaging.h"
+#include "common/services/online/payment_records.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/page_model.h"
 
@@ -77,10 +77,12 @@ void Fill(db::Connection& conn) {
     member.reset();
   }
   auto head = conn.prepare(
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+      "yinlian, "
       "weixin, zhifb, cash, send) VALUES (?, ?, 3, 12, '收银员', 1, ?, 0, ?, 1, ?, -1)");
   auto line = conn.prepare(
-      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, '6900001', 1, 4, -2)");
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, '6900001', 1, 4, "
+      "-2)");
   const QDateTime start(QDate(2024, 1, 1), QTime(0, 0, 0));
   for (int i = 0; i < g_orders; ++i) {
     const QDateTime when = start.addSecs(static_cast<qint64>(i) * 90);
@@ -88,8 +90,8 @@ void Fill(db::Connection& conn) {
     // Two orders in five are the busy card's, each with two or three lines.
     const bool busy = i % 5 < 2;
     const std::string no = db::OrderNo(when);
-    head.bindAll(no, busy ? std::string(kBusyCard) : std::string(), when.toString("yyyy-MM-dd hh:mm:ss").toStdString(),
-                 wx ? 11.0 : 0.0, wx ? 0.0 : 11.0);
+    head.bindAll(no, busy ? std::string(kBusyCard) : std::string(),
+                 when.toString("yyyy-MM-dd hh:mm:ss").toStdString(), wx ? 11.0 : 0.0, wx ? 0.0 : 11.0);
     head.exec();
     head.reset();
     for (int l = 0; busy && l < 2 + (i / 5) % 2; ++l) {
@@ -153,7 +155,8 @@ void BM_MemberListFillAndSelectAll(benchmark::State& state) {
       state, "SMS member list filled and ticked",
       [] {
         ReadRaw(
-            "SELECT card_id, name, tel, addup, exchange, balance, birthday, mtype, discount, buy_times, remark, '' "
+            "SELECT card_id, name, tel, addup, exchange, balance, birthday, mtype, discount, buy_times, "
+            "remark, '' "
             "FROM member WHERE length(tel) = 11 AND substr(tel, 1, 1) = '1' AND status = -1 ORDER BY rowid");
       },
       [] {
@@ -181,7 +184,8 @@ void OpenPayWindow(bo::PayMode mode) {
   bo::TFrmPayRecords form(TheDm(), mode, [](const QString&) {});
   auto* grid = form.findChild<ui::DataGrid*>(QString::fromLatin1(bo::ModeInfo(mode).grid));
   for (int r = 0; r < std::min(40, grid->model()->rowCount()); ++r)
-    for (int c = 0; c < grid->model()->columnCount(); ++c) benchmark::DoNotOptimize(grid->model()->index(r, c).data());
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+      benchmark::DoNotOptimize(grid->model()->index(r, c).data());
   benchmark::DoNotOptimize(grid->footerText(3));
 }
 
@@ -218,7 +222,8 @@ void PayWindow(benchmark::State& state, bo::PayMode mode, const char* what) {
       state, what,
       [&] {
         ReadRaw("SELECT o.order_id, o.card_id, o.order_date, o.total_money, o." + column +
-                    ", o.seller, s.sales_No FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id WHERE o." +
+                    ", o.seller, s.sales_No FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id "
+                    "WHERE o." +
                     column + " > 0 ORDER BY o.order_date DESC",
                 {}, 40);
       },
@@ -237,18 +242,24 @@ BENCHMARK(BM_AlipayPayWindowFirstScreen)->Unit(benchmark::kMillisecond)->Iterati
 // the pool's read of the rest is waited for.
 void HistoryFirstScreen(benchmark::State& state) {
   bo::TDM& dm = TheDm();
-  const int64_t rowid = std::get<int64_t>(*Conn().scalar("SELECT rowid FROM member WHERE card_id = ?", kBusyCard));
+  const int64_t rowid =
+      std::get<int64_t>(*Conn().scalar("SELECT rowid FROM member WHERE card_id = ?", kBusyCard));
   std::vector<double> firstScreen, whole;
   double floor = 0;
   for (auto _ : state) {
     floor = shop::bench::MedianSeconds(
-        [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard)).select.toStdString(), {std::string(kBusyCard)}, 40); }, 3);
+        [] {
+          ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard)).select.toStdString(),
+                  {std::string(kBusyCard)}, 40);
+        },
+        3);
     for (int i = 0; i < 3; ++i) {
       const auto a = std::chrono::steady_clock::now();
       auto form = std::make_unique<bo::TmemviewForm>(dm.conn(), rowid, QString::fromLatin1(kBusyCard));
       auto* grid = form->findChild<ui::DataGrid*>(QStringLiteral("memviewGrid"));
       for (int r = 0; r < std::min(40, grid->model()->rowCount()); ++r)
-        for (int c = 0; c < grid->model()->columnCount(); ++c) benchmark::DoNotOptimize(grid->model()->index(r, c).data());
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+          benchmark::DoNotOptimize(grid->model()->index(r, c).data());
       const auto b = std::chrono::steady_clock::now();
       auto* model = qobject_cast<ui::SqlRowModel*>(grid->model());
       if (!QTest::qWaitFor([model] { return !model->isReading(); }, 60000))
@@ -279,13 +290,17 @@ BENCHMARK(BM_BusyCardHistoryFirstScreen)->Unit(benchmark::kMillisecond)->Iterati
 // the goods row for its two columns), read raw, in no order.
 const std::string kDirectJoin =
     "SELECT d.order_id, g.goods_no, g.name, d.amount, d.subtotal, o.order_date FROM orderlist o "
-    "JOIN order_detail d ON d.order_id = o.order_id LEFT JOIN goods g ON g.goods_id = d.goods_id WHERE o.card_id = ?";
+    "JOIN order_detail d ON d.order_id = o.order_id LEFT JOIN goods g ON g.goods_id = d.goods_id WHERE "
+    "o.card_id = ?";
 
 void BM_BusyCardHistoryStatementBesideTheJoin(benchmark::State& state) {
   TheDm();
   shop::bench::FigureBesideFloor(
       state, "busy card history statement (raw)", [] { ReadRaw(kDirectJoin, {std::string(kBusyCard)}); },
-      [] { ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard)).select.toStdString(), {std::string(kBusyCard)}); },
+      [] {
+        ReadRaw(bo::MemberHistory(QString::fromLatin1(kBusyCard)).select.toStdString(),
+                {std::string(kBusyCard)});
+      },
       1.5);
 }
 BENCHMARK(BM_BusyCardHistoryStatementBesideTheJoin)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -294,13 +309,15 @@ BENCHMARK(BM_BusyCardHistoryStatementBesideTheJoin)->Unit(benchmark::kMillisecon
 // connection, the rest on a connection of the pool, until the last row is in.
 void BM_BusyCardHistoryWholeListBesideTheJoin(benchmark::State& state) {
   bo::TDM& dm = TheDm();
-  const int64_t rowid = std::get<int64_t>(*Conn().scalar("SELECT rowid FROM member WHERE card_id = ?", kBusyCard));
+  const int64_t rowid =
+      std::get<int64_t>(*Conn().scalar("SELECT rowid FROM member WHERE card_id = ?", kBusyCard));
   int rows = 0;
   shop::bench::FigureBesideFloor(
       state, "busy card history whole list", [] { ReadRaw(kDirectJoin, {std::string(kBusyCard)}); },
       [&] {
         auto form = std::make_unique<bo::TmemviewForm>(dm.conn(), rowid, QString::fromLatin1(kBusyCard));
-        auto* model = qobject_cast<ui::SqlRowModel*>(form->findChild<ui::DataGrid*>(QStringLiteral("memviewGrid"))->model());
+        auto* model = qobject_cast<ui::SqlRowModel*>(
+            form->findChild<ui::DataGrid*>(QStringLiteral("memviewGrid"))->model());
         if (!QTest::qWaitFor([model] { return !model->isReading(); }, 120000))
           state.SkipWithError("the history's rows did not all arrive within two minutes");
         rows = model->rowCount();
@@ -313,7 +330,8 @@ BENCHMARK(BM_BusyCardHistoryWholeListBesideTheJoin)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {

@@ -44,14 +44,17 @@ struct Shop {
 
   Shop() : conn(temp.conn()) {
     db::Transaction t(conn);
-    auto member = conn.prepare("INSERT INTO member (card_id, name, balance, addup, buy_times) VALUES (?, ?, 1e9, 0, 0)");
+    auto member = conn.prepare(
+        "INSERT INTO member (card_id, name, balance, addup, buy_times) VALUES (?, ?, 1e9, 0, 0)");
     for (int i = 1; i <= g_members; ++i) {
       member.bindAll(CardId(i), "会员" + std::to_string(i));
       member.exec();
       member.reset();
     }
-    memberRowid = std::get<int64_t>(*conn.scalar("SELECT rowid FROM member WHERE card_id=?", CardId(g_members / 2)));
-    auto sales = conn.prepare("INSERT INTO sales (sales_No, sales_name, amount, ticheng) VALUES (?, ?, 0, 0)");
+    memberRowid =
+        std::get<int64_t>(*conn.scalar("SELECT rowid FROM member WHERE card_id=?", CardId(g_members / 2)));
+    auto sales =
+        conn.prepare("INSERT INTO sales (sales_No, sales_name, amount, ticheng) VALUES (?, ?, 0, 0)");
     for (int i = 1; i <= g_sales; ++i) {
       sales.bindAll(std::to_string(i), "销售" + std::to_string(i));
       sales.exec();
@@ -59,11 +62,13 @@ struct Shop {
     }
     // Old orders from another year, so the numbers of the measured ones are free.
     auto head = conn.prepare(
-        "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
+        "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+        "yinlian, "
         "weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) "
         "VALUES (?, ?, 3, 12, '收银员', -1, ?, 0, 0, 0, 0, 0, 12, ?, 0)");
     auto line = conn.prepare(
-        "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, '69001', 1, 4, 1, 0)");
+        "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, "
+        "'69001', 1, 4, 1, 0)");
     const QDateTime old(QDate(2024, 1, 1), QTime(0, 0, 0));
     for (int i = 0; i < g_orders; ++i) {
       const QDateTime when = old.addSecs(i);
@@ -129,14 +134,19 @@ void BM_SaveOrderFloor(benchmark::State& state) {
   const OrderHeader& h = o.header;
   auto taken = c.prepare("SELECT 1 FROM orderlist WHERE order_id=? LIMIT 1");
   auto head = c.prepare(
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
-      "weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)");
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+      "yinlian, "
+      "weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, 0, ?)");
   auto line = c.prepare(
-      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, ?, ?, ?, ?, ?)");
-  auto gift = c.prepare("INSERT INTO member_detail (card_id, goods_id, soldtime, seller, sold) VALUES (?, ?, ?, ?, ?)");
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, ?, ?, ?, "
+      "?, ?)");
+  auto gift = c.prepare(
+      "INSERT INTO member_detail (card_id, goods_id, soldtime, seller, sold) VALUES (?, ?, ?, ?, ?)");
   auto member = c.prepare(
       "UPDATE member SET addup = round(ifnull(addup,0) + ?, 4), buy_times = ifnull(buy_times,0) + 1, "
-      "balance = round(ifnull(balance,0) - ?, 4), count = ifnull(count,0) - ?, count_spent = ifnull(count_spent,0) + ?, "
+      "balance = round(ifnull(balance,0) - ?, 4), count = ifnull(count,0) - ?, count_spent = "
+      "ifnull(count_spent,0) + ?, "
       "discount = ? WHERE rowid = ? AND round(ifnull(balance,0),4) >= ? AND card_id = ? COLLATE NOCASE");
   auto sales = c.prepare(
       "UPDATE sales SET amount = round(ifnull(amount,0) + ?, 4), ticheng = round(ifnull(ticheng,0) + ?, 4) "
@@ -148,9 +158,9 @@ void BM_SaveOrderFloor(benchmark::State& state) {
     taken.bind(1, no);
     (void)taken.step();
     taken.reset();
-    head.bindAll(no, h.card_id, h.total_cost.toDouble(), h.total_money.toDouble(), h.seller, h.sales_id, h.order_date,
-                 h.yinlian.toDouble(), h.weixin.toDouble(), h.zhifb.toDouble(), h.wxtransfer.toDouble(),
-                 h.alitransfer.toDouble(), h.cash.toDouble(), h.ticheng.toDouble());
+    head.bindAll(no, h.card_id, h.total_cost.toDouble(), h.total_money.toDouble(), h.seller, h.sales_id,
+                 h.order_date, h.yinlian.toDouble(), h.weixin.toDouble(), h.zhifb.toDouble(),
+                 h.wxtransfer.toDouble(), h.alitransfer.toDouble(), h.cash.toDouble(), h.ticheng.toDouble());
     head.exec();
     head.reset();
     for (const auto& d : o.details) {
@@ -164,8 +174,8 @@ void BM_SaveOrderFloor(benchmark::State& state) {
       gift.reset();
     }
     const MemberUpdate& m = *o.member;
-    member.bindAll(m.addup, m.stored.toDouble(), m.countUses, m.countUses, *m.discount, *m.rowid, m.stored.toDouble(),
-                   m.card_id);
+    member.bindAll(m.addup, m.stored.toDouble(), m.countUses, m.countUses, *m.discount, *m.rowid,
+                   m.stored.toDouble(), m.card_id);
     member.exec();
     member.reset();
     sales.bindAll(o.sales->amount.toDouble(), o.sales->ticheng.toDouble(), o.sales->sales_id);

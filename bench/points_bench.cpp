@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/core/db/connection.h"
 #include "common/services/members/member_upload.h"
 #include "common/services/prices/prices.h"
-#include "common/core/db/connection.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {
@@ -26,7 +26,8 @@ struct Shop {
   Shop() : conn(temp.conn()) {
     db::Transaction t(conn);
     auto member = conn.prepare(
-        "INSERT INTO member (card_id, name, tel, email, addr, birthday, lunar, mtype, discount, buy_times, addup, "
+        "INSERT INTO member (card_id, name, tel, email, addr, birthday, lunar, mtype, discount, buy_times, "
+        "addup, "
         "exchange, totalrecharge, balance, fromdate, enddate, remark, status, cardtype) "
         "VALUES (?, ?, ?, ?, '人民路1号', '3月7日', 0, '金卡', 90, 3, ?, 0, 500, 100.5, '2026-01-05', "
         "'2031-12-31 23:59:59.999', NULL, -1, 0)");
@@ -35,7 +36,8 @@ struct Shop {
       std::snprintf(card, sizeof card, "VIP%07d", i);
       std::snprintf(tel, sizeof tel, "138%08d", i);
       member.reset();
-      member.bindAll(card, "会员" + std::to_string(i), tel, i % 3 ? db::Value(db::Null{}) : db::Value("a@b.cn"),
+      member.bindAll(card, "会员" + std::to_string(i), tel,
+                     i % 3 ? db::Value(db::Null{}) : db::Value("a@b.cn"),
                      static_cast<double>(100 + i % 900) + 0.5);
       member.exec();
     }
@@ -57,7 +59,8 @@ void BM_RawUpdateFloor(benchmark::State& state) {
     s.resetPoints();
     state.ResumeTiming();
     db::Transaction t(s.conn);
-    benchmark::DoNotOptimize(s.conn.exec("UPDATE member SET exchange = exchange + 100, balance = balance + 1"));
+    benchmark::DoNotOptimize(
+        s.conn.exec("UPDATE member SET exchange = exchange + 100, balance = balance + 1"));
     t.commit();
   }
 }

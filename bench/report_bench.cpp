@@ -57,7 +57,8 @@ report::ReportData MonthData() {
 
 const report::ReportTemplate& Template() {
   static const report::ReportTemplate t = [] {
-    report::TemplateResult r = report::ReadTemplate(report::BuiltInTemplatePath(QString::fromLatin1(bo::kMonthReport)));
+    report::TemplateResult r =
+        report::ReadTemplate(report::BuiltInTemplatePath(QString::fromLatin1(bo::kMonthReport)));
     if (!r.ok()) std::fprintf(stderr, "%s\n", qPrintable(r.error.text()));
     return *r.tmpl;
   }();
@@ -118,7 +119,8 @@ void BM_MonthReportPreview(benchmark::State& state) {
   for (auto _ : state) {
     OpenPreview();  // warm-up
     for (int i = 0; i < 3; ++i) {
-      floorMs += shop::bench::MedianSeconds([] { benchmark::DoNotOptimize(report::Prepare(Template(), Data()).ok()); }, 1) *
+      floorMs += shop::bench::MedianSeconds(
+                     [] { benchmark::DoNotOptimize(report::Prepare(Template(), Data()).ok()); }, 1) *
                  1000 / 3;
       const Opened o = OpenPreview();
       first.push_back(o.firstPageMs);
@@ -144,7 +146,8 @@ BENCHMARK(BM_MonthReportPreview)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "backoffice/statistics/sales_record.h"
-#include "common/services/statistics/salespeople.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
 #include "common/report/report_document.h"
+#include "common/services/statistics/salespeople.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace {
@@ -30,19 +30,22 @@ struct Shop {
 
   Shop() : conn(temp.conn()) {
     db::Transaction t(conn);
-    conn.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-              "INSERT INTO sales (sales_No, sales_name, amount) SELECT printf('%02d', i), '销售' || i, 0 FROM n",
-              g_sales);
+    conn.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+        "INSERT INTO sales (sales_No, sales_name, amount) SELECT printf('%02d', i), '销售' || i, 0 FROM n",
+        g_sales);
     // An order a minute from 2025-01-01, spread over the salespeople; three lines each.
-    conn.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-              "INSERT INTO orderlist (order_id, total_money, total_cost, seller, sales_id, order_date, cash) "
-              "SELECT printf('%011d', i), 30, 20, '收银员', 1 + i % ?, "
-              "datetime('2025-01-01', '+' || i || ' minutes'), 30 FROM n",
-              g_orders, g_sales);
-    conn.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-              "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
-              "SELECT printf('%011d', (i + 2) / 3), '690001', 1, 10, -3 FROM n",
-              g_orders * 3);
+    conn.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+        "INSERT INTO orderlist (order_id, total_money, total_cost, seller, sales_id, order_date, cash) "
+        "SELECT printf('%011d', i), 30, 20, '收银员', 1 + i % ?, "
+        "datetime('2025-01-01', '+' || i || ' minutes'), 30 FROM n",
+        g_orders, g_sales);
+    conn.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+        "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
+        "SELECT printf('%011d', (i + 2) / 3), '690001', 1, 10, -3 FROM n",
+        g_orders * 3);
     t.commit();
     conn.execScript("ANALYZE");
   }
@@ -74,15 +77,17 @@ void BM_SalesRecordFloor(benchmark::State& state) {
   int64_t n = 0;
   for (auto _ : state) {
     n = 0;
-    auto o = s.conn.prepare("SELECT o.order_id, o.card_id, o.total_money, o.order_date, o.seller, o.sales_id, "
-                            "s.sales_No, s.sales_name FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id "
-                            "WHERE o.sales_id = ? AND o.order_date >= ? AND o.order_date < ?");
+    auto o = s.conn.prepare(
+        "SELECT o.order_id, o.card_id, o.total_money, o.order_date, o.seller, o.sales_id, "
+        "s.sales_No, s.sales_name FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id "
+        "WHERE o.sales_id = ? AND o.order_date >= ? AND o.order_date < ?");
     o.bindAll(kSalesId, p.from, p.to);
     while (o.step()) benchmark::DoNotOptimize(o.getDouble(2));
-    auto d = s.conn.prepare("SELECT d.detail_id, d.order_id, d.barcode, d.amount, d.subtotal, d.goods_id, g.name "
-                            "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
-                            "LEFT JOIN goods g ON g.goods_id = d.goods_id "
-                            "WHERE o.sales_id = ? AND o.order_date >= ? AND o.order_date < ?");
+    auto d = s.conn.prepare(
+        "SELECT d.detail_id, d.order_id, d.barcode, d.amount, d.subtotal, d.goods_id, g.name "
+        "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
+        "LEFT JOIN goods g ON g.goods_id = d.goods_id "
+        "WHERE o.sales_id = ? AND o.order_date >= ? AND o.order_date < ?");
     d.bindAll(kSalesId, p.from, p.to);
     while (d.step()) ++n;
   }
@@ -102,7 +107,8 @@ void BM_Backfill(benchmark::State& state) {
 void BM_BackfillFloor(benchmark::State& state) {
   Shop& s = TheShop();
   for (auto _ : state) {
-    auto st = s.conn.prepare("SELECT sales_id, " + db::ExactSum("total_money") + " FROM orderlist GROUP BY sales_id");
+    auto st = s.conn.prepare("SELECT sales_id, " + db::ExactSum("total_money") +
+                             " FROM orderlist GROUP BY sales_id");
     while (st.step()) benchmark::DoNotOptimize(st.getInt(1));
   }
 }
@@ -118,9 +124,12 @@ int main(int argc, char** argv) {
   // Our own size arguments first; the rest are Google Benchmark's.
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--orders=", 9) == 0) g_orders = std::max(1, std::atoi(argv[i] + 9));
-    else if (std::strncmp(argv[i], "--sales=", 8) == 0) g_sales = std::max(1, std::atoi(argv[i] + 8));
-    else argv[kept++] = argv[i];
+    if (std::strncmp(argv[i], "--orders=", 9) == 0)
+      g_orders = std::max(1, std::atoi(argv[i] + 9));
+    else if (std::strncmp(argv[i], "--sales=", 8) == 0)
+      g_sales = std::max(1, std::atoi(argv[i] + 8));
+    else
+      argv[kept++] = argv[i];
   }
   argc = kept;
   benchmark::Initialize(&argc, argv);

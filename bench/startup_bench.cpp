@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "backoffice/main_window/main_form.h"
+#include "backoffice/shared/tdm.h"
 #include "backoffice/startup/login_form.h"
 #include "bench/figure.h"
-#include "backoffice/shared/tdm.h"
 #include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
@@ -47,22 +47,28 @@ void FillBigShop(db::Connection& c) {
   db::Transaction t(c);
   c.exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-      "INSERT INTO goods (barcode, goods_no, name, guige, class_name, costprice, price, price2, amount, sold, g_type, "
-      "hide, in_date, remark) SELECT printf('69%08d', i), 'N' || i, '商品' || i, '500ml', '类' || (i % 50), 1.5, "
+      "INSERT INTO goods (barcode, goods_no, name, guige, class_name, costprice, price, price2, amount, "
+      "sold, g_type, "
+      "hide, in_date, remark) SELECT printf('69%08d', i), 'N' || i, '商品' || i, '500ml', '类' || (i % 50), "
+      "1.5, "
       "2 + (i % 100) / 10.0, 1.8, 10 + i % 40, 0, CASE WHEN i % 20 = 0 THEN 2 ELSE 1 END, 0, "
       "'2022-01-05 09:00:00', '' FROM n");
   c.exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-      "INSERT INTO member (card_id, name, tel, birthday, mtype, discount, buy_times, addup, exchange, balance, "
+      "INSERT INTO member (card_id, name, tel, birthday, mtype, discount, buy_times, addup, exchange, "
+      "balance, "
       "fromdate, enddate, remark, status, wxnickname, wxheadpic) "
-      "SELECT printf('VIP%07d', i), '会员' || i, printf('13%09d', i), (i % 12 + 1) || '月' || (i % 28 + 1) || '日', "
+      "SELECT printf('VIP%07d', i), '会员' || i, printf('13%09d', i), (i % 12 + 1) || '月' || (i % 28 + 1) "
+      "|| '日', "
       "'金卡', 90, i % 50, i % 1000, 0, (i * 37 % 10000) / 100.0, '2021-01-05', '2031-12-31', '', -1, "
       "CASE WHEN i % 10 = 3 THEN '微信' || i END, CASE WHEN i % 10 = 3 THEN zeroblob(16384) END FROM n");
   // Orders over five years, two or three lines each.
   c.exec(
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
-      "cash, send) SELECT printf('%011d', i), CASE WHEN i % 3 = 0 THEN printf('VIP%07d', 1 + i % 100000) ELSE '' END, "
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+      "yinlian, "
+      "cash, send) SELECT printf('%011d', i), CASE WHEN i % 3 = 0 THEN printf('VIP%07d', 1 + i % 100000) "
+      "ELSE '' END, "
       "6, 12, '收银员', 1, datetime('2021-01-01', '+' || (i * 157 / 1000) || ' seconds'), 0, 12, -1 FROM n",
       static_cast<int64_t>(g_orders));
   c.exec(
@@ -76,8 +82,8 @@ void FillBigShop(db::Connection& c) {
 
 // The shop folder of that kind, made on first use and kept.
 QString ShopFolder(bool big) {
-  const std::string folder =
-      ExeFolder() + (big ? "/startup-bench-" + std::to_string(g_orders) : std::string("/startup-bench-sample"));
+  const std::string folder = ExeFolder() + (big ? "/startup-bench-" + std::to_string(g_orders)
+                                                : std::string("/startup-bench-sample"));
   const std::string path = folder + "/dat.db";
   if (QFileInfo::exists(QString::fromStdString(path + ".done"))) return QString::fromStdString(folder) + '/';
   QDir().mkpath(QString::fromStdString(folder));
@@ -149,9 +155,11 @@ BENCHMARK(BM_LoginToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   // Nothing of the bench reaches the network.
-  for (const char* name : {"SHOP_API_BASE", "SHOP_API_CHECK_BASE", "SHOP_WEB_BASE"}) qputenv(name, "http://127.0.0.1:1");
+  for (const char* name : {"SHOP_API_BASE", "SHOP_API_CHECK_BASE", "SHOP_WEB_BASE"})
+    qputenv(name, "http://127.0.0.1:1");
   qputenv("SHOP_PUSH_HOST", "127.0.0.1");
   qputenv("SHOP_PUSH_PORT", "1");
   QApplication app(argc, argv);

@@ -27,25 +27,25 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backoffice/shared/stats_jobs.h"
+#include "backoffice/shared/tdm.h"
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
+#include "common/core/db/kept_connection.h"
+#include "common/core/db/period.h"
+#include "common/core/db/read_transaction.h"
+#include "common/core/db/schema.h"
 #include "common/services/shop_analysis/shop_analysis.h"
 #include "common/services/statistics/statistics.h"
-#include "backoffice/shared/tdm.h"
-#include "backoffice/shared/stats_jobs.h"
-#include "common/core/db/connection.h"
-#include "common/core/db/kept_connection.h"
-#include "common/core/db/read_transaction.h"
-#include "common/core/db/conventions.h"
-#include "common/core/db/period.h"
-#include "common/core/db/schema.h"
 
 namespace {
 
@@ -111,7 +111,8 @@ void Fill(db::Connection& conn) {
     sales.reset();
   }
   auto goods = conn.prepare(
-      "INSERT INTO goods (goods_id, barcode, name, price, costprice, class_name, amount, g_type, hide, sold, goods_no) "
+      "INSERT INTO goods (goods_id, barcode, name, price, costprice, class_name, amount, g_type, hide, sold, "
+      "goods_no) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?)");
   Rng rng;
   for (int g = 1; g <= kGoods; ++g) {
@@ -128,20 +129,24 @@ void Fill(db::Connection& conn) {
     goods.exec();
     goods.reset();
   }
-  auto member = conn.prepare("INSERT INTO member (card_id, name, balance, addup, buy_times) VALUES (?, ?, 0, 0, 0)");
+  auto member =
+      conn.prepare("INSERT INTO member (card_id, name, balance, addup, buy_times) VALUES (?, ?, 0, 0, 0)");
   for (int i = 0; i < kMembers; ++i) {
     member.bindAll(CardId(i), "会员" + std::to_string(i + 1));
     member.exec();
     member.reset();
   }
   auto head = conn.prepare(
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, "
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+      "yinlian, "
       "weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, ?, -1, ?)");
   auto line = conn.prepare(
-      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, ?, ?, ?, ?, ?)");
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) VALUES (?, ?, ?, ?, "
+      "?, ?)");
   auto recharge = conn.prepare(
-      "INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) VALUES (?, ?, ?, ?, '', ?)");
+      "INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) VALUES (?, ?, ?, "
+      "?, '', ?)");
   const QDateTime start(kFirstDay, QTime(0, 0, 0));
   const qint64 span = start.secsTo(QDateTime(kLastDay, QTime(23, 59, 59)));
   for (int i = 0; i < g_orders; ++i) {
@@ -154,7 +159,8 @@ void Fill(db::Connection& conn) {
       // Card fees and recharges: one line on the built-in rows.
       const bool fee = i % 100 == 7;
       const double money = fee ? 10 : 100;
-      head.bindAll(no, fee ? std::string() : std::string("0"), 0.0, money, seller, int64_t{0}, date, money, 0.0);
+      head.bindAll(no, fee ? std::string() : std::string("0"), 0.0, money, seller, int64_t{0}, date, money,
+                   0.0);
       head.exec();
       head.reset();
       line.bindAll(no, std::string(fee ? "bk" : "cz"), 1.0, money, int64_t{fee ? -2 : -3}, 0.0);
@@ -308,8 +314,8 @@ double Seconds(const std::function<void()>& f, int times) {
 
 // The figure and its floor, each the median of 3 after one warm-up run,
 // side by side.
-void Measure(benchmark::State& state, const char* name, const std::string& floorSql, const db::Period& floorPeriod, double target,
-             const std::function<void()>& figure) {
+void Measure(benchmark::State& state, const char* name, const std::string& floorSql,
+             const db::Period& floorPeriod, double target, const std::function<void()>& figure) {
   Kept();  // the file is made outside the timing
   double ms = 0, floorMs = 0, cpuMs = 0, cpuFloorMs = 0;
   for (auto _ : state) {
@@ -337,10 +343,12 @@ void Measure(benchmark::State& state, const char* name, const std::string& floor
   state.counters["target"] = target;
   state.counters["cpu_ratio"] = cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0;
   const double ratio = floorMs > 0 ? ms / floorMs : 0;
-  std::printf("%-22s %8.1f ms  floor %8.1f ms  ratio %5.2f  (cpu %7.1f / %7.1f ms, %5.2f)  target %s  %s\n", name,
-              ms, floorMs, ratio, cpuMs, cpuFloorMs, cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0,
+  std::printf("%-22s %8.1f ms  floor %8.1f ms  ratio %5.2f  (cpu %7.1f / %7.1f ms, %5.2f)  target %s  %s\n",
+              name, ms, floorMs, ratio, cpuMs, cpuFloorMs, cpuFloorMs > 0 ? cpuMs / cpuFloorMs : 0,
               target > 0 ? std::to_string(target).substr(0, 3).c_str() : "-",
-              target <= 0 ? "" : ratio <= target ? "met" : "MISSED");
+              target <= 0       ? ""
+              : ratio <= target ? "met"
+                                : "MISSED");
 }
 
 const QString& All() {
@@ -350,12 +358,17 @@ const QString& All() {
 db::Period Month() { return db::DaysPeriod(kMonthFrom, kMonthTo); }
 
 // The month page's command: both grids from one count of the period.
-size_t MonthPage(db::Connection& c) { return stats::MonthPageFigures(c, kMonthFrom, kMonthTo, All()).days.rows.size(); }
+size_t MonthPage(db::Connection& c) {
+  return stats::MonthPageFigures(c, kMonthFrom, kMonthTo, All()).days.rows.size();
+}
 
 void BM_DayPage(benchmark::State& state) {
-  Measure(state, "DayPage", LinesFloor("o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, o.sales_id, d.barcode", false),
-          db::DayPeriod(kDay), 3,
-          [] { AsThePageGetsIt([](db::Connection& c) { return stats::DayOrders(c, kDay, All()).rows.size(); }); });
+  Measure(state, "DayPage",
+          LinesFloor("o.order_id, o.card_id, o.total_money, o.total_cost, o.seller, o.sales_id, d.barcode",
+                     false),
+          db::DayPeriod(kDay), 3, [] {
+            AsThePageGetsIt([](db::Connection& c) { return stats::DayOrders(c, kDay, All()).rows.size(); });
+          });
 }
 BENCHMARK(BM_DayPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -364,8 +377,7 @@ void BM_MonthPageBothGrids(benchmark::State& state) {
           LinesFloor("o.order_date, o.seller, o.total_money, o.total_cost, o.ticheng, d.barcode, d.amount, "
                      "d.subtotal, g.class_name",
                      true),
-          Month(), 3,
-          [] { AsThePageGetsIt(MonthPage); });
+          Month(), 3, [] { AsThePageGetsIt(MonthPage); });
 }
 BENCHMARK(BM_MonthPageBothGrids)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -405,51 +417,71 @@ void BM_MonthPageBesideTheCallOnTheKeptConnection(benchmark::State& state) {
   state.counters["ratio"] = ratio;
   state.counters["target"] = 1.3;
   state.counters["new_connection_ms"] = fresh;
-  std::printf("%-22s %8.1f ms  call on the kept connection %8.1f ms  ratio %5.2f  target 1.3  %s"
-              "  (a new connection per click: %.1f ms)\n",
-              "MonthPageAsUserGetsIt", page, direct, ratio, ratio <= 1.3 ? "met" : "MISSED", fresh);
+  std::printf(
+      "%-22s %8.1f ms  call on the kept connection %8.1f ms  ratio %5.2f  target 1.3  %s"
+      "  (a new connection per click: %.1f ms)\n",
+      "MonthPageAsUserGetsIt", page, direct, ratio, ratio <= 1.3 ? "met" : "MISSED", fresh);
 }
-BENCHMARK(BM_MonthPageBesideTheCallOnTheKeptConnection)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthPageBesideTheCallOnTheKeptConnection)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MonthClassTotals(benchmark::State& state) {
-  Measure(state, "MonthClassTotals", LinesFloor("o.seller, d.amount, d.subtotal, g.class_name", true), Month(), 3,
-          [] {
-            AsThePageGetsIt([](db::Connection& c) { return stats::MonthByClass(c, kMonthFrom, kMonthTo, All()).rows.size(); });
+  Measure(state, "MonthClassTotals", LinesFloor("o.seller, d.amount, d.subtotal, g.class_name", true),
+          Month(), 3, [] {
+            AsThePageGetsIt([](db::Connection& c) {
+              return stats::MonthByClass(c, kMonthFrom, kMonthTo, All()).rows.size();
+            });
           });
 }
 BENCHMARK(BM_MonthClassTotals)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthTop100(benchmark::State& state) {
   Measure(state, "MonthTop100", LinesFloor("d.goods_id, d.barcode, d.amount, d.subtotal", false), Month(), 3,
-          [] { AsThePageGetsIt([](db::Connection& c) { return stats::TopSellers(c, kMonthFrom, kMonthTo).rows.size(); }); });
+          [] {
+            AsThePageGetsIt(
+                [](db::Connection& c) { return stats::TopSellers(c, kMonthFrom, kMonthTo).rows.size(); });
+          });
 }
 BENCHMARK(BM_MonthTop100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthCommissions(benchmark::State& state) {
-  Measure(state, "MonthCommissions", LinesFloor("d.goods_id, d.amount, d.subtotal, d.ticheng, g.name, g.barcode", true), Month(), 3,
-          [] { AsThePageGetsIt([](db::Connection& c) { return stats::Commissions(c, kMonthFrom, kMonthTo).rows.size(); }); });
+  Measure(state, "MonthCommissions",
+          LinesFloor("d.goods_id, d.amount, d.subtotal, d.ticheng, g.name, g.barcode", true), Month(), 3, [] {
+            AsThePageGetsIt(
+                [](db::Connection& c) { return stats::Commissions(c, kMonthFrom, kMonthTo).rows.size(); });
+          });
 }
 BENCHMARK(BM_MonthCommissions)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_YearSummary(benchmark::State& state) {
   const db::Period year = db::DaysPeriod(QDate(kYear, 1, 1), QDate(kYear, 12, 31));
-  Measure(state, "YearSummary", "SELECT o.total_money, o.total_cost FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2",
-          year, 3, [] { AsThePageGetsIt([](db::Connection& c) { return stats::YearFigures(c, kYear).orders; }); });
+  Measure(
+      state, "YearSummary",
+      "SELECT o.total_money, o.total_cost FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2",
+      year, 3,
+      [] { AsThePageGetsIt([](db::Connection& c) { return stats::YearFigures(c, kYear).orders; }); });
 }
 BENCHMARK(BM_YearSummary)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_HealthCheck(benchmark::State& state) {
   Measure(state, "HealthCheck", AggregateFloor(), db::DaysPeriod(kFirstDay, kLastDay), 0, [] {
-    AsThePageGetsIt([](db::Connection& c) { return an::CheckShop(c, QString::fromStdString(ShopFolder() + "/"), kLastDay).goods; });
+    AsThePageGetsIt([](db::Connection& c) {
+      return an::CheckShop(c, QString::fromStdString(ShopFolder() + "/"), kLastDay).goods;
+    });
   });
 }
 BENCHMARK(BM_HealthCheck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ThirtyDays(benchmark::State& state) {
   const QDate from = an::DaysBack(kDay, 30);
-  Measure(state, "ThirtyDays", LinesFloor("o.order_date, d.subtotal", false), db::DaysPeriod(from, kDay), 3, [&] {
-    AsThePageGetsIt([from](db::Connection& c) { return an::DayPoints(an::TurnoverBy(c, an::Grouping::Day, from, kDay), kDay, 30).size(); });
-  });
+  Measure(state, "ThirtyDays", LinesFloor("o.order_date, d.subtotal", false), db::DaysPeriod(from, kDay), 3,
+          [&] {
+            AsThePageGetsIt([from](db::Connection& c) {
+              return an::DayPoints(an::TurnoverBy(c, an::Grouping::Day, from, kDay), kDay, 30).size();
+            });
+          });
 }
 BENCHMARK(BM_ThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -471,7 +503,8 @@ void PrintPlans() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   std::vector<char*> rest;
   bool plans = false;

@@ -171,29 +171,36 @@ void BuildShop(const std::string& path) {
   c.execScript("PRAGMA synchronous=OFF");
   constexpr int64_t kStep = 50000;
   for (int64_t i = 1; i <= kGoods; i += kStep) {
-    Batch(c,
-          "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-          "INSERT INTO goods (barcode, goods_no, name, guige, unit, class_name, costprice, price, price2, amount, sold, "
-          "in_date, hide, g_type) SELECT printf('69%011d', i), printf('G%06d', i), '商品' || i, '500ml', '瓶', "
-          "'饮料', 1.5 + i % 7, 3 + i % 11, 2.5 + i % 11, 100 - i % 50, i % 300, '2021-01-01 08:00:00', 0, 1 FROM n",
-          i, std::min<int64_t>(i + kStep - 1, kGoods));
+    Batch(
+        c,
+        "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+        "INSERT INTO goods (barcode, goods_no, name, guige, unit, class_name, costprice, price, price2, "
+        "amount, sold, "
+        "in_date, hide, g_type) SELECT printf('69%011d', i), printf('G%06d', i), '商品' || i, '500ml', '瓶', "
+        "'饮料', 1.5 + i % 7, 3 + i % 11, 2.5 + i % 11, 100 - i % 50, i % 300, '2021-01-01 08:00:00', 0, 1 "
+        "FROM n",
+        i, std::min<int64_t>(i + kStep - 1, kGoods));
   }
   for (int64_t i = 1; i <= kMembers; i += kStep) {
-    Batch(c,
-          "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-          "INSERT INTO member (card_id, name, tel, addr, birthday, mtype, discount, buy_times, addup, balance, "
-          "fromdate, enddate, remark, status) SELECT printf('8%07d', i), '会员' || i, printf('139%08d', i), "
-          "'幸福路' || (i % 500) || '号', printf('19%02d-%02d-%02d', 60 + i % 40, 1 + i % 12, 1 + i % 28), '金卡', "
-          "95, i % 80, i % 5000, i % 300, '2021-01-01', '2031-01-01', '', -1 FROM n",
-          i, std::min<int64_t>(i + kStep - 1, kMembers));
+    Batch(
+        c,
+        "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+        "INSERT INTO member (card_id, name, tel, addr, birthday, mtype, discount, buy_times, addup, balance, "
+        "fromdate, enddate, remark, status) SELECT printf('8%07d', i), '会员' || i, printf('139%08d', i), "
+        "'幸福路' || (i % 500) || '号', printf('19%02d-%02d-%02d', 60 + i % 40, 1 + i % 12, 1 + i % 28), "
+        "'金卡', "
+        "95, i % 80, i % 5000, i % 300, '2021-01-01', '2031-01-01', '', -1 FROM n",
+        i, std::min<int64_t>(i + kStep - 1, kMembers));
   }
   // Five years of orders, one every 150 seconds; every third with a card.
   const char* orders =
       "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i+1 FROM n WHERE i < ?), "
       "d(i, at) AS (SELECT i, datetime('2021-01-01 08:00:00', '+' || (i * 150) || ' seconds') FROM n) "
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, yinlian, cash, "
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+      "yinlian, cash, "
       "send, weixin, zhifb, ticheng, wxtransfer, alitransfer) "
-      "SELECT substr(strftime('%Y%m%d%H%M%S', at), 4), CASE WHEN i % 3 = 0 THEN printf('8%07d', 1 + i % 100000) "
+      "SELECT substr(strftime('%Y%m%d%H%M%S', at), 4), CASE WHEN i % 3 = 0 THEN printf('8%07d', 1 + i % "
+      "100000) "
       "ELSE '' END, 3.75, 10 + i % 90, '收银员', -1, at, 0, 10 + i % 90, -1, 0, 0, 0, 0, 0 FROM d";
   int64_t orderCount = 0;
   for (; orderCount < kOrders; orderCount += kStep) Batch(c, orders, orderCount, orderCount + kStep - 1);
@@ -202,12 +209,14 @@ void BuildShop(const std::string& path) {
       "WITH RECURSIVE n(j) AS (SELECT ? UNION ALL SELECT j+1 FROM n WHERE j < ?) "
       "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) "
       "SELECT substr(strftime('%Y%m%d%H%M%S', datetime('2021-01-01 08:00:00', '+' || ((j * 2 / 5) * 150) || "
-      "' seconds')), 4), printf('69%011d', 1 + j % 100000), 1 + j % 3, 4.5 + j % 20, 1 + j % 100000, 0 FROM n";
+      "' seconds')), 4), printf('69%011d', 1 + j % 100000), 1 + j % 3, 4.5 + j % 20, 1 + j % 100000, 0 FROM "
+      "n";
   int64_t lineCount = 0;
   for (; lineCount < kLines; lineCount += kStep) Batch(c, lines, lineCount, lineCount + kStep - 1);
   // More of the same until the file has the size of a five-year shop.
   auto bytes = [&] {
-    return std::get<int64_t>(*c.scalar("PRAGMA page_count")) * std::get<int64_t>(*c.scalar("PRAGMA page_size"));
+    return std::get<int64_t>(*c.scalar("PRAGMA page_count")) *
+           std::get<int64_t>(*c.scalar("PRAGMA page_size"));
   };
   while (bytes() < kMinBytes) {
     Batch(c, orders, orderCount, orderCount + kStep - 1);
@@ -216,7 +225,8 @@ void BuildShop(const std::string& path) {
     lineCount += kStep * 5 / 2;
   }
   c.exec("UPDATE setting SET backup_every = 0");
-  std::printf("  built in %.0f s: %.0f MB\n", Ms(NowNs() - t0) / 1000, static_cast<double>(bytes()) / (1 << 20));
+  std::printf("  built in %.0f s: %.0f MB\n", Ms(NowNs() - t0) / 1000,
+              static_cast<double>(bytes()) / (1 << 20));
 }
 
 std::string Stamp() {
@@ -243,8 +253,8 @@ Start StartTill(till::TDM& dm, bool copyDue, const QString& todayCopy) {
   auto report = std::make_shared<db::CopyReport>();
   auto result = std::make_shared<std::string>();
   till::TillWindowOptions o;
-  o.desktopIntegration = false;             // no tray or desktop key offscreen
-  o.onlineCheck = [] { return false; };     // no network in the bench
+  o.desktopIntegration = false;          // no tray or desktop key offscreen
+  o.onlineCheck = [] { return false; };  // no network in the bench
   o.shopCopy = [report, result](const std::string& dbPath, const std::string& target, const std::string& key,
                                 const db::ShopCopyOptions& opts) {
     *result = db::CopyShopFile(dbPath, target, key, opts, report.get());
@@ -286,10 +296,13 @@ double PlainCopy(const std::string& from, const std::string& to, bool durable) {
 }
 
 // verdict: 1 met, 0 missed, -1 a figure shown beside the others, no target.
-void Row(const char* what, double value, const char* unit, double floor, const char* floorWhat, const char* target,
-         int verdict) {
-  std::printf("%-44s %9.1f %-3s  %-28s %9.1f %-3s  %6.2fx  %-10s %s\n", what, value, unit, floorWhat, floor, unit,
-              floor > 0 ? value / floor : 0.0, target, verdict < 0 ? "" : verdict ? "met" : "MISSED");
+void Row(const char* what, double value, const char* unit, double floor, const char* floorWhat,
+         const char* target, int verdict) {
+  std::printf("%-44s %9.1f %-3s  %-28s %9.1f %-3s  %6.2fx  %-10s %s\n", what, value, unit, floorWhat, floor,
+              unit, floor > 0 ? value / floor : 0.0, target,
+              verdict < 0 ? ""
+              : verdict   ? "met"
+                          : "MISSED");
 }
 
 }  // namespace
@@ -392,19 +405,21 @@ int main(int argc, char** argv) {
   Row("password to copy finished", Median(copied), "ms", Median(plain), "plain file copy", "<= 3x",
       Median(copied) <= 3 * Median(plain));
   Row("password to copy finished", Median(copied), "ms", Median(durable), "plain copy + fsync", "", -1);
-  Row("SaveOrder worst wait while the copy runs", during.worst(), "ms", alone.worst(), "SaveOrder, no copy (worst)",
-      "< 200 ms", during.worst() < 200);
+  Row("SaveOrder worst wait while the copy runs", during.worst(), "ms", alone.worst(),
+      "SaveOrder, no copy (worst)", "< 200 ms", during.worst() < 200);
   Row("SaveOrder worst wait while the copy runs", during.worst(), "ms", duringPlain.worst(),
       "during plain copy + fsync", "", -1);
-  Row("SaveOrder p99 wait while the copy runs", during.p99(), "ms", alone.p99(), "SaveOrder, no copy (p99)", "", -1);
-  Row("SaveOrder p99 wait while the copy runs", during.p99(), "ms", duringPlain.p99(), "during plain copy + fsync", "",
-      -1);
-  std::printf("worst of %d starts: window %.1f ms (copy off %.1f ms), copy finished %.1f ms\n", runs, Worst(shownOn),
-              Worst(shownOff), Worst(copied));
-  std::printf("SaveOrder commits while the copies ran: %zu, failed: %d; copy: %d chunks, up to %lld bytes of log, "
-              "writers held at most %lld ms; copies %s\n",
-              during.ms.size(), during.failed, chunks, static_cast<long long>(logBytes),
-              static_cast<long long>(longestHold), allCopied ? "made and checked" : "NOT ALL MADE");
+  Row("SaveOrder p99 wait while the copy runs", during.p99(), "ms", alone.p99(), "SaveOrder, no copy (p99)",
+      "", -1);
+  Row("SaveOrder p99 wait while the copy runs", during.p99(), "ms", duringPlain.p99(),
+      "during plain copy + fsync", "", -1);
+  std::printf("worst of %d starts: window %.1f ms (copy off %.1f ms), copy finished %.1f ms\n", runs,
+              Worst(shownOn), Worst(shownOff), Worst(copied));
+  std::printf(
+      "SaveOrder commits while the copies ran: %zu, failed: %d; copy: %d chunks, up to %lld bytes of log, "
+      "writers held at most %lld ms; copies %s\n",
+      during.ms.size(), during.failed, chunks, static_cast<long long>(logBytes),
+      static_cast<long long>(longestHold), allCopied ? "made and checked" : "NOT ALL MADE");
   QFile::remove(todayCopy);
   return allCopied ? 0 : 1;
 }

@@ -50,11 +50,11 @@
 
 #include "backoffice/shared/tdm.h"
 #include "cashier/settle/order_save.h"
-#include "common/services/members/member_edit.h"
-#include "common/services/members/recharge.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/row_source.h"
+#include "common/services/members/member_edit.h"
 #include "common/services/members/members.h"
+#include "common/services/members/recharge.h"
 #include "common/services/online/payment_records.h"
 #include "common/services/shop_analysis/shop_analysis.h"
 #include "common/services/statistics/statistics.h"
@@ -150,15 +150,19 @@ void RunOffice(const std::string& db, int64_t rowid, Shared* s, WriteLog* log) {
     int64_t t0 = MonotonicNs();
     const bo::RechargeResult r = bo::BookRecharge(*conn, rowid, kRecharge, {}, QStringLiteral("管理员"), at);
     log->add(MonotonicNs() - t0, r.ok);
-    if (r.ok) ++s->rechargesBooked;
-    else std::fprintf(stderr, "office recharge: %s\n", r.message.toUtf8().constData());
+    if (r.ok)
+      ++s->rechargesBooked;
+    else
+      std::fprintf(stderr, "office recharge: %s\n", r.message.toUtf8().constData());
     bo::MemberEditValues after = before;
     after.remark = QStringLiteral("第%1次").arg(i);
     t0 = MonotonicNs();
     const bo::MemberEditResult e = bo::SaveMemberEdit(*conn, rowid, before, after);
     log->add(MonotonicNs() - t0, e.ok);
-    if (e.ok) before = after;
-    else std::fprintf(stderr, "office edit: %s\n", e.message.toUtf8().constData());
+    if (e.ok)
+      before = after;
+    else
+      std::fprintf(stderr, "office edit: %s\n", e.message.toUtf8().constData());
   }
 }
 
@@ -193,9 +197,11 @@ double Balance(const std::string& db, int64_t rowid) {
 }
 
 void Print(const char* who, const Figures& got, const Figures& floor) {
-  std::printf("%-12s writes %6d (floor %6d)  failed %3d  p99 %8.2f ms (floor %6.2f)  worst %8.2f ms (floor %6.2f)  %s\n",
-              who, got.writes, floor.writes, got.failed, got.p99Ms, floor.p99Ms, got.worstMs, floor.worstMs,
-              got.failed == 0 && got.worstMs < 1000 ? "target met" : "TARGET MISSED");
+  std::printf(
+      "%-12s writes %6d (floor %6d)  failed %3d  p99 %8.2f ms (floor %6.2f)  worst %8.2f ms (floor %6.2f)  "
+      "%s\n",
+      who, got.writes, floor.writes, got.failed, got.p99Ms, floor.p99Ms, got.worstMs, floor.worstMs,
+      got.failed == 0 && got.worstMs < 1000 ? "target met" : "TARGET MISSED");
 }
 
 // ---- two writers ----
@@ -206,7 +212,8 @@ int RunTwoWriters() {
   test::TempShop shop({.sample = true});
   const std::string db = shop.dbPath();
   shop.conn().exec("UPDATE member SET balance = 1000000 WHERE card_id = '8001'");
-  const int64_t rowid = std::get<int64_t>(*shop.conn().scalar("SELECT rowid FROM member WHERE card_id = '8001'"));
+  const int64_t rowid =
+      std::get<int64_t>(*shop.conn().scalar("SELECT rowid FROM member WHERE card_id = '8001'"));
   const double startBalance = Balance(db, rowid);
 
   // The floors: each writer alone, its own writes without pause.
@@ -248,7 +255,8 @@ int RunTwoWriters() {
 
   const Figures till = FiguresOf(both->till);
   const Figures bo = FiguresOf(both->office);
-  std::printf("two writers on one shop file for %.0f s (floors: each alone for %.0f s)\n", seconds, floorSeconds);
+  std::printf("two writers on one shop file for %.0f s (floors: each alone for %.0f s)\n", seconds,
+              floorSeconds);
   Print("till save", till, tillFloor);
   Print("back office", bo, officeFloor);
   // Every sale took 1.00 off the card and every recharge put 2.00 on it.
@@ -305,8 +313,8 @@ void RunPacedTill(const std::string& db, SaveLog* log) {
   // The numbers go on from those earlier runs took, a second each (the file
   // keeps their sales): each save takes its number at the first try, as a
   // till that sells once a second or less does.
-  const int64_t earlier = std::get<int64_t>(*conn->scalar("SELECT count(*) FROM orderlist WHERE order_date >= ?",
-                                                            order.header.order_date));
+  const int64_t earlier = std::get<int64_t>(
+      *conn->scalar("SELECT count(*) FROM orderlist WHERE order_date >= ?", order.header.order_date));
   QDateTime at = QDateTime(QDate(2027, 1, 1), QTime(8, 0)).addSecs(earlier);
   unsigned pace = 12345;
   while (!log->stop.load()) {
@@ -376,14 +384,18 @@ std::vector<LongRead> LongReads(const bench::FiveYearShop& s) {
   const QString card = QString::fromStdString(s.busyCard);
   const QString folder = QString::fromStdString(s.folder);
   return {
-      {"goods totals, five years", [=](db::Connection& c) { benchmark_sink += an::GoodsTotals(c, from, to, false).size(); }},
+      {"goods totals, five years",
+       [=](db::Connection& c) { benchmark_sink += an::GoodsTotals(c, from, to, false).size(); }},
       {"turnover by month, five years",
        [=](db::Connection& c) { benchmark_sink += an::TurnoverBy(c, an::Grouping::Month, from, to).size(); }},
       {"month report, five years",
        [=](db::Connection& c) { benchmark_sink += st::MonthReportData(c, from, to, all).orders.size(); }},
-      {"top sellers, five years", [=](db::Connection& c) { benchmark_sink += st::TopSellers(c, from, to).rows.size(); }},
+      {"top sellers, five years",
+       [=](db::Connection& c) { benchmark_sink += st::TopSellers(c, from, to).rows.size(); }},
       {"busy card's history",
-       [=](db::Connection& c) { benchmark_sink += ReadRows(c, bo::MemberHistory(card, bo::IsBusyCard(c, card))); }},
+       [=](db::Connection& c) {
+         benchmark_sink += ReadRows(c, bo::MemberHistory(card, bo::IsBusyCard(c, card)));
+       }},
       {"payment records (WeChat)",
        [](db::Connection& c) {
          benchmark_sink += ReadRows(c, bo::PayRecordsQuery(bo::PayMode::WeChat));
@@ -419,13 +431,14 @@ int RunReaders(int orders) {
   auto office = db::OpenShopDatabase(shop.dbPath);
   bo::UseBackOfficePageCache(*office);
   usleep(1000000);  // the till's first saves (its key derivation) are left out
-  std::printf("the till beside the back office's long reads on a five-year shop in %s: %d orders, %.0f MB; the till "
-              "saves every 50-100 ms; before each read it saves alone for %.0f s, then the read runs again and "
-              "again for %.0f s\n",
-              shop.folder.c_str(), orders, static_cast<double>(FileSize(shop.dbPath)) / (1 << 20), aloneSeconds,
-              perRead);
-  std::printf("%-32s %5s %9s  %6s %6s %8s %8s   %-19s\n", "read", "runs", "read ms", "saves", "failed", "p99 ms",
-              "worst ms", "alone: p99 / worst");
+  std::printf(
+      "the till beside the back office's long reads on a five-year shop in %s: %d orders, %.0f MB; the till "
+      "saves every 50-100 ms; before each read it saves alone for %.0f s, then the read runs again and "
+      "again for %.0f s\n",
+      shop.folder.c_str(), orders, static_cast<double>(FileSize(shop.dbPath)) / (1 << 20), aloneSeconds,
+      perRead);
+  std::printf("%-32s %5s %9s  %6s %6s %8s %8s   %-19s\n", "read", "runs", "read ms", "saves", "failed",
+              "p99 ms", "worst ms", "alone: p99 / worst");
   Waits together, alone;
   int64_t largestLog = 0;
   for (const LongRead& r : LongReads(shop)) {
@@ -451,8 +464,8 @@ int RunReaders(int orders) {
     during.sort();
     std::sort(took.begin(), took.end());
     std::printf("%-32s %5zu %9.0f  %6zu %6d %8.1f %8.1f   %7.1f / %7.1f    %s\n", r.name, took.size(),
-                took[took.size() / 2], during.ms.size(), during.failed, during.p99(), during.worst(), before.p99(),
-                before.worst(), during.met() ? "met" : "MISSED");
+                took[took.size() / 2], during.ms.size(), during.failed, during.p99(), during.worst(),
+                before.p99(), before.worst(), during.met() ? "met" : "MISSED");
     std::fflush(stdout);
   }
   log->stop = 1;
@@ -460,12 +473,14 @@ int RunReaders(int orders) {
   office.reset();
   together.sort();
   alone.sort();
-  std::printf("till save beside the reads: %zu saves, failed %d, p99 %.1f ms, worst %.1f ms; alone: %zu saves, "
-              "failed %d, p99 %.1f ms, worst %.1f ms (targets: p99 100 ms, worst 500 ms, none failed): %s\n",
-              together.ms.size(), together.failed, together.p99(), together.worst(), alone.ms.size(), alone.failed,
-              alone.p99(), alone.worst(), together.met() ? "met" : "MISSED");
-  std::printf("the log beside the file: at most %.1f MB seen after a read (cut back to %lld MB once emptied)\n",
-              static_cast<double>(largestLog) / (1 << 20), static_cast<long long>(db::kLogSizeLimit >> 20));
+  std::printf(
+      "till save beside the reads: %zu saves, failed %d, p99 %.1f ms, worst %.1f ms; alone: %zu saves, "
+      "failed %d, p99 %.1f ms, worst %.1f ms (targets: p99 100 ms, worst 500 ms, none failed): %s\n",
+      together.ms.size(), together.failed, together.p99(), together.worst(), alone.ms.size(), alone.failed,
+      alone.p99(), alone.worst(), together.met() ? "met" : "MISSED");
+  std::printf(
+      "the log beside the file: at most %.1f MB seen after a read (cut back to %lld MB once emptied)\n",
+      static_cast<double>(largestLog) / (1 << 20), static_cast<long long>(db::kLogSizeLimit >> 20));
   return together.met() && alone.failed == 0 ? 0 : 1;
 }
 
@@ -476,9 +491,12 @@ int main(int argc, char** argv) {
   bool writers = false, readers = false;
   int orders = 1000000;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--writers") == 0) writers = true;
-    else if (std::strcmp(argv[i], "--readers") == 0) readers = true;
-    else if (std::strncmp(argv[i], "--orders=", 9) == 0) orders = std::max(1000, std::atoi(argv[i] + 9));
+    if (std::strcmp(argv[i], "--writers") == 0)
+      writers = true;
+    else if (std::strcmp(argv[i], "--readers") == 0)
+      readers = true;
+    else if (std::strncmp(argv[i], "--orders=", 9) == 0)
+      orders = std::max(1000, std::atoi(argv[i] + 9));
   }
   if (!writers && !readers) writers = readers = true;
   int rc = 0;

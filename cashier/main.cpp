@@ -4,9 +4,9 @@
 #include "cashier/settle/till_settle_steps.h"
 #include "cashier/startup/startup.h"
 #include "cashier/startup/tdm.h"
-#include "common/core/background.h"
-#include "cashier/till/main_form.h"
 #include "cashier/till/floating_icon.h"
+#include "cashier/till/main_form.h"
+#include "common/core/background.h"
 #include "common/core/net/object_store.h"
 
 int main(int argc, char** argv) {

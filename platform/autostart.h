@@ -23,7 +23,7 @@ QString DesktopExecArgument(const QString& argument);
 // entry could not be written or removed, or the path cannot be expressed
 // (control characters).
 [[nodiscard]] bool SetAutostart(bool on, const QString& exePath,
-                  const QString& name = QLatin1String(kCashierAutostartName));
+                                const QString& name = QLatin1String(kCashierAutostartName));
 bool IsAutostartSet(const QString& name = QLatin1String(kCashierAutostartName));
 
 }  // namespace shop::platform

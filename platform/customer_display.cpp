@@ -1,7 +1,6 @@
 #include "platform/customer_display.h"
 
 #include <QSerialPort>
-
 #include <cstdlib>
 
 #include "common/core/text/textfile.h"

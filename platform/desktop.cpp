@@ -29,11 +29,11 @@ void SetUrlOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::mov
 
 bool OpenUrl(const QString& address) {
   const QUrl url = UrlOf(address);
-  const bool opened =
-      url.isValid() && (Opener() ? Opener()(url) : QDesktopServices::openUrl(url));
+  const bool opened = url.isValid() && (Opener() ? Opener()(url) : QDesktopServices::openUrl(url));
   if (!opened) {
     qCWarning(lcUi) << "nothing opened" << address;
-    ui::ShowWarningBox(url.isValid() ? ui::CannotOpenText(url) : QStringLiteral("地址无效，无法打开：%1").arg(address));
+    ui::ShowWarningBox(url.isValid() ? ui::CannotOpenText(url)
+                                     : QStringLiteral("地址无效，无法打开：%1").arg(address));
   }
   return opened;
 }
@@ -43,8 +43,7 @@ bool StartDetached(const QString& program, const QString& argument, const QStrin
   QProcess process;
   process.setProgram(program);
   process.setArguments({argument});
-  process.setWorkingDirectory(workingFolder.isEmpty() ? QFileInfo(program).absolutePath()
-                                                      : workingFolder);
+  process.setWorkingDirectory(workingFolder.isEmpty() ? QFileInfo(program).absolutePath() : workingFolder);
   // startDetached reports a failed exec (missing or not executable program).
   return process.startDetached();
 }

@@ -20,6 +20,6 @@ void SetUrlOpener(std::function<bool(const QUrl&)> opener);
 // program's own folder unless one is given. False when it did not start
 // (missing, not executable).
 [[nodiscard]] bool StartDetached(const QString& program, const QString& argument,
-                   const QString& workingFolder = QString());
+                                 const QString& workingFolder = QString());
 
 }  // namespace shop::platform

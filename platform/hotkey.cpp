@@ -103,8 +103,7 @@ bool GlobalHotKey::Register(int vk) {
   const unsigned capsLock = XCB_MOD_MASK_LOCK;
 
   std::vector<unsigned> roots;
-  for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem;
-       xcb_screen_next(&it)) {
+  for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) {
     roots.push_back(it.data->root);
   }
   const std::vector<unsigned> masks = {0u, numLock, capsLock, numLock | capsLock};
@@ -114,9 +113,8 @@ bool GlobalHotKey::Register(int vk) {
       // Without owner events the key is always reported on the root: with
       // them, a press while one of our own windows has the focus came on that
       // window, and it was taken for the window's own F9.
-      const xcb_void_cookie_t cookie =
-          xcb_grab_key_checked(c, 0, root, static_cast<uint16_t>(mask), keycode,
-                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+      const xcb_void_cookie_t cookie = xcb_grab_key_checked(c, 0, root, static_cast<uint16_t>(mask), keycode,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
       if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
         std::free(error);  // BadAccess: another program holds the key
         ok = false;

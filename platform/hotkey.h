@@ -8,7 +8,6 @@
 // simply does nothing.
 #include <QAbstractNativeEventFilter>
 #include <QObject>
-
 #include <vector>
 
 namespace shop::platform {
@@ -37,12 +36,12 @@ class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
   unsigned keycode_ = 0;
   std::vector<unsigned> modifierSets_;  // the masks the key was grabbed with
   std::vector<unsigned> roots_;
-  unsigned ignoredMask_ = 0;            // NumLock | CapsLock
+  unsigned ignoredMask_ = 0;  // NumLock | CapsLock
   // A held key repeats far more often than this (the X server's longest
   // usual delay before the first repeat is under a second).
   static constexpr unsigned kRepeatGapMs = 1500;
-  bool pressed_ = false;                // for telling key repeats from presses
-  unsigned lastPressTime_ = 0;          // the server's time of the last press
+  bool pressed_ = false;        // for telling key repeats from presses
+  unsigned lastPressTime_ = 0;  // the server's time of the last press
   unsigned lastReleaseTime_ = 0;
 };
 

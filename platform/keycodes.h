@@ -52,13 +52,13 @@ inline constexpr int F9 = 0x78;
 inline constexpr int F12 = 0x7B;
 inline constexpr int NumLock = 0x90;
 inline constexpr int Scroll = 0x91;
-inline constexpr int OemSemicolon = 0xBA;  // ; :
-inline constexpr int OemPlus = 0xBB;       // = +
-inline constexpr int OemComma = 0xBC;      // , <
-inline constexpr int OemMinus = 0xBD;      // - _
-inline constexpr int OemPeriod = 0xBE;     // . >
-inline constexpr int OemSlash = 0xBF;      // / ?
-inline constexpr int OemTilde = 0xC0;      // ` ~
+inline constexpr int OemSemicolon = 0xBA;     // ; :
+inline constexpr int OemPlus = 0xBB;          // = +
+inline constexpr int OemComma = 0xBC;         // , <
+inline constexpr int OemMinus = 0xBD;         // - _
+inline constexpr int OemPeriod = 0xBE;        // . >
+inline constexpr int OemSlash = 0xBF;         // / ?
+inline constexpr int OemTilde = 0xC0;         // ` ~
 inline constexpr int OemOpenBracket = 0xDB;   // [ {
 inline constexpr int OemBackslash = 0xDC;     // \ |
 inline constexpr int OemCloseBracket = 0xDD;  // ] }

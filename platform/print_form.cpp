@@ -74,8 +74,10 @@ PrintFormShown ShowExternalPrintForm(const QString& appPath, const QString& text
     }
     qCWarning(lcBackoffice) << "print form plug-in not usable:" << plugin.errorString();
   }
-  if (Preview()) Preview()(textFile);
-  else ShowPreviewDialog(textFile);
+  if (Preview())
+    Preview()(textFile);
+  else
+    ShowPreviewDialog(textFile);
   return PrintFormShown::Preview;
 }
 

@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <cmath>
 
 #include "platform/system_printers.h"
-#include <cmath>
 
 namespace shop::platform {
 namespace {
@@ -33,7 +33,8 @@ int ColumnCount(const QString& text) {
 
 class PrinterJob : public PrintJob {
  public:
-  PrinterJob(std::unique_ptr<QPrinter> owned, QPrinter& printer) : owned_(std::move(owned)), printer_(printer) {}
+  PrinterJob(std::unique_ptr<QPrinter> owned, QPrinter& printer)
+      : owned_(std::move(owned)), printer_(printer) {}
   ~PrinterJob() override {
     if (painter_.isActive()) abort();
   }
@@ -76,7 +77,8 @@ class PrinterJob : public PrintJob {
     int col = 0;
     for (char32_t c : text.toUcs4()) {
       const int span = IsWideChar(c) ? 2 : 1;
-      if (c != U' ') painter_.drawText(QRect(x + col * cell, y, span * cell, step), flags, QString::fromUcs4(&c, 1));
+      if (c != U' ')
+        painter_.drawText(QRect(x + col * cell, y, span * cell, step), flags, QString::fromUcs4(&c, 1));
       col += span;
     }
     return ok();

@@ -69,12 +69,14 @@ class ReceiptPrinter {
   virtual std::unique_ptr<PrintJob> beginJob(const QString& printerName, QString* error) = 0;
   // A job whose pages are pageMm in size, without margins (labels). A target
   // that cannot size its pages prints on its own paper.
-  virtual std::unique_ptr<PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm, QString* error) {
+  virtual std::unique_ptr<PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm,
+                                                  QString* error) {
     (void)pageMm;  // this target prints on its own paper
     return beginJob(printerName, error);
   }
   // One job of raw bytes (document format application/vnd.cups-raw).
-  [[nodiscard]] virtual bool printRaw(const QString& printerName, const QByteArray& bytes, QString* error) = 0;
+  [[nodiscard]] virtual bool printRaw(const QString& printerName, const QByteArray& bytes,
+                                      QString* error) = 0;
 };
 
 // The installed name that matches without regard to case; empty when none.
@@ -87,7 +89,8 @@ class CupsReceiptPrinter : public ReceiptPrinter {
   QStringList installedNames() override;
   QString defaultName() override;
   std::unique_ptr<PrintJob> beginJob(const QString& printerName, QString* error) override;
-  std::unique_ptr<PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm, QString* error) override;
+  std::unique_ptr<PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm,
+                                          QString* error) override;
   bool printRaw(const QString& printerName, const QByteArray& bytes, QString* error) override;
 };
 

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +52,7 @@ class PluginSmsGateway final : public SmsGateway {
     multiSend_ = reinterpret_cast<shop_sms_multi_send_fn>(library_.resolve(SHOP_SMS_MULTI_SEND));
     changePassword_ =
         reinterpret_cast<shop_sms_change_password_fn>(library_.resolve(SHOP_SMS_CHANGE_PASSWORD));
-    checkContent_ =
-        reinterpret_cast<shop_sms_check_content_fn>(library_.resolve(SHOP_SMS_CHECK_CONTENT));
+    checkContent_ = reinterpret_cast<shop_sms_check_content_fn>(library_.resolve(SHOP_SMS_CHECK_CONTENT));
     if (!login_ || !queryCredit_ || !logout_ || !multiSend_) {
       library_.unload();
       return false;
@@ -100,9 +98,8 @@ class PluginSmsGateway final : public SmsGateway {
     qint32 sentLen = size;
     qint32 refusedLen = size;
     SmsSendResult result;
-    result.code = multiSend_(Utf8(numbers.join(QStringLiteral("\r\n"))).constData(),
-                             Utf8(text).constData(), sent.data(), &sentLen, refused.data(),
-                             &refusedLen);
+    result.code = multiSend_(Utf8(numbers.join(QStringLiteral("\r\n"))).constData(), Utf8(text).constData(),
+                             sent.data(), &sentLen, refused.data(), &refusedLen);
     result.sent = TakeGatewayList(sent.data(), sentLen, size);
     result.refused = TakeGatewayList(refused.data(), refusedLen, size);
     return result;
@@ -157,8 +154,7 @@ QStringList SmsServerEntries(const QString& list) {
 }
 
 QString SmsServerList() {
-  return SmsServerEntries(QString::fromStdString(Setting(BuildSetting::SmsGateway)))
-      .join(QLatin1Char(';'));
+  return SmsServerEntries(QString::fromStdString(Setting(BuildSetting::SmsGateway))).join(QLatin1Char(';'));
 }
 
 QString FirstSmsServer(const QString& list) {

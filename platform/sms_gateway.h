@@ -7,7 +7,6 @@
 // gateway: every login fails, so the programs run without SMS.
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 
@@ -49,9 +48,9 @@ QString FirstSmsServer(const QString& list);
 
 // Start-up check of the stored gateway account (the `dx` row).
 struct [[nodiscard]] SmsProbeResult {
-  bool loggedIn = false;          // the login answered 0
-  bool usable = false;            // SMS may go through the gateway
-  std::optional<int> newsms;      // value to store in setting.newsms, when it changes
+  bool loggedIn = false;      // the login answered 0
+  bool usable = false;        // SMS may go through the gateway
+  std::optional<int> newsms;  // value to store in setting.newsms, when it changes
 };
 
 // With a user: log in at the first server; when that succeeds, query the

@@ -43,8 +43,8 @@ TjifenSetForm::TjifenSetForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm
   ui::ShowColumns(*mtypeGrid, CardClassColumns());
   mtypeNav = new ui::DataNavigator(classGroup);
   mtypeNav->setObjectName("mtypeNav");
-  mtypeNav->setVisibleButtons(ui::DataNavigator::Insert | ui::DataNavigator::Delete | ui::DataNavigator::Post |
-                              ui::DataNavigator::Cancel);
+  mtypeNav->setVisibleButtons(ui::DataNavigator::Insert | ui::DataNavigator::Delete |
+                              ui::DataNavigator::Post | ui::DataNavigator::Cancel);
   mtypeNav->setDefaultActions(true);
   mtypeNav->setGrid(mtypeGrid);
   auto* cv = new QVBoxLayout(classGroup);

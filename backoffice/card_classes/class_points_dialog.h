@@ -17,7 +17,7 @@ class QPushButton;
 namespace shop::ui {
 class DataGrid;
 class DataNavigator;
-}
+}  // namespace shop::ui
 
 namespace shop::bo {
 

@@ -107,5 +107,4 @@ QDialog* CreateCardGiftSetForm(PageContext& ctx, QWidget* parent) {
   return new TFrmCardGiftSet(ctx.dm, ctx.main, parent);
 }
 
-
 }  // namespace shop::bo

@@ -45,23 +45,33 @@ int GiftListModel::columnCount(const QModelIndex& parent) const { return parent.
 QVariant GiftListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const GiftLine& l = lines_[static_cast<size_t>(index.row())];
-  if (role == Qt::TextAlignmentRole && index.column() == Amount) return int(Qt::AlignRight | Qt::AlignVCenter);
+  if (role == Qt::TextAlignmentRole && index.column() == Amount)
+    return int(Qt::AlignRight | Qt::AlignVCenter);
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
-    case Name: return l.name;
-    case Barcode: return l.barcode;
-    case Amount: return QString::number(l.amount);
-    default: return {};
+    case Name:
+      return l.name;
+    case Barcode:
+      return l.barcode;
+    case Amount:
+      return QString::number(l.amount);
+    default:
+      return {};
   }
 }
 
 QVariant GiftListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return QAbstractTableModel::headerData(section, orientation, role);
   switch (section) {
-    case Name: return QStringLiteral("赠送商品/服务名称");
-    case Barcode: return QStringLiteral("条码");
-    case Amount: return QStringLiteral("数量");
-    default: return {};
+    case Name:
+      return QStringLiteral("赠送商品/服务名称");
+    case Barcode:
+      return QStringLiteral("条码");
+    case Amount:
+      return QStringLiteral("数量");
+    default:
+      return {};
   }
 }
 
@@ -80,7 +90,8 @@ TFrmNewBatch::TFrmNewBatch(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) 
   goodsEdit->setObjectName("goodsEdit");
   qtyEdit = new QLineEdit(this);
   qtyEdit->setObjectName("qtyEdit");
-  qtyEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), qtyEdit));
+  qtyEdit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), qtyEdit));
   qtyEdit->setMaximumWidth(80);
   addGiftBtn = MakeButton("addGiftBtn", QStringLiteral("增加赠品"), this);
   remarkEdit = new QLineEdit(this);

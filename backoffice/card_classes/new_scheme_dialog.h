@@ -58,7 +58,7 @@ class TFrmNewBatch : public QDialog {
  private:
   TDM& dm_;
   std::vector<CardClassChoice> classes_;  // the class box's entries
-  std::optional<FoundGoods> found_;  // the goods box's last find
+  std::optional<FoundGoods> found_;       // the goods box's last find
   GiftListModel* gifts_;
   QLineEdit* nameEdit;
   QComboBox* classBox;

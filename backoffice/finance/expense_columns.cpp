@@ -4,8 +4,11 @@ namespace shop::bo {
 
 const ui::PageColumns<ExpenseCol>& ExpenseColumns() {
   static const ui::PageColumns<ExpenseCol> columns = {
-      {.id = ExpenseCol::Registime, .caption = "支出日期", .field = "registime",
-       .footer = {ui::FooterKind::Text, QStringLiteral("总计：")}, .width = 110},
+      {.id = ExpenseCol::Registime,
+       .caption = "支出日期",
+       .field = "registime",
+       .footer = {ui::FooterKind::Text, QStringLiteral("总计：")},
+       .width = 110},
       {.id = ExpenseCol::Name, .caption = "用途", .field = "name", .width = 200},
       {.id = ExpenseCol::Register, .caption = "经手人", .field = "register"},
       {.id = ExpenseCol::Pay, .caption = "金额", .field = "pay", .kind = ui::ColumnKind::Money},

@@ -1,3 +1,5 @@
+#include "backoffice/finance/finance_page.h"
+
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -5,7 +7,6 @@
 
 #include "backoffice/finance/expense_columns.h"
 #include "backoffice/finance/expense_dialog.h"
-#include "backoffice/finance/finance_page.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
@@ -15,7 +16,8 @@
 
 namespace shop::bo {
 
-TfinancePage::TfinancePage(TDM& dm, PageHost& main, QWidget* parent) : StatsPage(dm, main, "financesheet", parent) {
+TfinancePage::TfinancePage(TDM& dm, PageHost& main, QWidget* parent)
+    : StatsPage(dm, main, "financesheet", parent) {
   model_ = makeModel(ExpenseColumns());
   startDate = MakeDateBox("startDate", this);
   endDate = MakeDateBox("endDate", this);
@@ -79,6 +81,8 @@ void TfinancePage::financeDelBtnClick() {
   financeQryBtnClick();
 }
 
-QWidget* CreateFinancePage(PageContext& ctx, QWidget* parent) { return new TfinancePage(ctx.dm, ctx.main, parent); }
+QWidget* CreateFinancePage(PageContext& ctx, QWidget* parent) {
+  return new TfinancePage(ctx.dm, ctx.main, parent);
+}
 
 }  // namespace shop::bo

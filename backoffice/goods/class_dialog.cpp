@@ -8,14 +8,15 @@
 
 #include "backoffice/goods/goods_fields.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/goods/goods_catalog.h"
 #include "common/core/logging.h"
+#include "common/services/goods/goods_catalog.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {
 
-TclassFrm::TclassFrm(db::Connection& conn, const ClassFormInput& in, std::function<void()> saved, QWidget* parent)
+TclassFrm::TclassFrm(db::Connection& conn, const ClassFormInput& in, std::function<void()> saved,
+                     QWidget* parent)
     : QDialog(parent), conn_(conn), in_(in), onSaved_(std::move(saved)) {
   setObjectName("TclassFrm");
   setWindowTitle(in.caption);
@@ -49,7 +50,8 @@ void TclassFrm::cxButton1Click() {
   if (nameEdit->text().trimmed().isEmpty()) return;
   SaveResult r;
   try {
-    r = SaveClass(conn_, {in_.isEdit ? in_.class_id : 0, nameEdit->text(), rateEdit->text(), typeCbx->currentIndex()});
+    r = SaveClass(
+        conn_, {in_.isEdit ? in_.class_id : 0, nameEdit->text(), rateEdit->text(), typeCbx->currentIndex()});
   } catch (const std::exception& e) {
     qCWarning(lcBackoffice) << "class save failed:" << e.what();
     ui::ShowInfoBox(QStringLiteral("类别编辑错误"));

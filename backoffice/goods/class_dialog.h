@@ -29,7 +29,8 @@ class TclassFrm : public QDialog {
 
  public:
   // saved runs after each save (the tree is built again).
-  TclassFrm(db::Connection& conn, const ClassFormInput& in, std::function<void()> saved, QWidget* parent = nullptr);
+  TclassFrm(db::Connection& conn, const ClassFormInput& in, std::function<void()> saved,
+            QWidget* parent = nullptr);
   void cxButton1Click();
   int savedCount() const { return saved_; }
 

@@ -6,7 +6,20 @@
 namespace shop::bo {
 
 enum class GoodsQueryCol {
-  Barcode, GoodsNo, Name, Guige, ClassName, Amount, Unit, Sold, Price2, Price, Costprice, Ifdis, Ifaddup, InDate,
+  Barcode,
+  GoodsNo,
+  Name,
+  Guige,
+  ClassName,
+  Amount,
+  Unit,
+  Sold,
+  Price2,
+  Price,
+  Costprice,
+  Ifdis,
+  Ifaddup,
+  InDate,
   Remark
 };
 const ui::PageColumns<GoodsQueryCol>& GoodsQueryColumns();

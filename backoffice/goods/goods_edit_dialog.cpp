@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/services/goods/goods_catalog.h"
 #include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
+#include "common/services/goods/goods_catalog.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/moneyedit.h"
@@ -20,7 +20,12 @@ namespace shop::bo {
 
 TgoodsEditForm::TgoodsEditForm(db::Connection& conn, int64_t id, bool fullAdmin, const QDate& today,
                                std::function<void()> saved, QWidget* parent)
-    : QDialog(parent), conn_(conn), goods_id(id), fullAdmin_(fullAdmin), today_(today), onSaved_(std::move(saved)) {
+    : QDialog(parent),
+      conn_(conn),
+      goods_id(id),
+      fullAdmin_(fullAdmin),
+      today_(today),
+      onSaved_(std::move(saved)) {
   setObjectName("TgoodsEditForm");
   setWindowTitle(QStringLiteral("商品编辑"));
   auto line = [this](const char* name, int maxLength = 0) { return MakeLineBox(this, name, maxLength); };
@@ -74,8 +79,8 @@ TgoodsEditForm::TgoodsEditForm(db::Connection& conn, int64_t id, bool fullAdmin,
   if (auto* label = form->labelForField(costpriceEdit)) label->setVisible(fullAdmin_);
 
   // Enter moves on everywhere but in the points-rate box.
-  EnterMovesOn(this, {classCbx, nameEdit, goodsNoEdit, costpriceEdit, priceEdit, price2Edit, amountEdit, soldEdit,
-                      sizeEdit, ticheng_.tichengcbx, ticheng_.tichengEdt, remarkEdit});
+  EnterMovesOn(this, {classCbx, nameEdit, goodsNoEdit, costpriceEdit, priceEdit, price2Edit, amountEdit,
+                      soldEdit, sizeEdit, ticheng_.tichengcbx, ticheng_.tichengEdt, remarkEdit});
   ui::CheckWhenLeft(amountEdit, [this]() -> std::optional<ui::LeaveFailure> {
     if (!amountEdit->text().trimmed().isEmpty()) return std::nullopt;
     return ui::LeaveFailure{QStringLiteral("未填写入库数量，请返回"), ui::BoxKind::Info};

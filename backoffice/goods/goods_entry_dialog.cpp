@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/services/stock/stock.h"
 #include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
+#include "common/services/stock/stock.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/moneyedit.h"
@@ -97,8 +97,9 @@ TaddGoodsForm::TaddGoodsForm(db::Connection& conn, const AddGoodsInput& in, cons
   classCbx->setEditText(QString());
   classCbx->preset(in_.classPreset, rateEdit);
 
-  EnterMovesOn(this, {barcodeinputEdit, classCbx, rateEdit, nameEdit, goodsNoEdit, sizeEdit, costpriceEdit,
-                      priceEdit, price2Edit, amountEdit, ticheng_.tichengcbx, ticheng_.tichengEdt, remarkEdit});
+  EnterMovesOn(
+      this, {barcodeinputEdit, classCbx, rateEdit, nameEdit, goodsNoEdit, sizeEdit, costpriceEdit, priceEdit,
+             price2Edit, amountEdit, ticheng_.tichengcbx, ticheng_.tichengEdt, remarkEdit});
   ui::CheckWhenLeft(barcodeinputEdit, [this]() -> std::optional<ui::LeaveFailure> {
     barcodeinputEditExit();
     return std::nullopt;

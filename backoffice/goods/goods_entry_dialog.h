@@ -41,8 +41,8 @@ class TaddGoodsForm : public QDialog {
  public:
   // saved runs after each save (the goods list is read again); addClass
   // opens the class dialog for "添加类别".
-  TaddGoodsForm(db::Connection& conn, const AddGoodsInput& in, const QDate& today, std::function<void()> saved,
-                std::function<void()> addClass, QWidget* parent = nullptr);
+  TaddGoodsForm(db::Connection& conn, const AddGoodsInput& in, const QDate& today,
+                std::function<void()> saved, std::function<void()> addClass, QWidget* parent = nullptr);
   void barcodeinputEditExit();
   void cxButton1Click();
   const RestockState& restock() const { return state_; }

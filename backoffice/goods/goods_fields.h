@@ -27,7 +27,6 @@ class MoneyEdit;
 
 namespace shop::bo {
 
-
 // The boxes of the goods grid, by object name; maxLength 0 leaves it open.
 QLineEdit* MakeLineBox(QWidget* parent, const char* name, int maxLength = 0);
 ui::MoneyEdit* MakeMoneyBox(QWidget* parent, const char* name);

@@ -1,8 +1,5 @@
 #include "backoffice/goods/goods_page.h"
 
-#include "backoffice/goods/goods_columns.h"
-#include "backoffice/shared/uploads.h"
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,21 +15,23 @@
 #include <algorithm>
 #include <memory>
 
-#include "backoffice/goods/goods_entry_dialog.h"
 #include "backoffice/goods/class_dialog.h"
+#include "backoffice/goods/goods_columns.h"
 #include "backoffice/goods/goods_edit_dialog.h"
+#include "backoffice/goods/goods_entry_dialog.h"
 #include "backoffice/goods/service_dialog.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
+#include "backoffice/shared/tdm.h"
+#include "backoffice/shared/uploads.h"
+#include "common/core/text/numbers.h"
+#include "common/core/user_error.h"
 #include "common/services/goods/goods_catalog.h"
 #include "common/services/labels/label_queue.h"
-#include "backoffice/shared/tdm.h"
-#include "common/core/text/numbers.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/roles.h"
-#include "common/core/user_error.h"
 
 namespace shop::bo {
 
@@ -46,7 +45,8 @@ const QString kLowStock = QStringLiteral("低库存");
 // Stock at or below the threshold shows on red.
 class LowStockDelegate : public QStyledItemDelegate {
  public:
-  LowStockDelegate(const double* threshold, QObject* parent) : QStyledItemDelegate(parent), threshold_(threshold) {}
+  LowStockDelegate(const double* threshold, QObject* parent)
+      : QStyledItemDelegate(parent), threshold_(threshold) {}
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -82,18 +82,25 @@ ui::DataGrid* ListGrid(const char* name, QAbstractItemModel* model, QWidget* par
 std::unique_ptr<TaddGoodsForm> MakeAddGoodsForm(TDM& dm, PageHost& main, const QString& preset) {
   AddGoodsInput in{dm.state().IsFullAdmin, preset};
   auto addClass = [&dm, &main] {
-    TclassFrm d(dm.conn(), {}, [&dm, &main] {
-      dm.g_classTbl.refreshIfOpen();
-      if (QWidget* page = main.page(QStringLiteral("Goodsbrwsheet")))
-        QMetaObject::invokeMethod(page, "BuildClassTree", Qt::DirectConnection);
-    }, main.dialogParent());
+    TclassFrm d(
+        dm.conn(), {},
+        [&dm, &main] {
+          dm.g_classTbl.refreshIfOpen();
+          if (QWidget* page = main.page(QStringLiteral("Goodsbrwsheet")))
+            QMetaObject::invokeMethod(page, "BuildClassTree", Qt::DirectConnection);
+        },
+        main.dialogParent());
     main.runModal(d);
   };
-  return std::make_unique<TaddGoodsForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refreshIfOpen(); }, addClass, main.dialogParent());
+  return std::make_unique<TaddGoodsForm>(
+      dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods1tbl.refreshIfOpen(); }, addClass,
+      main.dialogParent());
 }
 
 std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, PageHost& main, const SvrEditInput& in) {
-  return std::make_unique<TSvrEditForm>(dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refreshIfOpen(); }, main.dialogParent());
+  return std::make_unique<TSvrEditForm>(
+      dm.conn(), in, dm.clock().nowLocal().date(), [&dm] { dm.goods2Tbl.refreshIfOpen(); },
+      main.dialogParent());
 }
 
 }  // namespace
@@ -157,7 +164,8 @@ TGoodsPage::TGoodsPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(pare
   goods1dbGrid = ListGrid("goods1dbGrid", &dm_.goods1tbl, sheet1);
   goods1dbGrid->setSortableColumns(GoodsSortableColumns());
   ui::ShowColumns(*goods1dbGrid, GoodsColumns());
-  goods1dbGrid->setItemDelegateForColumn(static_cast<int>(GoodsCol::Amount), new LowStockDelegate(&threshold_, this));
+  goods1dbGrid->setItemDelegateForColumn(static_cast<int>(GoodsCol::Amount),
+                                         new LowStockDelegate(&threshold_, this));
   auto* bar1 = new QHBoxLayout;
   bar1->addWidget(kucunCbx);
   for (QToolButton* b : {moreBtn, goodsAddBtn, goodsDelBtn, goodsEditBtn, uploadBtn}) bar1->addWidget(b);
@@ -266,7 +274,8 @@ void TGoodsPage::BuildClassTree() {
   const ClassTree tree = ReadClassTree(dm_.conn());
   auto root = [this](const QString& text) {
     auto* item = new QTreeWidgetItem(classTreeView, {text});
-    item->setIcon(0, style()->standardIcon(text == kAllGoodsNode ? QStyle::SP_DirIcon : QStyle::SP_FileDialogDetailedView));
+    item->setIcon(0, style()->standardIcon(text == kAllGoodsNode ? QStyle::SP_DirIcon
+                                                                 : QStyle::SP_FileDialogDetailedView));
     return item;
   };
   QTreeWidgetItem* goods = root(kAllGoodsNode);
@@ -343,7 +352,9 @@ void TGoodsPage::goods1editClick() {
   const int row = goods1dbGrid->currentRow();
   if (row < 0) return;
   const int64_t id = dm_.goods1tbl.fieldValue(row, "goods_id").toLongLong();
-  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, main_.dialogParent());
+  TgoodsEditForm d(
+      dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); },
+      main_.dialogParent());
   main_.runModal(d);
 }
 
@@ -392,7 +403,8 @@ void TGoodsPage::good1reflashClick() {
 
 void TGoodsPage::amountclearClick() {
   if (!dm_.state().IsFullAdmin) return;
-  if (!ui::AskYesNo(QStringLiteral("库存清零功能将把所有库存清零，此操作不可恢复，确认要进行此操作吗？"))) return;
+  if (!ui::AskYesNo(QStringLiteral("库存清零功能将把所有库存清零，此操作不可恢复，确认要进行此操作吗？")))
+    return;
   WaitCursor wait;
   ClearAllStock(dm_.conn());
   dm_.goods1tbl.refresh();
@@ -404,12 +416,13 @@ void TGoodsPage::printbarcodeClick() {
   std::vector<GoodsLabelRequest> goods;
   for (int r : rows)
     goods.push_back({dm_.goods1tbl.fieldText(r, "barcode"), dm_.goods1tbl.fieldText(r, "name"),
-                     dm_.goods1tbl.fieldValue(r, "price").toDouble(), dm_.goods1tbl.fieldValue(r, "amount").toDouble()});
+                     dm_.goods1tbl.fieldValue(r, "price").toDouble(),
+                     dm_.goods1tbl.fieldValue(r, "amount").toDouble()});
   bool cancelled = false;
   const QueueFromGoodsResult q = QueueLabelsForGoods(dm_.conn(), goods, [&](int64_t proposed) {
-    std::optional<QString> typed = ui::InputText(QStringLiteral("加入到待打印条码中 "),
-                                                 QStringLiteral("请输入打印条数：            "),
-                                                 QString::number(proposed));
+    std::optional<QString> typed =
+        ui::InputText(QStringLiteral("加入到待打印条码中 "), QStringLiteral("请输入打印条数：            "),
+                      QString::number(proposed));
     cancelled = !typed;
     return typed;
   });
@@ -435,13 +448,20 @@ void TGoodsPage::openClassDialog(bool edit) {
       ui::ShowInfoBox(QStringLiteral("请先选择要编辑的类别"));
       return;
     }
-    in = {QStringLiteral("编辑类别"), true, c->classId, c->name,
-          QString::fromStdString(NumberText(c->addRate)), c->cType};
+    in = {QStringLiteral("编辑类别"),
+          true,
+          c->classId,
+          c->name,
+          QString::fromStdString(NumberText(c->addRate)),
+          c->cType};
   }
-  TclassFrm d(dm_.conn(), in, [this] {
-    dm_.g_classTbl.refresh();
-    BuildClassTree();
-  }, main_.dialogParent());
+  TclassFrm d(
+      dm_.conn(), in,
+      [this] {
+        dm_.g_classTbl.refresh();
+        BuildClassTree();
+      },
+      main_.dialogParent());
   main_.runModal(d);
 }
 
@@ -471,14 +491,18 @@ void TGoodsPage::delClassClick() {
   BuildClassTree();
 }
 
-void TGoodsPage::uploadStockClick() {
-  RunStockUpload(dm_, this);
+void TGoodsPage::uploadStockClick() { RunStockUpload(dm_, this); }
+
+QWidget* CreateGoodsPage(PageContext& ctx, QWidget* parent) {
+  return new TGoodsPage(ctx.dm, ctx.main, parent);
 }
 
-QWidget* CreateGoodsPage(PageContext& ctx, QWidget* parent) { return new TGoodsPage(ctx.dm, ctx.main, parent); }
+QDialog* CreateAddGoodsDialog(PageContext& ctx, QWidget*) {
+  return MakeAddGoodsForm(ctx.dm, ctx.main, {}).release();
+}
 
-QDialog* CreateAddGoodsDialog(PageContext& ctx, QWidget*) { return MakeAddGoodsForm(ctx.dm, ctx.main, {}).release(); }
-
-QDialog* CreateSvrEditDialog(PageContext& ctx, QWidget*) { return MakeSvrEditForm(ctx.dm, ctx.main, {}).release(); }
+QDialog* CreateSvrEditDialog(PageContext& ctx, QWidget*) {
+  return MakeSvrEditForm(ctx.dm, ctx.main, {}).release();
+}
 
 }  // namespace shop::bo

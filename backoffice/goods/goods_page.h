@@ -27,7 +27,6 @@ struct PageContext;
 class TDM;
 class PageHost;
 
-
 // After a goods row was saved: the goods list and, when it shows, the query.
 void RefreshGoodsViews(TDM& dm, PageHost& main);
 

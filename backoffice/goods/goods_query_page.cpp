@@ -14,15 +14,16 @@
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/goods/goods_catalog.h"
 #include "backoffice/shared/tdm.h"
+#include "common/services/goods/goods_catalog.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/page_model.h"
 
 namespace shop::bo {
 
-TGoodsQueryPage::TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {
+TGoodsQueryPage::TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent)
+    : PageBase(parent), dm_(dm), main_(main) {
   setObjectName("goodsquerysheet");
   queryEdit = new QLineEdit(this);
   queryEdit->setObjectName("queryEdit");
@@ -52,7 +53,8 @@ TGoodsQueryPage::TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent) : Pag
   v->addLayout(bar);
   v->addWidget(goodsqeyGrid, 1);
   ui::ConnectGuarded(qryBtn, &QPushButton::clicked, this, [this] { goodsqryBtnClick(); });
-  ui::ConnectGuarded(goodsqeyGrid, &QAbstractItemView::doubleClicked, this, [this] { goodsqeyGridDblClick(); });
+  ui::ConnectGuarded(goodsqeyGrid, &QAbstractItemView::doubleClicked, this,
+                     [this] { goodsqeyGridDblClick(); });
   ui::ConnectGuarded(editGoodsAct, &QAction::triggered, this, [this] { goodsqeyGridDblClick(); });
   ui::ConnectGuarded(goodsqeyGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     goodsqrypopMenuPopup();
@@ -91,7 +93,9 @@ void TGoodsQueryPage::goodsqeyGridDblClick() {
   const int row = goodsqeyGrid->currentRow();
   if (row < 0) return;
   const int64_t id = goodsQuery->fieldValue(row, "goods_id").toLongLong();
-  TgoodsEditForm d(dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); }, main_.dialogParent());
+  TgoodsEditForm d(
+      dm_.conn(), id, true, dm_.clock().nowLocal().date(), [this] { RefreshGoodsViews(dm_, main_); },
+      main_.dialogParent());
   main_.runModal(d);
 }
 

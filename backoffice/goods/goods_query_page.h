@@ -1,6 +1,6 @@
 #pragma once
-#include "backoffice/shared/page_base.h"
 #include "backoffice/goods/goods_columns.h"
+#include "backoffice/shared/page_base.h"
 // 商品查询 (goodsquerysheet): goods by barcode, then goods number, then name,
 // exactly or as part of the text; hidden goods are found, services never.
 #include <QWidget>

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/services/goods/goods_catalog.h"
 #include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
+#include "common/services/goods/goods_catalog.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/moneyedit.h"
@@ -53,8 +53,8 @@ TSvrEditForm::TSvrEditForm(db::Connection& conn, const SvrEditInput& in, const Q
   v->addLayout(form);
   v->addWidget(cxButton1, 0, Qt::AlignRight);
   setMinimumWidth(420);
-  EnterMovesOn(this, {barcodeinputEdit, classCbx, rateEdit, nameEdit, priceEdit, price2Edit, ticheng_.tichengcbx,
-                      ticheng_.tichengEdt, remarkEdit});
+  EnterMovesOn(this, {barcodeinputEdit, classCbx, rateEdit, nameEdit, priceEdit, price2Edit,
+                      ticheng_.tichengcbx, ticheng_.tichengEdt, remarkEdit});
 
   ui::CheckWhenLeft(barcodeinputEdit, [this]() -> std::optional<ui::LeaveFailure> {
     barcodeinputEditExit();
@@ -129,7 +129,8 @@ void TSvrEditForm::barcodeinputEditExit() {
     rowId_ = check.row->goodsId;
     IsExistingItem = true;
   } else {
-    for (QLineEdit* e : {barcodeinputEdit, nameEdit, static_cast<QLineEdit*>(priceEdit), remarkEdit}) e->clear();
+    for (QLineEdit* e : {barcodeinputEdit, nameEdit, static_cast<QLineEdit*>(priceEdit), remarkEdit})
+      e->clear();
     barcodeinputEdit->setFocus();
     IsExistingItem = false;
     if (!in_.editing) rowId_ = 0;
@@ -173,8 +174,8 @@ void TSvrEditForm::cxButton1Click() {
   }
   rowId_ = 0;
   IsExistingItem = false;
-  for (QLineEdit* b : {barcodeinputEdit, nameEdit, static_cast<QLineEdit*>(priceEdit),
-                       static_cast<QLineEdit*>(price2Edit)})
+  for (QLineEdit* b :
+       {barcodeinputEdit, nameEdit, static_cast<QLineEdit*>(priceEdit), static_cast<QLineEdit*>(price2Edit)})
     b->clear();
   barcodeinputEdit->setFocus();
 }

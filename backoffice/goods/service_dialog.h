@@ -22,7 +22,7 @@ namespace shop::bo {
 struct SvrEditInput {
   int64_t goods_id = 0;  // the service to edit; 0 for a new one
   bool editing = false;
-  QString classPreset;   // a new service's class
+  QString classPreset;  // a new service's class
 };
 
 class TSvrEditForm : public QDialog {

@@ -30,7 +30,8 @@ int Dots(double mm, int dpi) { return static_cast<int>(std::lround(mm * dpi / 25
 double Millimetres(int dots, int dpi) { return dots * 25.4 / dpi; }
 
 // The text cut at the end, with "…", so that it is no wider than width.
-QString Fitted(const QString& text, const platform::PrintFont& font, int width, const LabelTextWidth& textWidth) {
+QString Fitted(const QString& text, const platform::PrintFont& font, int width,
+               const LabelTextWidth& textWidth) {
   if (textWidth(text, font) <= width) return text;
   const QString ellipsis = QStringLiteral("…");
   QString cut = text;
@@ -101,7 +102,8 @@ QString LabelPriceText(double price) {
   return QStringLiteral("￥") + QString::fromStdString(MoneyText(price));
 }
 
-LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi, const LabelTextWidth& textWidth) {
+LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi,
+                        const LabelTextWidth& textWidth) {
   LabelLayout out;
   const int margin = std::max(1, Dots(kLabelMarginMm, dpi));
   const int left = margin;
@@ -112,7 +114,9 @@ LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi, con
   const int codeStep = platform::LineStep(small, dpi);
   auto addText = [&](int top, int step, const QString& s, const platform::PrintFont& font) {
     const QString fitted = Fitted(s, font, usable, textWidth);
-    if (!fitted.isEmpty()) out.items.push_back({LabelItem::Kind::Text, QRect(left, top, usable, step), fitted, font.pointSize, {}});
+    if (!fitted.isEmpty())
+      out.items.push_back(
+          {LabelItem::Kind::Text, QRect(left, top, usable, step), fitted, font.pointSize, {}});
   };
   addText(Dots(kNameTopMm, dpi), textStep, row.name, text);
   addText(Dots(kPriceTopMm, dpi), textStep, LabelPriceText(row.price), text);
@@ -139,16 +143,21 @@ LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi, con
   }
   if (barsHeight < Dots(kLabelMinBarsHeightMm, dpi)) {
     const int needed = barsTop + Dots(kLabelMinBarsHeightMm, dpi) + codeStep + margin;
-    out.refusal = QStringLiteral("标签高度不够，条码至少要%1毫米高").arg(static_cast<int>(std::ceil(Millimetres(needed, dpi))));
+    out.refusal = QStringLiteral("标签高度不够，条码至少要%1毫米高")
+                      .arg(static_cast<int>(std::ceil(Millimetres(needed, dpi))));
     return out;
   }
   out.dotsPerModule = dotsPerModule;
   const int barsLeft = left + kLabelQuietModules * dotsPerModule;
   const QImage bars = Widened(modules, dotsPerModule);
-  out.items.push_back({LabelItem::Kind::Bars, QRect(barsLeft, barsTop, bars.width(), barsHeight), {}, 0, bars});
-  const QString code = Fitted(row.code, small, usable - (barsLeft - left), textWidth);
   out.items.push_back(
-      {LabelItem::Kind::Text, QRect(barsLeft, barsTop + barsHeight, bars.width(), codeStep), code, kCodePoints, {}});
+      {LabelItem::Kind::Bars, QRect(barsLeft, barsTop, bars.width(), barsHeight), {}, 0, bars});
+  const QString code = Fitted(row.code, small, usable - (barsLeft - left), textWidth);
+  out.items.push_back({LabelItem::Kind::Text,
+                       QRect(barsLeft, barsTop + barsHeight, bars.width(), codeStep),
+                       code,
+                       kCodePoints,
+                       {}});
   return out;
 }
 
@@ -166,9 +175,9 @@ QImage RenderLabel(const LabelRow& row, const QSizeF& pageMm, int dpi) {
   QImage image(Dots(pageMm.width(), dpi), Dots(pageMm.height(), dpi), QImage::Format_RGB32);
   if (image.isNull()) return image;
   ImageJob job(image, dpi);
-  const LabelLayout layout = LayOutLabel(row, image.size(), dpi, [&job](const QString& t, const platform::PrintFont& f) {
-    return job.textWidth(t, f);
-  });
+  const LabelLayout layout =
+      LayOutLabel(row, image.size(), dpi,
+                  [&job](const QString& t, const platform::PrintFont& f) { return job.textWidth(t, f); });
   (void)DrawLabel(job, layout);  // a picture never fails
   (void)job.finish();
   return image;
@@ -208,8 +217,8 @@ LabelPrintResult PrintLabelsOn(platform::PrintJob& job, const std::vector<LabelR
   return out;
 }
 
-LabelPrintResult PrintLabels(platform::ReceiptPrinter& printer, const QString& printerName, const QSizeF& pageMm,
-                             const std::vector<LabelRow>& rows) {
+LabelPrintResult PrintLabels(platform::ReceiptPrinter& printer, const QString& printerName,
+                             const QSizeF& pageMm, const std::vector<LabelRow>& rows) {
   LabelPrintResult out;
   if (rows.empty()) {
     out.ok = true;

@@ -36,10 +36,10 @@ int PreviewSide(const QString& boxText);
 struct LabelItem {
   enum class Kind { Text, Bars };
   Kind kind = Kind::Text;
-  QRect dots;             // on the page, in device dots
-  QString text;           // Text
-  double points = 8;      // Text: font size
-  QImage bars;            // Bars: one pixel a dot across, one row high
+  QRect dots;         // on the page, in device dots
+  QString text;       // Text
+  double points = 8;  // Text: font size
+  QImage bars;        // Bars: one pixel a dot across, one row high
 };
 
 struct LabelLayout {
@@ -75,8 +75,8 @@ struct [[nodiscard]] LabelPrintResult {
 // empty). The rows count as printed only when the job began and ended
 // cleanly; an empty queue prints nothing, and a queue with a label its page
 // cannot carry prints nothing and says so.
-LabelPrintResult PrintLabels(platform::ReceiptPrinter& printer, const QString& printerName, const QSizeF& pageMm,
-                             const std::vector<LabelRow>& rows);
+LabelPrintResult PrintLabels(platform::ReceiptPrinter& printer, const QString& printerName,
+                             const QSizeF& pageMm, const std::vector<LabelRow>& rows);
 // The same run on a job the caller began (a PDF printer), laid out on its page.
 LabelPrintResult PrintLabelsOn(platform::PrintJob& job, const std::vector<LabelRow>& rows);
 

@@ -13,20 +13,20 @@
 #include <QVBoxLayout>
 
 #include "backoffice/labels/label_columns.h"
+#include "backoffice/labels/label_layout.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
-#include "backoffice/labels/label_layout.h"
-#include "common/services/labels/label_queue.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
+#include "common/core/user_error.h"
+#include "common/services/labels/label_queue.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/page_model.h"
 #include "common/ui/prompter.h"
 #include "platform/receipt_printer.h"
-#include "common/core/user_error.h"
 
 namespace shop::bo {
 
@@ -61,7 +61,8 @@ TFrmBarcodePrt::TFrmBarcodePrt(std::function<db::Connection*()> connection, plat
   auto* sizeBox = new QGroupBox(QStringLiteral("标签大小"), page1);
   Edit1 = Line("Edit1", sizeBox, QStringLiteral("40"));
   Edit2 = Line("Edit2", sizeBox, QStringLiteral("30"));
-  auto* oneDot = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), this);
+  auto* oneDot =
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), this);
   for (QLineEdit* e : {Edit1, Edit2}) {
     e->setValidator(oneDot);
     e->setMaxLength(6);
@@ -230,7 +231,8 @@ void TFrmBarcodePrt::cxButton5Click() {
 }
 
 void TFrmBarcodePrt::cxButton6Click() {
-  const ManualLabelResult r = AddManualLabels(conn(), barEdit->text(), Edit3->text(), Edit4->text(), iEdit->text());
+  const ManualLabelResult r =
+      AddManualLabels(conn(), barEdit->text(), Edit3->text(), Edit4->text(), iEdit->text());
   if (!r.ok) {
     ui::ShowWarningBox(r.message);
     iEdit->setFocus();

@@ -18,20 +18,20 @@
 #include "backoffice/main_window/main_ribbon.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/shared/page_base.h"
-#include "common/services/online/push_actions.h"
+#include "backoffice/shared/tdm.h"
 #include "backoffice/startup/update_check.h"
 #include "common/core/background.h"
-#include "common/services/settings/shop_settings.h"
-#include "common/services/messaging/sms_messaging.h"
-#include "backoffice/shared/tdm.h"
-#include "common/services/shop_analysis/usage_report.h"
 #include "common/core/logging.h"
-#include "common/ui/head_picture.h"
 #include "common/core/net/http.h"
 #include "common/core/net/push_client.h"
 #include "common/core/settings.h"
 #include "common/core/text/textfile.h"
+#include "common/services/messaging/sms_messaging.h"
+#include "common/services/online/push_actions.h"
+#include "common/services/settings/shop_settings.h"
+#include "common/services/shop_analysis/usage_report.h"
 #include "common/ui/guard.h"
+#include "common/ui/head_picture.h"
 #include "common/ui/prompter.h"
 #include "common/ui/ribbon.h"
 #include "platform/desktop.h"
@@ -142,7 +142,8 @@ void TmainForm::buildRibbon() {
       group = nullptr;
     }
     if (!group || group->caption() != e.group) group = tab->addGroup(e.group);
-    QToolButton* b = group->addButton(e.caption, e.object, RibbonTileIcon(e.glyph, RibbonTabColor(e.tabObject)));
+    QToolButton* b =
+        group->addButton(e.caption, e.object, RibbonTileIcon(e.glyph, RibbonTabColor(e.tabObject)));
     const QString object = e.object;
     ui::ConnectGuarded(b, &QToolButton::clicked, this, [this, object] { runRibbonAction(object); });
   }
@@ -361,10 +362,14 @@ std::unique_ptr<platform::SmsGateway> TmainForm::newSmsGateway() const {
 
 QTimer* TmainForm::timer(int n) const {
   switch (n) {
-    case 1: return Timer1;
-    case 3: return Timer3;
-    case 4: return Timer4;
-    default: return nullptr;
+    case 1:
+      return Timer1;
+    case 3:
+      return Timer3;
+    case 4:
+      return Timer4;
+    default:
+      return nullptr;
   }
 }
 
@@ -425,7 +430,8 @@ void TmainForm::QueryLatestVersion(std::function<void(bool)> then) {
       [this, then = std::move(then)](TaskResult<std::string> reply) {
         updateCheckRunning_ = false;
         versionCheckAnswered_ = reply.ok() && VersionReplyAnswered(*reply.value);
-        const std::optional<QString> download = reply.ok() ? DownloadUrlFromReply(*reply.value) : std::nullopt;
+        const std::optional<QString> download =
+            reply.ok() ? DownloadUrlFromReply(*reply.value) : std::nullopt;
         if (download) downloadUrl_ = *download;
         ui::Guarded([&] { then(download.has_value()); });
         Q_EMIT updateCheckDone(download.has_value());
@@ -439,7 +445,8 @@ void TmainForm::startUpdater() {
                                              : platform::StartDetached(program, downloadUrl_, folder);
   if (!started) {
     // Closing now would leave the shop with neither the old program nor a new one.
-    ui::ShowErrorBox(QStringLiteral("无法启动升级程序 %1，请确认它在程序目录中。").arg(QLatin1String(kUpdaterName)));
+    ui::ShowErrorBox(
+        QStringLiteral("无法启动升级程序 %1，请确认它在程序目录中。").arg(QLatin1String(kUpdaterName)));
     return;
   }
   closeWithoutAsking_ = true;

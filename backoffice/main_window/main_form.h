@@ -22,7 +22,7 @@ namespace shop {
 class PushClient;
 struct PushMessage;
 class SmsGateway;
-}
+}  // namespace shop
 namespace shop::ui {
 class RibbonBar;
 }

@@ -34,8 +34,9 @@ std::function<void(TmainForm&)> OnlineDialog(const char* className, const char* 
 
 void AddGoods(TmainForm& w) {
   // While the goods page shows, its tree node decides the dialog and its class.
-  QWidget* goods = w.currentPageName() == QLatin1String("Goodsbrwsheet") ? w.page(QStringLiteral("Goodsbrwsheet"))
-                                                                          : nullptr;
+  QWidget* goods = w.currentPageName() == QLatin1String("Goodsbrwsheet")
+                       ? w.page(QStringLiteral("Goodsbrwsheet"))
+                       : nullptr;
   if (goods && goods->metaObject()->indexOfMethod("addGoodsBtnClick()") >= 0)
     QMetaObject::invokeMethod(goods, "addGoodsBtnClick", Qt::DirectConnection);
   else
@@ -52,13 +53,16 @@ const std::vector<RibbonEntry>& RibbonEntries() {
     auto S = [](const char* t) { return QString::fromUtf8(t); };
     return std::vector<RibbonEntry>{
         {member, "memberTab", S("会员"), S("会员浏览"), "memberBrowseBtn", u'览', false, Page("memberSheet")},
-        {member, "memberTab", S("会员"), S("会员录入"), "memberAddBtn", u'卡', false, Dialog("TmemberaddForm", "办卡")},
+        {member, "memberTab", S("会员"), S("会员录入"), "memberAddBtn", u'卡', false,
+         Dialog("TmemberaddForm", "办卡")},
         {member, "memberTab", S("积分"), S("积分设置"), "jifenSetBtn", u'积', true,
          Dialog("TjifenSetForm", "类别积分设置")},
         {member, "memberTab", S("办卡赠送"), S("赠送方案"), "cardGiftBtn", u'赠', false,
          Dialog("TFrmCardGiftSet", "卡赠送设置")},
-        {goods, "goodsTab", S("商品管理"), S("商品浏览"), "goodsBrowseBtn", u'商', false, Page("Goodsbrwsheet")},
-        {goods, "goodsTab", S("商品管理"), S("商品查询"), "goodsQueryBtn", u'查', true, Page("goodsquerysheet")},
+        {goods, "goodsTab", S("商品管理"), S("商品浏览"), "goodsBrowseBtn", u'商', false,
+         Page("Goodsbrwsheet")},
+        {goods, "goodsTab", S("商品管理"), S("商品查询"), "goodsQueryBtn", u'查', true,
+         Page("goodsquerysheet")},
         {goods, "goodsTab", S("商品管理"), S("商品录入"), "goodsAddBtn", u'录', false, AddGoods},
         {goods, "goodsTab", S("商品管理"), S("时段价格"), "timePriceBtn", u'时', false, Page("pricesheet")},
         {goods, "goodsTab", S("库存异动"), S("库存异动"), "yidongBtn", u'库', false, Page("yidongsheet")},
@@ -83,8 +87,10 @@ const std::vector<RibbonEntry>& RibbonEntries() {
          [](TmainForm& w) { w.upgradeBtnClick(); }},
         {system, "systemTab", S("版权"), S("关于软件"), "aboutBtn", u'关', false,
          [](TmainForm& w) { w.aboutBtnClick(); }},
-        {vip, "vipTab", S("消息"), S("短信群发"), "smsBtn", u'信', true, [](TmainForm& w) { w.smsBtnClick(); }},
-        {vip, "vipTab", S("消息"), S("微信群发"), "wechatMsgBtn", u'微', true, OnlineDialog("TFrmWebChat", "微信群发")},
+        {vip, "vipTab", S("消息"), S("短信群发"), "smsBtn", u'信', true,
+         [](TmainForm& w) { w.smsBtnClick(); }},
+        {vip, "vipTab", S("消息"), S("微信群发"), "wechatMsgBtn", u'微', true,
+         OnlineDialog("TFrmWebChat", "微信群发")},
         {vip, "vipTab", S("增值服务"), S("VIP服务"), "vipBtn", u'V', false,
          [](TmainForm& w) { w.openZengzhi(QString(), 0); }},
         {vip, "vipTab", S("线上支付管理"), S("微信支付"), "wxPayBtn", u'付', true,

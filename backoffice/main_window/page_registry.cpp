@@ -1,37 +1,37 @@
 #include "backoffice/main_window/page_registry.h"
 
-#include "backoffice/card_classes/gift_settings_dialog.h"
+#include <QDialog>
+#include <utility>
+#include <vector>
+
 #include "backoffice/card_classes/class_points_dialog.h"
+#include "backoffice/card_classes/gift_settings_dialog.h"
 #include "backoffice/finance/finance_page.h"
-#include "backoffice/members/card_issue_dialog.h"
-#include "backoffice/online/payment_records_dialog.h"
-#include "backoffice/messaging/sms_bulk_dialog.h"
-#include "backoffice/messaging/sms_gateway_dialog.h"
-#include "backoffice/messaging/wechat_message_dialog.h"
-#include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/prices/promotions_page.h"
 #include "backoffice/goods/goods_page.h"
 #include "backoffice/goods/goods_query_page.h"
 #include "backoffice/labels/label_print_dialog.h"
+#include "backoffice/members/card_issue_dialog.h"
 #include "backoffice/members/member_page.h"
-#include "backoffice/prices/time_slot_price_page.h"
-#include "backoffice/statistics/salespeople_page.h"
+#include "backoffice/messaging/sms_bulk_dialog.h"
+#include "backoffice/messaging/sms_gateway_dialog.h"
+#include "backoffice/messaging/wechat_message_dialog.h"
 #include "backoffice/online/cloud_password.h"
 #include "backoffice/online/member_qr_page.h"
+#include "backoffice/online/payment_records_dialog.h"
 #include "backoffice/online/switches_page.h"
 #include "backoffice/online/wechat_page.h"
+#include "backoffice/prices/offer_price_page.h"
+#include "backoffice/prices/promotions_page.h"
+#include "backoffice/prices/time_slot_price_page.h"
 #include "backoffice/settings/advanced_settings_page.h"
 #include "backoffice/settings/basic_settings_page.h"
 #include "backoffice/settings/settings_page.h"
 #include "backoffice/settings/tools_settings_page.h"
-#include "backoffice/statistics/stats_pages.h"
-#include "backoffice/prices/offer_price_page.h"
 #include "backoffice/settings/users_page.h"
+#include "backoffice/shop_analysis/vip_services_window.h"
+#include "backoffice/statistics/salespeople_page.h"
+#include "backoffice/statistics/stats_pages.h"
 #include "backoffice/stock/stock_movements_page.h"
-
-#include <QDialog>
-#include <utility>
-#include <vector>
 
 namespace shop::bo {
 
@@ -42,7 +42,8 @@ namespace {
 const std::vector<AdvancedSettingExtra>& AdvancedSettingExtras() {
   static const std::vector<AdvancedSettingExtra> extras = {
       {"noticeSwitches", [](PageContext& c, QWidget* p) { return CreateNoticeSwitches(c.dm, p); }},
-      {"cloudPasswordBox", [](PageContext& c, QWidget* p) -> QWidget* { return new TcloudPasswordBox(c.dm, p); }},
+      {"cloudPasswordBox",
+       [](PageContext& c, QWidget* p) -> QWidget* { return new TcloudPasswordBox(c.dm, p); }},
   };
   return extras;
 }
@@ -52,11 +53,16 @@ const std::vector<SettingSubPage>& SettingSubPages() {
   static const std::vector<SettingSubPage> pages = {
       {"basicSheet", "基本设置", &CreateSettingBasicPage},
       {"advancedSheet", "高级设置",
-       [](PageContext& c, QWidget* p) -> QWidget* { return new TsettingAdvancedPage(c, AdvancedSettingExtras(), p); }},
-      {"weixinSheet", "微信设置", [](PageContext& c, QWidget* p) -> QWidget* { return new TwxSettingsPage(c.dm, p); }},
+       [](PageContext& c, QWidget* p) -> QWidget* {
+         return new TsettingAdvancedPage(c, AdvancedSettingExtras(), p);
+       }},
+      {"weixinSheet", "微信设置",
+       [](PageContext& c, QWidget* p) -> QWidget* { return new TwxSettingsPage(c.dm, p); }},
       {"paySheet", "支付设置", [](PageContext& c, QWidget* p) { return CreatePaySettingsPage(c.dm, p); }},
       {"vipMemberSheet", "专属会员",
-       [](PageContext& c, QWidget* p) -> QWidget* { return new TmemberQrPage(c.dm, c.main.memberCardQr(), p); }},
+       [](PageContext& c, QWidget* p) -> QWidget* {
+         return new TmemberQrPage(c.dm, c.main.memberCardQr(), p);
+       }},
       {"functionSheet", "功能选项", &CreateSettingToolsPage},
   };
   return pages;
@@ -109,8 +115,12 @@ const std::vector<DialogInfo>& Dialogs() {
       {"TaddGoodsForm", &CreateAddGoodsDialog},
       {"TSvrEditForm", &CreateSvrEditDialog},
       {"TFrmBarcodePrt", &CreateBarcodePrtDialog},
-      {"TmsgForm", &CreateMsgForm},       {"TFrmSms", &CreateSmsForm},        {"TFrmWebChat", &CreateWebChatForm},
-      {"TFrmWebChatPay", &CreateWebChatPayForm}, {"TFrmAliPay", &CreateAliPayForm},     {"Tzengzhifrm", &CreateZengzhiForm},
+      {"TmsgForm", &CreateMsgForm},
+      {"TFrmSms", &CreateSmsForm},
+      {"TFrmWebChat", &CreateWebChatForm},
+      {"TFrmWebChatPay", &CreateWebChatPayForm},
+      {"TFrmAliPay", &CreateAliPayForm},
+      {"Tzengzhifrm", &CreateZengzhiForm},
   };
   return dialogs;
 }

@@ -17,25 +17,27 @@
 #include <QVBoxLayout>
 
 #include "backoffice/members/member_boxes.h"
+#include "backoffice/members/wx_card_qr_picture.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
-#include "backoffice/members/wx_card_qr_picture.h"
-#include "common/services/online/wx_card_qr.h"
+#include "common/core/background.h"
 #include "common/core/text/numbers.h"
+#include "common/services/online/wx_card_qr.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
+#include "common/ui/member_card_fields.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
 #include "platform/receipt_printer.h"
-#include "common/ui/member_card_fields.h"
 
 namespace shop::bo {
 
 namespace {
 
-QComboBox* DayBox(QWidget* parent, const char* name, int last) { return MakeDayBox(parent, name, last, false); }
+QComboBox* DayBox(QWidget* parent, const char* name, int last) {
+  return MakeDayBox(parent, name, last, false);
+}
 
 QDateTimeEdit* EndBox(QWidget* parent, const char* name) {
   auto* d = new QDateTimeEdit(parent);
@@ -457,8 +459,8 @@ void TmemberaddForm::updateExample() {
 }
 
 NewCard TmemberaddForm::ordinaryCard() const {
-  MemberCardFields f{mNameEdit, mTelEdit, MmailEdit, mAddrEdit, yueCbx, riCbx, lunarChk, mtypeCbx, batchCbx,
-                     mdiccountEdit, mRemarkEdit, mStatus, mNoEdit, mEndtime, moneyEdt};
+  MemberCardFields f{mNameEdit, mTelEdit,      MmailEdit,   mAddrEdit, yueCbx,  riCbx,    lunarChk, mtypeCbx,
+                     batchCbx,  mdiccountEdit, mRemarkEdit, mStatus,   mNoEdit, mEndtime, moneyEdt};
   return NewCardFrom(f);
 }
 
@@ -566,7 +568,8 @@ void TmemberaddForm::FetchWxCardQrCode() {
 
 void TmemberaddForm::setQrText(const QString& text) {
   qrPicture_ = WxCardQrPicture(text);
-  qrMissing_ = qrPicture_.isNull() ? QStringLiteral("未能获取微信会员卡二维码，请稍后重新打开本窗口") : QString();
+  qrMissing_ =
+      qrPicture_.isNull() ? QStringLiteral("未能获取微信会员卡二维码，请稍后重新打开本窗口") : QString();
   qrLbl->setPixmap(qrPicture_.isNull() ? QPixmap() : QPixmap::fromImage(qrPicture_));
   Q_EMIT qrArrived();
 }

@@ -20,8 +20,8 @@
 #include "common/ui/busy_save.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
-#include "common/ui/prompter.h"
 #include "common/ui/member_card_fields.h"
+#include "common/ui/prompter.h"
 
 namespace shop::bo {
 
@@ -227,8 +227,8 @@ void TmemberEditfrm::fill(const MemberEditCard& card) {
 
 MemberEditValues TmemberEditfrm::values() const {
   MemberEditValues v;
-  ReadCardFields({nameEdit, telEdit, mailEdit, addrEdit, yueCbx, riCbx, lunarChk, mtypeCbx, batchCbx, zhekouEdit,
-                  remarkEdit, statusCbx},
+  ReadCardFields({nameEdit, telEdit, mailEdit, addrEdit, yueCbx, riCbx, lunarChk, mtypeCbx, batchCbx,
+                  zhekouEdit, remarkEdit, statusCbx},
                  v);
   v.buyTimes = cishuEdit->text();
   v.addup = leijiEdit->text();

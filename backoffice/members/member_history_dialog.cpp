@@ -27,7 +27,8 @@ TmemviewForm::TmemviewForm(db::Connection& conn, int64_t rowid, const QString& c
   model_->setSource(MemberHistory(cardId));
   // A busy card's years of lines: the first screen at once, the rest from the pool.
   model_->setReadInBackground([path = conn.path()] { return db::OpenShopDatabase(path); });
-  connect(model_, &ui::SqlRowModel::readFailed, this, [](const QString& message) { ui::ShowWarningBox(message); });
+  connect(model_, &ui::SqlRowModel::readFailed, this,
+          [](const QString& message) { ui::ShowWarningBox(message); });
   memviewGrid = MakeGrid("memviewGrid", model_, this);
   ui::ShowColumns(*memviewGrid, MemviewColumns());
   memviewGrid->setRowNumbersVisible(true);

@@ -1,8 +1,5 @@
 #include "backoffice/members/member_page.h"
 
-#include "backoffice/members/member_columns.h"
-#include "backoffice/shared/uploads.h"
-
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,14 +12,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "backoffice/members/member_columns.h"
 #include "backoffice/members/member_edit_dialog.h"
 #include "backoffice/members/member_history_dialog.h"
 #include "backoffice/members/recharge_dialog.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/members/members.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/shared/uploads.h"
 #include "common/core/db/read_transaction.h"
+#include "common/services/members/members.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/navigator.h"

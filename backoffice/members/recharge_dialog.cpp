@@ -13,8 +13,8 @@
 
 #include "backoffice/members/recharge_columns.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/members/members.h"
 #include "backoffice/shared/tdm.h"
+#include "common/services/members/members.h"
 #include "common/ui/busy_save.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"

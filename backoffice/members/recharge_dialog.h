@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "backoffice/members/recharge_columns.h"
-#include "common/services/members/recharge.h"
 #include "common/core/text/money.h"
+#include "common/services/members/recharge.h"
 #include "common/ui/page_model.h"
 
 class QGroupBox;

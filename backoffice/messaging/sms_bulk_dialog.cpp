@@ -16,13 +16,13 @@
 #include "backoffice/shared/online_check.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/core/background.h"
-#include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"
+#include "common/services/messaging/sms_messaging.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/desktop.h"
@@ -42,7 +42,8 @@ struct SendOutcome {
 
 QString SendInterruptedText(const std::exception* e) {
   // The user reads our words; the raw text goes to the log.
-  const QString why = e ? QString::fromStdString(db::ErrorMessage(*e)) : QStringLiteral("操作失败，发生内部错误");
+  const QString why =
+      e ? QString::fromStdString(db::ErrorMessage(*e)) : QStringLiteral("操作失败，发生内部错误");
   return QStringLiteral("短信发送中断：") + why;
 }
 
@@ -58,7 +59,8 @@ TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* 
   accountLbl->setObjectName("accountLbl");
   accountLbl->setTextFormat(Qt::PlainText);
   auto* reg = new QGroupBox(QStringLiteral("注册"), this);
-  auto* regText = new QLabel(QStringLiteral("短信功能首先需要给账号充值，只要账户有余额就可以发短信了。"), reg);
+  auto* regText =
+      new QLabel(QStringLiteral("短信功能首先需要给账号充值，只要账户有余额就可以发短信了。"), reg);
   regText->setWordWrap(true);
   auto* pay = MakeButton("payBtn", QStringLiteral("账号充值"), reg);
   auto* rl = new QVBoxLayout(reg);
@@ -98,7 +100,8 @@ TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* 
   auto* templatesBox = new QGroupBox(QStringLiteral("短信模板"), customPage_);
   auto* tb = new QVBoxLayout(templatesBox);
   tb->addWidget(templateList, 1);
-  auto* tHint = new QLabel(QStringLiteral("提示:必须选择一个模板.选择后在右边内容预览里可见详情"), templatesBox);
+  auto* tHint =
+      new QLabel(QStringLiteral("提示:必须选择一个模板.选择后在右边内容预览里可见详情"), templatesBox);
   tHint->setWordWrap(true);
   tb->addWidget(tHint);
   auto* valuesBox = new QGroupBox(QStringLiteral("替换所选模板中[]的值："), customPage_);
@@ -140,14 +143,16 @@ TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* 
     if (openGateway_) openGateway_();
   });
   ui::ConnectGuarded(pay, &QPushButton::clicked, this, [this] {
-    openUrl_(QString::fromStdString(Setting(BuildSetting::WebBase)) + QStringLiteral("/id=") + dm_.state().ShopID);
+    openUrl_(QString::fromStdString(Setting(BuildSetting::WebBase)) + QStringLiteral("/id=") +
+             dm_.state().ShopID);
   });
   ui::ConnectGuarded(members_->sendButton(), &QPushButton::clicked, this, [this] { memSendBtnClick(); });
   ui::ConnectGuarded(checkNum, &QPushButton::clicked, this, [this] { checkNumBtnClick(); });
   ui::ConnectGuarded(send, &QPushButton::clicked, this, [this] { sendBtnClick(); });
   connect(templateList, &QListWidget::itemClicked, this, [this] { ui::Guarded([&] { templateChosen(); }); });
   connect(numbersMemo, &QPlainTextEdit::textChanged, this, [this] {
-    numCountLbl->setText(sms::NumberCountText(static_cast<int>(sms::NumberLines(numbersMemo->toPlainText()).size())));
+    numCountLbl->setText(
+        sms::NumberCountText(static_cast<int>(sms::NumberLines(numbersMemo->toPlainText()).size())));
   });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
     if (PageControl1->widget(index) == customPage_) ui::Guarded([&] { loadTemplates(); });
@@ -290,8 +295,10 @@ void TFrmSms::sendBtnClick() {
       [url, numbers, shopId, templateId, parm = *parm, control = control_]() -> SendOutcome {
         try {
           return {bulk::SendAll(
-                      numbers, shopId, templateId, parm, [&url](const std::string& body) { return HttpPost(url, body); },
-                      [&control] { return control->cancelled(); }, [&control](int d, int t) { control->step(d, t); }),
+                      numbers, shopId, templateId, parm,
+                      [&url](const std::string& body) { return HttpPost(url, body); },
+                      [&control] { return control->cancelled(); },
+                      [&control](int d, int t) { control->step(d, t); }),
                   {}};
         } catch (const std::exception& e) {
           return {std::nullopt, SendInterruptedText(&e)};
@@ -324,7 +331,8 @@ void TFrmSms::sendFinished(const bulk::BulkResult& r) {
 
 QDialog* CreateSmsForm(PageContext& ctx, QWidget* parent) {
   auto* form = new TFrmSms(ctx.dm, {}, parent);
-  form->setOpenGateway([&main = ctx.main] { main.openDialog(QStringLiteral("TmsgForm"), QStringLiteral("短信群发")); });
+  form->setOpenGateway(
+      [&main = ctx.main] { main.openDialog(QStringLiteral("TmsgForm"), QStringLiteral("短信群发")); });
   return form;
 }
 

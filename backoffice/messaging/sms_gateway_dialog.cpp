@@ -19,14 +19,14 @@
 #include "backoffice/messaging/sms_member_list.h"
 #include "backoffice/messaging/sms_password_dialog.h"
 #include "backoffice/shared/page_host.h"
-#include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
+#include "common/core/db/kept_connection.h"
 #include "common/core/logging.h"
 #include "common/core/settings.h"
 #include "common/core/text/sms_log.h"
 #include "common/core/text/textfile.h"
-#include "common/core/background.h"
-#include "common/core/db/kept_connection.h"
+#include "common/services/messaging/sms_messaging.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/desktop.h"
@@ -56,7 +56,9 @@ QPlainTextEdit* Memo(const char* name, QWidget* parent) {
   return m;
 }
 
-QString SmsSite(const char* path) { return QString::fromStdString(Setting(BuildSetting::WebBase)) + QLatin1String(path); }
+QString SmsSite(const char* path) {
+  return QString::fromStdString(Setting(BuildSetting::WebBase)) + QLatin1String(path);
+}
 
 // How long a call waits for the one before it (a plug-in that hangs holds
 // the gateway) before it counts as not made.
@@ -74,7 +76,8 @@ struct TmsgForm::Line {
   std::atomic<int> session{0};
 };
 
-TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFormOptions options, QWidget* parent)
+TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFormOptions options,
+                   QWidget* parent)
     : QDialog(parent), dm_(dm), line_(std::make_shared<Line>()), options_(std::move(options)) {
   line_->gateway = std::move(gateway);
   setObjectName("TmsgForm");
@@ -104,10 +107,11 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   account->addWidget(balance, 1, 2);
   account->addWidget(psw, 1, 3);
   auto* reg = new QGroupBox(QStringLiteral("注册"), this);
-  auto* regText = Label("regTextLbl",
-                        QStringLiteral("开通短信群发功能，请先注册短信账号，然后给账号充值，充值后登录就可以发短信了。"
-                                       "更多内容请访问："),
-                        reg);
+  auto* regText =
+      Label("regTextLbl",
+            QStringLiteral("开通短信群发功能，请先注册短信账号，然后给账号充值，充值后登录就可以发短信了。"
+                           "更多内容请访问："),
+            reg);
   regText->setWordWrap(true);
   auto* link = new QLabel(reg);
   link->setObjectName("smsSiteLink");
@@ -218,8 +222,10 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   ui::ConnectGuarded(logoutBtn, &QPushButton::clicked, this, [this] { logoutBtnClick(); });
   ui::ConnectGuarded(balance, &QPushButton::clicked, this, [this] { balanceBtnClick(); });
   ui::ConnectGuarded(psw, &QPushButton::clicked, this, [this] { pswBtnClick(); });
-  ui::ConnectGuarded(regBtn, &QPushButton::clicked, this, [this] { options_.openUrl(SmsSite("/dx/reg.htm")); });
-  ui::ConnectGuarded(payBtn, &QPushButton::clicked, this, [this] { options_.openUrl(SmsSite("/dx/pay.htm")); });
+  ui::ConnectGuarded(regBtn, &QPushButton::clicked, this,
+                     [this] { options_.openUrl(SmsSite("/dx/reg.htm")); });
+  ui::ConnectGuarded(payBtn, &QPushButton::clicked, this,
+                     [this] { options_.openUrl(SmsSite("/dx/pay.htm")); });
   ui::ConnectGuarded(members_->sendButton(), &QPushButton::clicked, this, [this] { memSendBtnClick(); });
   ui::ConnectGuarded(checkNum, &QPushButton::clicked, this, [this] { checkNumBtnClick(); });
   ui::ConnectGuarded(checkContent, &QPushButton::clicked, this, [this] { checkContentBtnClick(); });
@@ -228,7 +234,8 @@ TmsgForm::TmsgForm(TDM& dm, std::unique_ptr<platform::SmsGateway> gateway, MsgFo
   ui::ConnectGuarded(refresh, &QPushButton::clicked, this, [this] { refreshLogBtnClick(); });
   ui::ConnectGuarded(clear, &QPushButton::clicked, this, [this] { clearLogBtnClick(); });
   connect(numbersMemo, &QPlainTextEdit::textChanged, this, [this] {
-    numCountLbl->setText(sms::NumberCountText(static_cast<int>(sms::NumberLines(numbersMemo->toPlainText()).size())));
+    numCountLbl->setText(
+        sms::NumberCountText(static_cast<int>(sms::NumberLines(numbersMemo->toPlainText()).size())));
   });
   connect(contentMemo, &QPlainTextEdit::textChanged, this,
           [this] { charsLeftLbl->setText(sms::CharsLeftText(contentMemo->toPlainText())); });
@@ -241,35 +248,36 @@ TmsgForm::~TmsgForm() { logoutOnClose(); }
 template <typename Result>
 void TmsgForm::callGateway(const QString& waitText, std::function<Result(Line&)> call, Result failed,
                            std::function<void(const Result&)> done) {
-  pending_.push_back([this, waitText, call = std::move(call), failed = std::move(failed), done = std::move(done)] {
-    calling_ = true;
-    waitLbl->setText(waitText);
-    waitLbl->show();
-    for (QWidget* b : gatewayButtons_) b->setEnabled(false);
-    setCursor(Qt::BusyCursor);
-    const int session = line_->session.load();
-    RunTask(
-        this,
-        [line = line_, call, session]() -> std::optional<Result> {
-          std::unique_lock<std::timed_mutex> hold(line->lock, kGatewayCallWait);
-          if (!hold.owns_lock()) {
-            qCWarning(lcSms) << "SMS gateway call not made: the call before it has not ended";
-            return std::nullopt;
-          }
-          // The window closed meanwhile: its logout comes next, nothing else.
-          if (line->session.load() != session) return std::nullopt;
-          return call(*line);
-        },
-        [this, failed, done, session](TaskResult<std::optional<Result>> r) {
-          callEnded();
-          // An answer that comes after the window closed changes nothing in it.
-          if (session == line_->session.load()) {
-            const bool made = r.ok() && r.value->has_value();
-            ui::Guarded([&] { done(made ? **r.value : failed); });
-          }
-          startNextCall();
-        });
-  });
+  pending_.push_back(
+      [this, waitText, call = std::move(call), failed = std::move(failed), done = std::move(done)] {
+        calling_ = true;
+        waitLbl->setText(waitText);
+        waitLbl->show();
+        for (QWidget* b : gatewayButtons_) b->setEnabled(false);
+        setCursor(Qt::BusyCursor);
+        const int session = line_->session.load();
+        RunTask(
+            this,
+            [line = line_, call, session]() -> std::optional<Result> {
+              std::unique_lock<std::timed_mutex> hold(line->lock, kGatewayCallWait);
+              if (!hold.owns_lock()) {
+                qCWarning(lcSms) << "SMS gateway call not made: the call before it has not ended";
+                return std::nullopt;
+              }
+              // The window closed meanwhile: its logout comes next, nothing else.
+              if (line->session.load() != session) return std::nullopt;
+              return call(*line);
+            },
+            [this, failed, done, session](TaskResult<std::optional<Result>> r) {
+              callEnded();
+              // An answer that comes after the window closed changes nothing in it.
+              if (session == line_->session.load()) {
+                const bool made = r.ok() && r.value->has_value();
+                ui::Guarded([&] { done(made ? **r.value : failed); });
+              }
+              startNextCall();
+            });
+      });
   if (!calling_) startNextCall();
 }
 
@@ -441,8 +449,8 @@ void TmsgForm::pswBtnClick() {
   const QString newPass = dialog.newpsw();
   if (newPass.isEmpty()) return;
   callGateway<int>(
-      QStringLiteral("正在修改短信账号密码……"), [newPass](Line& l) { return l.gateway->ChangePassword(newPass); },
-      platform::kSmsNotConnected,
+      QStringLiteral("正在修改短信账号密码……"),
+      [newPass](Line& l) { return l.gateway->ChangePassword(newPass); }, platform::kSmsNotConnected,
       [this, newPass](const int& code) {
         // Stored only when the gateway took it: else the shop could not log in again.
         if (code != platform::kSmsOk) {
@@ -516,7 +524,8 @@ void TmsgForm::send(const QString& numbers, const QString& message) {
         o.made = true;
         o.result = l.gateway->MultiSend(lines, message.trimmed(), size);
         o.status = sms::GatewayStatusText(o.result.code);
-        const QString entry = BackOfficeSmsLogEntry(now, account, message, o.status, o.result.sent, o.result.refused);
+        const QString entry =
+            BackOfficeSmsLogEntry(now, account, message, o.status, o.result.sent, o.result.refused);
         if (!PrependSmsLogEntry(log, entry)) qCWarning(lcBackoffice) << "SMS log not written:" << log.c_str();
         return o;
       },

@@ -52,16 +52,16 @@ class TmsgForm : public QDialog {
   // The member list is still being read (on the pool, from the opening).
   bool membersReading() const { return membersReading_; }
 
-  void loginBtnClick();      // 登录
-  void logoutBtnClick();     // 注销
-  void balanceBtnClick();    // 余额查询
-  void pswBtnClick();        // 修改密码
-  void memSendBtnClick();    // 发送短信 of the member tab
-  void checkNumBtnClick();   // 检查手机号
+  void loginBtnClick();         // 登录
+  void logoutBtnClick();        // 注销
+  void balanceBtnClick();       // 余额查询
+  void pswBtnClick();           // 修改密码
+  void memSendBtnClick();       // 发送短信 of the member tab
+  void checkNumBtnClick();      // 检查手机号
   void checkContentBtnClick();  // 检查短信内容
-  void sendBtnClick();       // 发送短信
-  void refreshLogBtnClick(); // 刷新
-  void clearLogBtnClick();   // 清除
+  void sendBtnClick();          // 发送短信
+  void refreshLogBtnClick();    // 刷新
+  void clearLogBtnClick();      // 清除
 
  protected:
   void done(int r) override;

@@ -1,15 +1,15 @@
 #include "backoffice/messaging/sms_member_list.h"
 
 #include <QCheckBox>
-#include <QTextCursor>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/core/text/numbers.h"
 #include "common/ui/prompter.h"
@@ -65,18 +65,22 @@ QString MemberPickList::checkedTels() const {
 int MemberPickList::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(members_.size());
 }
-int MemberPickList::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int MemberPickList::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant MemberPickList::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const size_t row = static_cast<size_t>(index.row());
-  if (role == Qt::CheckStateRole && index.column() == CardId) return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+  if (role == Qt::CheckStateRole && index.column() == CardId)
+    return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
   if (role == Qt::TextAlignmentRole && (index.column() == Balance || index.column() == Points))
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   if (role != Qt::DisplayRole) return {};
   using F = sms::PickMembers;
-  static constexpr F::Field kFieldOf[ColumnCount] = {F::CardId, F::Name,  F::Tel,      F::Addup,    F::Balance,
-                                                     F::Birthday, F::Mtype, F::Discount, F::BuyTimes, F::Last};
+  static constexpr F::Field kFieldOf[ColumnCount] = {F::CardId,   F::Name,     F::Tel,   F::Addup,
+                                                     F::Balance,  F::Birthday, F::Mtype, F::Discount,
+                                                     F::BuyTimes, F::Last};
   if (index.column() < 0 || index.column() >= ColumnCount) return {};
   return members_.text(row, kFieldOf[index.column()]);
 }
@@ -94,10 +98,13 @@ Qt::ItemFlags MemberPickList::flags(const QModelIndex& index) const {
 }
 
 QVariant MemberPickList::headerData(int section, Qt::Orientation o, int role) const {
-  if (o != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
-  static const char* const titles[] = {"卡号", "姓名", "电话", "积分", "卡余额", "生日", "卡类型", "折扣", "消费次数"};
+  if (o != Qt::Horizontal || role != Qt::DisplayRole)
+    return QAbstractTableModel::headerData(section, o, role);
+  static const char* const titles[] = {"卡号", "姓名",   "电话", "积分",    "卡余额",
+                                       "生日", "卡类型", "折扣", "消费次数"};
   if (section >= 0 && section < LastColumn) return QString::fromUtf8(titles[section]);
-  if (section == LastColumn) return last_ == Last::Remark ? QStringLiteral("备注") : QStringLiteral("微信昵称");
+  if (section == LastColumn)
+    return last_ == Last::Remark ? QStringLiteral("备注") : QStringLiteral("微信昵称");
   return {};
 }
 

@@ -22,7 +22,19 @@ class MemberPickList : public QAbstractTableModel {
  public:
   // The tenth column: 备注 for SMS, 微信昵称 for WeChat.
   enum class Last { Remark, Nickname };
-  enum Column { CardId, Name, Tel, Points, Balance, Birthday, Mtype, Discount, BuyTimes, LastColumn, ColumnCount };
+  enum Column {
+    CardId,
+    Name,
+    Tel,
+    Points,
+    Balance,
+    Birthday,
+    Mtype,
+    Discount,
+    BuyTimes,
+    LastColumn,
+    ColumnCount
+  };
 
   explicit MemberPickList(Last last, QObject* parent = nullptr);
 

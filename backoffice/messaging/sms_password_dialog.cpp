@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/services/messaging/sms_messaging.h"
 #include "backoffice/shared/page_widgets.h"
+#include "common/services/messaging/sms_messaging.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
@@ -50,7 +50,8 @@ TpsweditForm::TpsweditForm(const QString& oldpsw, QWidget* parent) : QDialog(par
 }
 
 void TpsweditForm::confirmClick() {
-  if (const auto refused = sms::CheckNewPassword(oldpsw_, oldEdt->text(), newEdt->text(), confirmEdt->text())) {
+  if (const auto refused =
+          sms::CheckNewPassword(oldpsw_, oldEdt->text(), newEdt->text(), confirmEdt->text())) {
     ui::ShowInfoBox(refused->text);
     QLineEdit* box = refused->box == 0 ? oldEdt : newEdt;
     box->selectAll();

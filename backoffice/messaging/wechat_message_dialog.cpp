@@ -13,8 +13,8 @@
 #include "backoffice/messaging/sms_member_list.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"
@@ -99,7 +99,8 @@ TFrmWebChat::TFrmWebChat(TDM& dm, std::function<void(const QString&)> openUrl, Q
   ui::ConnectGuarded(members_->sendButton(), &QPushButton::clicked, this, [this] { memSendBtnClick(); });
   ui::ConnectGuarded(send, &QPushButton::clicked, this, [this] { sendBtnClick(); });
   connect(membersMemo, &QPlainTextEdit::textChanged, this, [this] {
-    memCountLbl->setText(sms::MemberCountText(static_cast<int>(sms::NumberLines(membersMemo->toPlainText()).size())));
+    memCountLbl->setText(
+        sms::MemberCountText(static_cast<int>(sms::NumberLines(membersMemo->toPlainText()).size())));
   });
 
   ui::Guarded([&] {
@@ -146,15 +147,17 @@ void TFrmWebChat::sendBtnClick() {
     return;
   }
   if (recipients_.cardIds.isEmpty()) {
-    ui::ShowWarningBox(recipients_.withoutOpenid > 0
-                           ? QStringLiteral("所选的%1位会员都没有绑定微信，无法发送").arg(recipients_.withoutOpenid)
-                           : QStringLiteral("请先选择会员"));
+    ui::ShowWarningBox(
+        recipients_.withoutOpenid > 0
+            ? QStringLiteral("所选的%1位会员都没有绑定微信，无法发送").arg(recipients_.withoutOpenid)
+            : QStringLiteral("请先选择会员"));
     return;
   }
   const BackOfficeState& s = dm_.state();
   if (!s.onlineWithShop()) return;
   const std::string url = ApiUrl(wechat::kBatchSendPath);
-  const std::string body = wechat::BatchSendBody(s.ShopID, titleEdt->text(), contentMemo->toPlainText(), recipients_);
+  const std::string body =
+      wechat::BatchSendBody(s.ShopID, titleEdt->text(), contentMemo->toPlainText(), recipients_);
   const int skipped = recipients_.withoutOpenid;
   sending_ = true;
   RunTask(
@@ -166,7 +169,8 @@ void TFrmWebChat::sendBtnClick() {
             skipped > 0 ? QStringLiteral("\n另有%1位会员没有绑定微信，未发送。").arg(skipped) : QString();
         if (text.empty())
           // It may have gone out: never sent a second time on a guess.
-          ui::ShowWarningBox(QStringLiteral("未收到服务器回复，群发结果未知，请稍后查看，不要重复发送。") + note);
+          ui::ShowWarningBox(QStringLiteral("未收到服务器回复，群发结果未知，请稍后查看，不要重复发送。") +
+                             note);
         else if (ReplyContains(text, "true"))
           ui::ShowInfoBox(QStringLiteral("微信群发成功!") + note);
         else

@@ -24,10 +24,10 @@ class TFrmWebChat : public QDialog {
  public:
   TFrmWebChat(TDM& dm, std::function<void(const QString&)> openUrl = {}, QWidget* parent = nullptr);
 
-  void refreshBtnClick();   // 刷新信息
-  void memSendBtnClick();   // 发送微信 of the member tab
-  void sendBtnClick();      // 发送微信
-  void payBtnClick();       // 账号充值
+  void refreshBtnClick();  // 刷新信息
+  void memSendBtnClick();  // 发送微信 of the member tab
+  void sendBtnClick();     // 发送微信
+  void payBtnClick();      // 账号充值
   bool sending() const { return sending_; }
 
  private:

@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "backoffice/shared/page_widgets.h"
-#include "common/core/background.h"
-#include "common/services/online/online_services.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
+#include "common/services/online/online_services.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
@@ -49,7 +49,8 @@ void TcloudPasswordBox::cxButton12Click() {
 
 void TcloudPasswordBox::cxButton16Click() {
   if (sending_) return;
-  if (const std::optional<QString> refused = online::CheckCloudPassword(yunpswEdit1->text(), yunpswEdit2->text())) {
+  if (const std::optional<QString> refused =
+          online::CheckCloudPassword(yunpswEdit1->text(), yunpswEdit2->text())) {
     ui::ShowWarningBox(*refused);
     return;
   }

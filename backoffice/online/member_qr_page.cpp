@@ -9,12 +9,12 @@
 
 #include "backoffice/shared/online_check.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/core/background.h"
-#include "common/services/online/online_services.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/net/http.h"
 #include "common/core/settings.h"
 #include "common/core/text/textfile.h"
+#include "common/services/online/online_services.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/qr_image.h"
@@ -23,7 +23,8 @@ namespace shop::bo {
 
 namespace {
 
-const char* const kLabel140 = "让顾客用微信扫此二维码即可领取会员卡\n消费时扫此二维码，即可进行前台刷会员卡操作";
+const char* const kLabel140 =
+    "让顾客用微信扫此二维码即可领取会员卡\n消费时扫此二维码，即可进行前台刷会员卡操作";
 
 class QrBox : public QWidget {
  public:
@@ -67,8 +68,9 @@ QImage MemberQrBitmap(const QString& text) {
   QImage out(cols, rows, QImage::Format_RGB32);
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x)
-      out.setPixel(x, y, Dark(drawn.pixel(left + x * px + px / 2, top + y * px + px / 2)) ? qRgb(0, 0, 0)
-                                                                                        : qRgb(255, 255, 255));
+      out.setPixel(x, y,
+                   Dark(drawn.pixel(left + x * px + px / 2, top + y * px + px / 2)) ? qRgb(0, 0, 0)
+                                                                                    : qRgb(255, 255, 255));
   return out;
 }
 
@@ -79,7 +81,8 @@ QRect MemberQrDrawRect(const QSize& box, const QSize& bitmap) {
   return QRect(0, 0, static_cast<int>(bitmap.width() * scale), static_cast<int>(bitmap.height() * scale));
 }
 
-TmemberQrPage::TmemberQrPage(TDM& dm, QImage& bitmap, QWidget* parent) : QWidget(parent), dm_(dm), bitmap_(bitmap) {
+TmemberQrPage::TmemberQrPage(TDM& dm, QImage& bitmap, QWidget* parent)
+    : QWidget(parent), dm_(dm), bitmap_(bitmap) {
   setObjectName("memberQrPage");
   Label140 = new QLabel(QString::fromUtf8(kLabel140), this);
   Label140->setObjectName("Label140");
@@ -132,7 +135,9 @@ void TmemberQrPage::bsSkinButton19Click() {
       });
 }
 
-QImage TmemberQrPage::paintedBox() const { return PaintBox2->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage TmemberQrPage::paintedBox() const {
+  return PaintBox2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 void TmemberQrPage::showCode(const QString& url) {
   const QImage code = MemberQrBitmap(url);
@@ -153,8 +158,9 @@ void TmemberQrPage::bsSkinButton20Click() {
     ui::ShowInfoBox(QStringLiteral("还没有店铺专属二维码，请先点“生成店铺专属二维码”"));
     return;
   }
-  const std::optional<QString> path = ui::SaveFileName(QStringLiteral("二维码另存为"), dm_.state().AppPath,
-                                                       QStringLiteral("JPEG (*.jpg);;bmp (*.bmp)"), QStringLiteral("jpg"));
+  const std::optional<QString> path =
+      ui::SaveFileName(QStringLiteral("二维码另存为"), dm_.state().AppPath,
+                       QStringLiteral("JPEG (*.jpg);;bmp (*.bmp)"), QStringLiteral("jpg"));
   if (!path) return;
   // The format the chosen name says.
   const QString suffix = QFileInfo(*path).suffix().toLower();

@@ -10,8 +10,8 @@
 #include "backoffice/online/payment_record_columns.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/net/http.h"
 #include "common/core/settings.h"
@@ -22,7 +22,8 @@
 
 namespace shop::bo {
 
-TFrmPayRecords::TFrmPayRecords(TDM& dm, PayMode mode, std::function<void(const QString&)> openUrl, QWidget* parent)
+TFrmPayRecords::TFrmPayRecords(TDM& dm, PayMode mode, std::function<void(const QString&)> openUrl,
+                               QWidget* parent)
     : QDialog(parent), dm_(dm), mode_(mode), openUrl_(std::move(openUrl)) {
   const PayModeInfo& m = ModeInfo(mode);
   setObjectName(QLatin1String(m.className));
@@ -56,7 +57,8 @@ TFrmPayRecords::TFrmPayRecords(TDM& dm, PayMode mode, std::function<void(const Q
   model_->setSource(PayRecordsQuery(mode));
   // Years of paid orders: the first screen at once, the rest from the pool.
   model_->setReadInBackground([path = dm.dbPath()] { return db::OpenShopDatabase(path); });
-  connect(model_, &ui::SqlRowModel::readFailed, this, [](const QString& message) { ui::ShowWarningBox(message); });
+  connect(model_, &ui::SqlRowModel::readFailed, this,
+          [](const QString& message) { ui::ShowWarningBox(message); });
   auto* group = new QGroupBox(QString::fromUtf8(m.group), this);
   grid_ = MakeGrid(QString::fromLatin1(m.grid), model_, PayRecordColumns(mode), group);
   grid_->setRowNumbersVisible(true);

@@ -9,11 +9,11 @@
 
 #include "backoffice/shared/online_check.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/core/background.h"
-#include "common/services/online/online_services.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/net/http.h"
 #include "common/core/settings.h"
+#include "common/services/online/online_services.h"
 #include "common/ui/guard.h"
 #include "common/ui/head_picture.h"
 #include "common/ui/prompter.h"
@@ -41,8 +41,8 @@ TwxSettingsPage::TwxSettingsPage(TDM& dm, QWidget* parent) : QWidget(parent), dm
   memListView->setObjectName("memListView");
   memListView->setRootIsDecorated(false);
   memListView->setIconSize(QSize(32, 32));
-  memListView->setHeaderLabels({QStringLiteral("头像"), QStringLiteral("昵称"), QStringLiteral("性别"),
-                                QStringLiteral("地址")});
+  memListView->setHeaderLabels(
+      {QStringLiteral("头像"), QStringLiteral("昵称"), QStringLiteral("性别"), QStringLiteral("地址")});
   memListView->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #d8dee8; }"));
   auto* refresh = MakeButton("cxButton17", QStringLiteral("刷新"), this);
   auto* unbind = MakeButton("cxButton13", QStringLiteral("解除绑定"), this);

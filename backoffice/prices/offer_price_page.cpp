@@ -12,11 +12,11 @@
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/user_error.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/leavecheck.h"
 #include "common/ui/prompter.h"
-#include "common/core/user_error.h"
 
 namespace shop::bo {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "backoffice/shared/page_base.h"
 #include "backoffice/prices/price_columns.h"
+#include "backoffice/shared/page_base.h"
 #include "common/services/prices/prices.h"
 
 class QComboBox;

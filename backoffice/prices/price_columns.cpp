@@ -22,7 +22,11 @@ const ui::PageColumns<PriceSlotCol>& PriceSlotColumns() {
        .alignment = Qt::AlignLeft | Qt::AlignVCenter,
        .readOnly = true,
        .width = 90},
-      {.id = PriceSlotCol::FromTime, .caption = "开始时间", .field = "from_time", .readOnly = true, .width = 90},
+      {.id = PriceSlotCol::FromTime,
+       .caption = "开始时间",
+       .field = "from_time",
+       .readOnly = true,
+       .width = 90},
       {.id = PriceSlotCol::ToTime, .caption = "截至时间", .field = "to_time", .readOnly = true, .width = 90},
   };
   return columns;

@@ -13,10 +13,10 @@
 
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/core/background.h"
-#include "common/services/members/member_upload.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/logging.h"
+#include "common/services/members/member_upload.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
@@ -220,7 +220,8 @@ void TcuxiaoPage::convertBtnClick() {
     // Read after the commit; the task only posts the finished body, once.
     const std::string body = MembersUploadBody(dm_.conn(), s.ShopID.toStdString(), kConversionMemberOrder);
     RunDetachedTask([body] {
-      if (UploadMembersJson(body).empty()) qCInfo(lcBackoffice) << "member upload after the conversion got no reply";
+      if (UploadMembersJson(body).empty())
+        qCInfo(lcBackoffice) << "member upload after the conversion got no reply";
     });
   }
   ui::ShowInfoBox(ConversionDoneText(cards, *n));

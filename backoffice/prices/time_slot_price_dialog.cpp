@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/prices/prices.h"
 #include "backoffice/shared/tdm.h"
+#include "common/services/prices/prices.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
@@ -33,7 +33,9 @@ HourBox::HourBox(QWidget* parent) : QSpinBox(parent) {
   setAlignment(Qt::AlignRight);
 }
 
-QString HourBox::textFromValue(int value) const { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString HourBox::textFromValue(int value) const {
+  return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 TFrmAddPrice::TFrmAddPrice(TDM& dm, const AddPriceSlot& slot, QWidget* parent)
     : QDialog(parent), dm_(dm), slot_(slot) {
@@ -186,8 +188,11 @@ void TFrmAddPrice::saveBtnClick() {
         price2Edit->selectAll();
         price2Edit->setFocus();
         break;
-      case SlotBox::StartHour: startHourBox->setFocus(); break;
-      case SlotBox::None: break;
+      case SlotBox::StartHour:
+        startHourBox->setFocus();
+        break;
+      case SlotBox::None:
+        break;
     }
     return;
   }

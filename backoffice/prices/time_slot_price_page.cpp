@@ -13,10 +13,10 @@
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/user_error.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
-#include "common/core/user_error.h"
 
 namespace shop::bo {
 
@@ -112,7 +112,8 @@ void TpricePage::delPriceClick() {
   const std::optional<int> row = currentRow();
   if (!row) return;
   if (!ui::AskYesNo(QStringLiteral("确定要删除该记录吗?"))) return;
-  const bool deleted = DeleteTimeSlot(dm_.conn(), model_->fieldValue(*row, QStringLiteral("p_id")).toLongLong());
+  const bool deleted =
+      DeleteTimeSlot(dm_.conn(), model_->fieldValue(*row, QStringLiteral("p_id")).toLongLong());
   priceQryBtnClick();
   if (deleted)
     ui::ShowInfoBox(QStringLiteral("删除成功!"));
@@ -120,6 +121,8 @@ void TpricePage::delPriceClick() {
     ui::ShowWarningBox(QString::fromUtf8(kRowGoneText));
 }
 
-QWidget* CreatePricePage(PageContext& ctx, QWidget* parent) { return new TpricePage(ctx.dm, ctx.main, parent); }
+QWidget* CreatePricePage(PageContext& ctx, QWidget* parent) {
+  return new TpricePage(ctx.dm, ctx.main, parent);
+}
 
 }  // namespace shop::bo

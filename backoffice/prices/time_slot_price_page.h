@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "backoffice/shared/page_base.h"
 #include "backoffice/prices/price_columns.h"
+#include "backoffice/shared/page_base.h"
 #include "common/services/prices/prices.h"
 
 class QCheckBox;

@@ -11,15 +11,16 @@
 
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/settings/setting_sheet.h"
 #include "backoffice/shared/tdm.h"
+#include "common/services/settings/setting_sheet.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/autostart.h"
 
 namespace shop::bo {
 
-TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, std::vector<AdvancedSettingExtra> extras, QWidget* parent)
+TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, std::vector<AdvancedSettingExtra> extras,
+                                           QWidget* parent)
     : QWidget(parent), dm_(ctx.dm), extras_(std::move(extras)) {
   lowWarningEdit = new QLineEdit(this);
   lowWarningEdit->setObjectName("lowWarningEdit");

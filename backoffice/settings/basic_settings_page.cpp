@@ -10,8 +10,8 @@
 
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/settings/setting_sheet.h"
 #include "backoffice/shared/tdm.h"
+#include "common/services/settings/setting_sheet.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 
@@ -73,7 +73,8 @@ void TsettingBasicPage::showForm(const ShopInfoForm& f) {
 }
 
 ShopInfoForm TsettingBasicPage::formShown() const {
-  return {shopNameEdit->text(), printTitleEdit->text(), welcomeEdit->text(), telEdit->text(), usertxt->toPlainText()};
+  return {shopNameEdit->text(), printTitleEdit->text(), welcomeEdit->text(), telEdit->text(),
+          usertxt->toPlainText()};
 }
 
 void TsettingBasicPage::shopsaveBtnClick() {

@@ -1,9 +1,9 @@
 #include "backoffice/settings/tools_settings_page.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -15,8 +15,8 @@
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/tdm.h"
-#include "common/services/settings/test_receipt.h"
 #include "common/core/text/textfile.h"
+#include "common/services/settings/test_receipt.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/print_form.h"

@@ -1,13 +1,13 @@
 #include "backoffice/settings/users_page.h"
 
 #include <QComboBox>
-#include <algorithm>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "backoffice/settings/user_columns.h"
 #include "backoffice/shared/page_host.h"
@@ -112,8 +112,9 @@ void TsellerSheet::addsellerBtnClick() {
 }
 
 void TsellerSheet::cxButton4Click() {
-  const UserSaveResult r = SaveUser(dm_.conn(), {editing_, sellerEdit->text(), passEdit->text(), pass2Edit->text(),
-                                                 adminCbx->currentIndex(), dm_.state().CurrentUser});
+  const UserSaveResult r =
+      SaveUser(dm_.conn(), {editing_, sellerEdit->text(), passEdit->text(), pass2Edit->text(),
+                            adminCbx->currentIndex(), dm_.state().CurrentUser});
   switch (r.kind) {
     case UserSaveResult::NameMissing:
       ShowWarningBox(r.message);

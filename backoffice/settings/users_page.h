@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "backoffice/shared/page_base.h"
 #include "backoffice/settings/user_columns.h"
+#include "backoffice/shared/page_base.h"
 #include "common/services/settings/users.h"
 
 class QComboBox;

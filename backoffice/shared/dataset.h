@@ -34,7 +34,8 @@ class Dataset : public ui::SqlRowModel {
   void setFieldLook(const QString& field, FieldLook look);
   // A calculated field, shown after the stored ones. Its function must not
   // throw; a failure shows an empty cell.
-  void addCalculated(const QString& field, ui::ColumnKind kind, std::function<QVariant(const ui::RowView&)> fn);
+  void addCalculated(const QString& field, ui::ColumnKind kind,
+                     std::function<QVariant(const ui::RowView&)> fn);
   // Raw value of a calculated field of row.
   QVariant calculatedValue(int row, const QString& field) const;
 

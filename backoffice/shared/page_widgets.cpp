@@ -11,9 +11,9 @@
 #include <QPushButton>
 
 #include "backoffice/shared/page_host.h"
-#include "common/services/statistics/statistics.h"
 #include "backoffice/shared/tdm.h"
 #include "common/report/report_print.h"
+#include "common/services/statistics/statistics.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/roles.h"
 
@@ -82,7 +82,8 @@ Money ColumnMoneySum(const QAbstractItemModel& model, int column) {
 }
 
 void SetYuanFooter(ui::DataGrid& grid, int column) {
-  grid.setFooterText(column, grid.model() ? YuanText(ColumnMoneySum(*grid.model(), column)) : YuanText(Money()));
+  grid.setFooterText(column,
+                     grid.model() ? YuanText(ColumnMoneySum(*grid.model(), column)) : YuanText(Money()));
 }
 
 bool EnterMovesOn(QWidget* form, QEvent* event) {

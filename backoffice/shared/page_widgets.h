@@ -35,16 +35,16 @@ QPushButton* MakeButton(const QString& objectName, const QString& caption, QWidg
 ui::DataGrid* MakeGrid(const QString& objectName, QAbstractItemModel* model, QWidget* parent);
 // The grid with the footers and widths of its model's column table.
 template <typename Col>
-ui::DataGrid* MakeGrid(const QString& objectName, ui::PageModel<Col>* model, const ui::PageColumns<Col>& columns,
-                       QWidget* parent) {
+ui::DataGrid* MakeGrid(const QString& objectName, ui::PageModel<Col>* model,
+                       const ui::PageColumns<Col>& columns, QWidget* parent) {
   ui::DataGrid* g = MakeGrid(objectName, static_cast<QAbstractItemModel*>(model), parent);
   ui::ShowColumns(*g, columns);
   return g;
 }
 // The same over any model laid out by that column table.
 template <typename Col>
-ui::DataGrid* MakeGrid(const QString& objectName, QAbstractItemModel* model, const ui::PageColumns<Col>& columns,
-                       QWidget* parent) {
+ui::DataGrid* MakeGrid(const QString& objectName, QAbstractItemModel* model,
+                       const ui::PageColumns<Col>& columns, QWidget* parent) {
   ui::DataGrid* g = MakeGrid(objectName, model, parent);
   ui::ShowColumns(*g, columns);
   return g;

@@ -37,7 +37,8 @@ class StatsRowsModel : public QAbstractTableModel {
 template <typename Col>
 class StatsRows : public StatsRowsModel {
  public:
-  StatsRows(const ui::PageColumns<Col>& columns, QObject* parent) : StatsRowsModel(ui::ColumnSpecs(columns), parent) {}
+  StatsRows(const ui::PageColumns<Col>& columns, QObject* parent)
+      : StatsRowsModel(ui::ColumnSpecs(columns), parent) {}
   QVariant raw(int row, Col c) const { return StatsRowsModel::raw(row, static_cast<int>(c)); }
 };
 

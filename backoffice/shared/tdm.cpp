@@ -8,10 +8,10 @@
 #include "common/core/db/db_errors.h"
 #include "common/core/db/period.h"
 #include "common/core/db/upgrade.h"
-#include "common/ui/display.h"
-#include "common/ui/prompter.h"
 #include "common/core/owner_only.h"
 #include "common/core/user_error.h"
+#include "common/ui/display.h"
+#include "common/ui/prompter.h"
 
 namespace shop::bo {
 
@@ -91,7 +91,8 @@ void TDM::setUpDatasets() {
   for (Dataset* d : {&memberTbl, &goods1tbl, &goods2Tbl}) {
     d->setReadInBackground([path] { return db::OpenShopDatabase(path); }, kListFirstRows);
     // The rows shown stay; the user is told the rest could not be read.
-    QObject::connect(d, &ui::SqlRowModel::readFailed, d, [](const QString& message) { ui::ShowWarningBox(message); });
+    QObject::connect(d, &ui::SqlRowModel::readFailed, d,
+                     [](const QString& message) { ui::ShowWarningBox(message); });
   }
   memberTbl.setTable("member");
   memberTbl.setFieldLook("totalrecharge", {ColumnKind::Money, {}, {}, true});

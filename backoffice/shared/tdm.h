@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "backoffice/shared/dataset.h"
-#include "common/services/shared/state.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/kept_connection.h"
 #include "common/core/text/money.h"
+#include "common/services/shared/state.h"
 
 namespace shop::bo {
 
@@ -27,9 +27,9 @@ class TDM {
  public:
   // DataModuleCreate: connects to AppPath + "dat.db" (never creating it),
   // runs the per-start checks and the upgrade and reads ShopID and ShopName.
-  // The shared tables are not read: each opens when a page shows it. Throws db::DbError when the file is missing or
-  // cannot be opened or brought up to date. The clock gives every "now" of
-  // the back office (the process-wide one when none is given).
+  // The shared tables are not read: each opens when a page shows it. Throws db::DbError when the file is
+  // missing or cannot be opened or brought up to date. The clock gives every "now" of the back office (the
+  // process-wide one when none is given).
   static std::unique_ptr<TDM> Create(const QString& appPath, const Clock* clock = nullptr);
   ~TDM();
   TDM(const TDM&) = delete;

@@ -1,12 +1,11 @@
 #include "backoffice/shared/uploads.h"
 
 #include "backoffice/shared/online_check.h"
-
-#include "common/core/background.h"
-#include "common/services/online/cloud_upload.h"
-#include "common/services/members/member_upload.h"
-#include "common/core/net/request_form.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
+#include "common/core/net/request_form.h"
+#include "common/services/members/member_upload.h"
+#include "common/services/online/cloud_upload.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {
@@ -34,7 +33,9 @@ void RunMemberUpload(TDM& dm, QObject* receiver) {
   const std::string shopId = s.ShopID.toStdString();
   RunTask(
       receiver,
-      [conn, shopId] { return ReplySucceeded(UploadMembersJson(MembersUploadBody(*conn, shopId, kMembersPageMemberOrder))); },
+      [conn, shopId] {
+        return ReplySucceeded(UploadMembersJson(MembersUploadBody(*conn, shopId, kMembersPageMemberOrder)));
+      },
       [](TaskResult<bool> r) {
         if (r.ok() && *r.value)
           ui::ShowInfoBox(QStringLiteral("会员信息已上报到云数据库"));

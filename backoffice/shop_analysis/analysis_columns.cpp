@@ -4,8 +4,11 @@ namespace shop::bo::analysis {
 
 const ui::PageColumns<SlowCol>& SlowColumns() {
   static const ui::PageColumns<SlowCol> columns = {
-      {.id = SlowCol::Barcode, .caption = "商品条码", .field = "barcode",
-       .footer = {ui::FooterKind::Text, QStringLiteral("合计:")}, .width = 180},
+      {.id = SlowCol::Barcode,
+       .caption = "商品条码",
+       .field = "barcode",
+       .footer = {ui::FooterKind::Text, QStringLiteral("合计:")},
+       .width = 180},
       {.id = SlowCol::Name, .caption = "商品名称", .field = "name", .width = 260},
       {SlowCol::Sold, "销售数量", "sold", ui::ColumnKind::Number, {}, {ui::FooterKind::Sum, QString()}},
       {SlowCol::Stock, "库存数量", "stock", ui::ColumnKind::Number},

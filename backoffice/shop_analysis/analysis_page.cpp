@@ -13,16 +13,16 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 
-#include "backoffice/shop_analysis/analysis_columns.h"
-#include "backoffice/shop_analysis/vip_services_window.h"
 #include "backoffice/shared/page_widgets.h"
 #include "backoffice/shared/stats_jobs.h"
 #include "backoffice/shared/stats_rows_model.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/shop_analysis/analysis_columns.h"
+#include "backoffice/shop_analysis/vip_services_window.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
@@ -170,12 +170,14 @@ TzengzhiAnalysisPage::TzengzhiAnalysisPage(TDM& dm, QWidget* parent) : QWidget(p
   yuehuanbiChart = MakeChart("yuehuanbiChart", this);
   lirunChart = MakeChart("lirunChart", this);
   slowModel_ = new StatsRows<an::SlowCol>(an::SlowColumns(), this);
-  zhixiaoGrid = MakeGrid("zhixiaoGrid", static_cast<QAbstractItemModel*>(slowModel_), an::SlowColumns(), this);
+  zhixiaoGrid =
+      MakeGrid("zhixiaoGrid", static_cast<QAbstractItemModel*>(slowModel_), an::SlowColumns(), this);
 
   const QString barcodeCaption = QStringLiteral("商品条码：");
-  addSubPage("lianghuaSheet", "量化分析", lianghuaChart,
-             {{"销售量分析", [this] { runQuantity(true); }}, {"销售金额分析", [this] { runQuantity(false); }}},
-             labelled(QStringLiteral("日期："), {lianghuaFrom, new QLabel(QStringLiteral("至"), this), lianghuaTo}));
+  addSubPage(
+      "lianghuaSheet", "量化分析", lianghuaChart,
+      {{"销售量分析", [this] { runQuantity(true); }}, {"销售金额分析", [this] { runQuantity(false); }}},
+      labelled(QStringLiteral("日期："), {lianghuaFrom, new QLabel(QStringLiteral("至"), this), lianghuaTo}));
   addSubPage("shijianSheet", "时间段分析", shijianChart, {{"分析", [this] { runHours(); }}});
   addSubPage("tongbiSheet", "同比分析", tongbiChart, {{"分析", [this] { runYearOnYear(); }}},
              labelled(barcodeCaption, {tongbiBarcode}));
@@ -196,7 +198,9 @@ TzengzhiAnalysisPage::TzengzhiAnalysisPage(TDM& dm, QWidget* parent) : QWidget(p
               {"半年内", [this] { runSlow(180); }},
               {"本年内", [this] { runSlow(0); }}});
   addSubPage("lirunSheet", "利润分析", lirunChart,
-             {{"本周", [this] { runProfit(0); }}, {"本月", [this] { runProfit(1); }}, {"本年", [this] { runProfit(2); }}});
+             {{"本周", [this] { runProfit(0); }}, {"本月", [this] { runProfit(1); }}, {"本年", [this] {
+                                                                                         runProfit(2);
+                                                                                       }}});
 
   ui::ConnectGuarded(tabs_, &QTabWidget::currentChanged, this, [this](int i) { runDefault(i); });
 }
@@ -209,7 +213,8 @@ QWidget* TzengzhiAnalysisPage::addSubPage(const char* objectName, const char* ta
   if (extra) bar->addWidget(extra);
   auto* group = new QButtonGroup(page);
   group->setExclusive(true);
-  const QString prefix = QString::fromLatin1(objectName).remove(QStringLiteral("Sheet")) + QStringLiteral("Btn");
+  const QString prefix =
+      QString::fromLatin1(objectName).remove(QStringLiteral("Sheet")) + QStringLiteral("Btn");
   for (size_t i = 0; i < choices.size(); ++i) {
     auto* b = MakeButton(prefix + QString::number(i + 1), QString::fromUtf8(choices[i].caption), page);
     b->setCheckable(true);
@@ -275,7 +280,9 @@ void TzengzhiAnalysisPage::runQuantity(bool quantity) {
   const QDate from = lianghuaFrom->date(), to = lianghuaTo->date();
   jobs_->run(
       kChartJob,
-      [from, to, quantity](db::Connection& c) { return an::TopNineAndOthers(an::GoodsTotals(c, from, to, quantity)); },
+      [from, to, quantity](db::Connection& c) {
+        return an::TopNineAndOthers(an::GoodsTotals(c, from, to, quantity));
+      },
       [this, quantity](const an::Points& points) {
         NameList.clear();
         for (const an::ChartPoint& p : points) NameList << p.label;
@@ -288,7 +295,9 @@ void TzengzhiAnalysisPage::runHours() {
   const QDate t = today();
   jobs_->run(
       kChartJob,
-      [t](db::Connection& c) { return an::HourPoints(an::TurnoverBy(c, an::Grouping::Hour, QDate(t.year(), 1, 1), t)); },
+      [t](db::Connection& c) {
+        return an::HourPoints(an::TurnoverBy(c, an::Grouping::Hour, QDate(t.year(), 1, 1), t));
+      },
       [this](const an::Points& points) { ShowLine(shijianChart, QStringLiteral("时间段分析"), points); });
 }
 
@@ -299,12 +308,14 @@ void TzengzhiAnalysisPage::runYearOnYear() {
       kChartJob,
       [t, code](db::Connection& c) {
         return ForBarcode<an::YearOnYear>(c, code, [&](db::Connection& conn) {
-          return an::YearOnYearPoints(an::TurnoverBy(conn, an::Grouping::Month, QDate(t.year() - 1, 1, 1), t, code), t);
+          return an::YearOnYearPoints(
+              an::TurnoverBy(conn, an::Grouping::Month, QDate(t.year() - 1, 1, 1), t, code), t);
         });
       },
       [this](const std::optional<an::YearOnYear>& y) {
         if (!y) return refuseBarcode(tongbiBarcode, tongbiChart);
-        ShowBars(tongbiChart, QStringLiteral("同比分析"), QString(), {{y->lastTitle, y->last}, {y->thisTitle, y->current}});
+        ShowBars(tongbiChart, QStringLiteral("同比分析"), QString(),
+                 {{y->lastTitle, y->last}, {y->thisTitle, y->current}});
       });
 }
 
@@ -332,7 +343,8 @@ void TzengzhiAnalysisPage::runWeeks(int n) {
       kChartJob,
       [made, t, n, code](db::Connection& c) {
         return ForBarcode<an::Points>(c, code, [&](db::Connection& conn) {
-          return an::WeekPoints(an::TurnoverBy(conn, an::Grouping::Week, an::WeeksBack(made, n), t, code), made, n);
+          return an::WeekPoints(an::TurnoverBy(conn, an::Grouping::Week, an::WeeksBack(made, n), t, code),
+                                made, n);
         });
       },
       [this, n](const std::optional<an::Points>& points) {
@@ -348,7 +360,8 @@ void TzengzhiAnalysisPage::runMonths(int n) {
       kChartJob,
       [t, n, code](db::Connection& c) {
         return ForBarcode<an::Points>(c, code, [&](db::Connection& conn) {
-          return an::MonthPoints(an::TurnoverBy(conn, an::Grouping::Month, an::MonthsBack(t, n), t, code), t, n);
+          return an::MonthPoints(an::TurnoverBy(conn, an::Grouping::Month, an::MonthsBack(t, n), t, code), t,
+                                 n);
         });
       },
       [this, n](const std::optional<an::Points>& points) {
@@ -372,7 +385,9 @@ void TzengzhiAnalysisPage::runSlow(int days) {
 
 void TzengzhiAnalysisPage::runProfit(int which) {
   const QDate t = today();
-  const QDate from = which == 0 ? an::MondayOf(t) : which == 1 ? QDate(t.year(), t.month(), 1) : QDate(t.year(), 1, 1);
+  const QDate from = which == 0   ? an::MondayOf(t)
+                     : which == 1 ? QDate(t.year(), t.month(), 1)
+                                  : QDate(t.year(), 1, 1);
   jobs_->run(
       kChartJob, [from, t](db::Connection& c) { return an::TopProfit(c, from, t); },
       [this](const std::vector<an::GoodsValue>& top) {
@@ -386,6 +401,8 @@ void TzengzhiAnalysisPage::runProfit(int which) {
       });
 }
 
-QWidget* CreateAnalysisPage(ZengzhiContext& ctx, QWidget* parent) { return new TzengzhiAnalysisPage(ctx.dm, parent); }
+QWidget* CreateAnalysisPage(ZengzhiContext& ctx, QWidget* parent) {
+  return new TzengzhiAnalysisPage(ctx.dm, parent);
+}
 
 }  // namespace shop::bo

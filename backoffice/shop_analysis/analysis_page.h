@@ -108,7 +108,8 @@ struct ChartSeries {
   QString title;
   analysis::Points points;
 };
-void ShowBars(QChartView* view, const QString& title, const QString& leftTitle, const std::vector<ChartSeries>& series);
+void ShowBars(QChartView* view, const QString& title, const QString& leftTitle,
+              const std::vector<ChartSeries>& series);
 void ShowLine(QChartView* view, const QString& title, const analysis::Points& points);
 void ClearChart(QChartView* view, const QString& title);
 

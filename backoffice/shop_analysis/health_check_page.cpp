@@ -10,15 +10,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "backoffice/shared/page_widgets.h"
+#include "backoffice/shared/tdm.h"
 #include "backoffice/shop_analysis/analysis_columns.h"
 #include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/shared/page_widgets.h"
 #include "common/core/background.h"
-#include "common/services/shop_analysis/health_check.h"
-#include "backoffice/shared/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/text/numbers.h"
+#include "common/services/shop_analysis/health_check.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
@@ -87,9 +87,11 @@ TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, Q
   membersModel_->setConnectionSource(dm_.connectionSource());
   // Both lists total or filter a whole table before their first row: read
   // on the pool, so that 查看 never holds the window on a big shop.
-  for (ui::SqlRowModel* m : {static_cast<ui::SqlRowModel*>(itemsModel_), static_cast<ui::SqlRowModel*>(membersModel_)}) {
+  for (ui::SqlRowModel* m :
+       {static_cast<ui::SqlRowModel*>(itemsModel_), static_cast<ui::SqlRowModel*>(membersModel_)}) {
     m->setReadInBackground([path = dm_.dbPath()] { return db::OpenShopDatabase(path); }, 0);
-    connect(m, &ui::SqlRowModel::readFailed, this, [](const QString& message) { ui::ShowWarningBox(message); });
+    connect(m, &ui::SqlRowModel::readFailed, this,
+            [](const QString& message) { ui::ShowWarningBox(message); });
   }
   checkGrid = MakeGrid("checkGrid", itemsModel_, this);
   ui::ShowColumns(*checkGrid, an::LowSoldColumns());

@@ -6,16 +6,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/shop_analysis/vip_services_window.h"
 #include "backoffice/shared/online_check.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/online/service_switches.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/shop_analysis/vip_services_window.h"
+#include "common/services/online/service_switches.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {
 
-TzengzhiServicesPage::TzengzhiServicesPage(TDM& dm, const ZengzhiOptions& options, QWidget* window, QWidget* parent)
+TzengzhiServicesPage::TzengzhiServicesPage(TDM& dm, const ZengzhiOptions& options, QWidget* window,
+                                           QWidget* parent)
     : QWidget(parent), dm_(dm), options_(options), window_(window) {
   auto* box = new QGroupBox(QStringLiteral("云备份"), this);
   box->setObjectName("cloudBox");

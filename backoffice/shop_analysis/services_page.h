@@ -19,7 +19,7 @@ class TzengzhiServicesPage : public QWidget {
   TzengzhiServicesPage(TDM& dm, const ZengzhiOptions& options, QWidget* window, QWidget* parent);
 
   Q_INVOKABLE void pageShown();
-  void cloudBackupChkClick();  // 开通云备份功能
+  void cloudBackupChkClick();   // 开通云备份功能
   void cloudRestoreBtnClick();  // 从云备份恢复数据库
 
  private:

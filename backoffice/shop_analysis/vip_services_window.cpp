@@ -6,11 +6,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "backoffice/shared/page_host.h"
 #include "backoffice/shop_analysis/analysis_page.h"
+#include "backoffice/shop_analysis/analysis_tools.h"
 #include "backoffice/shop_analysis/health_check_page.h"
 #include "backoffice/shop_analysis/services_page.h"
-#include "backoffice/shop_analysis/analysis_tools.h"
-#include "backoffice/shared/page_host.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {

@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/core/background.h"
-#include "common/services/settings/shop_settings.h"
 #include "backoffice/shared/tdm.h"
-#include "common/services/settings/users.h"
+#include "common/core/background.h"
+#include "common/core/db/conventions.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
-#include "common/core/db/conventions.h"
 #include "common/core/settings.h"
 #include "common/core/text/password.h"
+#include "common/services/settings/shop_settings.h"
+#include "common/services/settings/users.h"
 #include "common/ui/guard.h"
 #include "common/ui/login_reaction.h"
 #include "common/ui/prompter.h"
@@ -93,7 +93,8 @@ TloginForm::TloginForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), log
   banner->setAlignment(Qt::AlignCenter);
   banner->setMinimumHeight(64);
   banner->setStyleSheet(
-      "QLabel#loginBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #165ca8, stop:1 #2f86d6);"
+      "QLabel#loginBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #165ca8, stop:1 "
+      "#2f86d6);"
       " color: white; font-size: 20px; font-weight: bold; }");
 
   const ui::LoginBoxes boxes = ui::MakeLoginBoxes(this);
@@ -109,7 +110,9 @@ TloginForm::TloginForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm), log
   getpwd->setFlat(true);
   getpwd->setCursor(Qt::PointingHandCursor);
   getpwd->setAutoDefault(false);
-  getpwd->setStyleSheet("QPushButton#getpwd { color: #165ca8; text-decoration: underline; border: none; background: transparent; }");
+  getpwd->setStyleSheet(
+      "QPushButton#getpwd { color: #165ca8; text-decoration: underline; border: none; background: "
+      "transparent; }");
 
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(10);
@@ -167,7 +170,8 @@ void TloginForm::getpwdClick() {
   const QString tel = ReadShopTel(dm_.conn());
   QString refusal = reset::PrecheckRefusal(s, tel);
   if (refusal.isEmpty())
-    refusal = reset::AnswerRefusal(ui::InputText(QStringLiteral("手机号码"), QStringLiteral("请填写店主手机号码:")), tel);
+    refusal = reset::AnswerRefusal(
+        ui::InputText(QStringLiteral("手机号码"), QStringLiteral("请填写店主手机号码:")), tel);
   std::optional<SellerRow> row;
   if (refusal.isEmpty()) {
     row = FindSeller(dm_.conn(), UserCbx->currentText());

@@ -51,7 +51,8 @@ std::string RequestBody(const QString& shopId, const QString& storedTel, const s
                         const QString& user);
 // On a successful reply, stores the new password (hashed) in the row and
 // returns true; any other reply changes nothing.
-[[nodiscard]] bool ApplyReply(TDM& dm, int64_t rowid, const std::string& newPassword, const std::string& reply);
+[[nodiscard]] bool ApplyReply(TDM& dm, int64_t rowid, const std::string& newPassword,
+                              const std::string& reply);
 }  // namespace reset
 
 class TloginForm : public QDialog {

@@ -8,12 +8,12 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "common/core/background.h"
-#include "common/services/shared/shop_id.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/logging.h"
 #include "common/core/net/http.h"
+#include "common/services/shared/shop_id.h"
 
 namespace shop::bo {
 
@@ -126,12 +126,12 @@ void TFrmSplash::paintEvent(QPaintEvent*) {
   sub.setPixelSize(20);
   p.setFont(sub);
   p.setPen(QColor(210, 228, 250));
-  p.drawText(QRect(0, 250, width(), 40), Qt::AlignCenter, QStringLiteral("会员 · 储值 · 积分 · 收银 · 库存 · 统计"));
+  p.drawText(QRect(0, 250, width(), 40), Qt::AlignCenter,
+             QStringLiteral("会员 · 储值 · 积分 · 收银 · 库存 · 统计"));
   QFont small = font();
   small.setPixelSize(14);
   p.setFont(small);
-  p.drawText(QRect(0, height() - 86, width(), 24), Qt::AlignCenter,
-             QStringLiteral("程序启动中，请稍候……"));
+  p.drawText(QRect(0, height() - 86, width(), 24), Qt::AlignCenter, QStringLiteral("程序启动中，请稍候……"));
 
   // The moving row of dots along the bottom edge.
   const int n = 40;

@@ -4,11 +4,11 @@
 #include <QLocale>
 
 #include "backoffice/main_window/main_form.h"
+#include "backoffice/shared/tdm.h"
 #include "backoffice/startup/login_form.h"
 #include "backoffice/startup/splash_form.h"
 #include "backoffice/startup/wizard_form.h"
 #include "common/core/background.h"
-#include "backoffice/shared/tdm.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/core/owner_only.h"

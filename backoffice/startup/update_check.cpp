@@ -37,7 +37,8 @@ std::optional<QString> DownloadUrlFromReply(const std::string& reply) {
   const QString url = QString::fromStdString(ReplyField(*json, "download_url")).trimmed();
   const QUrl parsed(url);
   const QString scheme = parsed.scheme().toLower();
-  if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https")) return std::nullopt;
+  if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    return std::nullopt;
   return url;
 }
 

@@ -13,18 +13,18 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "common/ui/qr_image.h"
-#include "common/core/background.h"
-#include "common/services/settings/shop_settings.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"
 #include "common/core/text/till_ini.h"
+#include "common/core/user_error.h"
+#include "common/services/settings/shop_settings.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
+#include "common/ui/qr_image.h"
 #include "platform/system_printers.h"
-#include "common/core/user_error.h"
 
 namespace shop::bo {
 
@@ -33,10 +33,12 @@ bool NeedsWizard(const QString& shopName) { return shopName.isEmpty() || shopNam
 namespace wizard {
 
 QStringList ShopTypes() {
-  return {QStringLiteral("美容美发"), QStringLiteral("健身会所"), QStringLiteral("洗浴足疗"), QStringLiteral("KTV"),
-          QStringLiteral("保健按摩"), QStringLiteral("汽修装潢"), QStringLiteral("汽车租赁"), QStringLiteral("洗车"),
-          QStringLiteral("旅行社"),   QStringLiteral("儿童乐园"), QStringLiteral("文印店"),   QStringLiteral("家电维修"),
-          QStringLiteral("教育培训"), QStringLiteral("干洗店"),   QStringLiteral("家政"),     QStringLiteral("其他")};
+  return {QStringLiteral("美容美发"), QStringLiteral("健身会所"), QStringLiteral("洗浴足疗"),
+          QStringLiteral("KTV"),      QStringLiteral("保健按摩"), QStringLiteral("汽修装潢"),
+          QStringLiteral("汽车租赁"), QStringLiteral("洗车"),     QStringLiteral("旅行社"),
+          QStringLiteral("儿童乐园"), QStringLiteral("文印店"),   QStringLiteral("家电维修"),
+          QStringLiteral("教育培训"), QStringLiteral("干洗店"),   QStringLiteral("家政"),
+          QStringLiteral("其他")};
 }
 
 void WritePrinterChoice(const QString& iniPath, const QString& printer) {
@@ -67,7 +69,8 @@ QString QrUrlFromReply(const std::string& reply) {
   return json ? QString::fromStdString(ReplyField(*json, "url")) : QString();
 }
 
-std::string ShopInfoBody(const QString& shopId, const QString& name, const QString& tel, const QString& shopType) {
+std::string ShopInfoBody(const QString& shopId, const QString& name, const QString& tel,
+                         const QString& shopType) {
   ApiJson body = NewRequest(shopId.toStdString());
   body["shopname"] = name.toStdString();
   body["tel"] = tel.toStdString();
@@ -108,7 +111,8 @@ TwizardForm::TwizardForm(TDM& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   outer->addWidget(line);
   outer->addWidget(pages_);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{shopnameEdit, shoptypeCBX, telEdit, printtitleEdit, printerCbx})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{shopnameEdit, shoptypeCBX, telEdit, printtitleEdit, printerCbx})
     w->installEventFilter(this);
 
   // FormCreate
@@ -166,7 +170,8 @@ QWidget* TwizardForm::buildShopPage() {
 }
 
 // 上一步 and the page's own button, at the page's bottom right.
-QHBoxLayout* TwizardForm::StepButtons(QPushButton*& back, QPushButton* next, QWidget* page, const char* backName) {
+QHBoxLayout* TwizardForm::StepButtons(QPushButton*& back, QPushButton* next, QWidget* page,
+                                      const char* backName) {
   back = new QPushButton(QStringLiteral("上一步"), page);
   back->setObjectName(backName);
   back->setAutoDefault(false);
@@ -231,7 +236,8 @@ QWidget* TwizardForm::buildWeChatPage() {
 QHBoxLayout* TwizardForm::buildStepBar() {
   auto* steps = new QHBoxLayout;
   steps->setSpacing(6);
-  const QStringList names = {QStringLiteral("① 店铺设置"), QStringLiteral("② 打印设置"), QStringLiteral("③ 微信设置")};
+  const QStringList names = {QStringLiteral("① 店铺设置"), QStringLiteral("② 打印设置"),
+                             QStringLiteral("③ 微信设置")};
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
       auto* arrow = new QLabel(QStringLiteral("›"), this);
@@ -250,8 +256,9 @@ int TwizardForm::currentStep() const { return pages_->currentIndex() + 1; }
 void TwizardForm::showStep(int step) {
   pages_->setCurrentIndex(step - 1);
   for (int i = 0; i < 3; ++i)
-    stepLabels_[i]->setStyleSheet(i == step - 1 ? "color: white; background: #2f86d6; padding: 3px 10px; border-radius: 3px;"
-                                                : "color: #6b7a90; padding: 3px 10px;");
+    stepLabels_[i]->setStyleSheet(
+        i == step - 1 ? "color: white; background: #2f86d6; padding: 3px 10px; border-radius: 3px;"
+                      : "color: #6b7a90; padding: 3px 10px;");
   // TabSheet1Show, TabSheet2Show
   if (step == 1) shopnameEdit->setFocus();
   if (step == 2) printtitleEdit->setFocus();
@@ -302,16 +309,18 @@ void TwizardForm::step2BtnClick() {
       [this](TaskResult<std::string> reply) {
         qrPending_ = false;
         setQr(reply.ok() ? wizard::QrUrlFromReply(*reply.value) : QString());
-        qrNote_->setText(qrText_.isEmpty() ? QStringLiteral("二维码获取失败，可稍后在“选项设置”中关注") : QString());
+        qrNote_->setText(qrText_.isEmpty() ? QStringLiteral("二维码获取失败，可稍后在“选项设置”中关注")
+                                           : QString());
       });
 }
 
 void TwizardForm::setQr(const QString& text) {
   qrText_ = text;
   const QImage img = ui::RenderQrCode(text, 4);
-  psBarcode1->setPixmap(img.isNull() ? QPixmap()
-                                     : QPixmap::fromImage(img).scaled(psBarcode1->size() - QSize(8, 8),
-                                                                      Qt::KeepAspectRatio, Qt::FastTransformation));
+  psBarcode1->setPixmap(img.isNull()
+                            ? QPixmap()
+                            : QPixmap::fromImage(img).scaled(psBarcode1->size() - QSize(8, 8),
+                                                             Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
 void TwizardForm::step3BtnClick() {
@@ -320,7 +329,8 @@ void TwizardForm::step3BtnClick() {
   if (s.onlineWithShop() && !name.isEmpty()) {
     // The reply is not read; the request outlives the wizard.
     const std::string url = ApiUrl(wizard::kShopInfoPath);
-    const std::string body = wizard::ShopInfoBody(s.ShopID, name, telEdit->text(), shoptypeCBX->currentText());
+    const std::string body =
+        wizard::ShopInfoBody(s.ShopID, name, telEdit->text(), shoptypeCBX->currentText());
     RunDetachedTask([url, body] { HttpPost(url, body); });
   }
   accept();

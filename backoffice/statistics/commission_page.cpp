@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/statistics/statistics_columns.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "backoffice/statistics/stats_pages.h"
 #include "backoffice/shared/tdm.h"
-#include "common/ui/datagrid.h"
+#include "backoffice/statistics/statistics_columns.h"
+#include "backoffice/statistics/stats_pages.h"
 #include "common/core/text/numbers.h"
+#include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 
 namespace shop::bo {
@@ -62,6 +62,8 @@ void TtichengPage::showList(const stats::CommissionList& list) {
   tcGrid->setFooterText(static_cast<int>(CommissionCol::Tcmoney), YuanText(list.totalCommission));
 }
 
-QWidget* CreateTichengPage(PageContext& ctx, QWidget* parent) { return new TtichengPage(ctx.dm, ctx.main, parent); }
+QWidget* CreateTichengPage(PageContext& ctx, QWidget* parent) {
+  return new TtichengPage(ctx.dm, ctx.main, parent);
+}
 
 }  // namespace shop::bo

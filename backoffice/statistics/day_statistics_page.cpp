@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/statistics/statistics_columns.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "backoffice/statistics/stats_pages.h"
-#include "backoffice/statistics/statistics_reports.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/statistics/statistics_columns.h"
+#include "backoffice/statistics/statistics_reports.h"
+#include "backoffice/statistics/stats_pages.h"
 #include "common/core/db/read_transaction.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -65,7 +65,8 @@ void TritongjiPage::showList(const stats::DayList& list) {
   std::vector<StatsRowsModel::Row> rows;
   rows.reserve(list.rows.size());
   for (const stats::DayOrderRow& r : list.rows)
-    rows.push_back({r.orderId, r.seller, r.salesName, r.cardId, r.totalMoney.toDouble(), r.profit.toDouble()});
+    rows.push_back(
+        {r.orderId, r.seller, r.salesName, r.cardId, r.totalMoney.toDouble(), r.profit.toDouble()});
   model_->setRows(std::move(rows));
   // Both footers are the sums of the rows listed, so they always agree.
   ritongjiGrid->setFooterText(static_cast<int>(DayCol::TotalMoney), YuanText(list.totalMoney));
@@ -86,6 +87,8 @@ void TritongjiPage::ritongjiBtnClick() {
       [this](const report::ReportData& data) { ShowReport(dm_, main_, kDayReport, data); });
 }
 
-QWidget* CreateRitongjiPage(PageContext& ctx, QWidget* parent) { return new TritongjiPage(ctx.dm, ctx.main, parent); }
+QWidget* CreateRitongjiPage(PageContext& ctx, QWidget* parent) {
+  return new TritongjiPage(ctx.dm, ctx.main, parent);
+}
 
 }  // namespace shop::bo

@@ -7,12 +7,12 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "backoffice/statistics/statistics_columns.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "backoffice/statistics/stats_pages.h"
-#include "backoffice/statistics/statistics_reports.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/statistics/statistics_columns.h"
+#include "backoffice/statistics/statistics_reports.h"
+#include "backoffice/statistics/stats_pages.h"
 #include "common/core/db/read_transaction.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -45,7 +45,8 @@ TyuetongjiPage::TyuetongjiPage(TDM& dm, PageHost& main, QWidget* parent)
   dayGroup_ = new QGroupBox(QStringLiteral("按日期统计"), this);
   dayGroup_->setObjectName("dayGroup");
   // Every line of the period: card fees and recharges count as unclassified.
-  auto* classGroup = new QGroupBox(QStringLiteral("按类别统计") + QString::fromUtf8(stats::kWithBookings), this);
+  auto* classGroup =
+      new QGroupBox(QStringLiteral("按类别统计") + QString::fromUtf8(stats::kWithBookings), this);
   classGroup->setObjectName("classGroup");
   yuetongjigrid = MakeGrid("yuetongjigrid", dayModel_, stats::MonthDayColumns(), dayGroup_);
   leibiegrid = MakeGrid("leibiegrid", classModel_, stats::ClassColumns(), classGroup);
@@ -98,11 +99,13 @@ void TyuetongjiPage::showFigures(const stats::MonthPage& page) {
   dayModel_->setRows(std::move(days));
   std::vector<StatsRowsModel::Row> classes;
   classes.reserve(page.classes.rows.size());
-  for (const stats::ClassRow& c : page.classes.rows) classes.push_back({c.className, c.amount, c.subtotal.toDouble()});
+  for (const stats::ClassRow& c : page.classes.rows)
+    classes.push_back({c.className, c.amount, c.subtotal.toDouble()});
   classModel_->setRows(std::move(classes));
   yuetongjigrid->setFooterText(static_cast<int>(MonthDayCol::TotalMoney), YuanText(page.days.totalMoney));
   yuetongjigrid->setFooterText(static_cast<int>(MonthDayCol::Maolirun), YuanText(page.days.totalProfit));
-  leibiegrid->setFooterText(static_cast<int>(ClassCol::Amount), stats::QuantityText(page.classes.totalAmount));
+  leibiegrid->setFooterText(static_cast<int>(ClassCol::Amount),
+                            stats::QuantityText(page.classes.totalAmount));
   leibiegrid->setFooterText(static_cast<int>(ClassCol::Subtotal), YuanText(page.classes.totalSubtotal));
 }
 
@@ -133,6 +136,8 @@ void TyuetongjiPage::bsSkinButton7Click() {
       [this](const report::ReportData& data) { ShowReport(dm_, main_, kTopReport, data); });
 }
 
-QWidget* CreateYuetongjiPage(PageContext& ctx, QWidget* parent) { return new TyuetongjiPage(ctx.dm, ctx.main, parent); }
+QWidget* CreateYuetongjiPage(PageContext& ctx, QWidget* parent) {
+  return new TyuetongjiPage(ctx.dm, ctx.main, parent);
+}
 
 }  // namespace shop::bo

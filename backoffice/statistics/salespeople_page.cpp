@@ -10,10 +10,10 @@
 
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "backoffice/statistics/sales_record.h"
-#include "common/services/statistics/salespeople.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/statistics/sales_record.h"
 #include "common/report/report_document.h"
+#include "common/services/statistics/salespeople.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/page_model.h"
@@ -27,12 +27,19 @@ enum class SalesCol { No, Name, Amount, Benyue, Ticheng, Remark };
 
 // Built for each page: the period column reads the page's figures of the
 // period, read once per refresh (never a statement per painted row).
-ui::PageColumns<SalesCol> SalesColumns(std::shared_ptr<const std::unordered_map<int64_t, Money>> periodSales) {
+ui::PageColumns<SalesCol> SalesColumns(
+    std::shared_ptr<const std::unordered_map<int64_t, Money>> periodSales) {
   return {
       {SalesCol::No, "编号", "sales_No"},
       {SalesCol::Name, "姓名", "sales_name"},
       {SalesCol::Amount, "累计销售", "amount", ui::ColumnKind::Money},
-      {SalesCol::Benyue, "本月销售", nullptr, ui::ColumnKind::Money, {}, {}, true,
+      {SalesCol::Benyue,
+       "本月销售",
+       nullptr,
+       ui::ColumnKind::Money,
+       {},
+       {},
+       true,
        [periodSales](const ui::RowView& row) -> QVariant {
          const QVariant id = row.value("sales_id");
          if (!id.isValid() || id.isNull()) return 0.0;
@@ -164,8 +171,8 @@ void TSalesSheet::cxButton6Click() {
 
 void TSalesSheet::saveSaleBtnClick() {
   const bool adding = salesLbl->text() == QStringLiteral("请输入代码：");
-  const SalespersonSave r =
-      SaveSalesperson(dm_.conn(), {adding ? 0 : editing_, salesNoEdit->text(), salesNameEdit->text(), remarkEdit->text()});
+  const SalespersonSave r = SaveSalesperson(
+      dm_.conn(), {adding ? 0 : editing_, salesNoEdit->text(), salesNameEdit->text(), remarkEdit->text()});
   if (r.kind == SalespersonSave::NoCode) return;
   ShowInfoBox(r.message);
   if (r.kind != SalespersonSave::Saved) return;
@@ -182,7 +189,8 @@ void TSalesSheet::delSaleBtnClick() {
   if (row < 0 || row >= dm_.salesTbl.rowCount()) return;
   const QString name = ui::TextOf(dm_.salesTbl, row, SalesCol::Name);
   if (!AskYesNo(QStringLiteral("是否删除销售人员：") + name)) return;
-  if (!DeleteSalesperson(dm_.conn(), salesIdAt(row))) ShowInfoBox(QStringLiteral("该销售员已不存在，请刷新后再试"));
+  if (!DeleteSalesperson(dm_.conn(), salesIdAt(row)))
+    ShowInfoBox(QStringLiteral("该销售员已不存在，请刷新后再试"));
   editing_ = 0;
   reopen(0);
 }
@@ -200,6 +208,8 @@ void TSalesSheet::viewSalesBtnClick() {
   ShowReport(dm_, main_, "saleReport", data);
 }
 
-QWidget* CreateSalesSheet(PageContext& ctx, QWidget* parent) { return new TSalesSheet(ctx.dm, ctx.main, parent); }
+QWidget* CreateSalesSheet(PageContext& ctx, QWidget* parent) {
+  return new TSalesSheet(ctx.dm, ctx.main, parent);
+}
 
 }  // namespace shop::bo

@@ -17,7 +17,9 @@ QVariant M(Money m) { return QVariant::fromValue(m); }
 // printed once, under the order it belongs to.
 QString LineKey(int64_t orderRowid) { return QString::number(orderRowid); }
 
-bool Is(const QString& name, const char* wanted) { return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0; }
+bool Is(const QString& name, const char* wanted) {
+  return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+}
 
 ReportDataset OrdersDataset(const std::vector<stats::ReportOrderRow>& rows) {
   ReportDataset ds{QStringLiteral("Dataset1"),
@@ -49,8 +51,8 @@ ReportData DayReportBinding(const stats::DayReport& r, const QDate& day) {
   ReportData data;
   data.add(OrdersDataset(r.orders));
   ReportDataset lines{QStringLiteral("order_detail"),
-                      {"detail_id", "order_id", "barcode", "goods_id", "amount", "subtotal", "price", "zhekou",
-                       "goods_name", "guige", "line_key"},
+                      {"detail_id", "order_id", "barcode", "goods_id", "amount", "subtotal", "price",
+                       "zhekou", "goods_name", "guige", "line_key"},
                       {}};
   for (const stats::ReportLineRow& l : r.lines)
     lines.addRow({QVariant::fromValue<qlonglong>(l.detailId), l.orderId, l.barcode,
@@ -89,7 +91,8 @@ ReportData MonthReportBinding(const stats::MonthReport& r, const QDate& from, co
 
 ReportData TopReportBinding(const stats::TopReport& r, const QDate& from, const QDate& to) {
   ReportData data;
-  ReportDataset ds{QStringLiteral("paihang"), {"bcode", "name", "goods_no", "class_name", "price", "sum3", "sum4"}, {}};
+  ReportDataset ds{
+      QStringLiteral("paihang"), {"bcode", "name", "goods_no", "class_name", "price", "sum3", "sum4"}, {}};
   for (const stats::TopRow& t : r.rows)
     ds.addRow({t.barcode, t.name, t.goodsNo, t.className, M(t.price), t.sum3, M(t.sum4)});
   data.add(std::move(ds));
@@ -123,11 +126,13 @@ ReportData YearReportBinding(const stats::YearReport& r, int year) {
 
 ReportData AlarmReportBinding(const stats::LowStock& r) {
   ReportData data;
-  ReportDataset ds{QStringLiteral("dikucun"),
-                   {"class_name", "bcode", "goods_no", "name", "guige", "kucun", "jinjia", "pifa_id", "sup_name"},
-                   {}};
+  ReportDataset ds{
+      QStringLiteral("dikucun"),
+      {"class_name", "bcode", "goods_no", "name", "guige", "kucun", "jinjia", "pifa_id", "sup_name"},
+      {}};
   for (const stats::LowStockRow& l : r.rows)
-    ds.addRow({l.className, l.barcode, l.goodsNo, l.name, l.guige, l.kucun, M(l.jinjia), l.pifaId, l.supName});
+    ds.addRow(
+        {l.className, l.barcode, l.goodsNo, l.name, l.guige, l.kucun, M(l.jinjia), l.pifaId, l.supName});
   data.add(std::move(ds));
   data.variables = [](const QString& name, const ReportCursor& at) -> std::optional<QVariant> {
     if (Is(name, "name")) return at.value(QStringLiteral("dikucun"), QStringLiteral("name"));

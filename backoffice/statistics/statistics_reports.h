@@ -5,8 +5,8 @@
 #include <QDate>
 #include <QString>
 
-#include "common/services/statistics/statistics.h"
 #include "common/report/report_document.h"
+#include "common/services/statistics/statistics.h"
 
 namespace shop::db {
 class Connection;

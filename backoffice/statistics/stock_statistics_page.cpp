@@ -3,12 +3,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/statistics/statistics_columns.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "backoffice/statistics/stats_pages.h"
-#include "backoffice/statistics/statistics_reports.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/statistics/statistics_columns.h"
+#include "backoffice/statistics/statistics_reports.h"
+#include "backoffice/statistics/stats_pages.h"
 #include "common/core/db/read_transaction.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -69,6 +69,8 @@ void TkucunPage::bsSkinButton8Click() {
       [this](const report::ReportData& data) { ShowReport(dm_, main_, kAlarmReport, data); });
 }
 
-QWidget* CreateKucunPage(PageContext& ctx, QWidget* parent) { return new TkucunPage(ctx.dm, ctx.main, parent); }
+QWidget* CreateKucunPage(PageContext& ctx, QWidget* parent) {
+  return new TkucunPage(ctx.dm, ctx.main, parent);
+}
 
 }  // namespace shop::bo

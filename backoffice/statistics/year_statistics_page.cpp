@@ -7,9 +7,9 @@
 
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "backoffice/statistics/stats_pages.h"
-#include "backoffice/statistics/statistics_reports.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/statistics/statistics_reports.h"
+#include "backoffice/statistics/stats_pages.h"
 #include "common/core/db/read_transaction.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"

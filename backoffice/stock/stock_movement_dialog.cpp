@@ -45,7 +45,8 @@ TaddyidongForm::TaddyidongForm(db::Connection& conn, const QDate& today, QWidget
   DBMemo1->setFixedHeight(60);
   listGrid = new QTableWidget(0, 3, this);
   listGrid->setObjectName("listGrid");
-  listGrid->setHorizontalHeaderLabels({QStringLiteral("条码"), QStringLiteral("名称"), QStringLiteral("价格")});
+  listGrid->setHorizontalHeaderLabels(
+      {QStringLiteral("条码"), QStringLiteral("名称"), QStringLiteral("价格")});
   listGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   listGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   listGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -77,9 +78,9 @@ TaddyidongForm::TaddyidongForm(db::Connection& conn, const QDate& today, QWidget
   v->addLayout(buttons);
   setMinimumWidth(380);
 
-  for (QWidget* w : {static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(DBEdit3),
-                     static_cast<QWidget*>(DBComboBox1), static_cast<QWidget*>(dateEdit),
-                     static_cast<QWidget*>(listGrid)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(DBEdit3), static_cast<QWidget*>(DBComboBox1),
+        static_cast<QWidget*>(dateEdit), static_cast<QWidget*>(listGrid)})
     w->installEventFilter(this);
   // Another code forgets the goods chosen for the last one.
   connect(DBEdit1, &QLineEdit::textEdited, this, [this] {
@@ -151,8 +152,8 @@ void TaddyidongForm::takeListRow() {
 }
 
 void TaddyidongForm::OKbtnClick() {
-  MovementInput in{chosen_, DBEdit1->text(), DBEdit3->text(), DBComboBox1->currentText(), dateEdit->date(),
-                   DBMemo1->toPlainText()};
+  MovementInput in{chosen_,          DBEdit1->text(),       DBEdit3->text(), DBComboBox1->currentText(),
+                   dateEdit->date(), DBMemo1->toPlainText()};
   MovementResult r;
   try {
     r = SaveMovement(conn_, in);

@@ -4,18 +4,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "backoffice/stock/movement_columns.h"
-#include "backoffice/stock/stock_movement_dialog.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
-#include "common/services/stock/stock.h"
 #include "backoffice/shared/tdm.h"
+#include "backoffice/stock/movement_columns.h"
+#include "backoffice/stock/stock_movement_dialog.h"
+#include "common/core/user_error.h"
+#include "common/services/stock/stock.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/grid_export.h"
 #include "common/ui/guard.h"
 #include "common/ui/page_model.h"
 #include "common/ui/prompter.h"
-#include "common/core/user_error.h"
 
 namespace shop::bo {
 
@@ -74,6 +74,8 @@ void TYidongPage::exportYidongBtnClick() {
                         [this](const QString& file) { main_.openUrl(file); });
 }
 
-QWidget* CreateYidongPage(PageContext& ctx, QWidget* parent) { return new TYidongPage(ctx.dm, ctx.main, parent); }
+QWidget* CreateYidongPage(PageContext& ctx, QWidget* parent) {
+  return new TYidongPage(ctx.dm, ctx.main, parent);
+}
 
 }  // namespace shop::bo

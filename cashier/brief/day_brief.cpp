@@ -45,7 +45,8 @@ std::string BirthdayUnion(const std::string& select) {
 }
 
 constexpr const char* kLowStockFrom =
-    "FROM goods g LEFT JOIN goodsIn i ON i.goods_id = g.goods_id LEFT JOIN supplier s ON s.sup_id = i.pifa_id "
+    "FROM goods g LEFT JOIN goodsIn i ON i.goods_id = g.goods_id LEFT JOIN supplier s ON s.sup_id = "
+    "i.pifa_id "
     "WHERE ifnull(g.hide,0) <> -1 AND g.g_type = 1 AND g.amount <= ?1 ";
 
 }  // namespace
@@ -59,10 +60,12 @@ BirthdayDay BirthdayDayOf(const QDate& day) {
   b.date = day;
   b.solar << BirthdayText(day.month(), day.day());
   if (day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year())) b.solar << BirthdayText(2, 29);
-  const std::optional<lunar::LunarDay> l = lunar::FromSolar(lunar::SerialOf(day.year(), day.month(), day.day()));
+  const std::optional<lunar::LunarDay> l =
+      lunar::FromSolar(lunar::SerialOf(day.year(), day.month(), day.day()));
   if (l) {
     b.lunar << BirthdayText(l->month, l->day);
-    if (l->day == 29 && lunar::MonthDays(l->year, l->month, l->leap) == 29) b.lunar << BirthdayText(l->month, 30);
+    if (l->day == 29 && lunar::MonthDays(l->year, l->month, l->leap) == 29)
+      b.lunar << BirthdayText(l->month, 30);
   }
   return b;
 }
@@ -72,8 +75,9 @@ bool HasBirthdayOn(const BirthdayDay& day, const QString& birthday, int lunarFla
 }
 
 ui::RowSource BirthdayMembersSource(const BirthdayDay& day) {
-  return ui::RowSource::Query(QString::fromStdString(BirthdayUnion(kBriefMemberColumns)) + " ORDER BY birthday, card_id",
-                              BirthdayParams(day));
+  return ui::RowSource::Query(
+      QString::fromStdString(BirthdayUnion(kBriefMemberColumns)) + " ORDER BY birthday, card_id",
+      BirthdayParams(day));
 }
 
 std::string BirthdayCountSql() {
@@ -160,7 +164,12 @@ std::vector<ui::ColumnSpec> LowStockColumns() {
       {QStringLiteral("sup_name"), QStringLiteral("供应商")},
       {QStringLiteral("guige"), QStringLiteral("规格")},
       {QStringLiteral("class_name"), QStringLiteral("类别")},
-      {QStringLiteral("kucun"), QStringLiteral("库存"), ColumnKind::Number, {}, {}, false,
+      {QStringLiteral("kucun"),
+       QStringLiteral("库存"),
+       ColumnKind::Number,
+       {},
+       {},
+       false,
        Qt::AlignLeft | Qt::AlignVCenter},
   };
 }
@@ -194,8 +203,8 @@ std::vector<SaleSms> PlanBirthdaySms(const std::vector<BirthdayMember>& members,
   return plan;
 }
 
-BirthdaySendResult SendBirthdaySms(const std::vector<SaleSms>& plan, const QString& shopId, SmsGatewayLine& line,
-                                   const QString& logPath, const QDateTime& now) {
+BirthdaySendResult SendBirthdaySms(const std::vector<SaleSms>& plan, const QString& shopId,
+                                   SmsGatewayLine& line, const QString& logPath, const QDateTime& now) {
   BirthdaySendResult r;
   for (const SaleSms& s : plan) {
     if (SendOneSaleSms(s, shopId, line, logPath, now)) {
@@ -209,7 +218,8 @@ BirthdaySendResult SendBirthdaySms(const std::vector<SaleSms>& plan, const QStri
 
 QString BirthdaySendReport(const BirthdaySendResult& result) {
   QString text;
-  if (result.sent > 0) text = QStringLiteral("已发送生日短信") + QString::number(result.sent) + QStringLiteral("条");
+  if (result.sent > 0)
+    text = QStringLiteral("已发送生日短信") + QString::number(result.sent) + QStringLiteral("条");
   if (!result.failed.isEmpty()) {
     if (!text.isEmpty()) text += QStringLiteral("\n");
     text += QStringLiteral("发送失败：") + result.failed.join(QStringLiteral("、"));

@@ -47,7 +47,17 @@ int BirthdayMemberCount(db::Connection& conn, const BirthdayDay& day);
 std::string BirthdayCountSql();
 void BindBirthdayDay(db::Statement& st, const BirthdayDay& day);
 std::vector<ui::ColumnSpec> BirthdayMemberColumns();
-enum BirthdayMemberColumn { kBmCard = 0, kBmName, kBmTel, kBmJifen, kBmBuyTimes, kBmBirthday, kBmLunar, kBmFromDate, kBmEndDate };
+enum BirthdayMemberColumn {
+  kBmCard = 0,
+  kBmName,
+  kBmTel,
+  kBmJifen,
+  kBmBuyTimes,
+  kBmBirthday,
+  kBmLunar,
+  kBmFromDate,
+  kBmEndDate
+};
 
 // "今明日<n>位会员过生日", the till's status line after the "today" list.
 QString BirthdayStatusText(int count);
@@ -95,8 +105,8 @@ struct [[nodiscard]] BirthdaySendResult {
   QStringList failed;  // names of the members whose message was not accepted
 };
 // Blocking: run it on the task pool.
-BirthdaySendResult SendBirthdaySms(const std::vector<SaleSms>& plan, const QString& shopId, SmsGatewayLine& line,
-                                   const QString& logPath, const QDateTime& now);
+BirthdaySendResult SendBirthdaySms(const std::vector<SaleSms>& plan, const QString& shopId,
+                                   SmsGatewayLine& line, const QString& logPath, const QDateTime& now);
 // "已发送生日短信<n>条", with the names that failed; empty when nothing was sent or failed.
 QString BirthdaySendReport(const BirthdaySendResult& result);
 

@@ -74,7 +74,8 @@ bool BirthdayRowsProxy::isTomorrow(int row) const {
 }
 
 QVariant BirthdayRowsProxy::data(const QModelIndex& index, int role) const {
-  if (role == Qt::BackgroundRole && index.isValid() && isTomorrow(index.row())) return kTomorrowBirthdayColour;
+  if (role == Qt::BackgroundRole && index.isValid() && isTomorrow(index.row()))
+    return kTomorrowBirthdayColour;
   return QIdentityProxyModel::data(index, role);
 }
 
@@ -209,8 +210,14 @@ QWidget* TbirthRemindForm::buildBirthdays() {
 
   // Every column in view; the end date (often with its time) takes the rest.
   for (ui::DataGrid* g : {memberGrid, DBGridEh1}) {
-    for (const auto& [column, width] : {std::pair{kBmCard, 90}, {kBmName, 80}, {kBmTel, 100}, {kBmJifen, 60},
-                                        {kBmBuyTimes, 70}, {kBmBirthday, 70}, {kBmLunar, 45}, {kBmFromDate, 90}})
+    for (const auto& [column, width] : {std::pair{kBmCard, 90},
+                                        {kBmName, 80},
+                                        {kBmTel, 100},
+                                        {kBmJifen, 60},
+                                        {kBmBuyTimes, 70},
+                                        {kBmBirthday, 70},
+                                        {kBmLunar, 45},
+                                        {kBmFromDate, 90}})
       g->setColumnWidth(column, width);
   }
   sPageControl2->addTab(sTabSheet1, QStringLiteral("今天过生日的会员"));
@@ -317,14 +324,16 @@ void TbirthRemindForm::sButton2Click() {
   // The list on show is today's: showing the tab loaded it.
   std::vector<BirthdayMember> members;
   for (int row = 0; row < memQuery->rowCount(); ++row)
-    members.push_back({memQuery->fieldText(row, QStringLiteral("name")), memQuery->fieldText(row, QStringLiteral("tel"))});
+    members.push_back(
+        {memQuery->fieldText(row, QStringLiteral("name")), memQuery->fieldText(row, QStringLiteral("tel"))});
   const bool gateway = in_.smsReady;
   if (gateway && !in_.smsLoggedIn) {
     ShowInfoBox(kSmsLoginFirst);
     return;
   }
   const bool web = in_.online && !in_.shopId.isEmpty();
-  const std::vector<SaleSms> plan = PlanBirthdaySms(members, sMemo1->toPlainText(), in_.shopName, gateway, web);
+  const std::vector<SaleSms> plan =
+      PlanBirthdaySms(members, sMemo1->toPlainText(), in_.shopName, gateway, web);
   if (plan.empty()) return;
   sending_ = true;
   sButton2->setEnabled(false);

@@ -10,11 +10,14 @@ namespace {
 // The till never finds hidden goods (the built-in card-fee and recharge rows among them).
 constexpr const char* kQueryVisible = "ifnull(hide,0) <> -1";
 constexpr const char* kColumns =
-    "SELECT goods_id, barcode, goods_no, name, guige, class_name, amount, sold, price2, price, ifdis, ifaddup, "
+    "SELECT goods_id, barcode, goods_no, name, guige, class_name, amount, sold, price2, price, ifdis, "
+    "ifaddup, "
     "in_date FROM goods WHERE ";
 
 QString Condition(GoodsQueryField field, bool fuzzy) {
-  const char* column = field == GoodsQueryField::Barcode ? "barcode" : field == GoodsQueryField::GoodsNo ? "goods_no" : "name";
+  const char* column = field == GoodsQueryField::Barcode   ? "barcode"
+                       : field == GoodsQueryField::GoodsNo ? "goods_no"
+                                                           : "name";
   return QString::fromLatin1(kQueryVisible) + " AND " + column +
          (fuzzy ? QStringLiteral(" LIKE ?1 ESCAPE '\\'") : QStringLiteral(" = ?1 COLLATE NOCASE"));
 }

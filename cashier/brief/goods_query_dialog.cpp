@@ -59,8 +59,13 @@ TgoodsqueryForm::TgoodsqueryForm(db::Connection& conn, QWidget* parent) : QDialo
   QHeaderView* h = goodsqeyGrid->horizontalHeader();
   h->setSectionsMovable(true);
   h->setSectionResizeMode(QHeaderView::Stretch);
-  for (const auto& [column, width] : {std::pair{kGqBarcode, 90}, {kGqName, 100}, {kGqPrice2, 80}, {kGqPrice, 80},
-                                      {kGqIfdis, 35}, {kGqIfaddup, 40}, {kGqInDate, 80}}) {
+  for (const auto& [column, width] : {std::pair{kGqBarcode, 90},
+                                      {kGqName, 100},
+                                      {kGqPrice2, 80},
+                                      {kGqPrice, 80},
+                                      {kGqIfdis, 35},
+                                      {kGqIfaddup, 40},
+                                      {kGqInDate, 80}}) {
     h->setSectionResizeMode(column, QHeaderView::Interactive);
     goodsqeyGrid->setColumnWidth(column, width);
   }
@@ -81,7 +86,8 @@ TgoodsqueryForm::TgoodsqueryForm(db::Connection& conn, QWidget* parent) : QDialo
   layout->addWidget(goodsqeyGrid, 1);
 
   ui::ConnectGuarded(queryBtn, &QPushButton::clicked, this, [this] { queryBtnClick(); });
-  ui::ConnectGuarded(goodsqeyGrid, &QAbstractItemView::doubleClicked, this, [this] { goodsqeyGridDblClick(); });
+  ui::ConnectGuarded(goodsqeyGrid, &QAbstractItemView::doubleClicked, this,
+                     [this] { goodsqeyGridDblClick(); });
   queryEdit->installEventFilter(this);
   goodsqeyGrid->installEventFilter(this);
   queryEdit->setFocus();
@@ -121,7 +127,8 @@ void TgoodsqueryForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TgoodsqueryForm::findInGrid() {
-  const std::optional<QString> typed = ui::InputText(QStringLiteral("查找"), QStringLiteral("查找内容："), findText_);
+  const std::optional<QString> typed =
+      ui::InputText(QStringLiteral("查找"), QStringLiteral("查找内容："), findText_);
   if (!typed || typed->trimmed().isEmpty()) return;
   findText_ = typed->trimmed();
   const int rows = model_->rowCount();

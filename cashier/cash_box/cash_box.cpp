@@ -68,8 +68,8 @@ void SetOpeningFloat(db::Connection& conn, const QDate& day, Money amount) {
 void AddCashTaken(db::Connection& conn, const QDate& day, Money amount) {
   db::Transaction t(conn);
   const int64_t rowid = EnsureDayRow(conn, day);
-  conn.exec("UPDATE cashbox SET jiezhang = round(ifnull(jiezhang,0) + ?, 4) WHERE rowid = ?", amount.toDouble(),
-            rowid);
+  conn.exec("UPDATE cashbox SET jiezhang = round(ifnull(jiezhang,0) + ?, 4) WHERE rowid = ?",
+            amount.toDouble(), rowid);
   t.commit();
 }
 

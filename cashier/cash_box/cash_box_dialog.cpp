@@ -62,8 +62,8 @@ TcashmgrForm::TcashmgrForm(db::Connection& conn, QWidget* parent) : QDialog(pare
   ListView->setSelectionMode(QAbstractItemView::NoSelection);
   ListView->setFocusPolicy(Qt::NoFocus);
   ListView->setGeometry(10, 10, 210, 130);
-  for (const QString& caption : {QStringLiteral("初始金额"), QStringLiteral("现金收入"), QStringLiteral("结账金额"),
-                                 QStringLiteral("结余金额")}) {
+  for (const QString& caption : {QStringLiteral("初始金额"), QStringLiteral("现金收入"),
+                                 QStringLiteral("结账金额"), QStringLiteral("结余金额")}) {
     auto* row = new QTreeWidgetItem(ListView, {caption, QStringLiteral("0.00")});
     row->setTextAlignment(0, Qt::AlignCenter);
     row->setTextAlignment(1, Qt::AlignCenter);

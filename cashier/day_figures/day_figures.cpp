@@ -6,15 +6,15 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "common/services/online/service_switches.h"
-#include "common/services/settings/users.h"
-#include "common/services/statistics/statistics.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
 #include "common/core/db/read_transaction.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
 #include "common/core/text/textfile.h"
+#include "common/services/online/service_switches.h"
+#include "common/services/settings/users.h"
+#include "common/services/statistics/statistics.h"
 
 namespace shop::till {
 namespace {
@@ -44,7 +44,8 @@ std::unordered_map<int64_t, std::string> SalesCodesById(db::Connection& conn) {
   return out;
 }
 
-DayOrderRow DayOrderRowOf(const bo::stats::PeriodOrder& o, const std::unordered_map<int64_t, std::string>& salesNo) {
+DayOrderRow DayOrderRowOf(const bo::stats::PeriodOrder& o,
+                          const std::unordered_map<int64_t, std::string>& salesNo) {
   DayOrderRow r;
   r.order_id = o.orderId;
   r.total_money = o.totalMoney;
@@ -164,7 +165,8 @@ DayStats QueryDayStats(db::Connection& conn, const DayFilter& f) {
 }
 
 int64_t DayReturnCount(db::Connection& conn, const QDate& day) {
-  auto st = conn.prepare("SELECT count(*) FROM orderlist WHERE " + db::PeriodCondition() + " AND total_money < 0");
+  auto st =
+      conn.prepare("SELECT count(*) FROM orderlist WHERE " + db::PeriodCondition() + " AND total_money < 0");
   db::BindPeriod(st, 1, db::DayPeriod(day));
   st.step();
   return st.getInt(0);
@@ -172,7 +174,9 @@ int64_t DayReturnCount(db::Connection& conn, const QDate& day) {
 
 QStringList DayCashiers(db::Connection& conn) { return bo::TillUsers(conn); }
 
-bool DayPushSwitchedOn(db::Connection& conn) { return bo::ReadServiceSwitch(conn, QStringLiteral("微信日结")); }
+bool DayPushSwitchedOn(db::Connection& conn) {
+  return bo::ReadServiceSwitch(conn, QStringLiteral("微信日结"));
+}
 
 QString MoneyCellText(Money m) { return m.isZero() ? QString() : MoneyFooterText(m); }
 
@@ -183,7 +187,8 @@ QString MoneyFooterText(Money m) {
   return QStringLiteral("￥") + ToQString(t);
 }
 
-std::string DaySummaryBytes(const DayFigures& f, const QDate& day, const QString& cashier, const QDateTime& now) {
+std::string DaySummaryBytes(const DayFigures& f, const QDate& day, const QString& cashier,
+                            const QDateTime& now) {
   const QString dashes(32, QLatin1Char('-'));
   QStringList lines{QStringLiteral("            日小结"),
                     dashes,
@@ -211,18 +216,19 @@ std::string DaySummaryBytes(const DayFigures& f, const QDate& day, const QString
 }
 
 QString DaySmsText(const DayFigures& f, const QDate& day, const QDateTime& now) {
-  return QStringLiteral("日统计通知:累计销售单数:") + QString::number(f.orders) + QStringLiteral(",卖出商品数量:") +
-         ToQString(NumberText(f.quantity)) + QStringLiteral("销售额:") + MoneyFooterText(f.total_money) + Stamp(day, now);
+  return QStringLiteral("日统计通知:累计销售单数:") + QString::number(f.orders) +
+         QStringLiteral(",卖出商品数量:") + ToQString(NumberText(f.quantity)) + QStringLiteral("销售额:") +
+         MoneyFooterText(f.total_money) + Stamp(day, now);
 }
 
 QString DaySmsParams(const DayFigures& f, const QDate& day, const QDateTime& now) {
   const QString sep = QStringLiteral("|&|");
-  return QString::number(f.orders) + sep + ToQString(NumberText(f.quantity)) + sep + MoneyFooterText(f.total_money) + sep +
-         Stamp(day, now);
+  return QString::number(f.orders) + sep + ToQString(NumberText(f.quantity)) + sep +
+         MoneyFooterText(f.total_money) + sep + Stamp(day, now);
 }
 
-ApiJson DayPushBody(const std::string& shopId, const QString& shopName, const DayFigures& f, const QString& user,
-                    int64_t returns) {
+ApiJson DayPushBody(const std::string& shopId, const QString& shopName, const DayFigures& f,
+                    const QString& user, int64_t returns) {
   ApiJson b;
   b["shopid"] = shopId;
   b["shopname"] = shopName.toStdString();

@@ -65,7 +65,8 @@ QString MoneyFooterText(Money m);
 
 // 日统计.txt: the printer's initialise command, then the summary lines in
 // GBK with CRLF after each.
-std::string DaySummaryBytes(const DayFigures& f, const QDate& day, const QString& cashier, const QDateTime& now);
+std::string DaySummaryBytes(const DayFigures& f, const QDate& day, const QString& cashier,
+                            const QDateTime& now);
 
 // The gateway's text and the web template's parameters ("8381").
 QString DaySmsText(const DayFigures& f, const QDate& day, const QDateTime& now);
@@ -73,8 +74,8 @@ QString DaySmsParams(const DayFigures& f, const QDate& day, const QDateTime& now
 inline const QString kDaySmsTemplate = QStringLiteral("8381");
 
 // POST /wx/msg/day: the body, and whether a reply says it was taken.
-ApiJson DayPushBody(const std::string& shopId, const QString& shopName, const DayFigures& f, const QString& user,
-                    int64_t returns);
+ApiJson DayPushBody(const std::string& shopId, const QString& shopName, const DayFigures& f,
+                    const QString& user, int64_t returns);
 bool DayPushAccepted(const std::string& reply);
 inline const char* const kDayPushPath = "/wx/msg/day";
 

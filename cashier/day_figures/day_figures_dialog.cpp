@@ -33,7 +33,6 @@ namespace {
 
 const QString kAllSellers = QStringLiteral("所有收银员");
 
-
 QStandardItem* TextItem(const QString& text) {
   auto* item = new QStandardItem(text);
   item->setEditable(false);
@@ -61,7 +60,8 @@ ui::DataGrid* Grid(const char* name, QStandardItemModel* model, QWidget* parent)
   g->setReadOnly(true);
   g->setFooterVisible(true);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setStyleSheet(QStringLiteral("QTableView::item:selected { background: palette(button); color: black; }"));
+  g->setStyleSheet(
+      QStringLiteral("QTableView::item:selected { background: palette(button); color: black; }"));
   return g;
 }
 
@@ -90,14 +90,15 @@ TtongjiForm::TtongjiForm(DayStatsContext ctx, QWidget* parent) : QDialog(parent)
   queryBtn->setAutoDefault(false);
 
   Query1 = new QStandardItemModel(0, 12, this);
-  Query1->setHorizontalHeaderLabels({QStringLiteral("流水号"), QStringLiteral("销售额"), QStringLiteral("收现金"),
-                                     QStringLiteral("银联支付"), QStringLiteral("微信支付"), QStringLiteral("支付宝支付"),
-                                     QStringLiteral("微信转账"), QStringLiteral("支付宝转账"),
-                                     QStringLiteral("储值卡支付"), QStringLiteral("会员卡号"), QStringLiteral("销售人员"),
-                                     QStringLiteral("收银员")});
+  Query1->setHorizontalHeaderLabels(
+      {QStringLiteral("流水号"), QStringLiteral("销售额"), QStringLiteral("收现金"),
+       QStringLiteral("银联支付"), QStringLiteral("微信支付"), QStringLiteral("支付宝支付"),
+       QStringLiteral("微信转账"), QStringLiteral("支付宝转账"), QStringLiteral("储值卡支付"),
+       QStringLiteral("会员卡号"), QStringLiteral("销售人员"), QStringLiteral("收银员")});
   ritongjiQuery = new QStandardItemModel(0, 5, this);
-  ritongjiQuery->setHorizontalHeaderLabels({QStringLiteral("条码"), QStringLiteral("名称"), QStringLiteral("类别"),
-                                            QStringLiteral("数量"), QStringLiteral("金额")});
+  ritongjiQuery->setHorizontalHeaderLabels({QStringLiteral("条码"), QStringLiteral("名称"),
+                                            QStringLiteral("类别"), QStringLiteral("数量"),
+                                            QStringLiteral("金额")});
   sPageControl1 = new QTabWidget(this);
   sPageControl1->setObjectName("sPageControl1");
   DBGridEh1 = Grid("DBGridEh1", Query1, sPageControl1);
@@ -175,9 +176,10 @@ void TtongjiForm::queryBtnClick() {
 void TtongjiForm::fillGrids() {
   Query1->setRowCount(0);
   for (const DayOrderRow& r : stats_.orders) {
-    Query1->appendRow({TextItem(ToQString(r.order_id)), MoneyItem(r.total_money), MoneyItem(r.cash), MoneyItem(r.yinlian),
-                       MoneyItem(r.weixin), MoneyItem(r.zhifb), MoneyItem(r.wxtransfer), MoneyItem(r.alitransfer),
-                       MoneyItem(r.kafu), TextItem(ToQString(r.card_id)), TextItem(ToQString(r.sales_no)), TextItem(ToQString(r.seller))});
+    Query1->appendRow({TextItem(ToQString(r.order_id)), MoneyItem(r.total_money), MoneyItem(r.cash),
+                       MoneyItem(r.yinlian), MoneyItem(r.weixin), MoneyItem(r.zhifb), MoneyItem(r.wxtransfer),
+                       MoneyItem(r.alitransfer), MoneyItem(r.kafu), TextItem(ToQString(r.card_id)),
+                       TextItem(ToQString(r.sales_no)), TextItem(ToQString(r.seller))});
   }
   const DayFigures& f = stats_.figures;
   DBGridEh1->setFooterText(0, QStringLiteral("总计:%1次").arg(f.orders));
@@ -191,13 +193,14 @@ void TtongjiForm::fillGrids() {
   double quantity = 0;
   Money money;
   for (const DayGoodsRow& r : stats_.goods) {
-    ritongjiQuery->appendRow({TextItem(ToQString(r.bcode)), TextItem(ToQString(r.name)), TextItem(ToQString(r.class_name)),
-                              NumberItem(r.shuliang), MoneyItem(r.jine)});
+    ritongjiQuery->appendRow({TextItem(ToQString(r.bcode)), TextItem(ToQString(r.name)),
+                              TextItem(ToQString(r.class_name)), NumberItem(r.shuliang), MoneyItem(r.jine)});
     quantity += r.shuliang;
     money += r.jine;
   }
   DBGridEh2->setFooterText(0, QStringLiteral("总计:%1种").arg(stats_.goods.size()));
-  DBGridEh2->setFooterText(3, ToQString(NumberText(static_cast<double>(std::llround(quantity * 10000)) / 10000)));
+  DBGridEh2->setFooterText(
+      3, ToQString(NumberText(static_cast<double>(std::llround(quantity * 10000)) / 10000)));
   DBGridEh2->setFooterText(4, MoneyFooterText(money));
   empty1->setVisible(stats_.orders.empty());
   empty2->setVisible(stats_.goods.empty());
@@ -258,7 +261,8 @@ void TtongjiForm::sBitBtn2Click() {
       this, [send, shopId, mobile, params] { return send(shopId, mobile, kDaySmsTemplate, params); },
       [this](TaskResult<bool> r) {
         sBitBtn2->setEnabled(ctx_.smsLoggedIn);
-        status->setText(r.ok() && *r.value ? QStringLiteral("短信通知已发送") : QStringLiteral("短信通知发送失败"));
+        status->setText(r.ok() && *r.value ? QStringLiteral("短信通知已发送")
+                                           : QStringLiteral("短信通知发送失败"));
       });
 }
 
@@ -272,15 +276,17 @@ void TtongjiForm::PushDaySummary() {
   }
   if (!ctx_.online || ctx_.shopId.empty()) return;
   if (!DayPushSwitchedOn(*ctx_.conn)) return;
-  const ApiJson body = DayPushBody(ctx_.shopId, ctx_.shopName, stats_.figures, ctx_.user,
-                                   DayReturnCount(*ctx_.conn, today));
+  const ApiJson body =
+      DayPushBody(ctx_.shopId, ctx_.shopName, stats_.figures, ctx_.user, DayReturnCount(*ctx_.conn, today));
   sBitBtn3->setEnabled(false);
   RunTask(
       this, [body] { return DayPushAccepted(HttpPost(ApiUrl(kDayPushPath), RequestBody(body))); },
       [this](TaskResult<bool> r) {
         sBitBtn3->setEnabled(true);
-        if (r.ok() && *r.value) ui::ShowInfoBox(kPushDone);
-        else ui::ShowErrorBox(kPushFailed);
+        if (r.ok() && *r.value)
+          ui::ShowInfoBox(kPushDone);
+        else
+          ui::ShowErrorBox(kPushFailed);
       });
 }
 

@@ -47,7 +47,8 @@ struct DayStatsContext {
   platform::ReceiptPrinter* printer = nullptr;
   std::shared_ptr<SmsGatewayLine> smsLine;
   // The web template send; unset: SendShopSms.
-  std::function<bool(const QString& shopId, const QString& tel, const QString& templateId, const QString& params)>
+  std::function<bool(const QString& shopId, const QString& tel, const QString& templateId,
+                     const QString& params)>
       shopSms;
 };
 

@@ -5,11 +5,10 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "cashier/sale/entry_rules.h"
 #include "cashier/sale/sale_engine.h"
@@ -142,7 +141,9 @@ bool IsHeldNumber(const QString& no) {
   return digits.match(no).hasMatch();
 }
 
-QString HeldLinesPath(const QString& folder, const QString& no) { return folder + no + QStringLiteral(".txt"); }
+QString HeldLinesPath(const QString& folder, const QString& no) {
+  return folder + no + QStringLiteral(".txt");
+}
 
 HeldIndex ReadHeldIndex(const QString& folder) {
   HeldIndex index;
@@ -203,8 +204,9 @@ HeldIndex ReadHeldIndex(const QString& folder) {
   if (xml.hasError() || index.rootName.isEmpty()) {
     // The parser's own text is English: the log keeps it, the cashier is told where.
     if (xml.hasError()) qCWarning(lcTill) << "held index not read:" << xml.errorString();
-    return broken(xml.hasError() ? QStringLiteral("第%1行第%2列格式有误").arg(xml.lineNumber()).arg(xml.columnNumber())
-                                 : QStringLiteral("没有根元素"));
+    return broken(xml.hasError()
+                      ? QStringLiteral("第%1行第%2列格式有误").arg(xml.lineNumber()).arg(xml.columnNumber())
+                      : QStringLiteral("没有根元素"));
   }
   index.state = HeldIndex::State::Ok;
   return index;
@@ -225,7 +227,8 @@ QByteArray HeldIndexBytes(const HeldIndex& index) {
     xml.writeAttribute(QStringLiteral("card_id"), h.card_id);
     xml.writeAttribute(QStringLiteral("jifen"), h.jifen);
     xml.writeAttribute(QStringLiteral("zhekou"), h.zhekou);
-    xml.writeAttribute(QStringLiteral("ismember"), h.ismember ? QStringLiteral("true") : QStringLiteral("false"));
+    xml.writeAttribute(QStringLiteral("ismember"),
+                       h.ismember ? QStringLiteral("true") : QStringLiteral("false"));
     xml.writeAttribute(QStringLiteral("sales_id"), QString::number(h.sales_id));
     xml.writeAttribute(QStringLiteral("sales_no"), h.sales_no);
     xml.writeEndElement();
@@ -282,7 +285,8 @@ std::optional<std::vector<SaleLine>> ReadHeldLinesDocument(const std::string& by
     const QString where = QStringLiteral("第%1行").arg(n);
     if (!row.is_object()) return fail(where + QStringLiteral("不完整"));
     const auto cellsAt = row.find("cells");
-    if (cellsAt == row.end() || !cellsAt->is_array() || cellsAt->size() != static_cast<size_t>(kSaleLineCells))
+    if (cellsAt == row.end() || !cellsAt->is_array() ||
+        cellsAt->size() != static_cast<size_t>(kSaleLineCells))
       return fail(where + QStringLiteral("不完整"));
     SaleLineCellList cells;
     for (int i = 0; i < kSaleLineCells; ++i) {
@@ -297,7 +301,8 @@ std::optional<std::vector<SaleLine>> ReadHeldLinesDocument(const std::string& by
     const json memberPrice = row.value("memberPrice", json());
     const json returnOf = row.value("returnOf", json());
     if (!memberPrice.is_string() || !returnOf.is_string()) return fail(where + QStringLiteral("不完整"));
-    if (const QString why = LineValuesProblem(cells, rate.get<double>()); !why.isEmpty()) return fail(where + why);
+    if (const QString why = LineValuesProblem(cells, rate.get<double>()); !why.isEmpty())
+      return fail(where + why);
     if (!PriceOrNone(memberPrice.get<std::string>())) return fail(where + QStringLiteral("的会员价无效"));
     try {
       SaleLine l = SaleLineFromCells(cells, static_cast<int>(mark.get<int64_t>()), rate.get<double>(),
@@ -502,7 +507,8 @@ bool IsHeldLinesName(const QString& name) {
 
 // The temporaries SaveFileAtomically makes for the index and lines files.
 bool IsHeldTemporaryName(const QString& name) {
-  static const QRegularExpression re(QStringLiteral("^\\.(hlist\\.xml|[0-9]{11}\\.txt)\\.[0-9a-f]{8}\\.tmp$"));
+  static const QRegularExpression re(
+      QStringLiteral("^\\.(hlist\\.xml|[0-9]{11}\\.txt)\\.[0-9a-f]{8}\\.tmp$"));
   return re.match(name).hasMatch();
 }
 
@@ -528,7 +534,8 @@ HeldLitter RemoveHeldLitter(const QString& folder, const QDateTime& now) {
     if (statEc || !std::filesystem::is_regular_file(st)) continue;
     const QString name = QString::fromStdString(it->path().filename().string());
     const bool temporary = IsHeldTemporaryName(name);
-    const bool lines = !temporary && linesToo && IsHeldLinesName(name) && NewestEntry(index, name.left(11)) < 0;
+    const bool lines =
+        !temporary && linesToo && IsHeldLinesName(name) && NewestEntry(index, name.left(11)) < 0;
     if (!temporary && !lines) continue;
     const QString path = folder + name;
     const QDateTime changed = QFileInfo(path).lastModified();
@@ -543,16 +550,19 @@ HeldLitter RemoveHeldLitter(const QString& folder, const QDateTime& now) {
     if (unreadable)
       qCWarning(lcTill).noquote() << "held lines file without an index entry, unreadable, removed:" << name;
     else
-      qCInfo(lcTill).noquote() << (lines ? "held lines file without an index entry removed:" : "held temporary removed:")
+      qCInfo(lcTill).noquote() << (lines ? "held lines file without an index entry removed:"
+                                         : "held temporary removed:")
                                << name;
   }
-  if (ec) qCWarning(lcTill).noquote() << "held litter not looked for:" << QString::fromStdString(ec.message());
+  if (ec)
+    qCWarning(lcTill).noquote() << "held litter not looked for:" << QString::fromStdString(ec.message());
   return out;
 }
 
 QString HeldLitterNotice(const HeldLitter& litter) {
   if (litter.unreadable.isEmpty()) return {};
-  return QStringLiteral("已删除无法读取且不在挂单列表中的挂单文件：%1").arg(litter.unreadable.join(QStringLiteral("、")));
+  return QStringLiteral("已删除无法读取且不在挂单列表中的挂单文件：%1")
+      .arg(litter.unreadable.join(QStringLiteral("、")));
 }
 
 }  // namespace shop::till

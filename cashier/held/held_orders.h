@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cashier/sale/sale_line.h"
@@ -39,8 +39,8 @@ struct HeldHeader {
 struct HeldIndex {
   enum class State { Ok, Missing, Broken };
   State state = State::Missing;
-  QString error;      // why a broken index did not read
-  QString rootName;   // the document element's name, kept when saving
+  QString error;                  // why a broken index did not read
+  QString rootName;               // the document element's name, kept when saving
   std::vector<HeldHeader> items;  // in holding order
 };
 
@@ -79,9 +79,9 @@ struct [[nodiscard]] HoldResult {
 };
 // Writes the lines file, then the index with the new entry last. `header`
 // gets its number and date here. On any failure nothing of it remains.
-[[nodiscard]] HoldResult HoldSale(const QString& folder, HeldHeader header, const std::vector<SaleLine>& lines,
-                                  const std::vector<QString>& columns, const QDateTime& now,
-                                  const HeldSaver& save = {});
+[[nodiscard]] HoldResult HoldSale(const QString& folder, HeldHeader header,
+                                  const std::vector<SaleLine>& lines, const std::vector<QString>& columns,
+                                  const QDateTime& now, const HeldSaver& save = {});
 
 struct [[nodiscard]] TakeResult {
   bool ok = false;
@@ -112,7 +112,8 @@ HeldLinesCheck RecountOnScratchSale(SaleEngine& engine, const QDateTime& now);
                                       const HeldLinesCheck& check = {});
 // The same reading and checks, changing nothing: the message TakeHeldSale
 // would give, or empty.
-[[nodiscard]] QString CheckHeldSale(const QString& folder, const QString& no, const HeldLinesCheck& check = {});
+[[nodiscard]] QString CheckHeldSale(const QString& folder, const QString& no,
+                                    const HeldLinesCheck& check = {});
 void RemoveHeldLines(const QString& folder, const QString& no);
 
 // Removes the newest entry with that number and its lines file. False (and
@@ -141,7 +142,8 @@ QString HeldLitterNotice(const HeldLitter& litter);
 inline const QString kHeldIndexBroken = QStringLiteral("挂单列表文件hlist.xml无法读取，未挂单：");
 inline const QString kHeldLinesNotSaved = QStringLiteral("挂单文件保存失败，未挂单");
 inline const QString kHeldIndexNotSaved = QStringLiteral("挂单列表保存失败，未挂单");
-inline const QString kHeldIndexFull = QStringLiteral("挂单已满%1笔，请先取单或删除，未挂单").arg(kHeldIndexMaxItems);
+inline const QString kHeldIndexFull =
+    QStringLiteral("挂单已满%1笔，请先取单或删除，未挂单").arg(kHeldIndexMaxItems);
 inline const QString kHeldNotFound = QStringLiteral("找不到此挂单");
 inline const QString kHeldLinesMissing = QStringLiteral("找不到此挂单的商品文件，未取单");
 inline const QString kHeldLinesBroken = QStringLiteral("此挂单的商品文件已损坏，未取单：");

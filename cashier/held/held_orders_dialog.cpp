@@ -29,7 +29,7 @@ TguadanForm::TguadanForm(const QString& folder, std::function<bool(const QString
   gdListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   gdListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gdListView->setContextMenuPolicy(Qt::CustomContextMenu);
-  const QStringList captions{QStringLiteral("流水号"), QStringLiteral("日期"),   QStringLiteral("金额"),
+  const QStringList captions{QStringLiteral("流水号"), QStringLiteral("日期"), QStringLiteral("金额"),
                              QStringLiteral("收银员"), QStringLiteral("销售"), QStringLiteral("会员卡")};
   gdListView->setHeaderLabels(captions);
   const int widths[] = {100, 150, 80, 70, 70, 110};
@@ -48,8 +48,8 @@ TguadanForm::TguadanForm(const QString& folder, std::function<bool(const QString
 
   statusBar = new QStatusBar(this);
   statusBar->setSizeGripEnabled(false);
-  for (const QString& hint :
-       {QStringLiteral("按ESC退出"), QStringLiteral("按箭头键↑↓选择条目"), QStringLiteral("按回车键确定选择")})
+  for (const QString& hint : {QStringLiteral("按ESC退出"), QStringLiteral("按箭头键↑↓选择条目"),
+                              QStringLiteral("按回车键确定选择")})
     statusBar->addWidget(new QLabel(hint, statusBar), 1);
 
   auto* layout = new QVBoxLayout(this);

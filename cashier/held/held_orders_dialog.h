@@ -18,7 +18,8 @@ class TguadanForm : public QDialog {
  public:
   // `recall` takes a held sale back onto the till; false when it did not
   // (the reason already shown): the window then stays open.
-  TguadanForm(const QString& folder, std::function<bool(const QString& no)> recall, QWidget* parent = nullptr);
+  TguadanForm(const QString& folder, std::function<bool(const QString& no)> recall,
+              QWidget* parent = nullptr);
 
   void FormCreate();
   // Enter: recalls the selected sale and closes (an empty list just closes).

@@ -215,10 +215,10 @@ void TTransDate::StrToLunarDate(const QString& DateStr, TLunarDate& LD) {
   // fields in place behind the setters' checks: refuse it instead.
   if (!t || t->year < kFirstYear || t->year > kLastYear || t->month < 1 || t->month > 12 || t->day < 1)
     throw UserErrorOf<std::invalid_argument>(QStringLiteral("“%1”不是有效的农历日期（%2年至%3年）")
-                                    .arg(DateStr)
-                                    .arg(kFirstYear)
-                                    .arg(kLastYear)
-                                    .toStdString());
+                                                 .arg(DateStr)
+                                                 .arg(kFirstYear)
+                                                 .arg(kLastYear)
+                                                 .toStdString());
   LD.setFlagLeapMonth(t->leap);
   LD.setLYear(t->year);
   LD.setLMonth(t->month);

@@ -1,7 +1,5 @@
 #include "cashier/member_card/card_dialog.h"
 
-#include "common/core/logging.h"
-
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -18,6 +16,7 @@
 
 #include "cashier/sale/entry_keys.h"
 #include "common/core/clock.h"
+#include "common/core/logging.h"
 #include "common/ui/dialog_keys.h"
 #include "common/ui/guard.h"
 #include "common/ui/head_picture.h"
@@ -30,7 +29,7 @@ namespace {
 const QString kPaidByCard = QStringLiteral("已通过会员卡储值收款");
 // The head picture's download gives up after 4 s (both attempts).
 constexpr std::chrono::milliseconds kHeadPictureWait{8000};
-const char* const kDetailCaptions[] = {"姓名", "电话",     "积分",   "余额", "类型", "折扣",
+const char* const kDetailCaptions[] = {"姓名", "电话", "积分",     "余额",   "类型", "折扣",
                                        "地址", "生日", "办卡日期", "卡状态", "备注"};
 
 QTableWidget* Table(QWidget* parent, const char* name, const QStringList& headers) {
@@ -78,7 +77,8 @@ TcardinputForm::TcardinputForm(CardDialogContext ctx, const CardDialogInput& in,
     const std::string shopId = ctx_.shopId;
     ctx_.wxQuery = [shopId](const std::string& code) { return QueryWxCardDetail(true, shopId, code); };
   }
-  if (!ctx_.headPicture) ctx_.headPicture = [](const std::string& url) { return ui::DownloadHeadPicture(url); };
+  if (!ctx_.headPicture)
+    ctx_.headPicture = [](const std::string& url) { return ui::DownloadHeadPicture(url); };
 
   cardNoEdit = new QLineEdit(in_.cardText, this);
   cardNoEdit->setObjectName("cardNoEdit");
@@ -90,8 +90,9 @@ TcardinputForm::TcardinputForm(CardDialogContext ctx, const CardDialogInput& in,
   }
   listGrid = Table(this, "listGrid", {QStringLiteral("姓名"), QStringLiteral("电话")});
   listGrid->hide();
-  sListView1 = Table(this, "sListView1",
-                     {QStringLiteral("条码"), QStringLiteral("品名"), QStringLiteral("总共"), QStringLiteral("已赠")});
+  sListView1 =
+      Table(this, "sListView1",
+            {QStringLiteral("条码"), QStringLiteral("品名"), QStringLiteral("总共"), QStringLiteral("已赠")});
   sListView1->setFocusPolicy(Qt::NoFocus);
   Okbtn = new QPushButton(QStringLiteral("确认"), this);
   Okbtn->setObjectName("Okbtn");
@@ -175,7 +176,8 @@ bool TcardinputForm::eventFilter(QObject* o, QEvent* e) {
   }
   if (e->type() == QEvent::FocusOut && isVisible() && !asking_ &&
       static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason) {
-    if (o == cardNoEdit && cardNoEdit->text().trimmed() != cardNo_ && QApplication::focusWidget() != listGrid) {
+    if (o == cardNoEdit && cardNoEdit->text().trimmed() != cardNo_ &&
+        QApplication::focusWidget() != listGrid) {
       ui::Guarded([this] { queryMember(); });
     } else if (o == listGrid) {
       hidePickList();

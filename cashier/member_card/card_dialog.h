@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/member_card/member_card.h"
+#include "cashier/shared/net_wait_dialog.h"
 
 class QPushButton;
 class QLineEdit;
@@ -50,11 +50,11 @@ struct CardDialogInput {
 };
 
 struct [[nodiscard]] CardDialogOutcome {
-  bool apply_card = false;        // the card is on the sale
-  bool clearBarcodeBox = false;   // closed with Escape
+  bool apply_card = false;       // the card is on the sale
+  bool clearBarcodeBox = false;  // closed with Escape
   bool paidFromStoredValue = false;
-  bool storedCoversDue = false;   // the settle button takes the focus, else the cash box
-  QString status;                 // for the status line
+  bool storedCoversDue = false;  // the settle button takes the focus, else the cash box
+  QString status;                // for the status line
   // A code scanned while the dialog was up that is no card: the next goods,
   // for the till's code box once the dialog has closed.
   QString scanned;
@@ -110,7 +110,7 @@ class TcardinputForm : public QDialog {
   bool shownOnce_ = false;
   bool asking_ = false;  // a box is up for the card box being left
   bool closed_ = false;
-  QString scan_;         // a scan under way, typed where no box shows it
+  QString scan_;            // a scan under way, typed where no box shows it
   bool scanInBox_ = false;  // typed over the shown card's number in the card box
   std::optional<CardView> view_;
   std::vector<MemberRow> pickRows_;

@@ -18,9 +18,9 @@
 #include "cashier/sale/entry_keys.h"
 #include "common/core/clock.h"
 #include "common/ui/guard.h"
+#include "common/ui/member_card_fields.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
-#include "common/ui/member_card_fields.h"
 
 namespace shop::till {
 
@@ -33,7 +33,9 @@ QLineEdit* Box(QWidget* parent, const char* name, int maxLength = 0) {
   return e;
 }
 
-QComboBox* DayBox(QWidget* parent, const char* name, int last) { return bo::MakeDayBox(parent, name, last, true); }
+QComboBox* DayBox(QWidget* parent, const char* name, int last) {
+  return bo::MakeDayBox(parent, name, last, true);
+}
 
 }  // namespace
 
@@ -124,8 +126,9 @@ TmemberaddForm::TmemberaddForm(db::Connection& conn, const QString& cardNo, QWid
   outer->addLayout(buttons);
 
   // Tab order is the order of the boxes; Enter moves on like Tab.
-  QWidget* order[] = {mNoEdit, mNameEdit, mTelEdit, lunarChk, yueCbx, riCbx, mAddrEdit, MmailEdit, mEndtime,
-                      mtypeCbx, batchCbx, Memo1, mdiccountEdit, moneyEdt, mRemarkEdit, mStatus, bsSkinButton12};
+  QWidget* order[] = {mNoEdit,       mNameEdit, mTelEdit,    lunarChk, yueCbx,        riCbx,
+                      mAddrEdit,     MmailEdit, mEndtime,    mtypeCbx, batchCbx,      Memo1,
+                      mdiccountEdit, moneyEdt,  mRemarkEdit, mStatus,  bsSkinButton12};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   for (QWidget* w : order) {
     if (w != bsSkinButton12) w->installEventFilter(this);
@@ -186,8 +189,9 @@ void TmemberaddForm::schemeChosen() {
 }
 
 bo::NewCard TmemberaddForm::card() const {
-  bo::MemberCardFields f{mNameEdit, mTelEdit, MmailEdit, mAddrEdit, yueCbx, riCbx, lunarChk, mtypeCbx, batchCbx,
-                         mdiccountEdit, mRemarkEdit, mStatus, mNoEdit, mEndtime, moneyEdt};
+  bo::MemberCardFields f{mNameEdit,   mTelEdit, MmailEdit, mAddrEdit, yueCbx,
+                         riCbx,       lunarChk, mtypeCbx,  batchCbx,  mdiccountEdit,
+                         mRemarkEdit, mStatus,  mNoEdit,   mEndtime,  moneyEdt};
   bo::NewCard c = bo::NewCardFrom(f);
   c.tillOrder = true;
   return c;

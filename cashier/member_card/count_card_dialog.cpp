@@ -126,8 +126,8 @@ bool TcountForm::timesEditExit() {
 
 void TcountForm::OKbtnClick() {
   if (apply_card_ || timesEdit->text().trimmed().isEmpty()) return;
-  const ApplyResult r =
-      ApplyCountCard(engine_, sale_, in_.card, timesEdit->text().trimmed(), in_.view.perUse, CurrentClock().nowLocal());
+  const ApplyResult r = ApplyCountCard(engine_, sale_, in_.card, timesEdit->text().trimmed(), in_.view.perUse,
+                                       CurrentClock().nowLocal());
   if (r.refusal) {
     refuse(*r.refusal);
     return;

@@ -4,8 +4,8 @@
 
 #include "cashier/sale/db_pricing_data.h"
 #include "common/core/db/connection.h"
-#include "common/core/db/like.h"
 #include "common/core/db/conventions.h"
+#include "common/core/db/like.h"
 #include "common/core/text/numbers.h"
 
 namespace shop::till {
@@ -13,8 +13,10 @@ namespace shop::till {
 namespace {
 
 constexpr const char* kMemberColumns =
-    "SELECT rowid, card_id, name, tel, email, addr, birthday, lunar, mtype, discount, addup, exchange, balance, "
-    "fromdate, enddate, remark, status, cardtype, count, count_spent, goods_id, mbatch, wxcardid, wxnickname ";
+    "SELECT rowid, card_id, name, tel, email, addr, birthday, lunar, mtype, discount, addup, exchange, "
+    "balance, "
+    "fromdate, enddate, remark, status, cardtype, count, count_spent, goods_id, mbatch, wxcardid, "
+    "wxnickname ";
 constexpr int kStageColumn = 24;  // the matches that come first have the lowest stage
 
 // Points available in SQL, as db::AvailablePoints reckons them.
@@ -172,11 +174,12 @@ bool DbMemberData::AddExchange(int64_t rowid, int64_t points) {
 
 WxBindResult DbMemberData::BindWxCard(int64_t rowid, const WxBinding& binding) {
   db::Transaction tx(conn_);
-  if (conn_.scalar("SELECT 1 FROM member WHERE wxcardid = ? COLLATE NOCASE AND rowid <> ? LIMIT 1", binding.code,
-                   rowid)) {
+  if (conn_.scalar("SELECT 1 FROM member WHERE wxcardid = ? COLLATE NOCASE AND rowid <> ? LIMIT 1",
+                   binding.code, rowid)) {
     return WxBindResult::TakenElsewhere;
   }
-  db::Statement st = conn_.prepare("UPDATE member SET wxcardid = ?, wxnickname = ?, wxheadpic = ? WHERE rowid = ?");
+  db::Statement st =
+      conn_.prepare("UPDATE member SET wxcardid = ?, wxnickname = ?, wxheadpic = ? WHERE rowid = ?");
   st.bind(1, binding.code).bind(2, binding.nickname);
   if (binding.headPicture) {
     st.bind(3, db::Value(*binding.headPicture));

@@ -1,7 +1,5 @@
 #include "cashier/member_card/member_card.h"
 
-#include "common/core/logging.h"
-
 #include <QDir>
 #include <QFile>
 #include <QtGlobal>
@@ -9,11 +7,12 @@
 #include <cmath>
 
 #include "cashier/lunar/trans_date.h"
-#include "common/core/text/commission_rule.h"
 #include "common/core/db/conventions.h"
+#include "common/core/logging.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"
+#include "common/core/text/commission_rule.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
 #include "common/core/text/textfile.h"
@@ -33,7 +32,6 @@ std::optional<QDate> StoredDate(const std::string& text) {
   return d;
 }
 
-
 }  // namespace
 
 double MemberRow::points() const { return db::AvailablePoints(addup, exchange); }
@@ -49,7 +47,8 @@ MemberLookup LookUpMember(MemberData& data, const std::string& boxText, LookupBo
   out.text = Trimmed(boxText);
   // Blanks are no text: a pattern of "%%" would list every member.
   if (out.text.empty()) return out;
-  out.rows = data.Members(box == LookupBox::Till ? MemberMatch::TillExact : MemberMatch::DialogExact, out.text);
+  out.rows =
+      data.Members(box == LookupBox::Till ? MemberMatch::TillExact : MemberMatch::DialogExact, out.text);
   if (!out.rows.empty()) {
     out.found = out.rows.size() == 1 ? MemberLookup::Found::One : MemberLookup::Found::PickList;
     return out;
@@ -267,7 +266,8 @@ CountCardView ViewCountCard(PricingData& goods, const MemberRow& row) {
   v.count = row.count;
   v.count_spent = row.count_spent;
   if (row.goods_id != 0) {
-    if (auto g = goods.GoodsById(row.goods_id, true)) v.perUse = CommissionPerUse(ParseCommissionRule(g->ticheng), g->price);
+    if (auto g = goods.GoodsById(row.goods_id, true))
+      v.perUse = CommissionPerUse(ParseCommissionRule(g->ticheng), g->price);
   }
   return v;
 }

@@ -232,8 +232,8 @@ std::string MemberInfoText(const std::vector<DetailRow>& rows, const QDate& toda
 // is off, and deletes it afterwards in every case. False when it could not be
 // written.
 using PrintFileHook = std::function<void(const QString& path)>;
-[[nodiscard]] bool PrintMemberInfo(const QString& folder, const std::vector<DetailRow>& rows, const QDate& today,
-                     bool noPrint, const PrintFileHook& print);
+[[nodiscard]] bool PrintMemberInfo(const QString& folder, const std::vector<DetailRow>& rows,
+                                   const QDate& today, bool noPrint, const PrintFileHook& print);
 
 struct WxCardDetail {
   std::string nickname;
@@ -251,7 +251,8 @@ inline const QString kCardExpired = QStringLiteral("此会员卡已超过有效�
 inline const QString kCountCardRefused = QStringLiteral("此卡为计次卡");
 inline const QString kPointsShort = QStringLiteral("可兑换积分不足");
 inline const QString kWxCardTaken = QStringLiteral("此微信会员卡已绑定其他会员卡");
-inline const QString kBindQuestion = QStringLiteral("您使用的是微信会员卡,必须绑定后才能使用!是否绑定本地会员卡?");
+inline const QString kBindQuestion =
+    QStringLiteral("您使用的是微信会员卡,必须绑定后才能使用!是否绑定本地会员卡?");
 inline const QString kCardNotFound = QStringLiteral("未找到此会员卡");
 inline const QString kNewCardQuestion = QStringLiteral("此会员卡尚未录入到数据库中,是否现在录入?");
 

@@ -8,7 +8,8 @@ namespace {
 bool WebOn(const SaleNoticeInput& in) { return in.online && !in.shopId.isEmpty(); }
 
 // A task that failed (the log says why) sent nothing either.
-std::function<void(TaskResult<bool>)> Report(std::function<void(const QString&)> onFailure, const QString& text) {
+std::function<void(TaskResult<bool>)> Report(std::function<void(const QString&)> onFailure,
+                                             const QString& text) {
   return [onFailure = std::move(onFailure), text](TaskResult<bool> sent) {
     if (!(sent.ok() && *sent.value) && onFailure) onFailure(text);
   };
@@ -19,14 +20,17 @@ std::function<void(TaskResult<bool>)> Report(std::function<void(const QString&)>
 void StartMemberOrderNotice(QObject* receiver, const SaleNoticeInput& in,
                             std::function<void(const QString&)> onFailure) {
   if (!(WebOn(in) && in.member && in.wxMemberOn)) return;
-  RunTask(receiver, [body = MemberOrderNoticeBody(in)] { return SendMemberOrderNotice(body); },
-          Report(std::move(onFailure), kMemberNoticeFailed));
+  RunTask(
+      receiver, [body = MemberOrderNoticeBody(in)] { return SendMemberOrderNotice(body); },
+      Report(std::move(onFailure), kMemberNoticeFailed));
 }
 
-void StartWxOrderNotice(QObject* receiver, const SaleNoticeInput& in, std::function<void(const QString&)> onFailure) {
+void StartWxOrderNotice(QObject* receiver, const SaleNoticeInput& in,
+                        std::function<void(const QString&)> onFailure) {
   if (!(WebOn(in) && in.wxOrderOn)) return;
-  RunTask(receiver, [body = WxOrderToPush(in)] { return PushWxOrder(body); },
-          Report(std::move(onFailure), kWxOrderNoticeFailed));
+  RunTask(
+      receiver, [body = WxOrderToPush(in)] { return PushWxOrder(body); },
+      Report(std::move(onFailure), kWxOrderNoticeFailed));
 }
 
 void StartSaleSms(QObject* receiver, const SaleNoticeInput& in, const SaleNoticeTargets& targets,

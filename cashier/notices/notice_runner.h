@@ -22,8 +22,10 @@ void StartSaleNotices(QObject* receiver, const SaleNoticeInput& in, const SaleNo
 // The three parts of it, each started on its own (the settle runs them as
 // separate steps): the member's purchase notice (online, a member, "微信会员"),
 // the shop's WeChat order notice ("微信订单"), and the SMS of the sale.
-void StartMemberOrderNotice(QObject* receiver, const SaleNoticeInput& in, std::function<void(const QString&)> onFailure);
-void StartWxOrderNotice(QObject* receiver, const SaleNoticeInput& in, std::function<void(const QString&)> onFailure);
+void StartMemberOrderNotice(QObject* receiver, const SaleNoticeInput& in,
+                            std::function<void(const QString&)> onFailure);
+void StartWxOrderNotice(QObject* receiver, const SaleNoticeInput& in,
+                        std::function<void(const QString&)> onFailure);
 void StartSaleSms(QObject* receiver, const SaleNoticeInput& in, const SaleNoticeTargets& targets,
                   std::function<void(const QString&)> onFailure);
 

@@ -45,7 +45,8 @@ bool SaveQrBitmap(const QString& text, const QString& file) {
   QByteArray bytes;
   QBuffer buf(&bytes);
   if (!buf.open(QIODevice::WriteOnly) || !img.save(&buf, "BMP")) return false;
-  return SaveFileAtomically(file.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  return SaveFileAtomically(file.toStdString(),
+                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 QrPicture MakeWxCardQrImage(const QString& appPath) {
@@ -65,7 +66,8 @@ QrPicture MakeMemberQrImage(const QString& appPath, const QString& shopId, const
   // up soon after, so it never holds a task of the pool for long.
   HttpOptions http;
   http.postConnectTimeout = http.postReceiveTimeout = std::chrono::milliseconds(kQrRequestMs);
-  return SaveReplyPicture(HttpPost(ApiUrl("/wx/member/qrcode"), RequestBody(body), http), file, kMemberQrCaption);
+  return SaveReplyPicture(HttpPost(ApiUrl("/wx/member/qrcode"), RequestBody(body), http), file,
+                          kMemberQrCaption);
 }
 
 ReceiptQrPlan ChooseReceiptQr(const ReceiptQrInput& in) {

@@ -34,8 +34,9 @@ HttpOptions NoticeHttp() {
 
 void ReadNoticeFigures(db::Connection& conn, const QDate& today, SaleNoticeInput* in) {
   if (in->member && (in->memberRowid > 0 || !in->cardId.isEmpty())) {
-    auto st = in->memberRowid > 0 ? conn.prepare("SELECT addup, balance FROM member WHERE rowid = ?")
-                                  : conn.prepare("SELECT addup, balance FROM member WHERE card_id = ? LIMIT 1");
+    auto st = in->memberRowid > 0
+                  ? conn.prepare("SELECT addup, balance FROM member WHERE rowid = ?")
+                  : conn.prepare("SELECT addup, balance FROM member WHERE card_id = ? LIMIT 1");
     if (in->memberRowid > 0)
       st.bind(1, in->memberRowid);
     else
@@ -104,8 +105,9 @@ std::vector<SaleSms> PlanSaleSms(const SaleNoticeInput& in) {
     } else {
       m.path = SaleSms::Path::Template;
       m.templateId = QStringLiteral("8383");
-      m.params = QStringList{in.orderNo, in.dueText, in.user, QString::number(in.todayOrders), MoneyQ(in.todaySales)}
-                     .join(kParamSeparator);
+      m.params =
+          QStringList{in.orderNo, in.dueText, in.user, QString::number(in.todayOrders), MoneyQ(in.todaySales)}
+              .join(kParamSeparator);
     }
     out.push_back(m);
   }
@@ -120,15 +122,17 @@ std::vector<SaleSms> PlanSaleSms(const SaleNoticeInput& in) {
     } else {
       m.path = SaleSms::Path::Template;
       m.templateId = QStringLiteral("8384");
-      m.params = QStringList{when, storedText, in.orderNo, balanceText, QStringLiteral("(") + in.shopName + ")"}
-                     .join(kParamSeparator);
+      m.params =
+          QStringList{when, storedText, in.orderNo, balanceText, QStringLiteral("(") + in.shopName + ")"}
+              .join(kParamSeparator);
     }
     out.push_back(m);
   }
   return out;
 }
 
-bool SendShopSms(const QString& shopId, const QString& tel, const QString& templateId, const QString& params) {
+bool SendShopSms(const QString& shopId, const QString& tel, const QString& templateId,
+                 const QString& params) {
   ApiJson body = NewRequest(S(shopId));
   body["tel"] = S(tel);
   body["template_id"] = S(templateId);

@@ -35,9 +35,9 @@ struct SaleNoticeInput {
   QString shopName;
   QString user;  // CurrentUser
   // Switches.
-  bool wxMemberOn = false;  // "微信会员"
-  bool wxOrderOn = false;   // "微信订单"
-  bool smsReady = false;    // SmsGatewayReady
+  bool wxMemberOn = false;   // "微信会员"
+  bool wxOrderOn = false;    // "微信订单"
+  bool smsReady = false;     // SmsGatewayReady
   bool smsLoggedIn = false;  // SmsGatewayLoggedIn
   bool dx = false;
   int morethan = 100;
@@ -76,22 +76,23 @@ struct SaleSms {
   enum class Path { Gateway, Template };
   Path path = Path::Gateway;
   QString number;
-  QString text;        // gateway
-  QString templateId;  // template path: "8383" or "8384"
-  QString params;      // template values joined by "|&|"
+  QString text;         // gateway
+  QString templateId;   // template path: "8383" or "8384"
+  QString params;       // template values joined by "|&|"
   QString failureText;  // the status line when it fails
   bool operator==(const SaleSms&) const = default;
 };
 std::vector<SaleSms> PlanSaleSms(const SaleNoticeInput& in);
 
 // POST /sms/shop/send; sent when the reply contains "true".
-[[nodiscard]] bool SendShopSms(const QString& shopId, const QString& tel, const QString& templateId, const QString& params);
+[[nodiscard]] bool SendShopSms(const QString& shopId, const QString& tel, const QString& templateId,
+                               const QString& params);
 
 // Blocking sends (run them on the task pool). Each answers true when sent.
 [[nodiscard]] bool SendMemberOrderNotice(const ApiJson& body);
 bool PushWxOrder(const ApiJson& body);
-[[nodiscard]] bool SendOneSaleSms(const SaleSms& sms, const QString& shopId, SmsGatewayLine& line, const QString& logPath,
-                    const QDateTime& now);
+[[nodiscard]] bool SendOneSaleSms(const SaleSms& sms, const QString& shopId, SmsGatewayLine& line,
+                                  const QString& logPath, const QDateTime& now);
 
 // Status line texts of failed notices.
 inline const QString kMemberNoticeFailed = QStringLiteral("会员消费通知发送失败");

@@ -73,7 +73,8 @@ bool TmsgForm::eventFilter(QObject* watched, QEvent* e) {
     if (k->key() == Qt::Key_Backspace) return false;
     // Digits only; navigation and shortcuts pass.
     const QString t = k->text();
-    if (!t.isEmpty() && t.at(0).isPrint() && !(t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9')))
+    if (!t.isEmpty() && t.at(0).isPrint() &&
+        !(t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9')))
       return true;
   }
   if (watched == neirongMemo && e->type() == QEvent::FocusIn && promptShown_) {

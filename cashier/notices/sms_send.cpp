@@ -7,8 +7,8 @@ namespace shop::till {
 
 QString SmsStatusText(int code) { return SmsResultText(code, SmsTextFor::Till); }
 
-QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QString& numbers, const QString& message,
-                       const QDateTime& now) {
+QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QString& numbers,
+                       const QString& message, const QDateTime& now) {
   int code = platform::kSmsNotConnected;
   {
     std::unique_lock<std::timed_mutex> hold(line.lock, kSmsLineWait);

@@ -29,7 +29,7 @@ inline const QString kSmsLoginFirst = QStringLiteral("请先登录，然后再�
 
 // Sends (MultiSend with 100-byte lists), writes the log entry at the top of
 // logPath, returns the status text. The caller checks the login first.
-QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QString& numbers, const QString& message,
-                       const QDateTime& now);
+QString SendGatewaySms(SmsGatewayLine& line, const QString& logPath, const QString& numbers,
+                       const QString& message, const QDateTime& now);
 
 }  // namespace shop::till

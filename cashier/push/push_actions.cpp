@@ -234,7 +234,8 @@ void TillPushActions::UpdateStockFromApp(const StockCountPush& count) {
                // A code the shop does not have changes nothing; its row says so.
                std::vector<std::size_t> unmatched;
                (void)db::UpdateStockFromApp(dm_.conn(), count, &unmatched);
-               for (std::size_t at : unmatched) LogPushRowRefused("pc_check_goods", at, "no such goods in the shop");
+               for (std::size_t at : unmatched)
+                 LogPushRowRefused("pc_check_goods", at, "no such goods in the shop");
              } catch (const std::exception& e) {
                failed("pc_check_goods", "stock count not stored", &e);
              }
@@ -279,9 +280,10 @@ void TillPushActions::AddAppGoodsToSale(const AppGoodsPush& goods) {
                if (!last && failures == 0)
                  LogPushDropped("app_goods", HeldPrefix(held) + "none of its goods is in the shop");
                else if (leftOut > 0)
-                 qCInfo(lcPush).noquote() << QStringLiteral("push message (app_goods): %1 of %2 rows left out")
-                                                 .arg(leftOut)
-                                                 .arg(goods.rows.size() + goods.refused);
+                 qCInfo(lcPush).noquote()
+                     << QStringLiteral("push message (app_goods): %1 of %2 rows left out")
+                            .arg(leftOut)
+                            .arg(goods.rows.size() + goods.refused);
              });
            }});
 }

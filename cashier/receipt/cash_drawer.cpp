@@ -22,15 +22,16 @@ bool PulseCashDrawer(platform::ReceiptPrinter& printer, const QString& printerNa
     const QByteArray pulse(kReceiptDrawerBytes.data(), static_cast<qsizetype>(kReceiptDrawerBytes.size()));
     QString system;
     if (printer.printRaw(installed, pulse, &system)) {
-      qCInfo(lcTillDrawer).noquote() << "drawer opened:" << reason << "user:" << user << "printer:" << printerName;
+      qCInfo(lcTillDrawer).noquote() << "drawer opened:" << reason << "user:" << user
+                                     << "printer:" << printerName;
       return true;
     }
     // The print system's own text (English) is for the log; the cashier reads ours.
     qCWarning(lcTillDrawer).noquote() << "print system:" << system;
     why = QStringLiteral("打印机未接受任务");
   }
-  qCWarning(lcTillDrawer).noquote() << "drawer not opened:" << reason << "user:" << user << "printer:" << printerName
-                                    << "cause:" << why;
+  qCWarning(lcTillDrawer).noquote() << "drawer not opened:" << reason << "user:" << user
+                                    << "printer:" << printerName << "cause:" << why;
   if (error) *error = why;
   return false;
 }

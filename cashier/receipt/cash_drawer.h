@@ -15,7 +15,7 @@ inline const QString kDrawerKeyReason = QStringLiteral("钱箱键");
 QString SettleDrawerReason(const QString& orderNo);
 
 // False with *error set when the job could not be handed to the printer.
-[[nodiscard]] bool PulseCashDrawer(platform::ReceiptPrinter& printer, const QString& printerName, const QString& reason,
-                                   const QString& user, QString* error = nullptr);
+[[nodiscard]] bool PulseCashDrawer(platform::ReceiptPrinter& printer, const QString& printerName,
+                                   const QString& reason, const QString& user, QString* error = nullptr);
 
 }  // namespace shop::till

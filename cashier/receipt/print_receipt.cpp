@@ -68,7 +68,8 @@ PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest&
   }
   const QImage logo = LoadReceiptPicture(request.logoFile);
   const QImage first = LoadReceiptPicture(request.firstPicture);
-  const QImage second = request.secondImage.isNull() ? LoadReceiptPicture(request.secondPicture) : request.secondImage;
+  const QImage second =
+      request.secondImage.isNull() ? LoadReceiptPicture(request.secondPicture) : request.secondImage;
   std::string bytes;
   if (request.textBytes) {
     bytes = *request.textBytes;
@@ -92,7 +93,8 @@ PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest&
   sizes.second = SizeOf(second);
   sizes.secondCaption = request.secondCaption;
   platform::PrintJob* j = job.get();
-  ReceiptLayout layout(job->metrics(), [j](const QString& t, const platform::PrintFont& f) { return j->textWidth(t, f); });
+  ReceiptLayout layout(job->metrics(),
+                       [j](const QString& t, const platform::PrintFont& f) { return j->textWidth(t, f); });
   const std::vector<ReceiptDrawOp> ops = layout.layout(bytes, sizes);
 
   bool ok = true;
@@ -105,7 +107,9 @@ PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest&
         ok = job->newPage();
         break;
       case ReceiptDrawOp::Kind::Picture: {
-        const QImage& img = op.picture == ReceiptPicture::Logo ? logo : op.picture == ReceiptPicture::First ? first : second;
+        const QImage& img = op.picture == ReceiptPicture::Logo    ? logo
+                            : op.picture == ReceiptPicture::First ? first
+                                                                  : second;
         ok = job->drawImage(QRect(op.x, op.y, op.width, op.height), img);
         break;
       }

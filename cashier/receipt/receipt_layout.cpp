@@ -180,7 +180,8 @@ void ReceiptLayout::picture(ReceiptPicture which, QSize size, int* y) {
   ops_.push_back(op);
 }
 
-std::vector<ReceiptDrawOp> ReceiptLayout::layout(const std::string& fileBytes, const ReceiptPictureSizes& pictures) {
+std::vector<ReceiptDrawOp> ReceiptLayout::layout(const std::string& fileBytes,
+                                                 const ReceiptPictureSizes& pictures) {
   ops_.clear();
   // The body font's line step, whatever the previous job left behind.
   const int L = platform::LineStep(ReceiptBodyFont(), page_.dpi);

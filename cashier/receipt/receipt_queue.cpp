@@ -20,7 +20,8 @@ ReceiptPrintQueue::ReceiptPrintQueue(platform::ReceiptPrinter& printer, std::chr
 
 ReceiptPrintQueue::~ReceiptPrintQueue() = default;
 
-void ReceiptPrintQueue::enqueue(PrintRequest request, std::function<ReceiptExtraPicture()> makePicture, Done done) {
+void ReceiptPrintQueue::enqueue(PrintRequest request, std::function<ReceiptExtraPicture()> makePicture,
+                                Done done) {
   auto p = std::make_unique<Pending>();
   p->id = nextId_++;
   p->request = std::move(request);

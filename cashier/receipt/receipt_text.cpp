@@ -59,7 +59,9 @@ const QRegularExpression& GoodsBlock() {
   return re;
 }
 
-QString TitlePattern() { return QString::fromLatin1(kWs) + QRegularExpression::escape(QStringLiteral("[小票标题]")); }
+QString TitlePattern() {
+  return QString::fromLatin1(kWs) + QRegularExpression::escape(QStringLiteral("[小票标题]"));
+}
 
 QString WithGoods(const QString& text, const std::vector<ReceiptLine>& lines, int quantityWidth) {
   const QRegularExpressionMatch m = GoodsBlock().match(text);
@@ -70,9 +72,9 @@ QString WithGoods(const QString& text, const std::vector<ReceiptLine>& lines, in
 
 QString BigTitle(const QString& title) {
   const QChar fs(0x1C);
-  return QString(fs) + QStringLiteral("&\r\n") + fs + QStringLiteral("!") + QChar(0x0C) + QStringLiteral("\r\n") +
-         Blanks((16 - static_cast<int>(title.size())) / 2) + title + QStringLiteral("\r\n") + fs +
-         QStringLiteral("!") + QChar(0);
+  return QString(fs) + QStringLiteral("&\r\n") + fs + QStringLiteral("!") + QChar(0x0C) +
+         QStringLiteral("\r\n") + Blanks((16 - static_cast<int>(title.size())) / 2) + title +
+         QStringLiteral("\r\n") + fs + QStringLiteral("!") + QChar(0);
 }
 
 // The placeholders between the goods and the title, in their order.
@@ -113,8 +115,12 @@ QString TrimControls(const QString& s) {
   return s.mid(b, e - b);
 }
 
-QString BuiltInReceiptTemplate() { return ReadResource(QStringLiteral(":/receipt/till_receipt_template.txt")); }
-QString EditorReceiptTemplate() { return ReadResource(QStringLiteral(":/receipt/editor_receipt_template.txt")); }
+QString BuiltInReceiptTemplate() {
+  return ReadResource(QStringLiteral(":/receipt/till_receipt_template.txt"));
+}
+QString EditorReceiptTemplate() {
+  return ReadResource(QStringLiteral(":/receipt/editor_receipt_template.txt"));
+}
 
 QString CenteredTitle(const QString& title, int width) {
   return Blanks((width - static_cast<int>(title.size())) / 2) + title;
@@ -131,7 +137,8 @@ QString ExpandGoodsLines(const QString& block, const std::vector<ReceiptLine>& l
   // With the quantity on the name's line, names are filled to the quantity's
   // column so that it stays put.
   const bool quantityOnNameLine = block.left(firstBreak).contains(QLatin1String("spsl"));
-  const int nameWidth = static_cast<int>(block.indexOf(QLatin1String("[spsl]")) - block.indexOf(QLatin1String("[spmc]")));
+  const int nameWidth =
+      static_cast<int>(block.indexOf(QLatin1String("[spsl]")) - block.indexOf(QLatin1String("[spmc]")));
   QString out;
   for (const ReceiptLine& line : lines) {
     QString copy = block;
@@ -142,7 +149,8 @@ QString ExpandGoodsLines(const QString& block, const std::vector<ReceiptLine>& l
     copy = ReplaceWord(copy, QStringLiteral("[spsl]"), Right(line.quantity, quantityWidth));
     copy = ReplaceWord(copy, QStringLiteral("[spdj]"), Right(line.price, 7));
     const bool gift = line.subtotal == QLatin1String("0.00");
-    copy = ReplaceWord(copy, QStringLiteral("[spje]"), Right(gift ? QStringLiteral("*赠") : line.subtotal, 7));
+    copy =
+        ReplaceWord(copy, QStringLiteral("[spje]"), Right(gift ? QStringLiteral("*赠") : line.subtotal, 7));
     out += copy;
   }
   return TrimControls(out);

@@ -9,7 +9,8 @@ ReceiptInput ReceiptInputOfSale(const Sale& sale, const SettledSaleContext& ctx)
   ReceiptInput in;
   for (const SaleLine& l : sale.lines) {
     const SaleLineCellList cells = SaleLineCells(l);
-    in.lines.push_back({ToQString(l.name), ToQString(cells[kCellQuantity]), ToQString(cells[kCellPrice]), ToQString(cells[kCellSubtotal])});
+    in.lines.push_back({ToQString(l.name), ToQString(cells[kCellQuantity]), ToQString(cells[kCellPrice]),
+                        ToQString(cells[kCellSubtotal])});
   }
   in.totalText = ToQString(MoneyText(sale.totals.unitTotal));
   in.dueText = ToQString(MoneyText(sale.totals.due));

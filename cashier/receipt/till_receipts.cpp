@@ -9,7 +9,10 @@ namespace shop::till {
 TillReceipts::TillReceipts(platform::ReceiptPrinter& printer, QString appPath,
                            std::function<void(const QString&)> status, std::chrono::milliseconds pictureWait,
                            QObject* parent)
-    : QObject(parent), appPath_(std::move(appPath)), status_(std::move(status)), queue_(printer, pictureWait, this) {}
+    : QObject(parent),
+      appPath_(std::move(appPath)),
+      status_(std::move(status)),
+      queue_(printer, pictureWait, this) {}
 
 void TillReceipts::report(const PrintOutcome& out) {
   if (out.printed()) return;
@@ -28,10 +31,11 @@ void TillReceipts::enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> 
   // waits for its picture.
   std::string bytes;
   if (ReadFileBytes(r.textFile.toStdString(), &bytes)) r.textBytes = std::move(bytes);
-  queue_.enqueue(std::move(r), std::move(picture), [this, printed = std::move(printed)](const PrintOutcome& o) {
-    report(o);
-    if (o.printed() && printed) printed();
-  });
+  queue_.enqueue(std::move(r), std::move(picture),
+                 [this, printed = std::move(printed)](const PrintOutcome& o) {
+                   report(o);
+                   if (o.printed() && printed) printed();
+                 });
 }
 
 bool TillReceipts::writeReceipt(const QString& templateText, const ReceiptInput& input) {

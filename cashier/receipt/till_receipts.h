@@ -26,7 +26,8 @@ class TillReceipts : public QObject {
   };
   // status: a line for the status bar (no printer, a print that failed).
   TillReceipts(platform::ReceiptPrinter& printer, QString appPath, std::function<void(const QString&)> status,
-               std::chrono::milliseconds pictureWait = std::chrono::milliseconds(5000), QObject* parent = nullptr);
+               std::chrono::milliseconds pictureWait = std::chrono::milliseconds(5000),
+               QObject* parent = nullptr);
 
   void setPrinting(Printing p) { printing_ = std::move(p); }
   QString receiptFile() const { return appPath_ + QLatin1String(kReceiptFileName); }
@@ -51,7 +52,8 @@ class TillReceipts : public QObject {
  private:
   void report(const PrintOutcome& out);
   // printed: runs once the job has printed.
-  void enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture, std::function<void()> printed = {});
+  void enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture,
+               std::function<void()> printed = {});
 
   QString appPath_;
   std::function<void(const QString&)> status_;

@@ -117,7 +117,8 @@ std::map<int64_t, ReceiptGoodsBack> ReturnedOfReceipt(db::Connection& conn, cons
 
 // The rows less what came back of them, each at what can still come back;
 // a row with nothing left goes.
-std::vector<RefundRow> ReturnableRows(std::vector<RefundRow> rows, const std::map<int64_t, ReceiptGoodsBack>& returned) {
+std::vector<RefundRow> ReturnableRows(std::vector<RefundRow> rows,
+                                      const std::map<int64_t, ReceiptGoodsBack>& returned) {
   std::vector<RefundRow> out;
   for (RefundRow& r : rows) {
     const auto it = returned.find(ParseWholeNumber(r.row.goods_id).value_or(0));
@@ -136,7 +137,8 @@ std::vector<RefundRow> ReturnableRows(std::vector<RefundRow> rows, const std::ma
 // The order's card, salesperson and stored-value part.
 void ReadReceiptHead(db::Connection& conn, const std::string& orderNo, ReceiptLookup& out) {
   auto head = conn.prepare(
-      "SELECT o.card_id, s.Sales_No, o.sales_id, ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) "
+      "SELECT o.card_id, s.Sales_No, o.sales_id, ifnull(o.total_money,0) - ifnull(o.cash,0) - "
+      "ifnull(o.yinlian,0) "
       "- ifnull(o.weixin,0) - ifnull(o.zhifb,0) - ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0) "
       "FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id WHERE o.order_id = ? LIMIT 1");
   head.bind(1, orderNo);
@@ -173,8 +175,9 @@ std::optional<QString> SetReceiptRowQuantity(RefundRow& row, const QString& text
 }
 
 std::vector<CodeGoods> GoodsForCode(db::Connection& conn, const std::string& barcode) {
-  auto st = conn.prepare("SELECT goods_id, barcode, name, price, guige, unit, hide FROM goods WHERE barcode = ? "
-                         "ORDER BY goods_id");
+  auto st = conn.prepare(
+      "SELECT goods_id, barcode, name, price, guige, unit, hide FROM goods WHERE barcode = ? "
+      "ORDER BY goods_id");
   st.bind(1, barcode);
   std::vector<CodeGoods> out;
   while (st.step()) {

@@ -23,7 +23,6 @@
 namespace shop::till {
 namespace {
 
-
 QLineEdit* RefundEdit(const char* name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -105,11 +104,13 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
   Edit1->hide();
   listGrid = new QTableWidget(0, 3, this);
   listGrid->setObjectName("listGrid");
-  listGrid->setHorizontalHeaderLabels({QStringLiteral("条码"), QStringLiteral("名称"), QStringLiteral("价格")});
+  listGrid->setHorizontalHeaderLabels(
+      {QStringLiteral("条码"), QStringLiteral("名称"), QStringLiteral("价格")});
   listGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   listGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   listGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  listGrid->setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: #ffcc33; color: black; }"));
+  listGrid->setStyleSheet(
+      QStringLiteral("QTableWidget::item:selected { background: #ffcc33; color: black; }"));
   listGrid->hide();
 
   amountEdit = RefundEdit("amountEdit", this);
@@ -135,11 +136,13 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
   outer->addWidget(ListView, 1);
   outer->addWidget(listGrid);
   outer->addLayout(bottom);
-  outer->addWidget(new QLabel(QStringLiteral("提示：在列表中按→键可选择退货商品，点击列表可更改退货数量"), this));
+  outer->addWidget(
+      new QLabel(QStringLiteral("提示：在列表中按→键可选择退货商品，点击列表可更改退货数量"), this));
   resize(720, 480);
 
-  for (QObject* o : std::initializer_list<QObject*>{liushuhaoEdit, barcodeinputEdit, guigeEdit, unitEdit, goodsNumEdit,
-                                                    goodstotalEdit, ListView, Edit1, listGrid, moneyEdit})
+  for (QObject* o :
+       std::initializer_list<QObject*>{liushuhaoEdit, barcodeinputEdit, guigeEdit, unitEdit, goodsNumEdit,
+                                       goodstotalEdit, ListView, Edit1, listGrid, moneyEdit})
     o->installEventFilter(this);
   ui::ConnectGuarded(qryBtn, &QPushButton::clicked, this, [this] { qryBtnClick(); });
   ui::ConnectGuarded(goodsOkBtn, &QPushButton::clicked, this, [this] { goodsOkBtnClick(); });
@@ -152,9 +155,8 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
       rows_[i].ticked = ListView->topLevelItem(i)->checkState(0) == Qt::Checked;
     recompute();
   });
-  connect(pages, &QTabWidget::currentChanged, this, [this](int i) {
-    (i == 0 ? static_cast<QWidget*>(liushuhaoEdit) : barcodeinputEdit)->setFocus();
-  });
+  connect(pages, &QTabWidget::currentChanged, this,
+          [this](int i) { (i == 0 ? static_cast<QWidget*>(liushuhaoEdit) : barcodeinputEdit)->setFocus(); });
   pages->setCurrentIndex(0);
   liushuhaoEdit->setFocus();
 }
@@ -310,7 +312,8 @@ void TrefundForm::goodsOkBtnClick() {
   const Money typed = ParseMoneyValue(goodstotalEdit->text().toStdString());
   if (typed != row->amount()) row->row.amount = typed.text2();
   addRow(std::move(*row));
-  for (QLineEdit* e : {barcodeinputEdit, goodsNumEdit, goodstotalEdit, gidEdit, guigeEdit, unitEdit}) e->clear();
+  for (QLineEdit* e : {barcodeinputEdit, goodsNumEdit, goodstotalEdit, gidEdit, guigeEdit, unitEdit})
+    e->clear();
   goodsOkBtn->setEnabled(false);
   ListView->setCurrentItem(ListView->topLevelItem(static_cast<int>(rows_.size()) - 1));
   recompute();

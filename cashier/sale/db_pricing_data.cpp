@@ -3,8 +3,8 @@
 #include <set>
 
 #include "common/core/db/connection.h"
-#include "common/core/db/like.h"
 #include "common/core/db/conventions.h"
+#include "common/core/db/like.h"
 #include "common/core/text/numbers.h"
 
 namespace shop::till {

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "cashier/sale/pricing_data.h"
-
 #include "common/core/db/read_transaction.h"
 
 namespace shop::db {

@@ -25,10 +25,10 @@ bool MovedWithinDialog(Qt::FocusReason r) {
          r == Qt::ShortcutFocusReason || r == Qt::OtherFocusReason;
 }
 
-
 }  // namespace
 
-TdiscountForm::TdiscountForm(const DiscountOpen& open, QWidget* parent) : QDialog(parent), ctx_(open.context) {
+TdiscountForm::TdiscountForm(const DiscountOpen& open, QWidget* parent)
+    : QDialog(parent), ctx_(open.context) {
   setObjectName("TdiscountForm");
   setWindowTitle(open.caption.empty() ? QStringLiteral("折扣") : ToQString(open.caption));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);

@@ -126,7 +126,8 @@ PricesInForce PricesFor(SaleLine& l, const SaleReads& reads) {
 // Sets the line's amount and free units; returns the unit price the line
 // pays (0 when all its units are free). A returned line of an earlier order
 // keeps what was paid.
-Money PriceLine(SaleLine& l, const PricesInForce& p, double gifts, bool member, const RoundingOptions& rounding) {
+Money PriceLine(SaleLine& l, const PricesInForce& p, double gifts, bool member,
+                const RoundingOptions& rounding) {
   const double q = l.quantity;
   const bool fullRate = l.noDiscount || p.price.isZero() || q == 0;
   const double r = fullRate ? 100 : l.rate;

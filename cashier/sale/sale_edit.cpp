@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/core/text/commission_rule.h"
 #include "cashier/sale/rounding.h"
+#include "common/core/text/commission_rule.h"
 #include "common/core/text/numbers.h"
 
 namespace shop::till {
@@ -74,7 +74,8 @@ SaleLine NewSaleLine(const Sale& sale, const GoodsRow& g, const TillSettings& s,
   l.discount = rate;
   l.rate = rate;
   l.quantity = q;
-  l.subtotal = (sale.ismember && g.price2 > Money() ? g.price2.times(q) : price.times(q * rate / 100)).roundedToFen();
+  l.subtotal =
+      (sale.ismember && g.price2 > Money() ? g.price2.times(q) : price.times(q * rate / 100)).roundedToFen();
   l.costprice = CostPriceOf(g);
   l.costTotal = CostOf(l, q);
   l.costTotalDecimals = 3;

@@ -55,21 +55,21 @@ inline constexpr int kSaleLineCells = 17;
 struct SaleLine {
   std::string barcode;
   std::string name;
-  Money price;                 // unit price
-  std::optional<Money> price2; // member price above 0, or the special price in force; none shows empty
-  int discount = 100;          // the rate shown, whole percent; 100 = none
-  double quantity = 1;         // negative on return lines
-  Money subtotal;              // line amount
+  Money price;                     // unit price
+  std::optional<Money> price2;     // member price above 0, or the special price in force; none shows empty
+  int discount = 100;              // the rate shown, whole percent; 100 = none
+  double quantity = 1;             // negative on return lines
+  Money subtotal;                  // line amount
   std::optional<Money> costprice;  // goods.costprice; none for NULL
-  Money costTotal;             // cost price x quantity
-  int costTotalDecimals = 2;   // a line just added shows it in three decimals
-  bool noDiscount = false;     // ifdis: the goods takes no discount
+  Money costTotal;                 // cost price x quantity
+  int costTotalDecimals = 2;       // a line just added shows it in three decimals
+  bool noDiscount = false;         // ifdis: the goods takes no discount
   bool earnsPoints = false;
   std::optional<double> addup_rate;  // money per point; none for NULL
   int64_t goods_id = 0;
-  bool special = false;        // a special price applies
-  Money ticheng;               // the salesperson's commission of the line
-  double giftUnits = 0;        // units made free by the member's gift scheme
+  bool special = false;  // a special price applies
+  Money ticheng;         // the salesperson's commission of the line
+  double giftUnits = 0;  // units made free by the member's gift scheme
   LineKind kind = LineKind::Sold;
   int lineMark = kMarkPlain;
 

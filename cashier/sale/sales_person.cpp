@@ -36,8 +36,9 @@ std::optional<SalesPerson> FindSalesPerson(db::Connection& conn, const std::stri
 }
 
 std::optional<SalesPerson> SalesPersonById(db::Connection& conn, int64_t salesId) {
-  return FirstWhere(conn, "SELECT sales_id, sales_No, sales_name FROM sales WHERE sales_id = ? ORDER BY rowid LIMIT 1",
-                    salesId);
+  return FirstWhere(
+      conn, "SELECT sales_id, sales_No, sales_name FROM sales WHERE sales_id = ? ORDER BY rowid LIMIT 1",
+      salesId);
 }
 
 std::vector<std::string> SalesNames(db::Connection& conn) {
@@ -47,8 +48,6 @@ std::vector<std::string> SalesNames(db::Connection& conn) {
   return names;
 }
 
-bool AnySalesPerson(db::Connection& conn) {
-  return conn.prepare("SELECT 1 FROM sales LIMIT 1").step();
-}
+bool AnySalesPerson(db::Connection& conn) { return conn.prepare("SELECT 1 FROM sales LIMIT 1").step(); }
 
 }  // namespace shop::till

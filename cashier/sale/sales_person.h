@@ -17,7 +17,7 @@ inline constexpr const char* kNoSuchSalesPerson = "无此销售人员，请重�
 
 struct SalesPerson {
   int64_t sales_id = -1;
-  std::string sales_No;    // the code typed at the till
+  std::string sales_No;  // the code typed at the till
   std::string sales_name;
 };
 

@@ -95,8 +95,10 @@ TmubanForm::TmubanForm(Input input, QWidget* parent) : QDialog(parent), input_(s
   sButton1->setObjectName(QStringLiteral("sButton1"));
   settingBtn = new QPushButton(QStringLiteral("保存"), this);
   settingBtn->setObjectName(QStringLiteral("settingBtn"));
-  noteLbl = new QLabel(QStringLiteral("说明:不需要打印的项目可以删除，[]外的文字是固定打印文字，可以根据需要更改为其他文字或其他语言。"),
-                       this);
+  noteLbl = new QLabel(
+      QStringLiteral(
+          "说明:不需要打印的项目可以删除，[]外的文字是固定打印文字，可以根据需要更改为其他文字或其他语言。"),
+      this);
   noteLbl->setWordWrap(true);
 
   auto* grid = new QGridLayout;
@@ -146,7 +148,8 @@ void TmubanForm::sButton1Click() {
 
 void TmubanForm::settingBtnClick() {
   const QString path = input_.appPath + QString::fromUtf8(kReceiptTemplateFileName);
-  const std::string bytes = EncodeTextBytesAs(encoding_, TemplateTextOfEditor(mubanMemo->toPlainText()).toStdString());
+  const std::string bytes =
+      EncodeTextBytesAs(encoding_, TemplateTextOfEditor(mubanMemo->toPlainText()).toStdString());
   if (!SaveFileAtomically(path.toStdString(), bytes)) {
     qCWarning(lcSettings) << "receipt template not saved:" << path;
     ShowErrorBox(QStringLiteral("打印模板保存失败，请检查程序文件夹是否可写。"));

@@ -12,8 +12,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "cashier/settings/settings_dialog.h"
 #include "cashier/settings/setting_widgets.h"
+#include "cashier/settings/settings_dialog.h"
 #include "common/ui/guard.h"
 
 namespace shop::till {
@@ -68,7 +68,6 @@ void TsettingForm::buildWindowGroup(QWidget* page, QVBoxLayout* v) {
 
   showIcoBox_ = Check(page, "showIcoBox", QStringLiteral("关闭窗口显示收银台悬浮图标"));
   v->addWidget(showIcoBox_);
-
 }
 
 // The SMS notices.
@@ -92,7 +91,6 @@ void TsettingForm::buildSmsGroup(QWidget* page, QVBoxLayout* v) {
 
   payRemindBox_ = Check(page, "payRemindBox", QStringLiteral("开启会员预充值消费短信提醒"));
   v->addWidget(payRemindBox_);
-
 }
 
 void TsettingForm::buildBackgroundGroup(QWidget* page, QVBoxLayout* v) {
@@ -107,7 +105,6 @@ void TsettingForm::buildBackgroundGroup(QWidget* page, QVBoxLayout* v) {
   bgRow->addWidget(changeBgBtn_);
   bgRow->addStretch();
   v->addLayout(bgRow);
-
 }
 
 // How the sale reads codes, takes payment and rounds.

@@ -1,11 +1,10 @@
 #include "cashier/settle/order_save.h"
 
-#include "common/core/db/db_errors.h"
-
 #include <cmath>
 
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
+#include "common/core/db/db_errors.h"
 #include "common/core/text/numbers.h"
 
 namespace shop::till {
@@ -39,7 +38,8 @@ int64_t MemberRowid(db::Connection& conn, const MemberUpdate& m) {
   auto st = conn.prepare("SELECT round(ifnull(balance,0),4), ifnull(count,0) FROM member WHERE rowid = ?");
   st.bind(1, rowid);
   if (!st.step()) throw OrderError(kMemberNotFound);
-  if (m.stored > Money() && Money::FromDouble(st.getDouble(0)) < m.stored) throw OrderError(kStoredAboveBalance);
+  if (m.stored > Money() && Money::FromDouble(st.getDouble(0)) < m.stored)
+    throw OrderError(kStoredAboveBalance);
   if (m.countUses > 0 && st.getInt(1) < m.countUses) throw OrderError(kUsesAboveCount);
   throw OrderError(kMemberNotFound);
 }
@@ -78,11 +78,14 @@ void UpdateMember(db::Connection& conn, const MemberUpdate& m) {
 void CheckReturns(db::Connection& conn, const std::string& orderNo) {
   auto st = conn.prepare(
       "SELECT r.return_of, r.goods_id, total(r.amount), "
-      "(SELECT total(s.amount) FROM order_detail s WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id "
+      "(SELECT total(s.amount) FROM order_detail s WHERE s.order_id = r.return_of AND s.goods_id = "
+      "r.goods_id "
       "AND s.amount > 0), "
-      "(SELECT total(b.amount) FROM order_detail b WHERE b.return_of = r.return_of AND b.goods_id = r.goods_id "
+      "(SELECT total(b.amount) FROM order_detail b WHERE b.return_of = r.return_of AND b.goods_id = "
+      "r.goods_id "
       "AND b.order_id <> r.order_id) "
-      "FROM order_detail r WHERE r.order_id = ? AND r.return_of IS NOT NULL GROUP BY r.return_of, r.goods_id");
+      "FROM order_detail r WHERE r.order_id = ? AND r.return_of IS NOT NULL GROUP BY r.return_of, "
+      "r.goods_id");
   st.bind(1, orderNo);
   while (st.step()) {
     const double now = st.getDouble(2);
@@ -124,7 +127,8 @@ namespace {
 
 // An order's stored-value part: what no other column holds.
 constexpr const char* kStoredPartSql =
-    "(ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0) - ifnull(o.zhifb,0) "
+    "(ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0) - "
+    "ifnull(o.zhifb,0) "
     "- ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0))";
 
 std::string Placeholders(std::size_t n) {
@@ -135,20 +139,24 @@ std::string Placeholders(std::size_t n) {
 
 }  // namespace
 
-Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id) {
+Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& receipts,
+                     const std::string& card_id) {
   if (receipts.empty() || card_id.empty()) return Money();
   const std::string in = Placeholders(receipts.size());
   // What the card paid of these receipts.
-  auto paid = conn.prepare(std::string("SELECT total(max(0, ") + kStoredPartSql + ")) FROM orderlist o WHERE o.order_id IN (" +
-                           in + ") AND o.card_id = ? COLLATE NOCASE");
+  auto paid =
+      conn.prepare(std::string("SELECT total(max(0, ") + kStoredPartSql +
+                   ")) FROM orderlist o WHERE o.order_id IN (" + in + ") AND o.card_id = ? COLLATE NOCASE");
   int i = 1;
   for (const std::string& r : receipts) paid.bind(i++, r);
   paid.bind(i, card_id);
   const Money room = paid.step() ? Money::FromDouble(paid.getDouble(0)).roundedToFen() : Money();
   // What saved returns of them put back onto a card, each return once.
-  auto back = conn.prepare(std::string("SELECT total(max(0, -") + kStoredPartSql +
-                           ")) FROM orderlist o WHERE o.order_id IN (SELECT DISTINCT order_id FROM order_detail WHERE "
-                           "return_of IN (" + in + "))");
+  auto back = conn.prepare(
+      std::string("SELECT total(max(0, -") + kStoredPartSql +
+      ")) FROM orderlist o WHERE o.order_id IN (SELECT DISTINCT order_id FROM order_detail WHERE "
+      "return_of IN (" +
+      in + "))");
   i = 1;
   for (const std::string& r : receipts) back.bind(i++, r);
   const Money given = back.step() ? Money::FromDouble(back.getDouble(0)).roundedToFen() : Money();
@@ -249,9 +257,12 @@ SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateT
       "VALUES (?, ?, ?, ?, ?, ?, ?)");
   bool returns = false;
   for (const auto& d : o.details) {
-    detail.bindAll(saved.orderNo, d.barcode, d.amount, d.subtotal.toDouble(), d.goods_id, d.ticheng.toDouble());
-    if (d.return_of.empty()) detail.bindNull(7);
-    else detail.bind(7, d.return_of);
+    detail.bindAll(saved.orderNo, d.barcode, d.amount, d.subtotal.toDouble(), d.goods_id,
+                   d.ticheng.toDouble());
+    if (d.return_of.empty())
+      detail.bindNull(7);
+    else
+      detail.bind(7, d.return_of);
     returns = returns || !d.return_of.empty();
     detail.exec();
     detail.reset();
@@ -286,7 +297,8 @@ SavedOrder SaveOrder(db::Connection& conn, const BuiltOrder& o, const QDateTime&
   // (or the uses) unchecked, unless it is a return's, checked against its receipts.
   if (o.member && o.member->stored.isNegative() && o.storedBackOf.empty()) throw OrderError(kStoredNegative);
   if (o.member && o.member->countUses < 0) throw OrderError(kUsesNegative);
-  return db::RetryWhenBusy(conn, [&] { return SaveOrderOnce(conn, o, localTime); }, retry);
+  return db::RetryWhenBusy(
+      conn, [&] { return SaveOrderOnce(conn, o, localTime); }, retry);
 }
 
 std::string OrderSaveErrorText(const db::DbError& e) { return "订单未保存：" + db::DbErrorMessage(e); }

@@ -47,18 +47,18 @@ struct OrderMember {
   // The member row the card was applied from. A held sale recalled without
   // one takes the single row of card_id.
   std::optional<int64_t> rowid;
-  double points = 0;     // jf_addup: points of this sale
-  std::string rateText;  // the rate box as shown
-  int64_t countUses = 0; // count-card uses the sale takes (0: none)
+  double points = 0;      // jf_addup: points of this sale
+  std::string rateText;   // the rate box as shown
+  int64_t countUses = 0;  // count-card uses the sale takes (0: none)
 };
 
 // The sale as the settle hands it over.
 struct OrderInput {
   std::vector<SaleLine> lines;
-  Money due;           // the amount-due box
-  Money other;         // the other-means box
-  std::string mode;    // Label14
-  Money stored;        // the stored-value box
+  Money due;         // the amount-due box
+  Money other;       // the other-means box
+  std::string mode;  // Label14
+  Money stored;      // the stored-value box
   std::optional<OrderMember> member;
   int64_t salesId = -1;  // -1 or 0: none
   std::string user;      // the logged-in user
@@ -82,7 +82,7 @@ struct OrderDetailRow {
   double amount = 0;  // the quantity
   Money subtotal;
   int64_t goods_id = 0;
-  Money ticheng;  // signed like the quantity
+  Money ticheng;          // signed like the quantity
   std::string return_of;  // a return line's receipt number; "" writes NULL
 };
 
@@ -130,7 +130,8 @@ std::vector<std::string> ReturnedReceipts(const std::vector<SaleLine>& lines);
 // What a return may put back onto the card `card_id`: the stored-value parts
 // of the receipts that card paid, less what returns already saved of those
 // receipts put back onto a card. 0 for no receipt (a return by code).
-Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id);
+Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& receipts,
+                     const std::string& card_id);
 // The stored-value part a refund of `due` (below 0) proposes: minus the
 // smaller of the room and the refund. 0 when nothing is refunded.
 Money StoredBackProposal(Money room, Money due);
@@ -142,8 +143,8 @@ Money StoredBackProposal(Money room, Money due);
 BuiltOrder BuildOrder(const OrderInput& in);
 
 struct SavedOrder {
-  std::string orderNo;      // the number stored
-  int64_t rowid = 0;        // of the orderlist row
+  std::string orderNo;  // the number stored
+  int64_t rowid = 0;    // of the orderlist row
   double quantityTotal = 0;
   std::string orderDate;
 };

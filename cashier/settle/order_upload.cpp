@@ -61,9 +61,8 @@ bool RunUpload(const std::string& dbPath, const PendingUpload& order, const Http
   // Like every connection to the live file it holds the shared lock, so a
   // restore never replaces the file under it.
   const std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(dbPath);
-  return db::RetryWhenBusy(*conn, [&] {
-    return conn->exec("UPDATE orderlist SET send = -1 WHERE rowid = ?", order.rowid) == 1;
-  });
+  return db::RetryWhenBusy(
+      *conn, [&] { return conn->exec("UPDATE orderlist SET send = -1 WHERE rowid = ?", order.rowid) == 1; });
 }
 
 OrderUploader::OrderUploader(std::string dbPath, HttpOptions http, QObject* parent)

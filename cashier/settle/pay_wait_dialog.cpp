@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "cashier/sale/entry_keys.h"
-#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/settle/scan_pay.h"
+#include "cashier/shared/net_wait_dialog.h"
 #include "common/core/background.h"
 #include "common/core/settings.h"
 #include "common/ui/guard.h"
@@ -62,7 +62,8 @@ void TFrmSelectDialog::keyPressEvent(QKeyEvent* e) {
 bool RunSelectDialog(QWidget* parent) {
   TFrmSelectDialog d(parent);
   d.adjustSize();
-  if (const QScreen* s = QGuiApplication::primaryScreen()) d.move(s->availableGeometry().center() - d.rect().center());
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    d.move(s->availableGeometry().center() - d.rect().center());
   const QPointer<QWidget> active = QApplication::activeWindow();
   d.exec();
   RestoreActiveWindow(active);
@@ -78,7 +79,8 @@ namespace {
 constexpr int kSilentPollsBeforeAsking = 3;
 }
 
-TFrmPayWait::TFrmPayWait(PayWaitOptions options, QWidget* parent) : QDialog(parent), options_(std::move(options)) {
+TFrmPayWait::TFrmPayWait(PayWaitOptions options, QWidget* parent)
+    : QDialog(parent), options_(std::move(options)) {
   setObjectName("TFrmPayWait");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setModal(true);

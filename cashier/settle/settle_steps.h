@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "cashier/settle/order_save.h"
 #include "cashier/sale/sale_line.h"
+#include "cashier/settle/order_save.h"
 
 class QObject;
 
@@ -34,7 +34,7 @@ struct SettleContext {
   bool smsReady = false;
   bool smsLoggedIn = false;
   std::shared_ptr<SmsGatewayLine> smsLine;
-  QObject* receiver = nullptr;                  // the notices' replies come back while it lives
+  QObject* receiver = nullptr;                 // the notices' replies come back while it lives
   std::function<void(const QString&)> status;  // the status line, as long as the till is there
 
   const Sale& sale;         // the sale as settled, before it was cleared

@@ -16,7 +16,6 @@ int WholeOrZero(const std::string& text) {
   return static_cast<int>(*v);
 }
 
-
 void ReadShopRow(db::Connection& conn, ShopSettings& s) {
   auto st = conn.prepare("SELECT shopid, shop_name, print_title, welcome_str FROM shop_info LIMIT 1");
   if (st.step()) {
@@ -32,7 +31,8 @@ void ReadShopRow(db::Connection& conn, ShopSettings& s) {
 
 void ReadSettingRow(db::Connection& conn, ShopSettings& s) {
   ReadShopSettings(conn, s.sale);
-  auto st = conn.prepare("SELECT needpsw, viewpsw, backup_every, add_rate, newsms, rowid FROM setting LIMIT 1");
+  auto st =
+      conn.prepare("SELECT needpsw, viewpsw, backup_every, add_rate, newsms, rowid FROM setting LIMIT 1");
   if (!st.step()) return;
   s.needpsw = db::FlagIsYes(st.text(0));
   s.viewpsw = st.text(1);

@@ -45,11 +45,11 @@ struct ShopSettings {
 
   // setting
   int64_t settingRowid = 0;  // the row the view password is rewritten in
-  bool needpsw = false;  // the day statistics ask for the view password
-  std::string viewpsw;   // the stored view password (hash or old scrambled text)
-  int backupEvery = 0;   // start-up backup: 0 every start, 1 Mondays, 2 first of the month
-  int addRate = 0;       // add_rate as read (the repair writes 1 for 0)
-  bool newsms = false;   // the SMS gateway account is known to work
+  bool needpsw = false;      // the day statistics ask for the view password
+  std::string viewpsw;       // the stored view password (hash or old scrambled text)
+  int backupEvery = 0;       // start-up backup: 0 every start, 1 Mondays, 2 first of the month
+  int addRate = 0;           // add_rate as read (the repair writes 1 for 0)
+  bool newsms = false;       // the SMS gateway account is known to work
 
   ServiceSwitches services;
   std::vector<DiscountLevel> discountLevels;  // table order

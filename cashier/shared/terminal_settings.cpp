@@ -109,7 +109,6 @@ TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& default
   return s;
 }
 
-
 void SaveTerminalSettings(IniFile& ini, const TerminalSettings& s) {
   const char* sec = kCashSection;
   WriteText(ini, "dazhe", s.dazhe.trimmed());

@@ -4,8 +4,8 @@
 #include <QWidget>
 
 #include "cashier/held/held_orders.h"
-#include "cashier/till/login_dialog.h"
 #include "cashier/startup/tdm.h"
+#include "cashier/till/login_dialog.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"

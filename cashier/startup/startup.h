@@ -25,7 +25,7 @@ struct [[nodiscard]] StartupResult {
 };
 
 struct StartupOptions {
-  QString appPath;     // program folder
+  QString appPath;         // program folder
   std::string lockFolder;  // empty: the user's runtime folder
   // Shows the login dialog and returns whether it passed; tests replace it.
   std::function<bool(TDM&)> login;

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 
 #include "common/core/db/db_errors.h"
+#include "common/core/db/stored_password.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
-#include "common/core/db/stored_password.h"
 #include "common/services/settings/users.h"
 
 namespace shop::till {

@@ -5,8 +5,8 @@
 #include <QShowEvent>
 
 #include "cashier/startup/tdm.h"
-#include "common/core/background.h"
 #include "cashier/till/main_form.h"
+#include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/logging.h"
 #include "common/core/net/cloud_copy.h"

@@ -4,16 +4,16 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
-#include "cashier/held/held_orders_dialog.h"
 #include "cashier/held/held_orders.h"
+#include "cashier/held/held_orders_dialog.h"
 #include "cashier/member_card/db_member_data.h"
 #include "cashier/member_card/member_card.h"
 #include "cashier/sale/sales_person.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
-#include "cashier/till/modal_windows.h"
 #include "cashier/till/member_panel.h"
+#include "cashier/till/modal_windows.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_busy.h"
@@ -26,7 +26,6 @@
 
 namespace shop::till {
 namespace {
-
 
 std::vector<QString> ListColumns(const QTableWidget* list) {
   std::vector<QString> columns;
@@ -121,8 +120,10 @@ void TmainForm::ApplyCardAgain(const QString& cardId) {
   DbMemberData members(dm_.conn());
   const std::vector<MemberRow> rows = members.Members(MemberMatch::Card, cardId.toStdString());
   std::optional<QString> refusal;
-  if (rows.empty()) refusal = QString::fromUtf8(kMemberNotFound);
-  else refusal = CardRefusal(rows.front(), CurrentClock().nowLocal().date());
+  if (rows.empty())
+    refusal = QString::fromUtf8(kMemberNotFound);
+  else
+    refusal = CardRefusal(rows.front(), CurrentClock().nowLocal().date());
   if (refusal) {
     ui::ShowWarningBox(*refusal + QStringLiteral("，本单按非会员处理"));
     return;
@@ -136,7 +137,8 @@ void TmainForm::refundBtnClick() {
   std::optional<RefundResult> r;
   {
     TillBusy::Scope scope(*busy_);
-    r = opts_.refundDialog ? opts_.refundDialog(this, dm_.conn(), sale_) : RunRefundDialog(this, dm_.conn(), sale_);
+    r = opts_.refundDialog ? opts_.refundDialog(this, dm_.conn(), sale_)
+                           : RunRefundDialog(this, dm_.conn(), sale_);
   }
   if (!r || r->lines.empty()) return;
   const QDateTime now = CurrentClock().nowLocal();
@@ -165,7 +167,8 @@ void TmainForm::refundBtnClick() {
 
 void TmainForm::HeldOrdersKey() {
   TillBusy::Scope scope(*busy_);
-  TguadanForm form(dm_.state().AppPath, [this](const QString& no) { return qudan(no); }, this);
+  TguadanForm form(
+      dm_.state().AppPath, [this](const QString& no) { return qudan(no); }, this);
   RunTillDialog(opts_, form);
 }
 

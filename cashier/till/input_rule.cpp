@@ -71,7 +71,8 @@ TypedKeyRoute RouteTypedKey(const TypedKeyState& s) {
   return TypedKeyRoute::Here;
 }
 
-std::size_t ScanStartInMovedRun(const std::string& code, const std::function<bool(const std::string&)>& isGoods) {
+std::size_t ScanStartInMovedRun(const std::string& code,
+                                const std::function<bool(const std::string&)>& isGoods) {
   if (isGoods(code)) return 0;
   const std::size_t min = static_cast<std::size_t>(kScannedCodeDigits);
   for (std::size_t k = 1; k + min <= code.size(); ++k) {

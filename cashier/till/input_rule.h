@@ -37,27 +37,27 @@ enum class InputPlace {
 
 // What just happened on the till.
 enum class TillEvent {
-  Activated,          // the window became the active one (shown, or back from a dialog over it)
-  CardApplied,        // a card went onto the sale (the card dialog's 确认, a held or returned sale's card)
-  CardNotApplied,     // the card dialog closed without putting its card on
-  StoredValuePaid,    // 卡支付F8: the card's stored value went into its box
-  CardPushed,         // a card number pushed (WeChat) into the card box
-  Settled,            // the sale was saved
-  SettleRefused,      // the settle key found nothing to settle, or not enough paid
-  PickListLeft,       // a pick list (goods or members) left without a choice
-  Recalled,           // a held sale taken back
-  ReturnAdded,        // return lines put on the sale
-  GoodsPushed,        // goods from the phone put on the sale
+  Activated,        // the window became the active one (shown, or back from a dialog over it)
+  CardApplied,      // a card went onto the sale (the card dialog's 确认, a held or returned sale's card)
+  CardNotApplied,   // the card dialog closed without putting its card on
+  StoredValuePaid,  // 卡支付F8: the card's stored value went into its box
+  CardPushed,       // a card number pushed (WeChat) into the card box
+  Settled,          // the sale was saved
+  SettleRefused,    // the settle key found nothing to settle, or not enough paid
+  PickListLeft,     // a pick list (goods or members) left without a choice
+  Recalled,         // a held sale taken back
+  ReturnAdded,      // return lines put on the sale
+  GoodsPushed,      // goods from the phone put on the sale
 };
 
 struct TillInputState {
-  int lines = 0;                  // lines of the sale
-  bool member = false;            // a card is on the sale
+  int lines = 0;                        // lines of the sale
+  bool member = false;                  // a card is on the sale
   InputPlace focus = InputPlace::None;  // where the focus is now
-  bool codeTyped = false;         // the code box holds text not entered yet
+  bool codeTyped = false;               // the code box holds text not entered yet
   bool cardBoxEmpty = true;
-  bool cardDialogUp = false;      // the card dialog (or a wait of the card look-up) is up
-  bool storedCoversDue = false;   // StoredValuePaid: the stored value pays the whole sale
+  bool cardDialogUp = false;     // the card dialog (or a wait of the card look-up) is up
+  bool storedCoversDue = false;  // StoredValuePaid: the stored value pays the whole sale
 };
 
 // Where the focus goes; None: it stays where it is.
@@ -93,7 +93,8 @@ bool LooksScanned(std::string_view run);
 // cashier had typed there before the scan came. When the whole code is no
 // goods, the scan is the shortest tail of at least kScannedCodeDigits
 // digits that is: the answer is where it starts (0: the whole code).
-std::size_t ScanStartInMovedRun(const std::string& code, const std::function<bool(const std::string&)>& isGoods);
+std::size_t ScanStartInMovedRun(const std::string& code,
+                                const std::function<bool(const std::string&)>& isGoods);
 
 // The money boxes of the till (cash, other means, stored value).
 bool IsMoneyBox(InputPlace place);

@@ -12,12 +12,14 @@
 namespace shop::till {
 
 QString EnterFlowNote(bool salesBoxOn, bool onlyHotkey) {
-  const QString toPayment = salesBoxOn && !onlyHotkey
-                                ? QStringLiteral("条码框为空时按回车先到“销售导购”，输入导购代码或直接按回车再转到现金收款，")
-                                : QStringLiteral("条码框为空时按回车转到现金收款，");
+  const QString toPayment =
+      salesBoxOn && !onlyHotkey
+          ? QStringLiteral("条码框为空时按回车先到“销售导购”，输入导购代码或直接按回车再转到现金收款，")
+          : QStringLiteral("条码框为空时按回车转到现金收款，");
   return QStringLiteral("扫描或输入商品条码后按回车加入商品；") + toPayment +
-         QStringLiteral("输入现金后按回车核对金额，再按回车结算打印。按 Home 键输入会员卡，"
-                        "框中已有卡号时按退格键整个清除。");
+         QStringLiteral(
+             "输入现金后按回车核对金额，再按回车结算打印。按 Home 键输入会员卡，"
+             "框中已有卡号时按退格键整个清除。");
 }
 
 ThelpForm::ThelpForm(const TerminalSettings& keys, bool salesBoxOn, QWidget* parent) : QDialog(parent) {

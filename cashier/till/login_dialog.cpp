@@ -26,7 +26,8 @@ QString LoginLogic::initialPasswordHint() {
 }
 
 LoginOutcome LoginLogic::attempt(const QString& user, const QString& typed) {
-  if (user.isEmpty()) return {LoginOutcome::NoUsers, QStringLiteral("系统不存在收银员帐号，请进入后台管理添加。")};
+  if (user.isEmpty())
+    return {LoginOutcome::NoUsers, QStringLiteral("系统不存在收银员帐号，请进入后台管理添加。")};
   ++passTime_;
   if (dm_.checkUserPassword(user, typed)) {
     auto& s = dm_.state();

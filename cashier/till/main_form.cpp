@@ -16,46 +16,46 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "cashier/till/background_window.h"
-#include "cashier/sale/discount_dialog.h"
-#include "cashier/till/key_help_dialog.h"
 #include "cashier/notices/sms_dialog.h"
 #include "cashier/notices/sms_send.h"
+#include "cashier/push/push_actions.h"
 #include "cashier/receipt/receipt_text.h"
 #include "cashier/receipt/till_receipts.h"
-#include "cashier/sale/price_dialog.h"
-#include "cashier/sale/salesperson_dialog.h"
 #include "cashier/sale/db_pricing_data.h"
-#include "cashier/settle/order_upload.h"
+#include "cashier/sale/discount_dialog.h"
+#include "cashier/sale/price_dialog.h"
 #include "cashier/sale/sales_person.h"
+#include "cashier/sale/salesperson_dialog.h"
 #include "cashier/settings/receipt_template_dialog.h"
 #include "cashier/settings/settings_dialog.h"
+#include "cashier/settle/order_upload.h"
 #include "cashier/startup/tdm.h"
-#include "common/core/background.h"
+#include "cashier/till/background_window.h"
+#include "cashier/till/floating_icon.h"
+#include "cashier/till/key_help_dialog.h"
 #include "cashier/till/lock_screen.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_busy.h"
-#include "cashier/push/push_actions.h"
 #include "cashier/till/till_icons.h"
-#include "cashier/till/till_keys.h"
 #include "cashier/till/till_input.h"
+#include "cashier/till/till_keys.h"
 #include "cashier/till/till_parts.h"
-#include "cashier/till/floating_icon.h"
+#include "common/core/background.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/settings_writes.h"
 #include "common/core/logging.h"
-#include "common/core/text/sms_log.h"
 #include "common/core/net/http.h"
 #include "common/core/net/push_client.h"
 #include "common/core/settings.h"
 #include "common/core/text/inifile.h"
-#include "common/core/text/till_ini.h"
 #include "common/core/text/numbers.h"
+#include "common/core/text/sms_log.h"
 #include "common/core/text/textfile.h"
+#include "common/core/text/till_ini.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "platform/customer_display.h"
@@ -115,10 +115,11 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   smsLine_ = std::make_shared<SmsGatewayLine>();
   smsLine_->gateway = sms_.get();
   printer_ = opts_.printer ? std::move(opts_.printer) : std::make_unique<platform::CupsReceiptPrinter>();
-  receipts_ = std::make_unique<TillReceipts>(*printer_, dm_.state().AppPath,
-                                             [this](const QString& line) { setStatus1(line); },
-                                             opts_.receiptPictureWait, this);
-  if (!opts_.printTextFile) opts_.printTextFile = [this](const QString& path) { receipts().printFile(path, true); };
+  receipts_ = std::make_unique<TillReceipts>(
+      *printer_, dm_.state().AppPath, [this](const QString& line) { setStatus1(line); },
+      opts_.receiptPictureWait, this);
+  if (!opts_.printTextFile)
+    opts_.printTextFile = [this](const QString& path) { receipts().printFile(path, true); };
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
   push_ = std::make_unique<PushClient>();
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
@@ -186,12 +187,14 @@ void TmainForm::connectShell() {
   ui::ConnectGuarded(lockAction, &QAction::triggered, this, [this] { LockScreen(); });
   ui::ConnectGuarded(N5, &QAction::triggered, this, [this] { ShowTillFromTray(); });
   ui::ConnectGuarded(N6, &QAction::triggered, this, [this] { ExitFromTray(); });
-  ui::ConnectGuarded(findChild<QAction*>("F21"), &QAction::triggered, this, [this] { BirthdayReminderKey(); });
+  ui::ConnectGuarded(findChild<QAction*>("F21"), &QAction::triggered, this,
+                     [this] { BirthdayReminderKey(); });
   ui::ConnectGuarded(findChild<QAction*>("F31"), &QAction::triggered, this, [this] { GoodsQueryKey(); });
   ui::ConnectGuarded(findChild<QAction*>("F41"), &QAction::triggered, this,
                      [this] { DayStatistics(kViewPasswordMenuCaption); });
   ui::ConnectGuarded(queryBtn, &QToolButton::clicked, this, [this] { GoodsQueryKey(); });
-  ui::ConnectGuarded(tongjiBtn, &QToolButton::clicked, this, [this] { DayStatistics(kViewPasswordKeyCaption); });
+  ui::ConnectGuarded(tongjiBtn, &QToolButton::clicked, this,
+                     [this] { DayStatistics(kViewPasswordKeyCaption); });
   ui::ConnectGuarded(refundBtn, &QToolButton::clicked, this, [this] { refundBtnClick(); });
   ui::ConnectGuarded(cashboxBtn, &QToolButton::clicked, this, [this] { cashboxBtnClick(); });
 }
@@ -328,7 +331,8 @@ void TmainForm::probeSmsGateway() {
       this,
       [line = smsLine_, user, pass, alreadyUsable, servers] {
         std::unique_lock<std::timed_mutex> hold(line->lock, kSmsLineWait);
-        if (!hold.owns_lock() || !line->gateway) return platform::SmsProbeResult{false, alreadyUsable, std::nullopt};
+        if (!hold.owns_lock() || !line->gateway)
+          return platform::SmsProbeResult{false, alreadyUsable, std::nullopt};
         return platform::ProbeSmsGateway(*line->gateway, user, pass, alreadyUsable, servers);
       },
       [this](TaskResult<platform::SmsProbeResult> r) {
@@ -393,7 +397,6 @@ void TmainForm::Timer1Timer() {
     status1->setText(CurrentClock().nowLocal().toString(QStringLiteral("MM月dd日 hh:mm")));
   }
 }
-
 
 void TmainForm::WindowActivated() {
   if (isVisible()) parts_->input->After(TillEvent::Activated);
@@ -610,7 +613,8 @@ void TmainForm::SettingBtnClick() {
                      [this](const QString& file) { dm_.state().LogoFile = file; });
   ui::ConnectGuarded(&form, &TsettingForm::qrCodeFileChanged, this,
                      [this](const QString& file) { dm_.state().QrCodeFile = file; });
-  ui::ConnectGuarded(&form, &TsettingForm::templateSettingsRequested, this, [this, &form] { OpenTemplateWindow(&form); });
+  ui::ConnectGuarded(&form, &TsettingForm::templateSettingsRequested, this,
+                     [this, &form] { OpenTemplateWindow(&form); });
   if (form.exec() == QDialog::Accepted) readIni();
 }
 

@@ -15,21 +15,21 @@
 #include <memory>
 #include <optional>
 
-#include "cashier/till/background_window.h"
 #include "cashier/member_card/card_dialog.h"
 #include "cashier/member_card/count_card_dialog.h"
 #include "cashier/push/push_target.h"
-#include "cashier/settle/pay_mode_dialog.h"
-#include "cashier/settle/pay_wait_dialog.h"
-#include "cashier/till/login_dialog.h"
-#include "cashier/sale/quantity_dialog.h"
 #include "cashier/returns/refund_dialog.h"
 #include "cashier/sale/entry_rules.h"
+#include "cashier/sale/quantity_dialog.h"
 #include "cashier/sale/sale_engine.h"
 #include "cashier/sale/sales_person.h"
+#include "cashier/settle/pay_mode_dialog.h"
+#include "cashier/settle/pay_wait_dialog.h"
 #include "cashier/settle/scan_pay.h"
-#include "cashier/shared/terminal_settings.h"
 #include "cashier/shared/shop_settings_loader.h"
+#include "cashier/shared/terminal_settings.h"
+#include "cashier/till/background_window.h"
+#include "cashier/till/login_dialog.h"
 #include "cashier/till/till_backup.h"
 #include "common/core/text/money.h"
 #include "platform/customer_display.h"
@@ -103,7 +103,8 @@ struct TillWindowOptions {
   std::function<std::optional<WxCardDetail>(const std::string& code)> wxCardQuery;
   // The till's card issue with the number typed; the new number when saved.
   // Unset: TmemberaddForm.
-  std::function<std::optional<QString>(QWidget* parent, db::Connection&, const QString& cardNo)> newCardDialog;
+  std::function<std::optional<QString>(QWidget* parent, db::Connection&, const QString& cardNo)>
+      newCardDialog;
   // Prints a text file of the program folder (the member sheet). Unset: the
   // till's receipt printer, with the logo and the shop's QR picture.
   PrintFileHook printTextFile;
@@ -133,8 +134,8 @@ struct TillShellState {
   QString OrderNo = QStringLiteral("00000000000");
   int sales_id = -1;  // no salesperson
   QString sales_name;
-  bool CardDialogActive = false;  // the member card dialog is up
-  ScanCharge charge;              // a scan payment of this sale, until it is saved
+  bool CardDialogActive = false;     // the member card dialog is up
+  ScanCharge charge;                 // a scan payment of this sale, until it is saved
   std::uint64_t chargeAttempts = 0;  // scan requests sent in this run
 };
 
@@ -221,21 +222,21 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void DayStatistics(const QString& passwordCaption);
   // True when no view password is needed or the right one was typed.
   bool ViewPasswordPassed(const QString& caption);
-  void BirthdayReminderKey();  // TbirthRemindForm
-  void GoodsQueryKey();        // TgoodsqueryForm
-  void OpenDayStatistics();    // TtongjiForm, after the view password
-  void HeldOrdersKey();        // TguadanForm
-  void HoldOrder();            // holds the sale, after the question
+  void BirthdayReminderKey();     // TbirthRemindForm
+  void GoodsQueryKey();           // TgoodsqueryForm
+  void OpenDayStatistics();       // TtongjiForm, after the view password
+  void HeldOrdersKey();           // TguadanForm
+  void HoldOrder();               // holds the sale, after the question
   bool qudan(const QString& no);  // takes a held sale back; false: nothing changed
   // The drawer pulse as a raw job to the receipt printer; empty reason: the key.
   void OpenCashDrawer(const QString& reason = {});
   // Puts a card on the sale again by its number (a held or returned sale);
   // one that no longer passes is told and the sale goes on without member.
   void ApplyCardAgain(const QString& cardId);
-  void refundBtnClick();   // TrefundForm
-  void cashboxBtnClick();  // TcashmgrForm
-  void printBtnClick();        // settle and print
-  void printPreBtnClick();     // "打印上一单"
+  void refundBtnClick();    // TrefundForm
+  void cashboxBtnClick();   // TcashmgrForm
+  void printBtnClick();     // settle and print
+  void printPreBtnClick();  // "打印上一单"
   // The receipts of saved sales, the reprint and the till's other printouts.
   TillReceipts& receipts();
 
@@ -342,7 +343,7 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   std::unique_ptr<TillParts> parts_;
   std::unique_ptr<TillBusy> busy_;
   std::unique_ptr<TillPushActions> pushActions_;
-  bool cloudUploading_ = false;                    // one cloud upload at a time
+  bool cloudUploading_ = false;  // one cloud upload at a time
   std::unique_ptr<OrderUploader> uploader_;
   std::unique_ptr<TillShopCopy> shopCopy_;
   bool startupCopyDue_ = false;  // set at creation, started at the first showing
@@ -353,8 +354,8 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   [[nodiscard]] bool SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order,
                                       SavedOrder& saved);
   void FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing, const QDateTime& now);
-  SettleContext StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved, bool online,
-                             bool print, const QDateTime& now);
+  SettleContext StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved,
+                             bool online, bool print, const QDateTime& now);
   bool ChargeScan(const std::string& mode);
   ScanReply SendScanCharge(const ScanRequest& r, std::uint64_t attempt);
   bool ResolvePendingCharge();

@@ -13,9 +13,9 @@
 #include <QTimer>
 
 #include "cashier/member_card/card_issue_dialog.h"
-#include "cashier/shared/net_wait_dialog.h"
-#include "cashier/sale/goods_lookup.h"
 #include "cashier/member_card/db_member_data.h"
+#include "cashier/sale/goods_lookup.h"
+#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
@@ -106,7 +106,9 @@ void MemberPanel::connectParts() {
   ui::ConnectGuarded(memberGrid, &QTableView::doubleClicked, this, [this] { memberGridChoose(); });
 }
 
-void MemberPanel::setPointsKeyHint(const QString& key) { cardLbl->setToolTip(QStringLiteral("快捷方式 ") + key); }
+void MemberPanel::setPointsKeyHint(const QString& key) {
+  cardLbl->setToolTip(QStringLiteral("快捷方式 ") + key);
+}
 
 void MemberPanel::setEnabled(bool enabled) { leftbuttomPanel->setEnabled(enabled); }
 
@@ -162,7 +164,8 @@ bool MemberPanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
     ui::Guarded([this] { cardNoEdit->clear(); });
     return true;
   }
-  const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
+  const bool enter =
+      (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
   if (!enter) return false;
   if (target == cardNoEdit) {
     cardNoEditKeyPress();
@@ -189,8 +192,8 @@ void MemberPanel::restoreCardBox() {
 }
 
 bool MemberPanel::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason &&
-      parts_.window.isVisible()) {
+  if (e->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason && parts_.window.isVisible()) {
     if (o == cardNoEdit && QApplication::focusWidget() != memberGrid) {
       ui::Guarded([this] { cardNoEditExit(); });
     } else if (o == memberGrid && memberGrid->isVisible()) {
@@ -304,7 +307,8 @@ void MemberPanel::notAMember(const std::string& text) {
   }
   std::optional<QString> saved;
   parts_.shell.CardDialogActive = true;
-  ui::Guarded([&] { saved = newCardDialog()(&parts_.window, parts_.dm.conn(), QString::fromStdString(text)); });
+  ui::Guarded(
+      [&] { saved = newCardDialog()(&parts_.window, parts_.dm.conn(), QString::fromStdString(text)); });
   parts_.shell.CardDialogActive = false;
   if (!saved) {
     emptyCardBox();
@@ -398,8 +402,17 @@ void MemberPanel::showMemberBoxes() {
 
 CardDialogContext MemberPanel::cardContext() {
   const auto& st = parts_.dm.state();
-  CardDialogContext c{*members_, parts_.engine, parts_.sale, st.IsOnline, st.ShopID.toStdString(), st.AppPath,
-                      parts_.terminal.dayin, parts_.opts.printTextFile, {}, {}, {}};
+  CardDialogContext c{*members_,
+                      parts_.engine,
+                      parts_.sale,
+                      st.IsOnline,
+                      st.ShopID.toStdString(),
+                      st.AppPath,
+                      parts_.terminal.dayin,
+                      parts_.opts.printTextFile,
+                      {},
+                      {},
+                      {}};
   db::Connection& conn = parts_.dm.conn();
   c.newCard = [&conn, issue = newCardDialog()](QWidget* parent, const QString& cardNo) {
     return issue(parent, conn, cardNo);
@@ -464,8 +477,9 @@ void MemberPanel::openCountCard(const MemberRow& row) {
   parts_.shell.CardDialogActive = true;
   bool applied = false;
   ui::Guarded([&] {
-    applied = parts_.opts.countDialog ? parts_.opts.countDialog(&parts_.window, in, parts_.engine, parts_.sale)
-                                      : RunCountDialog(&parts_.window, in, parts_.engine, parts_.sale);
+    applied = parts_.opts.countDialog
+                  ? parts_.opts.countDialog(&parts_.window, in, parts_.engine, parts_.sale)
+                  : RunCountDialog(&parts_.window, in, parts_.engine, parts_.sale);
   });
   parts_.shell.CardDialogActive = false;
   if (!applied) {

@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "cashier/settle/pay_mode_dialog.h"
 #include "cashier/sale/entry_rules.h"
 #include "cashier/settle/order_save.h"
+#include "cashier/settle/pay_mode_dialog.h"
+#include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
-#include "cashier/startup/tdm.h"
 #include "cashier/till/till_parts.h"
 #include "common/core/db/connection.h"
 #include "common/core/logging.h"
@@ -42,7 +42,8 @@ QString PaymentPanel::totalText() const { return totalMoneyEdit->text(); }
 void PaymentPanel::setOther(Money m) { SetBox(yinlianEdit, m); }
 
 void PaymentPanel::zeroCashWhenCovered() {
-  if (!parts_.sale.lines.empty() && cashEmpty() && other() + stored() >= due()) SetBox(receivemoneyEdit, Money());
+  if (!parts_.sale.lines.empty() && cashEmpty() && other() + stored() >= due())
+    SetBox(receivemoneyEdit, Money());
 }
 void PaymentPanel::setMode(const QString& mode) { Label14->setText(mode); }
 void PaymentPanel::setSettleEnabled(bool enabled) { printBtn->setEnabled(enabled); }

@@ -24,7 +24,6 @@ namespace shop::till {
 
 namespace {
 
-
 ui::MoneyEdit* PayBox(const char* name, const QString& hint, QWidget* parent) {
   auto* e = new ui::MoneyEdit(parent);
   e->setObjectName(name);
@@ -179,7 +178,8 @@ void PaymentPanel::connectParts() {
   ui::ConnectGuarded(jiesuanBtn, &QPushButton::clicked, this, [this] { parts_.window.jiesuanBtnClick(); });
   ui::ConnectGuarded(changeMoneyEdit, &QLineEdit::textChanged, this,
                      [this](const QString& text) { changeMoneyEditChange(text); });
-  for (QWidget* box : {static_cast<QWidget*>(yinlianEdit), static_cast<QWidget*>(kafuEdit)}) box->installEventFilter(this);
+  for (QWidget* box : {static_cast<QWidget*>(yinlianEdit), static_cast<QWidget*>(kafuEdit)})
+    box->installEventFilter(this);
 }
 
 void PaymentPanel::setCurrencySymbol(const QString& sign) {

@@ -27,5 +27,4 @@ void TmainForm::DayStatistics(const QString& passwordCaption) {
   if (ViewPasswordPassed(passwordCaption)) OpenDayStatistics();
 }
 
-
 }  // namespace shop::till

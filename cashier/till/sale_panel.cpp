@@ -30,7 +30,6 @@ namespace shop::till {
 
 namespace {
 
-
 bool IsEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 // Captions and widths of the visible sale columns; the other ten cells of a
@@ -346,7 +345,8 @@ void SalePanel::finishAdd(const ScanOutcome& out) {
       return;
     }
     parts_.paymentPanel->syncPayBoxes(parts_.sale);
-    const ScanOutcome priced = parts_.engine.AddGoods(parts_.sale, out.code.rows.front(), TillParts::now(), entry);
+    const ScanOutcome priced =
+        parts_.engine.AddGoods(parts_.sale, out.code.rows.front(), TillParts::now(), entry);
     ShowSale(priced.quantityText);
     return;
   }
@@ -498,7 +498,9 @@ void SalePanel::clearSalesPerson() {
   salesEdit->clear();
 }
 
-void SalePanel::showOrderNo(const QString& orderNo) { liushuiLbl->setText(QStringLiteral("小票流水号：") + orderNo); }
+void SalePanel::showOrderNo(const QString& orderNo) {
+  liushuiLbl->setText(QStringLiteral("小票流水号：") + orderNo);
+}
 
 void SalePanel::salesEditKeyPress() {
   const QString text = salesEdit->text().trimmed();

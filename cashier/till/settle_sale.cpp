@@ -7,19 +7,21 @@
 #include <QRandomGenerator>
 #include <random>
 
-#include "cashier/till/key_help_dialog.h"
-#include "cashier/shared/net_wait_dialog.h"
+#include "cashier/receipt/cash_drawer.h"
+#include "cashier/receipt/till_receipts.h"
+#include "cashier/sale/pricing.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/settle/order_upload.h"
-#include "cashier/sale/pricing.h"
+#include "cashier/settle/settle_steps.h"
+#include "cashier/shared/net_wait_dialog.h"
 #include "cashier/startup/tdm.h"
+#include "cashier/till/key_help_dialog.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
-#include "cashier/settle/settle_steps.h"
-#include "cashier/till/till_input.h"
 #include "cashier/till/till_busy.h"
+#include "cashier/till/till_input.h"
 #include "cashier/till/till_parts.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
@@ -27,14 +29,11 @@
 #include "common/core/logging.h"
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"
+#include "common/core/text/qt_text.h"
 #include "common/ui/busy_save.h"
 #include "common/ui/prompter.h"
 #include "platform/customer_display.h"
 #include "platform/memory_trim.h"
-
-#include "cashier/receipt/cash_drawer.h"
-#include "cashier/receipt/till_receipts.h"
-#include "common/core/text/qt_text.h"
 
 namespace shop::till {
 
@@ -93,8 +92,8 @@ bool TmainForm::ResolvePendingCharge() {
     NetWaitOptions w;
     w.text = QStringLiteral("正在查询%1支付结果").arg(PayName(c.mode));
     const std::string url = Setting(BuildSetting::ApiBase) + QueryPath(c.mode);
-    const WaitResult<std::string> r =
-        WaitForWork(this, w, [url, body = PollBody(c.tradeNo), http = opts_.http] { return HttpPost(url, body, http); });
+    const WaitResult<std::string> r = WaitForWork(
+        this, w, [url, body = PollBody(c.tradeNo), http = opts_.http] { return HttpPost(url, body, http); });
     // No answer in time (or given up): the cashier decides below.
     paid = r.done() && DecidePollReply(*r.value) == PollVerdict::Paid;
   }
@@ -118,7 +117,8 @@ void TmainForm::LateScanReply(std::uint64_t attempt, const std::string& mode, co
     // The sale went on without it (settled another way, or cleared): a
     // payment reported now must be set right by hand, so the log keeps it.
     if (reply.verdict == ScanReply::Verdict::Paid) {
-      qCWarning(lcTill) << "scan charge reported paid after its sale went on; trade:" << reply.tradeNo.c_str();
+      qCWarning(lcTill) << "scan charge reported paid after its sale went on; trade:"
+                        << reply.tradeNo.c_str();
       status1->setText(ToQString(mode) + QStringLiteral("结果迟到：顾客已付款，请核对是否重复收款"));
     }
     return;
@@ -336,12 +336,14 @@ OrderInput TmainForm::SettleOrderInput(const QDateTime& now) const {
 
 // The order built and saved whole; a refusal or a failed save is told and
 // the sale stays as it is.
-bool TmainForm::SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order, SavedOrder& saved) {
+bool TmainForm::SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order,
+                                 SavedOrder& saved) {
   PaymentPanel& pay = *parts_->paymentPanel;
   try {
     order = BuildOrder(in);
     // The busy guard holds a second settle while the save waits its turn.
-    saved = SaveOrder(dm_.conn(), order, now, ui::WindowBusyRetry([this](const QString& t) { status1->setText(t); }));
+    saved = SaveOrder(dm_.conn(), order, now,
+                      ui::WindowBusyRetry([this](const QString& t) { status1->setText(t); }));
     return true;
   } catch (const OrderError& e) {
     pay.setSettleEnabled(true);
@@ -358,7 +360,8 @@ bool TmainForm::SaveSettledOrder(const OrderInput& in, const QDateTime& now, Bui
 
 // After the commit: the upload, the receipt and notice steps, the drawer,
 // and the till cleared for the next customer.
-void TmainForm::FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing, const QDateTime& now) {
+void TmainForm::FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing,
+                             const QDateTime& now) {
   PaymentPanel& pay = *parts_->paymentPanel;
   shell_.charge = ScanCharge{};
   shell_.OrderNo = ToQString(saved.orderNo);
@@ -366,7 +369,9 @@ void TmainForm::FinishSettle(const BuiltOrder& order, const SavedOrder& saved, b
   pay.setSettleEnabled(true);
 
   const bool online = dm_.state().IsOnline;
-  if (online) uploader_->Upload({saved.rowid, saved.orderNo, LiveUploadBody(order, saved, dm_.state().ShopID.toStdString())});
+  if (online)
+    uploader_->Upload(
+        {saved.rowid, saved.orderNo, LiveUploadBody(order, saved, dm_.state().ShopID.toStdString())});
 
   const Sale settled = sale_;
   const SettleContext ctx = StepsContext(settled, order, saved, online, printing && !terminal_.dayin, now);
@@ -387,7 +392,8 @@ void TmainForm::FinishSettle(const BuiltOrder& order, const SavedOrder& saved, b
                                   : QStringLiteral("处理完毕，等待下一位顾客；") + note);
   parts_->input->After(TillEvent::Settled);
 
-  const int draw = opts_.settleRandom ? opts_.settleRandom() : static_cast<int>(QRandomGenerator::global()->bounded(4));
+  const int draw =
+      opts_.settleRandom ? opts_.settleRandom() : static_cast<int>(QRandomGenerator::global()->bounded(4));
   if (draw == 2) RefreshLatestBackup();
   platform::TrimWorkingSet();
 }
@@ -406,9 +412,10 @@ SettleContext TmainForm::StepsContext(const Sale& settled, const BuiltOrder& ord
                        .smsLoggedIn = smsLoggedIn_,
                        .smsLine = smsLine_,
                        .receiver = this,
-                       .status = [self](const QString& line) {
-                         if (self) self->setStatus1(line);
-                       },
+                       .status =
+                           [self](const QString& line) {
+                             if (self) self->setStatus1(line);
+                           },
                        .sale = settled,
                        .order = order,
                        .saved = saved,
@@ -429,7 +436,8 @@ void TmainForm::RunSettleSteps(const SettleContext& ctx) {
     } catch (const std::exception& e) {
       qCWarning(lcTill) << what << "failed:" << e.what();
       // The status line shows our own words, never the engine's.
-      status1->setText(QString::fromUtf8(what) + QStringLiteral("失败：") + QString::fromStdString(db::ErrorMessage(e)));
+      status1->setText(QString::fromUtf8(what) + QStringLiteral("失败：") +
+                       QString::fromStdString(db::ErrorMessage(e)));
     } catch (...) {
       qCWarning(lcTill) << what << "failed";
       status1->setText(QString::fromUtf8(what) + QStringLiteral("失败"));

@@ -113,7 +113,8 @@ TillShopCopy::TillShopCopy(std::string dbPath, std::string key, CopyFunction cop
 
 TillShopCopy::~TillShopCopy() {
   cancel();
-  if (!wait(std::chrono::milliseconds(3000))) qCWarning(lcBackup) << "the copy of the shop file did not stop in time";
+  if (!wait(std::chrono::milliseconds(3000)))
+    qCWarning(lcBackup) << "the copy of the shop file did not stop in time";
 }
 
 bool TillShopCopy::running() const {
@@ -185,7 +186,8 @@ bool TillShopCopy::start(QObject* receiver, const QString& target, std::function
         } else if (r.ok() && *r.value == db::kShopCopyCancelled) {
           outcome = Outcome::Cancelled;
         } else {
-          qCWarning(lcBackup) << "copy not made:" << target << (r.ok() ? QString::fromStdString(*r.value) : r.error);
+          qCWarning(lcBackup) << "copy not made:" << target
+                              << (r.ok() ? QString::fromStdString(*r.value) : r.error);
         }
         if (onDone) onDone(outcome);
       });

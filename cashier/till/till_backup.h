@@ -75,8 +75,8 @@ class TillShopCopy {
   // Starts copying dat.db to target on the task pool. onProgress (the share
   // done, 0..99, each time it grows) and onDone come on the UI thread while
   // receiver exists. False when a copy is running: nothing is started.
-  [[nodiscard]] bool start(QObject* receiver, const QString& target, std::function<void(int percent)> onProgress,
-                           std::function<void(Outcome)> onDone);
+  [[nodiscard]] bool start(QObject* receiver, const QString& target,
+                           std::function<void(int percent)> onProgress, std::function<void(Outcome)> onDone);
   // From start until its onDone has run (or its receiver went).
   bool running() const;
   // Asks the running copy to stop between chunks; it ends as Cancelled.

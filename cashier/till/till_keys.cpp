@@ -34,7 +34,8 @@ bool TillKeys::eventFilter(QObject* watched, QEvent* e) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (FormKeyDown(watched, key) || parts_.input->TypedKey(watched, key) ||
         parts_.salePanel->ControlKeyPress(watched, key) ||
-        parts_.memberPanel->ControlKeyPress(watched, key) || parts_.paymentPanel->ControlKeyPress(watched, key))
+        parts_.memberPanel->ControlKeyPress(watched, key) ||
+        parts_.paymentPanel->ControlKeyPress(watched, key))
       return true;
   }
   return QObject::eventFilter(watched, e);
@@ -45,8 +46,9 @@ TillKeyState TillKeys::KeyState(const QObject* target) const {
   s.stage = parts_.shell.EntryStage;
   s.lineCount = static_cast<int>(parts_.sale.lines.size());
   s.selected = parts_.sale.selected;
-  s.place = parts_.salePanel->isPickGrid(target) || parts_.memberPanel->isPickGrid(target) ? KeyPlace::PickGrid
-                                                                                           : KeyPlace::Other;
+  s.place = parts_.salePanel->isPickGrid(target) || parts_.memberPanel->isPickGrid(target)
+                ? KeyPlace::PickGrid
+                : KeyPlace::Other;
   s.quantityKey = parts_.terminal.shuliangK;
   s.pointsKey = parts_.terminal.jifenK;
   s.discountKey = parts_.terminal.dazheK;

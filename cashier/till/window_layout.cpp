@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 
 #include "cashier/till/background_window.h"
+#include "cashier/till/floating_icon.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
-#include "cashier/till/till_parts.h"
 #include "cashier/till/till_icons.h"
-#include "cashier/till/floating_icon.h"
+#include "cashier/till/till_parts.h"
 
 namespace shop::till {
 

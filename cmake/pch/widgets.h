@@ -1,7 +1,5 @@
 // Precompiled for the window libraries: the core set plus Qt Gui and Widgets.
 #pragma once
-#include "cmake/pch/core.h"
-
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -31,3 +29,5 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "cmake/pch/core.h"

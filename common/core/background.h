@@ -40,7 +40,7 @@ namespace detail {
 void LogTaskFailure(const QString& error);
 // Inside a catch: logs the exception's own text, returns the mapped one.
 QString TaskFailureText();
-}
+}  // namespace detail
 
 // Runs work() on the pool, then done(TaskResult) on the UI thread when
 // receiver still exists. work must not need the UI thread.

@@ -16,7 +16,7 @@ const Clock& CurrentClock();
 void SetClock(const Clock* clock);
 
 // Local time texts as the database stores them.
-QString NowText();   // "yyyy-MM-dd hh:mm:ss"
-QString TodayText(); // "yyyy-MM-dd"
+QString NowText();    // "yyyy-MM-dd hh:mm:ss"
+QString TodayText();  // "yyyy-MM-dd"
 
 }  // namespace shop

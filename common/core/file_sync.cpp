@@ -41,7 +41,9 @@ bool Run(SyncKind kind, const std::string& path) {
 
 bool SyncFile(const std::string& path) { return Run(SyncKind::File, path); }
 
-bool SyncFolder(const std::string& dir) { return Run(SyncKind::Folder, dir.empty() ? std::string(".") : dir); }
+bool SyncFolder(const std::string& dir) {
+  return Run(SyncKind::Folder, dir.empty() ? std::string(".") : dir);
+}
 
 bool SyncParentFolder(const std::string& path) {
   const std::string dir = std::filesystem::path(path).parent_path().string();
@@ -55,7 +57,8 @@ bool CopyFileDurably(const std::string& from, const std::string& to) {
   fs::remove(tmp, ec);
   fs::copy_file(from, tmp, ec);
   // copy_file gives the copy the source's mode.
-  if (!ec) fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  if (!ec)
+    fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
   if (ec || !SyncFile(tmp)) {
     fs::remove(tmp, ec);
     return false;

@@ -51,11 +51,16 @@ LogSink& Sink() {
 
 const char* LevelText(QtMsgType type) {
   switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "critical";
-    case QtFatalMsg: return "fatal";
+    case QtDebugMsg:
+      return "debug";
+    case QtInfoMsg:
+      return "info";
+    case QtWarningMsg:
+      return "warning";
+    case QtCriticalMsg:
+      return "critical";
+    case QtFatalMsg:
+      return "fatal";
   }
   return "?";
 }
@@ -81,11 +86,10 @@ void OpenDay(LogSink& s, const QDate& day) {
 
 void Handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
   const QDateTime now = kWallClock.nowLocal();
-  const QByteArray line = (now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + u' ' +
-                           QLatin1String(LevelText(type)) + u' ' +
-                           QLatin1String(ctx.category ? ctx.category : "default") + QStringLiteral(": ") + msg +
-                           u'\n')
-                              .toUtf8();
+  const QByteArray line =
+      (now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + u' ' + QLatin1String(LevelText(type)) +
+       u' ' + QLatin1String(ctx.category ? ctx.category : "default") + QStringLiteral(": ") + msg + u'\n')
+          .toUtf8();
   LogSink& s = Sink();
   {
     QMutexLocker lock(&s.mutex);
@@ -104,7 +108,8 @@ void Handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) 
 
 QString LogFolder(const QString& program) {
   QString base = qEnvironmentVariable("XDG_STATE_HOME");
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/state");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base))
+    base = QDir::homePath() + QStringLiteral("/.local/state");
   return QDir::cleanPath(base + u'/' + program);
 }
 
@@ -130,7 +135,9 @@ bool InstallLogHandler(const QString& program, const QString& folder) {
   const QString dir = folder.isEmpty() ? LogFolder(program) : folder;
   const bool made = QDir().mkpath(dir);
   // As for the file: the log goes on either way.
-  if (made) (void)QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (made)
+    (void)QFile::setPermissions(dir,
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   {
     QMutexLocker lock(&s.mutex);
     s.file.close();

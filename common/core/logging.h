@@ -34,7 +34,8 @@ QString LogFolder(const QString& program);
 // The file of one day in a folder: "<program>-yyyy-MM-dd.log".
 QString LogFilePath(const QString& folder, const QString& program, const QDate& day);
 // Removes the program's log files of days before today - (daysKept - 1).
-void RemoveOldLogs(const QString& folder, const QString& program, const QDate& today, int daysKept = kLogDaysKept);
+void RemoveOldLogs(const QString& folder, const QString& program, const QDate& today,
+                   int daysKept = kLogDaysKept);
 
 // Installs the program's message handler: standard error and the day's file
 // in `folder` (LogFolder(program) when empty). Old files are removed. Returns

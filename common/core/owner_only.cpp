@@ -35,9 +35,9 @@ bool MakeOwnerOnly(const std::string& path) {
 
 const std::vector<std::string>& ShopFolderFileNames() {
   static const std::vector<std::string> names{
-      "dat.db",       "dat.db.lock",  "dat.dbbak",     "Tallowin.ini",    "output.txt",  "打印模板.txt",
-      "小票自定义.txt", "hlist.xml",    "dxinfo.txt",    "dxinfo.txt.lock", "日统计.txt",  "生日短信.txt",
-      "memberinfo.txt", "qrcode.bmp", "qrcodewxc.bmp", "zsqrcode.jpg",
+      "dat.db",         "dat.db.lock", "dat.dbbak",     "Tallowin.ini",    "output.txt", "打印模板.txt",
+      "小票自定义.txt", "hlist.xml",   "dxinfo.txt",    "dxinfo.txt.lock", "日统计.txt", "生日短信.txt",
+      "memberinfo.txt", "qrcode.bmp",  "qrcodewxc.bmp", "zsqrcode.jpg",
   };
   return names;
 }
@@ -50,7 +50,8 @@ std::vector<std::string> ShopFolderPrivatePaths(const std::string& appPath) {
   for (fs::directory_iterator it(appPath, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code statEc;
-    if (IsHeldLinesName(name) && fs::is_regular_file(it->symlink_status(statEc))) out.push_back(appPath + name);
+    if (IsHeldLinesName(name) && fs::is_regular_file(it->symlink_status(statEc)))
+      out.push_back(appPath + name);
   }
   const std::string backups = appPath + kBackupFolderName;
   if (fs::is_directory(fs::symlink_status(backups, ec))) {

@@ -9,8 +9,8 @@ namespace shop {
 
 // Result codes of the gateway calls.
 inline constexpr int kSmsOk = 0;
-inline constexpr int kSmsNotConnected = -1;     // also every answer of a missing plug-in
-inline constexpr int kSmsEmptyInput = -2;       // send: numbers or text empty
+inline constexpr int kSmsNotConnected = -1;      // also every answer of a missing plug-in
+inline constexpr int kSmsEmptyInput = -2;        // send: numbers or text empty
 inline constexpr int kSmsDataCheckError = 7001;  // send: data check error
 inline constexpr int kSmsNumbersRefused = 7061;  // send: some or all numbers refused
 // A login's answer when no gateway plug-in is installed (no gateway code).

@@ -53,8 +53,7 @@ std::optional<Money> AsMoney(const QVariant& v) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    {
+    case QMetaType::ULongLong: {
       // Beyond the money bound is not an amount (and would not fit Money).
       const qlonglong yuan = v.toLongLong();
       const int64_t bound = kMaxMoney.units() / Money::kScale;
@@ -125,7 +124,8 @@ QString Printf(const QVariant& v, const QString& format) {
 }
 
 bool IsDateFormat(const QString& f) {
-  return f.contains(QLatin1String("yy")) || f.contains(QLatin1String("dd")) || f.contains(QLatin1String("hh"));
+  return f.contains(QLatin1String("yy")) || f.contains(QLatin1String("dd")) ||
+         f.contains(QLatin1String("hh"));
 }
 
 QString DateText(const QVariant& v, const QString& format) {
@@ -142,8 +142,10 @@ QString DateText(const QVariant& v, const QString& format) {
 
 QString FormatValue(const QVariant& value, const QString& format) {
   if (format.isEmpty()) {
-    if (value.metaType() == QMetaType::fromType<Money>()) return QString::fromStdString(value.value<Money>().text2());
-    if (value.metaType().id() == QMetaType::Double) return QString::fromStdString(NumberText(value.toDouble()));
+    if (value.metaType() == QMetaType::fromType<Money>())
+      return QString::fromStdString(value.value<Money>().text2());
+    if (value.metaType().id() == QMetaType::Double)
+      return QString::fromStdString(NumberText(value.toDouble()));
     return value.toString();
   }
   if (format.startsWith(QLatin1Char('%'))) return Printf(value, format);
@@ -339,7 +341,8 @@ struct ReportLayout::State {
 
   QVariant evaluate(const QString& expr) {
     static const QRegularExpression fieldRe(QStringLiteral("^([^\"]+)\\.\"([^\"]+)\"$"));
-    static const QRegularExpression sumRe(QStringLiteral("^SUM\\((.+)\\)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sumRe(QStringLiteral("^SUM\\((.+)\\)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     const QString e = expr.trimmed();
     if (const auto m = sumRe.match(e); m.hasMatch()) {
       const auto f = fieldRe.match(m.captured(1).trimmed());
@@ -351,7 +354,8 @@ struct ReportLayout::State {
         for (const QVariantList& row : ds->rows) sum += AsMoney(row.value(col)).value_or(Money());
       return QVariant::fromValue(sum);
     }
-    if (const auto m = fieldRe.match(e); m.hasMatch()) return cursor_.value(m.captured(1).trimmed(), m.captured(2));
+    if (const auto m = fieldRe.match(e); m.hasMatch())
+      return cursor_.value(m.captured(1).trimmed(), m.captured(2));
     const QString lower = e.toLower();
     if (lower == QLatin1String("page#") || lower == QLatin1String("page")) return cursor_.page;
     if (lower == QLatin1String("totalpages#") || lower == QLatin1String("totalpages")) return kTotalPagesMark;
@@ -404,9 +408,7 @@ bool ReportLayout::layOut(int pages) {
 std::vector<ReportPage> ReportLayout::takePages() { return std::exchange(s_->ready_, {}); }
 
 bool ReportLayout::done() const { return s_->done_; }
-int ReportLayout::pagesLaidOut() const {
-  return s_->pageNo_ - (s_->done_ || !s_->begun_ ? 0 : 1);
-}
+int ReportLayout::pagesLaidOut() const { return s_->pageNo_ - (s_->done_ || !s_->begun_ ? 0 : 1); }
 
 ReportDocument ReportLayout::frame() const {
   ReportDocument doc;

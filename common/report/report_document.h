@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/report/report_template.h"
 #include "common/core/text/money.h"
+#include "common/report/report_template.h"
 
 Q_DECLARE_METATYPE(shop::Money)
 

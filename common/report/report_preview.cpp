@@ -118,7 +118,9 @@ class ReportPagesView : public QAbstractScrollArea {
 
  private:
   int pageWidth() const { return doc_ ? static_cast<int>(std::lround(doc_->pageSize.width() * scale_)) : 0; }
-  int pageHeight() const { return doc_ ? static_cast<int>(std::lround(doc_->pageSize.height() * scale_)) : 0; }
+  int pageHeight() const {
+    return doc_ ? static_cast<int>(std::lround(doc_->pageSize.height() * scale_)) : 0;
+  }
   void updateBars() {
     const int n = doc_ ? static_cast<int>(doc_->pages.size()) : 0;
     const int total = kGap + n * (pageHeight() + kGap);
@@ -168,7 +170,11 @@ ReportPreview::ReportPreview(ReportTemplate tmpl, ReportData data, QWidget* pare
     } catch (const std::exception& e) {
       qCWarning(lcReport) << "report layout failed:" << e.what();
       QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [self] { if (self) self->layoutFailed(); }, Qt::QueuedConnection);
+          QCoreApplication::instance(),
+          [self] {
+            if (self) self->layoutFailed();
+          },
+          Qt::QueuedConnection);
     }
   });
 }
@@ -209,7 +215,8 @@ void ReportPreview::build() {
   view_->setDocument(doc_.get());
   view_->onScrolled = [this] { showCounts(); };
   auto* bar = new QHBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{printBtn, pdfBtn, zoomOut, zoomIn, fit}) bar->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{printBtn, pdfBtn, zoomOut, zoomIn, fit})
+    bar->addWidget(w);
   bar->addStretch();
   bar->addWidget(layoutLbl);
   bar->addWidget(pageLbl);
@@ -267,7 +274,8 @@ void ReportPreview::showCounts() {
   pdfBtn->setEnabled(laidOut_ && !painting_);
 }
 
-void ReportPreview::paintOnPool(const QString& waitText, std::function<QString(const ReportDocument&)> paint) {
+void ReportPreview::paintOnPool(const QString& waitText,
+                                std::function<QString(const ReportDocument&)> paint) {
   painting_ = true;
   showCounts();
   layoutLbl->setText(waitText);
@@ -298,8 +306,8 @@ void ReportPreview::printClick() {
 void ReportPreview::pdfClick() {
   if (!laidOut_ || painting_) return;
   const std::optional<QString> path =
-      ui::SaveFileName(QStringLiteral("导出PDF"), doc_->name + QStringLiteral(".pdf"), QStringLiteral("PDF 文件 (*.pdf)"),
-                       QStringLiteral("pdf"));
+      ui::SaveFileName(QStringLiteral("导出PDF"), doc_->name + QStringLiteral(".pdf"),
+                       QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"));
   if (!path || path->isEmpty()) return;
   paintOnPool(QStringLiteral("正在导出PDF……"), [target = *path](const ReportDocument& doc) {
     QString why;

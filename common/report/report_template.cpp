@@ -13,8 +13,9 @@ struct BandName {
   BandType type;
 };
 constexpr BandName kBands[] = {
-    {"title", BandType::Title},           {"pageHeader", BandType::PageHeader}, {"masterData", BandType::MasterData},
-    {"detailData", BandType::DetailData}, {"summary", BandType::Summary},       {"pageFooter", BandType::PageFooter},
+    {"title", BandType::Title},           {"pageHeader", BandType::PageHeader},
+    {"masterData", BandType::MasterData}, {"detailData", BandType::DetailData},
+    {"summary", BandType::Summary},       {"pageFooter", BandType::PageFooter},
 };
 
 class Reader {

@@ -113,14 +113,16 @@ void DataGrid::setModel(QAbstractItemModel* model) {
                       << connect(model, &QAbstractItemModel::columnsRemoved, this, recount);
     // The header gives the sections their default sizes again on a reset;
     // those are not the page's widths.
-    modelConnections_ << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; })
-                      << connect(model, &QAbstractItemModel::modelReset, this, [this] {
-                           resetting_ = false;
-                           scheduleFit(true);
-                         })
-                      << connect(model, &QAbstractItemModel::rowsInserted, this, [this] { scheduleFit(false); })
-                      << connect(model, &QAbstractItemModel::dataChanged, this, [this] { scheduleFit(false); })
-                      << connect(model, &QAbstractItemModel::columnsInserted, this, [this] { scheduleFit(true); });
+    modelConnections_ << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+      resetting_ = true;
+    }) << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+      resetting_ = false;
+      scheduleFit(true);
+    }) << connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+      scheduleFit(false);
+    }) << connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+      scheduleFit(false);
+    }) << connect(model, &QAbstractItemModel::columnsInserted, this, [this] { scheduleFit(true); });
     if (const SqlRowModel* rows = RowModelBehind(model)) {
       modelConnections_ << connect(rows, &SqlRowModel::readFinished, this, [this] { scheduleFit(false); })
                         << connect(rows, &SqlRowModel::readFinished, this, &DataGrid::showReading)
@@ -174,7 +176,8 @@ int DataGrid::fittedWidth(int column) const {
   const QHeaderView* h = horizontalHeader();
   // Cell and title margins of the style sheet, and the sort arrow.
   constexpr int kCellMargins = 14, kTitleMargins = 16, kSortArrow = 14, kFooterMargins = 12;
-  int title = h->fontMetrics().horizontalAdvance(m->headerData(column, Qt::Horizontal).toString()) + kTitleMargins;
+  int title =
+      h->fontMetrics().horizontalAdvance(m->headerData(column, Qt::Horizontal).toString()) + kTitleMargins;
   if (h->isSortIndicatorShown() && isColumnSortable(column)) title += kSortArrow;
   int cells = 0;
   if (itemDelegateForColumn(column) != flagDelegate_) {
@@ -295,10 +298,12 @@ QString DataGrid::footerText(int column) const {
 
 Qt::Alignment DataGrid::footerAlignment(int column) const {
   const FooterSpec* footer = static_cast<size_t>(column) < footerSpecs_.size() && column >= 0
-                               ? &footerSpecs_[static_cast<size_t>(column)]
-                               : nullptr;
-  if (footer && (footer->alignment & Qt::AlignHorizontal_Mask)) return footer->alignment & Qt::AlignHorizontal_Mask;
-  if (footer && (footer->kind == FooterKind::Sum || footer->kind == FooterKind::MoneySum)) return Qt::AlignRight;
+                                 ? &footerSpecs_[static_cast<size_t>(column)]
+                                 : nullptr;
+  if (footer && (footer->alignment & Qt::AlignHorizontal_Mask))
+    return footer->alignment & Qt::AlignHorizontal_Mask;
+  if (footer && (footer->kind == FooterKind::Sum || footer->kind == FooterKind::MoneySum))
+    return Qt::AlignRight;
   // A total the page sets itself stands where the column's cells stand.
   const QAbstractItemModel* m = model();
   const QVariant cell = m && m->rowCount() > 0 ? m->index(0, column).data(Qt::TextAlignmentRole) : QVariant();

@@ -20,7 +20,8 @@ bool EnterPressesButton::eventFilter(QObject* watched, QEvent* e) {
   if (!dialog) return QObject::eventFilter(watched, e);
   const auto* key = static_cast<QKeyEvent*>(e);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-  if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return QObject::eventFilter(watched, e);
+  if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return QObject::eventFilter(watched, e);
   // Push and tool buttons only: a check box keeps Enter for moving on.
   QWidget* focus = dialog->focusWidget();
   auto* button = qobject_cast<QAbstractButton*>(focus);

@@ -42,7 +42,8 @@ bool ShowsMoney(const QAbstractItemModel& model, int column, const QString& show
 
 ExportCell CellOf(const QAbstractItemModel& model, const QModelIndex& index) {
   const QVariant check = model.data(index, Qt::CheckStateRole);
-  if (check.isValid()) return ExportCell::Text(check.toInt() == Qt::Checked ? QStringLiteral("√") : QString());
+  if (check.isValid())
+    return ExportCell::Text(check.toInt() == Qt::Checked ? QStringLiteral("√") : QString());
   const QString shown = model.data(index, Qt::DisplayRole).toString();
   const QVariant raw = model.data(index, RawRole);
   if (!shown.isEmpty() && IsFiniteNumber(raw)) {

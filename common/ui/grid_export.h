@@ -18,7 +18,9 @@ struct ExportCell {
   QString text;       // Text
   double number = 0;  // Number and Money
 
-  static ExportCell Text(QString t) { return t.isEmpty() ? ExportCell{} : ExportCell{Kind::Text, std::move(t), 0}; }
+  static ExportCell Text(QString t) {
+    return t.isEmpty() ? ExportCell{} : ExportCell{Kind::Text, std::move(t), 0};
+  }
   static ExportCell Num(double v) { return {Kind::Number, {}, v}; }
   static ExportCell MoneyCell(double v) { return {Kind::Money, {}, v}; }
   bool operator==(const ExportCell&) const = default;

@@ -13,7 +13,9 @@ namespace shop::bo {
 
 namespace {
 
-QString SchemeText(const QComboBox* scheme) { return scheme->isEnabled() ? scheme->currentText() : QString(); }
+QString SchemeText(const QComboBox* scheme) {
+  return scheme->isEnabled() ? scheme->currentText() : QString();
+}
 
 }  // namespace
 

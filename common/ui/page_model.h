@@ -118,7 +118,8 @@ QString TextOf(const SqlRowModel& model, int row, Col c) {
 template <typename Col>
 class PageModel : public SqlRowModel {
  public:
-  explicit PageModel(const PageColumns<Col>& columns, QObject* parent = nullptr) : SqlRowModel(nullptr, parent) {
+  explicit PageModel(const PageColumns<Col>& columns, QObject* parent = nullptr)
+      : SqlRowModel(nullptr, parent) {
     setColumns(ColumnSpecs(columns));
   }
 

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -67,8 +67,8 @@ void PrepareMessageBox(QMessageBox& box) {
   // would show as "…".
   const int width = std::max(kMessageBoxMinWidth, CaptionMinWidth(box.windowTitle()));
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 namespace {
@@ -184,7 +184,8 @@ std::optional<QString> ChooseFolder(const QString& caption, const QString& folde
 }
 
 QString CannotOpenText(const QUrl& url) {
-  if (url.isLocalFile()) return QStringLiteral("无法打开文件，电脑上没有能打开它的程序：\n%1").arg(url.toLocalFile());
+  if (url.isLocalFile())
+    return QStringLiteral("无法打开文件，电脑上没有能打开它的程序：\n%1").arg(url.toLocalFile());
   return QStringLiteral("无法打开网页，电脑上没有可用的浏览器：\n%1").arg(url.toString());
 }
 

@@ -84,7 +84,8 @@ void SqlRowModel::setColumns(std::vector<ColumnSpec> columns) {
 void SqlRowModel::bindColumns() {
   columnField_.assign(columns_.size(), -1);
   for (size_t c = 0; c < columns_.size(); ++c)
-    if (!columns_[c].calculate && !columns_[c].field.isEmpty()) columnField_[c] = fieldIndex(columns_[c].field);
+    if (!columns_[c].calculate && !columns_[c].field.isEmpty())
+      columnField_[c] = fieldIndex(columns_[c].field);
 }
 
 int SqlRowModel::columnOf(const QString& field) const {
@@ -259,7 +260,8 @@ Qt::ItemFlags SqlRowModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   const ColumnSpec& col = columns_[static_cast<size_t>(index.column())];
-  if (canPost() && !col.readOnly && !col.calculate && columnField_[static_cast<size_t>(index.column())] >= 0) {
+  if (canPost() && !col.readOnly && !col.calculate &&
+      columnField_[static_cast<size_t>(index.column())] >= 0) {
     f |= Qt::ItemIsEditable;
     if (col.kind == ColumnKind::Flag) f |= Qt::ItemIsUserCheckable;
   }

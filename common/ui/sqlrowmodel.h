@@ -254,7 +254,8 @@ class SqlRowModel : public QAbstractTableModel {
   void invalidateTotals();
   void onDataChanged(const QModelIndex& from, const QModelIndex& to);
 
-  void startBackgroundRead(const QString& sql, const std::vector<db::Value>& params, int columns, size_t skip);
+  void startBackgroundRead(const QString& sql, const std::vector<db::Value>& params, int columns,
+                           size_t skip);
   void stopBackgroundRead();
   void takeChunk(int generation, std::shared_ptr<Chunk> chunk);
   void mendWritesWhileReading();
@@ -302,9 +303,9 @@ class SqlRowModel : public QAbstractTableModel {
   int firstRows_ = 0;
   bool reading_ = false;
   int readGeneration_ = 0;
-  size_t firstRead_ = 0;     // rows refresh() read itself before the task took over
-  size_t readReceived_ = 0;  // rows the task has handed over
-  int readColumns_ = 0;      // the store's columns when the task began
+  size_t firstRead_ = 0;                      // rows refresh() read itself before the task took over
+  size_t readReceived_ = 0;                   // rows the task has handed over
+  int readColumns_ = 0;                       // the store's columns when the task began
   std::vector<int64_t> writtenWhileReading_;  // rowids posted meanwhile
   std::vector<int64_t> removedWhileReading_;  // rowids deleted meanwhile
   std::shared_ptr<std::atomic<bool>> readCancel_;

@@ -1,8 +1,6 @@
 // The background read of a long list: a task on a connection of its own
 // reads the rows after the first screen and hands them over in large steps;
 // rows written or deleted meanwhile are mended when they arrive.
-#include "common/ui/sqlrowmodel.h"
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "common/core/background.h"
 #include "common/core/db/db_errors.h"
+#include "common/ui/sqlrowmodel.h"
 #include "common/ui/sqlrowmodel_rows.h"
 
 namespace shop::ui {
@@ -135,7 +134,9 @@ void SqlRowModel::takeChunk(int generation, std::shared_ptr<Chunk> chunk) {
     beginInsertRows({}, first, first + static_cast<int>(n) - 1);
     const size_t base = store_.rows();
     store_.appendRows(std::move(chunk->rows), from);
-    if (withRowid) rowids_.insert(rowids_.end(), chunk->rowids.begin() + static_cast<ptrdiff_t>(from), chunk->rowids.end());
+    if (withRowid)
+      rowids_.insert(rowids_.end(), chunk->rowids.begin() + static_cast<ptrdiff_t>(from),
+                     chunk->rowids.end());
     for (size_t i = 0; i < n; ++i) order_.push_back(static_cast<int>(base + i));
     for (int c = 0; c < static_cast<int>(totals_.size()); ++c)
       if (totals_[static_cast<size_t>(c)].valid) accumulate(c, first, rowCount(), 1);

@@ -1,13 +1,12 @@
 // The grid model's edit buffer: a row is edited or inserted, then handed to
 // the page's service to post, or cancelled; a row is deleted through the
 // service's delete function.
-#include "common/ui/sqlrowmodel.h"
-
 #include <stdexcept>
 #include <string>
 
 #include "common/core/db/value_variant.h"
 #include "common/core/user_error.h"
+#include "common/ui/sqlrowmodel.h"
 
 namespace shop::ui {
 

@@ -1,8 +1,6 @@
 // Reading a list into the column store: the fields a list reads, the first
 // rows (all of them, or the first screen when the rest come from the
 // background read), one row again after a write, a field asked for late.
-#include "common/ui/sqlrowmodel.h"
-
 #include <QStringList>
 #include <numeric>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/core/user_error.h"
+#include "common/ui/sqlrowmodel.h"
 #include "common/ui/sqlrowmodel_rows.h"
 
 namespace shop::ui {
@@ -92,7 +91,8 @@ void SqlRowModel::refresh() {
   const QHash<QString, int> oldIndex = fieldIndex_;
   FirstRead read;
   try {
-    if (!isTableMode() && query_.isEmpty()) throw std::logic_error("SqlRowModel: neither table nor query set");
+    if (!isTableMode() && query_.isEmpty())
+      throw std::logic_error("SqlRowModel: neither table nor query set");
     db::Statement st = isTableMode() ? prepareTableRead(c, read) : prepareQueryRead(c, read);
     readFirstRows(st, read);
   } catch (...) {
@@ -107,7 +107,8 @@ void SqlRowModel::refresh() {
     readParams_ = whereParams_;
   }
   if (read.more)
-    startBackgroundRead(read.sql, isTableMode() ? whereParams_ : queryParams_, store_.columns(), store_.rows());
+    startBackgroundRead(read.sql, isTableMode() ? whereParams_ : queryParams_, store_.columns(),
+                        store_.rows());
 }
 
 db::Statement SqlRowModel::prepareTableRead(db::Connection& c, FirstRead& read) {
@@ -169,7 +170,8 @@ void SqlRowModel::resetRows(ColumnStore store, std::vector<int64_t> rowids, std:
   store_ = std::move(store);
   rowids_ = std::move(rowids);
   storeColumnOf_.assign(static_cast<size_t>(fields_.size()), -1);
-  for (size_t sc = 0; sc < loaded.size(); ++sc) storeColumnOf_[static_cast<size_t>(loaded[sc])] = static_cast<int>(sc);
+  for (size_t sc = 0; sc < loaded.size(); ++sc)
+    storeColumnOf_[static_cast<size_t>(loaded[sc])] = static_cast<int>(sc);
   order_.resize(store_.rows());
   std::iota(order_.begin(), order_.end(), 0);
   if (defaultColumns_) {

@@ -17,7 +17,8 @@ inline void BindAll(db::Statement& st, const std::vector<db::Value>& params, int
 
 // Takes the statement's current row into the store. In table mode its first
 // column is the rowid, which goes to rowids.
-inline void AppendRow(const db::Statement& st, bool withRowid, ColumnStore& store, std::vector<int64_t>& rowids) {
+inline void AppendRow(const db::Statement& st, bool withRowid, ColumnStore& store,
+                      std::vector<int64_t>& rowids) {
   if (withRowid) rowids.push_back(st.getInt(0));
   store.appendFrom(st, withRowid ? 1 : 0);
 }

@@ -1,6 +1,4 @@
 // Sorting the grid model in memory, on the raw values.
-#include "common/ui/sqlrowmodel.h"
-
 #include <QCollator>
 #include <QModelIndexList>
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "common/core/db/value_variant.h"
+#include "common/ui/sqlrowmodel.h"
 
 namespace shop::ui {
 namespace {

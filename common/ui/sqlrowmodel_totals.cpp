@@ -1,8 +1,8 @@
 // The footers' sums of the grid model: made from the raw values on first use,
 // then kept up to date as single rows change.
-#include "common/ui/sqlrowmodel.h"
-
 #include <cmath>
+
+#include "common/ui/sqlrowmodel.h"
 
 namespace shop::ui {
 namespace {

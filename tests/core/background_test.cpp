@@ -1,5 +1,7 @@
 // RunTask: the result reaches a receiver that still lives, is dropped for one
 // that is gone, and a failure arrives as the error mapper words it.
+#include "common/core/background.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -10,7 +12,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/logging.h"
 #include "common/core/user_error.h"
@@ -28,7 +29,8 @@ void Settle() {
 TEST(RunTask, ResultLandsInALiveReceiver) {
   QObject receiver;
   std::optional<TaskResult<int>> got;
-  RunTask(&receiver, [] { return 42; }, [&](TaskResult<int> r) { got = std::move(r); });
+  RunTask(
+      &receiver, [] { return 42; }, [&](TaskResult<int> r) { got = std::move(r); });
   Settle();
   ASSERT_TRUE(got);
   ASSERT_TRUE(got->ok());
@@ -62,9 +64,11 @@ TEST(RunTask, AnExceptionBecomesTheMappedText) {
   };
   const Case cases[] = {
       {"user refusal", []() -> int { throw UserRefusal("该会员卡已挂失"); }, "该会员卡已挂失"},
-      {"database busy", []() -> int { throw db::DbError(SQLITE_BUSY, "database is locked", "UPDATE member"); },
+      {"database busy",
+       []() -> int { throw db::DbError(SQLITE_BUSY, "database is locked", "UPDATE member"); },
        "数据库正忙，请稍后再试"},
-      {"library text", []() -> int { throw std::runtime_error("basic_string::_M_create"); }, "操作失败，发生内部错误"},
+      {"library text", []() -> int { throw std::runtime_error("basic_string::_M_create"); },
+       "操作失败，发生内部错误"},
       {"not an exception", []() -> int { throw 7; }, "操作失败，发生内部错误"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include "common/core/logging.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -5,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include "common/core/clock.h"
-#include "common/core/logging.h"
 
 using namespace shop;
 
@@ -57,11 +58,11 @@ TEST(Logging, KeepsTheLastDaysOnly) {
     const char* name;
     bool kept;
   } rows[] = {
-      {"Tallowin-2026-12-16.log", true},  {"Tallowin-2026-12-10.log", true},   // oldest of seven days
+      {"Tallowin-2026-12-16.log", true},  {"Tallowin-2026-12-10.log", true},  // oldest of seven days
       {"Tallowin-2026-12-09.log", false}, {"Tallowin-2025-01-01.log", false},
-      {"Tallowin-2026-12-17.log", true},                                       // clock moved back: kept
-      {"Dunmere-2025-01-01.log", true},                                        // the other program's
-      {"Tallowin-notes.log", true},       {"Tallowin-2026-13-01.log", true},   // not a day file
+      {"Tallowin-2026-12-17.log", true},                                      // clock moved back: kept
+      {"Dunmere-2025-01-01.log", true},                                       // the other program's
+      {"Tallowin-notes.log", true},       {"Tallowin-2026-13-01.log", true},  // not a day file
   };
   for (const Row& r : rows) Touch(d + "/" + r.name);
   RemoveOldLogs(d, "Tallowin", today, 7);

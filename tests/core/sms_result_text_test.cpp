@@ -16,8 +16,10 @@ TEST(SmsResultText, EachProgramWordsTheCodeItsOwnWay) {
       {"sent", kSmsOk, "发送返回状态码：0,发送成功", "发送成功"},
       {"refused", kSmsNumbersRefused, "发送返回状态码：7061,部分号码或全部号码群发被拒绝",
        "发送返回状态码：7061,部分号码或全部号码群发被拒绝"},
-      {"data check", kSmsDataCheckError, "发送返回状态码：7001,数据校验错误", "发送返回状态码：7001,数据校验错误"},
-      {"empty", kSmsEmptyInput, "发送返回状态码：-2,号码为空或发送内容为空", "发送返回状态码：-2,号码为空或发送内容为空"},
+      {"data check", kSmsDataCheckError, "发送返回状态码：7001,数据校验错误",
+       "发送返回状态码：7001,数据校验错误"},
+      {"empty", kSmsEmptyInput, "发送返回状态码：-2,号码为空或发送内容为空",
+       "发送返回状态码：-2,号码为空或发送内容为空"},
       {"not connected", kSmsNotConnected, "发送返回状态码：-1", "发送返回状态码：-1"},
       {"unknown", 42, "发送返回状态码：42", "发送返回状态码：42"},
   };

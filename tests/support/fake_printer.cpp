@@ -5,7 +5,8 @@ namespace {
 
 class Job : public platform::PrintJob {
  public:
-  Job(FakePrinter& p, size_t index, platform::PageMetrics metrics) : p_(p), index_(index), metrics_(metrics) {}
+  Job(FakePrinter& p, size_t index, platform::PageMetrics metrics)
+      : p_(p), index_(index), metrics_(metrics) {}
   ~Job() override {
     FakeJob& j = job();
     if (!j.finished) j.aborted = true;
@@ -75,11 +76,20 @@ QString FakeDrawOp::describe() const {
     case Kind::NewPage:
       return QStringLiteral("page");
     case Kind::Image:
-      return QStringLiteral("image %1,%2 %3x%4").arg(target.x()).arg(target.y()).arg(target.width()).arg(target.height());
+      return QStringLiteral("image %1,%2 %3x%4")
+          .arg(target.x())
+          .arg(target.y())
+          .arg(target.width())
+          .arg(target.height());
     case Kind::Text:
       break;
   }
-  return QStringLiteral("text \"%1 %2\" %3,%4 \"%5\"").arg(font.family).arg(font.pointSize).arg(x).arg(y).arg(text);
+  return QStringLiteral("text \"%1 %2\" %3,%4 \"%5\"")
+      .arg(font.family)
+      .arg(font.pointSize)
+      .arg(x)
+      .arg(y)
+      .arg(text);
 }
 
 QStringList FakeJob::texts() const {
@@ -109,8 +119,8 @@ std::unique_ptr<platform::PrintJob> FakePrinter::beginJob(const QString& printer
   return std::make_unique<Job>(*this, jobs.size() - 1, page);
 }
 
-std::unique_ptr<platform::PrintJob> FakePrinter::beginSizedJob(const QString& printerName, const QSizeF& pageMm,
-                                                               QString* error) {
+std::unique_ptr<platform::PrintJob> FakePrinter::beginSizedJob(const QString& printerName,
+                                                               const QSizeF& pageMm, QString* error) {
   std::unique_ptr<platform::PrintJob> plain = beginJob(printerName, error);
   if (!plain) return nullptr;
   plain.reset();

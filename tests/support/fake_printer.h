@@ -20,8 +20,8 @@ struct FakeDrawOp {
   int y = 0;
   QString text;
   platform::PrintFont font;
-  QRect target;   // images
-  QImage image;   // images, as drawn
+  QRect target;  // images
+  QImage image;  // images, as drawn
 
   // `text "<family> <size>" x,y "..."`, `image x,y wxh`, `page`.
   QString describe() const;
@@ -31,7 +31,7 @@ struct FakeJob {
   QString printer;
   std::vector<FakeDrawOp> ops;
   int pages = 1;
-  QSizeF pageMm;  // a sized job's page; empty for the printer's own paper
+  QSizeF pageMm;          // a sized job's page; empty for the printer's own paper
   bool finished = false;  // ended by finish()
   bool aborted = false;
   QStringList texts() const;  // the text of every text operation, in order

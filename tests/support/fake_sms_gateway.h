@@ -36,8 +36,7 @@ class FakeSmsGateway : public platform::SmsGateway {
   int Logout() override;
   int ChangePassword(const QString& newPassword) override;
   platform::SmsCheckResult CheckContent(const QString& text) override;
-  platform::SmsSendResult MultiSend(const QStringList& numbers, const QString& text,
-                                    int bufferSize) override;
+  platform::SmsSendResult MultiSend(const QStringList& numbers, const QString& text, int bufferSize) override;
 
  private:
   void record(const QString& call);

@@ -62,8 +62,8 @@ class X11Keys {
       other_ = xcb_generate_id(c_);
       const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
       const uint32_t events = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
-      xcb_create_window(c_, XCB_COPY_FROM_PARENT, other_, root_, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                        screen->root_visual, XCB_CW_EVENT_MASK, &events);
+      xcb_create_window(c_, XCB_COPY_FROM_PARENT, other_, root_, 0, 0, 100, 100, 0,
+                        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
       xcb_map_window(c_, other_);
       Sync();
     }

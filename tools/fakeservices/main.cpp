@@ -42,14 +42,18 @@ QStringList Script(const std::string& shopId) {
   const QString s = QString::fromStdString(shopId);
   return {
       QStringLiteral(R"({"shopid":"%1","action":"app_goods","rows":[{"goods_id":"1","amount":"2"},)"
-                     R"({"goods_id":"2","amount":"1"}]})").arg(s),
-      QStringLiteral(R"({"shopid":"%1","action":"pc_check_goods","rows":[{"goods_id":"3","amount":"50"}]})").arg(s),
+                     R"({"goods_id":"2","amount":"1"}]})")
+          .arg(s),
+      QStringLiteral(R"({"shopid":"%1","action":"pc_check_goods","rows":[{"goods_id":"3","amount":"50"}]})")
+          .arg(s),
       QStringLiteral(R"({"shopid":"%1","action":"app_goods_add","rows":{"barcode":"6909999000011",)"
                      R"("name":"手机新增商品","price":"9.9","price2":"8.8","amount":"20","goods_no":"APP01",)"
-                     R"("guige":"1件"}})").arg(s),
+                     R"("guige":"1件"}})")
+          .arg(s),
       QStringLiteral(R"({"shopid":"%1","action":"app_goods","rows":[{"goods_id":"3","amount":"1"}]})").arg(s),
       QStringLiteral(R"({"shopid":"%1","action":"pc_wx_member","new":"false","card_id":"8001",)"
-                     R"("openid":"demo_openid","nickname":"演示会员","headimgurl":""})").arg(s),
+                     R"("openid":"demo_openid","nickname":"演示会员","headimgurl":""})")
+          .arg(s),
   };
 }
 
@@ -80,8 +84,8 @@ int main(int argc, char** argv) {
   api.setReply("/oss/sts/GetFederationToken", {store.credentialReply()});
   FakePush push;
   push.useAsPushServer();
-  std::fprintf(stderr, "fake web API %s, push 127.0.0.1:%d, object store %s\n", api.baseUrl().c_str(), push.port(),
-               store.endpoint().c_str());
+  std::fprintf(stderr, "fake web API %s, push 127.0.0.1:%d, object store %s\n", api.baseUrl().c_str(),
+               push.port(), store.endpoint().c_str());
 
   const QStringList script = Script(shopId);
   auto sent = std::make_shared<int>(0);

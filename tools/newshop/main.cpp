@@ -1,13 +1,12 @@
 // newshop: writes an installed dat.db into a program folder.
 //   newshop [--sample] [--old-layout] [--force] <folder or path of dat.db>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <QDateTime>
-#include <QDirIterator>
-#include <QFile>
 
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
@@ -45,27 +44,33 @@ void AddSampleOrders(const std::string& path) {
       const double subtotal = st.getDouble(1) * l.amount;
       total += subtotal;
       cost += st.getDouble(2) * l.amount;
-      conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) "
-                "VALUES (?, ?, ?, ?, ?, 0)",
-                id, l.barcode, l.amount, subtotal, st.getInt(0));
+      conn.exec(
+          "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng) "
+          "VALUES (?, ?, ?, ?, ?, 0)",
+          id, l.barcode, l.amount, subtotal, st.getInt(0));
     }
-    conn.exec("INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
-              "yinlian, cash, send, weixin, zhifb, ticheng, wxtransfer, alitransfer) "
-              "VALUES (?, '', ?, ?, ?, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0)",
-              id, cost, total, seller, date, total);
+    conn.exec(
+        "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
+        "yinlian, cash, send, weixin, zhifb, ticheng, wxtransfer, alitransfer) "
+        "VALUES (?, '', ?, ?, ?, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0)",
+        id, cost, total, seller, date, total);
   };
   order(1, 9, "管理员", {{"6901234567892", 2}, {"6902345678901", 1}});
   order(0, 14, "收银员", {{"6903456789012", 3}, {"6904567890123", 1}});
   const QDateTime czAt(now.date().addDays(-1), QTime(12, 0));
   const std::string czDate = czAt.toString("yyyy-MM-dd hh:mm:ss").toStdString();
-  conn.exec("INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) "
-            "VALUES ('8001', 100, '管理员', ?, '', 10)",
-            czDate);
-  conn.exec("INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, cash, "
-            "send, weixin, zhifb) VALUES (?, '0', 0, 100, 0, ?, 0, 100, 0, 0, 0)",
-            shop::db::OrderNo(czAt), czDate);
-  conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'cz', 1, 100, -3)",
-            shop::db::OrderNo(czAt));
+  conn.exec(
+      "INSERT INTO recharge_his (card_id, recharge, seller, recharge_date, remark, gifts) "
+      "VALUES ('8001', 100, '管理员', ?, '', 10)",
+      czDate);
+  conn.exec(
+      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, "
+      "cash, "
+      "send, weixin, zhifb) VALUES (?, '0', 0, 100, 0, ?, 0, 100, 0, 0, 0)",
+      shop::db::OrderNo(czAt), czDate);
+  conn.exec(
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'cz', 1, 100, -3)",
+      shop::db::OrderNo(czAt));
   // A named shop: the back office opens its main window, not the first-run wizard.
   conn.exec("UPDATE shop_info SET shop_name = ?, print_title = ?", kSampleShopName, kSampleShopName);
   t.commit();
@@ -78,13 +83,17 @@ int main(int argc, char** argv) {
   shop::db::InstallOptions opts;
   std::string target;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--sample")) opts.sample = true;
-    else if (!std::strcmp(argv[i], "--old-layout")) opts.oldLayoutOnly = true;
-    else if (!std::strcmp(argv[i], "--force")) opts.overwrite = true;
+    if (!std::strcmp(argv[i], "--sample"))
+      opts.sample = true;
+    else if (!std::strcmp(argv[i], "--old-layout"))
+      opts.oldLayoutOnly = true;
+    else if (!std::strcmp(argv[i], "--force"))
+      opts.overwrite = true;
     else if (argv[i][0] == '-') {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
-    } else target = argv[i];
+    } else
+      target = argv[i];
   }
   if (target.empty()) {
     std::fprintf(stderr, "usage: newshop [--sample] [--old-layout] [--force] <folder|dat.db>\n");

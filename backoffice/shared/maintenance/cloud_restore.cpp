@@ -29,7 +29,8 @@ void ReconnectQuietly(TDM& dm) {
 
 // "下载云备份失败：" and why.
 QString DownloadFailedText(const std::string& reason) {
-  return reason.empty() ? kDownloadFailed : QStringLiteral("下载云备份失败：%1").arg(QString::fromStdString(reason));
+  return reason.empty() ? kDownloadFailed
+                        : QStringLiteral("下载云备份失败：%1").arg(QString::fromStdString(reason));
 }
 
 struct RestoreOutcome {

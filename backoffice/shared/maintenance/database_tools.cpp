@@ -82,7 +82,8 @@ std::string CopyShopFileTo(const ShopFiles& f, const std::string& target, JobPro
     // backup made it or an earlier one killed midway left it. It goes while
     // still held, so no program holds it as it goes.
     std::error_code ec;
-    if (lock.held() && fs::is_regular_file(fs::symlink_status(lockFile, ec)) && !fs::remove(lockFile, ec) && ec)
+    if (lock.held() && fs::is_regular_file(fs::symlink_status(lockFile, ec)) && !fs::remove(lockFile, ec) &&
+        ec)
       qCWarning(lcBackoffice).noquote() << "backup: lock file not removed:" << ToQString(ec.message());
   }
   if (!err.empty() && p.cancelled()) return kCancelled.toStdString();
@@ -254,7 +255,8 @@ ToolOutcome OptimiseBackupFolder(const ShopFiles& f, JobProgress& p) {
   // The compacted copy on disk before it takes its name, the name after.
   if (!SyncFile(tmp.toStdString()) || !QFile::rename(tmp, dated))
     return {false, QStringLiteral("无法写入备份文件夹：") + folder};
-  if (!SyncParentFolder(dated.toStdString())) qCWarning(lcBackoffice) << "optimise: folder not synced:" << folder;
+  if (!SyncParentFolder(dated.toStdString()))
+    qCWarning(lcBackoffice) << "optimise: folder not synced:" << folder;
   // The till refreshes 最新备份.nBAK only while it exists.
   if (!CopyFileDurably(dated.toStdString(), latest.toStdString()))
     return {false, QStringLiteral("无法写入备份文件夹：") + folder};

@@ -34,7 +34,8 @@ using InitDone = std::function<void(const InitOutcome&)>;
 
 // 开始数据初始化 with the ticked boxes; the shared tables are opened again
 // afterwards.
-[[nodiscard]] bool StartInitialisation(TDM& dm, QWidget* window, const std::array<bool, 7>& ticked, InitDone done = {});
+[[nodiscard]] bool StartInitialisation(TDM& dm, QWidget* window, const std::array<bool, 7>& ticked,
+                                       InitDone done = {});
 
 // 一键优化: asks first (OptimiseQuestion); no: nothing happens. Without the
 // backup folder nothing happens either.

@@ -37,7 +37,8 @@ milliseconds Since(SteadyClock::time_point t) {
 
 void RemoveWithJournals(const std::string& path) {
   std::error_code ec;
-  for (const std::string& p : {path, path + "-journal", LogPathFor(path), LogIndexPathFor(path)}) fs::remove(p, ec);
+  for (const std::string& p : {path, path + "-journal", LogPathFor(path), LogIndexPathFor(path)})
+    fs::remove(p, ec);
 }
 
 bool Exists(const std::string& path) {
@@ -62,7 +63,8 @@ bool SyncedBeforeRename(const std::string& path) {
 // The rename itself on disk; by then the data is, so a failure is only logged.
 void SyncFolderAfterRename(const std::string& path) {
   if (!SyncParentFolder(path))
-    qCWarning(lcBackup).noquote() << "cannot force the folder of" << QString::fromStdString(path) << "to disk";
+    qCWarning(lcBackup).noquote() << "cannot force the folder of" << QString::fromStdString(path)
+                                  << "to disk";
 }
 
 // A look at a closed file in the write-ahead log makes its log and the log's
@@ -70,7 +72,10 @@ void SyncFolderAfterRename(const std::string& path) {
 class NothingLeftBeside {
  public:
   explicit NothingLeftBeside(const std::string& path)
-      : log_(LogPathFor(path)), index_(LogIndexPathFor(path)), hadLog_(Exists(log_)), hadIndex_(Exists(index_)) {}
+      : log_(LogPathFor(path)),
+        index_(LogIndexPathFor(path)),
+        hadLog_(Exists(log_)),
+        hadIndex_(Exists(index_)) {}
   ~NothingLeftBeside() {
     std::error_code ec;
     // A read-only look writes nothing into a log: one it made is empty.
@@ -139,7 +144,8 @@ struct ChunkHooks {
 // connection of its own, which writes nothing and ends by rolling back.
 class WritersHeldBack {
  public:
-  WritersHeldBack(const std::string& path, const std::string& key) : conn_(path, key), since_(SteadyClock::now()) {
+  WritersHeldBack(const std::string& path, const std::string& key)
+      : conn_(path, key), since_(SteadyClock::now()) {
     tx_.emplace(conn_);
   }
   // How long writers were held, their wait for a commit under way included.
@@ -240,16 +246,17 @@ class WritersHeldBack {
 // The live file behind src at one moment into tmp, as one file (see the
 // header). src is not inside a transaction; the writers are held by a
 // connection of the copy's own.
-std::string CopyLiveFile(Connection& src, const std::string& key, const std::string& tmp, const ChunkHooks& hooks,
-                         CopyReport& report, bool* cancelled) {
+std::string CopyLiveFile(Connection& src, const std::string& key, const std::string& tmp,
+                         const ChunkHooks& hooks, CopyReport& report, bool* cancelled) {
   if (src.inTransaction()) return kCopyFailed;
   const LiveFile live(src.handle());
   if (!live.usable()) return kCopyFailed;
   RemoveWithJournals(tmp);
   report.writeAheadLog = src.scalarText("PRAGMA journal_mode") == "wal";
   if (!report.writeAheadLog)
-    qCWarning(lcBackup).noquote() << "copy:" << QString::fromStdString(src.path())
-                                  << "is not in the write-ahead log: its writers wait until the copy has read it";
+    qCWarning(lcBackup).noquote()
+        << "copy:" << QString::fromStdString(src.path())
+        << "is not in the write-ahead log: its writers wait until the copy has read it";
   const int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return kCopyFailed;
   bool ok = true;
@@ -281,7 +288,8 @@ std::string ReadsAsShopFile(Connection& c) {
   const char* const* tables = BaseTableNames(&n);
   for (int i = 0; i < n; ++i) {
     if (!c.tableExists(tables[i])) {
-      qCWarning(lcBackup).noquote() << "copy:" << QString::fromStdString(c.path()) << "has no table" << tables[i];
+      qCWarning(lcBackup).noquote() << "copy:" << QString::fromStdString(c.path()) << "has no table"
+                                    << tables[i];
       return kCopyFailed;
     }
     // The table's first page decrypts and reads (a throw says it does not).
@@ -293,8 +301,9 @@ std::string ReadsAsShopFile(Connection& c) {
 // The copy behind target's name: written as target + ".tmp", checked,
 // synced, renamed over target and the folder synced. On any failure nothing
 // is left beside target.
-std::string CopyIntoPlace(Connection& src, const std::string& key, const std::string& target, const ChunkHooks& hooks,
-                          const std::function<std::string(Connection&)>& check, CopyReport& report) {
+std::string CopyIntoPlace(Connection& src, const std::string& key, const std::string& target,
+                          const ChunkHooks& hooks, const std::function<std::string(Connection&)>& check,
+                          CopyReport& report) {
   const std::string tmp = target + ".tmp";
   bool cancelled = false;
   std::string err;
@@ -386,7 +395,8 @@ std::string VerifyDatabaseFile(const std::string& candidate, const std::string& 
   const NothingLeftBeside tidy(candidate);
   const ShopFileCheck check = CheckShopFile(candidate, key);
   if (check.sound()) return {};
-  qCWarning(lcBackup).noquote() << "verify:" << QString::fromStdString(candidate) << QString::fromStdString(check.detail);
+  qCWarning(lcBackup).noquote() << "verify:" << QString::fromStdString(candidate)
+                                << QString::fromStdString(check.detail);
   return ShopFileProblemText(check.state);
 }
 
@@ -475,8 +485,8 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   // No journal or log may outlive the rename: SQLite would play it onto the
   // new file.
   std::error_code ec;
-  for (const std::string& p : {dbPath + "-journal", LogPathFor(dbPath), LogIndexPathFor(dbPath), tmp + "-journal",
-                               LogPathFor(tmp), LogIndexPathFor(tmp)})
+  for (const std::string& p : {dbPath + "-journal", LogPathFor(dbPath), LogIndexPathFor(dbPath),
+                               tmp + "-journal", LogPathFor(tmp), LogIndexPathFor(tmp)})
     fs::remove(p, ec);
   const bool hadOld = fs::exists(dbPath, ec);
   if (hadOld && !KeepUnderSecondName(dbPath, keep)) {
@@ -486,8 +496,10 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   // The old file's second name and the new file's data on disk before the
   // rename: a power cut at any point leaves one whole file at hand.
   if (hadOld) SyncFolderAfterRename(keep);
-  if (SyncedBeforeRename(tmp)) fs::rename(tmp, dbPath, ec);
-  else ec = std::make_error_code(std::errc::io_error);
+  if (SyncedBeforeRename(tmp))
+    fs::rename(tmp, dbPath, ec);
+  else
+    ec = std::make_error_code(std::errc::io_error);
   if (ec) {
     qCWarning(lcBackup).noquote() << "replace: rename:" << QString::fromStdString(ec.message());
     RemoveWithJournals(tmp);
@@ -496,18 +508,25 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
   }
   SyncFolderAfterRename(dbPath);
   if (FingerprintAt(dbPath, key) != want) {
-    qCWarning(lcBackup) << "replace: the file at the database path is not the verified copy; the old file is put back";
-    for (const std::string& p : {dbPath + "-journal", LogPathFor(dbPath), LogIndexPathFor(dbPath)}) fs::remove(p, ec);
-    if (hadOld) fs::rename(keep, dbPath, ec);
-    else fs::remove(dbPath, ec);
+    qCWarning(lcBackup)
+        << "replace: the file at the database path is not the verified copy; the old file is put back";
+    for (const std::string& p : {dbPath + "-journal", LogPathFor(dbPath), LogIndexPathFor(dbPath)})
+      fs::remove(p, ec);
+    if (hadOld)
+      fs::rename(keep, dbPath, ec);
+    else
+      fs::remove(dbPath, ec);
     SyncFolderAfterRename(dbPath);
     return "恢复后的数据库文件校验失败，原数据库文件未改动";
   }
   if (!options.keepOldAs.empty() && hadOld) {
     RemoveWithJournals(options.keepOldAs);
     fs::rename(keep, options.keepOldAs, ec);
-    if (ec) qCWarning(lcBackup).noquote() << "replace: keeping the old file:" << QString::fromStdString(ec.message());
-    else if (OwnerOnly(options.keepOldAs)) SyncFolderAfterRename(options.keepOldAs);
+    if (ec)
+      qCWarning(lcBackup).noquote() << "replace: keeping the old file:"
+                                    << QString::fromStdString(ec.message());
+    else if (OwnerOnly(options.keepOldAs))
+      SyncFolderAfterRename(options.keepOldAs);
   }
   RemoveWithJournals(keep);
   return {};

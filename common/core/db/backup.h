@@ -35,9 +35,11 @@ struct CopyReport {
 // once it opens with the key and has been synced; an earlier file at target
 // stays intact on failure. Returns an empty text on success, else a short
 // message (the engine's text goes to the log).
-[[nodiscard]] std::string CopyDatabase(Connection& conn, const std::string& target, CopyReport* report = nullptr);
+[[nodiscard]] std::string CopyDatabase(Connection& conn, const std::string& target,
+                                       CopyReport* report = nullptr);
 // The same from a file path (opens its own connection with the key).
-[[nodiscard]] std::string CopyDatabaseFile(const std::string& source, const std::string& target, const std::string& key);
+[[nodiscard]] std::string CopyDatabaseFile(const std::string& source, const std::string& target,
+                                           const std::string& key);
 
 // The one background copy of the live shop file, for work off the window's
 // thread (the till's start-up and after-sale copies, the back office's
@@ -56,8 +58,9 @@ struct ShopCopyOptions {
   const std::atomic<bool>* cancel = nullptr;
 };
 inline constexpr char kShopCopyCancelled[] = "已取消";
-[[nodiscard]] std::string CopyShopFile(const std::string& dbPath, const std::string& target, const std::string& key,
-                                       const ShopCopyOptions& options = {}, CopyReport* report = nullptr);
+[[nodiscard]] std::string CopyShopFile(const std::string& dbPath, const std::string& target,
+                                       const std::string& key, const ShopCopyOptions& options = {},
+                                       CopyReport* report = nullptr);
 
 // Is candidate a shop database? It must be a file that is not empty, open
 // with the key, pass quick_check and hold the shop's base tables. Empty text
@@ -87,6 +90,6 @@ struct ReplaceOptions {
 };
 
 [[nodiscard]] std::string ReplaceDatabaseVerified(const std::string& source, const std::string& dbPath,
-                                    const std::string& key, const ReplaceOptions& options = {});
+                                                  const std::string& key, const ReplaceOptions& options = {});
 
 }  // namespace shop::db

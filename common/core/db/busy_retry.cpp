@@ -15,7 +15,8 @@ namespace detail {
 
 void LogBusyRetry(int tries, std::chrono::milliseconds waited, bool givingUp) {
   if (givingUp) {
-    qCWarning(lcDb).noquote() << "write still busy after" << tries << "tries and" << waited.count() << "ms: given up";
+    qCWarning(lcDb).noquote() << "write still busy after" << tries << "tries and" << waited.count()
+                              << "ms: given up";
   } else if (tries == 1) {
     qCInfo(lcDb).noquote() << "write found the file busy for" << waited.count() << "ms: trying again";
   }

@@ -46,7 +46,9 @@ class RetryState {
   }
   RetryState(const RetryState&) = delete;
   RetryState& operator=(const RetryState&) = delete;
-  void limitTry(std::chrono::milliseconds limit) { SetTryLimit(c_, std::max(limit, std::chrono::milliseconds(1))); }
+  void limitTry(std::chrono::milliseconds limit) {
+    SetTryLimit(c_, std::max(limit, std::chrono::milliseconds(1)));
+  }
   void waiting() {
     if (!waiting_) HoldWriterWait(c_, true);
     waiting_ = true;

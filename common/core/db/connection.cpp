@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +10,13 @@
 #include <cstdio>
 #include <mutex>
 #include <random>
-#include <strings.h>
 #include <thread>
 #include <unordered_map>
 
 #include "common/core/db/busy_retry.h"
 #include "common/core/db/derived_keys.h"
-#include "common/core/logging.h"
 #include "common/core/db/file_lock.h"
+#include "common/core/logging.h"
 #include "common/core/owner_only.h"
 #include "common/core/settings.h"
 
@@ -310,11 +310,16 @@ Blob Statement::getBlob(int col) const {
 }
 Statement::Kind Statement::kind(int col) const {
   switch (sqlite3_column_type(stmt_, col)) {
-    case SQLITE_INTEGER: return Kind::Int;
-    case SQLITE_FLOAT: return Kind::Real;
-    case SQLITE_TEXT: return Kind::Text;
-    case SQLITE_BLOB: return Kind::Blob;
-    default: return Kind::Null;
+    case SQLITE_INTEGER:
+      return Kind::Int;
+    case SQLITE_FLOAT:
+      return Kind::Real;
+    case SQLITE_TEXT:
+      return Kind::Text;
+    case SQLITE_BLOB:
+      return Kind::Blob;
+    default:
+      return Kind::Null;
   }
 }
 std::string_view Statement::bytes(int col) const {
@@ -325,11 +330,16 @@ std::string_view Statement::bytes(int col) const {
 }
 Value Statement::value(int col) const {
   switch (sqlite3_column_type(stmt_, col)) {
-    case SQLITE_INTEGER: return getInt(col);
-    case SQLITE_FLOAT: return getDouble(col);
-    case SQLITE_TEXT: return getString(col);
-    case SQLITE_BLOB: return getBlob(col);
-    default: return Null{};
+    case SQLITE_INTEGER:
+      return getInt(col);
+    case SQLITE_FLOAT:
+      return getDouble(col);
+    case SQLITE_TEXT:
+      return getString(col);
+    case SQLITE_BLOB:
+      return getBlob(col);
+    default:
+      return Null{};
   }
 }
 
@@ -359,7 +369,8 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
   if (opts.sharedLock) {
     lock_ = std::make_unique<DbFileLock>(path, DbFileLock::Mode::Shared, SharedLockWait());
     if (lock_->noLockFile()) throw DbError(SQLITE_CANTOPEN, "cannot open the lock file of " + path);
-    if (!lock_->held()) throw DbError(kErrBeingReplaced, "shared lock refused: a replace is under way: " + path);
+    if (!lock_->held())
+      throw DbError(kErrBeingReplaced, "shared lock refused: a replace is under way: " + path);
   }
   // A reader too opens the file for writing where the system lets it, and
   // refuses writes itself (query_only): a handle opened read-only cannot take
@@ -386,8 +397,8 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
   InstallBusyHandler(db_, path, opts.busyTimeoutMs);
   // A wrong key shows only when the first page is read.
   char* err = nullptr;
-  const char* firstRead =
-      opts.readOnly ? "PRAGMA query_only=1; SELECT count(*) FROM sqlite_master" : "SELECT count(*) FROM sqlite_master";
+  const char* firstRead = opts.readOnly ? "PRAGMA query_only=1; SELECT count(*) FROM sqlite_master"
+                                        : "SELECT count(*) FROM sqlite_master";
   rc = sqlite3_exec(db_, firstRead, nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : "file is not a database";
@@ -414,8 +425,8 @@ void Connection::useWriteAheadLog() {
     mode = e.what();
   }
   if (mode != "wal")
-    qCWarning(lcDb).noquote() << "the write-ahead log cannot be used for" << QString::fromStdString(path_) << ":"
-                              << QString::fromStdString(mode);
+    qCWarning(lcDb).noquote() << "the write-ahead log cannot be used for" << QString::fromStdString(path_)
+                              << ":" << QString::fromStdString(mode);
 }
 
 Connection::~Connection() {
@@ -466,11 +477,13 @@ std::vector<std::string> Connection::columns(std::string_view table) {
 }
 
 std::unique_ptr<Connection> OpenShopDatabase(const std::string& path) {
-  auto conn = std::make_unique<Connection>(path, DatabaseKey(), OpenOptions{.sharedLock = true, .writeAheadLog = true});
+  auto conn = std::make_unique<Connection>(path, DatabaseKey(),
+                                           OpenOptions{.sharedLock = true, .writeAheadLog = true});
   // A file an older install left readable by all is made the owner's only;
   // the log and its index hold the shop's rows as much as the file does.
   for (const std::string& p : {path, LogPathFor(path), LogIndexPathFor(path), DbFileLock::LockPathFor(path)})
-    if (!MakeOwnerOnly(p)) qCWarning(lcDb).noquote() << "cannot make" << QString::fromStdString(p) << "the owner's only";
+    if (!MakeOwnerOnly(p))
+      qCWarning(lcDb).noquote() << "cannot make" << QString::fromStdString(p) << "the owner's only";
   return conn;
 }
 

@@ -1,8 +1,7 @@
 #include "common/core/db/conventions.h"
 
-#include <cmath>
-
 #include <QTimeZone>
+#include <cmath>
 #include <cstdlib>
 
 #include "common/core/db/connection.h"

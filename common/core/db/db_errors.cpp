@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool StartsWithPlainSqliteHeader(const std::string& path) {
-  static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  static constexpr char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                       'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
   std::ifstream in(path, std::ios::binary);
   char buf[16] = {};
   if (!in.read(buf, sizeof buf)) return false;
@@ -44,7 +45,9 @@ QString NewestBackup(const std::string& dbPath) {
 void LogDbError(const char* where, const std::exception& e) {
   if (const auto* d = dynamic_cast<const DbError*>(&e)) {
     qCWarning(lcDb).noquote() << where << "database error" << d->code() << QString::fromUtf8(d->what())
-                         << (d->sql().empty() ? QString() : QStringLiteral("SQL: ") + QString::fromStdString(d->sql()));
+                              << (d->sql().empty()
+                                      ? QString()
+                                      : QStringLiteral("SQL: ") + QString::fromStdString(d->sql()));
   } else {
     qCWarning(lcDb).noquote() << where << QString::fromUtf8(e.what());
   }
@@ -74,13 +77,20 @@ std::string DbErrorMessage(const DbError& e) {
   LogDbError("shown:", e);
   if (const auto* u = dynamic_cast<const UserError*>(&e)) return u->userText();
   switch (ClassifyDbError(e)) {
-    case DbProblem::Busy: return "数据库正忙，请稍后再试";
-    case DbProblem::Damaged: return "数据库文件已损坏或不是本系统的数据库文件";
-    case DbProblem::BeingReplaced: return "数据库正在恢复，请稍后再试";
-    case DbProblem::CannotOpen: return "无法打开数据库文件";
-    case DbProblem::DiskFull: return "磁盘已满，未能保存";
-    case DbProblem::ReadOnly: return "数据库文件不能写入，请检查文件和文件夹的权限";
-    case DbProblem::Other: break;
+    case DbProblem::Busy:
+      return "数据库正忙，请稍后再试";
+    case DbProblem::Damaged:
+      return "数据库文件已损坏或不是本系统的数据库文件";
+    case DbProblem::BeingReplaced:
+      return "数据库正在恢复，请稍后再试";
+    case DbProblem::CannotOpen:
+      return "无法打开数据库文件";
+    case DbProblem::DiskFull:
+      return "磁盘已满，未能保存";
+    case DbProblem::ReadOnly:
+      return "数据库文件不能写入，请检查文件和文件夹的权限";
+    case DbProblem::Other:
+      break;
   }
   return "数据库操作失败，请重试";
 }
@@ -106,8 +116,9 @@ ShopFileCheck CheckShopFile(const std::string& path, const std::string& key) {
     // The first page does not open with the key: someone else's file, a
     // plain SQLite file, or a damaged first page.
     if ((e.code() & 0xff) == SQLITE_NOTADB)
-      return {StartsWithPlainSqliteHeader(path) ? ShopFileState::Unencrypted : ShopFileState::WrongKeyOrForeign,
-              e.what()};
+      return {
+          StartsWithPlainSqliteHeader(path) ? ShopFileState::Unencrypted : ShopFileState::WrongKeyOrForeign,
+          e.what()};
     return {ShopFileState::Damaged, e.what()};
   }
   try {
@@ -116,7 +127,8 @@ ShopFileCheck CheckShopFile(const std::string& path, const std::string& key) {
     int n = 0;
     const char* const* tables = BaseTableNames(&n);
     for (int i = 0; i < n; ++i)
-      if (!c->tableExists(tables[i])) return {ShopFileState::NotShopFile, std::string("no table ") + tables[i]};
+      if (!c->tableExists(tables[i]))
+        return {ShopFileState::NotShopFile, std::string("no table ") + tables[i]};
   } catch (const DbError& e) {
     // It opened, so a later page is what fails.
     return {ShopFileState::Damaged, e.what()};
@@ -126,14 +138,22 @@ ShopFileCheck CheckShopFile(const std::string& path, const std::string& key) {
 
 std::string ShopFileProblemText(ShopFileState state) {
   switch (state) {
-    case ShopFileState::Sound: return {};
-    case ShopFileState::Missing: return "文件不存在";
-    case ShopFileState::NotAFile: return "不是本系统的数据库文件（这是一个文件夹）";
-    case ShopFileState::Empty: return "不是本系统的数据库文件（空文件）";
-    case ShopFileState::Unencrypted: return "不是本系统的数据库文件（未加密的数据库）";
-    case ShopFileState::NotShopFile: return kNotShopFileText;
-    case ShopFileState::WrongKeyOrForeign: return "不是本系统的数据库文件，或密钥不符";
-    case ShopFileState::Damaged: return "数据库文件已损坏";
+    case ShopFileState::Sound:
+      return {};
+    case ShopFileState::Missing:
+      return "文件不存在";
+    case ShopFileState::NotAFile:
+      return "不是本系统的数据库文件（这是一个文件夹）";
+    case ShopFileState::Empty:
+      return "不是本系统的数据库文件（空文件）";
+    case ShopFileState::Unencrypted:
+      return "不是本系统的数据库文件（未加密的数据库）";
+    case ShopFileState::NotShopFile:
+      return kNotShopFileText;
+    case ShopFileState::WrongKeyOrForeign:
+      return "不是本系统的数据库文件，或密钥不符";
+    case ShopFileState::Damaged:
+      return "数据库文件已损坏";
   }
   return {};
 }
@@ -144,8 +164,9 @@ void CheckShopFolderWritable(const std::string& dbPath) {
   // access() asks the system the question it will answer at the first
   // write, for this account, without writing anything.
   if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-    throw UserErrorOf<DbError>(SQLITE_READONLY,
-                               QStringLiteral("程序文件夹 %1 不能写入").arg(QDir::toNativeSeparators(folder)).toStdString());
+    throw UserErrorOf<DbError>(
+        SQLITE_READONLY,
+        QStringLiteral("程序文件夹 %1 不能写入").arg(QDir::toNativeSeparators(folder)).toStdString());
   if (db.exists() && ::access(QFile::encodeName(db.absoluteFilePath()).constData(), W_OK) != 0)
     throw UserErrorOf<DbError>(SQLITE_READONLY, QStringLiteral("数据库文件 %1 不能写入")
                                                     .arg(QDir::toNativeSeparators(db.absoluteFilePath()))
@@ -160,7 +181,8 @@ std::string OpenFailureMessage(const std::string& dbPath, const std::exception& 
     // Not a damaged file: a backup would not help, the permissions would.
     const auto* u = dynamic_cast<const UserError*>(&e);
     QString text = u ? QString::fromUtf8(u->userText()) : QStringLiteral("数据库文件不能写入");
-    text += QStringLiteral("，收银和保存都无法进行。请让运行本系统的帐户可以写入后再启动。\n数据库文件未作任何改动。");
+    text += QStringLiteral(
+        "，收银和保存都无法进行。请让运行本系统的帐户可以写入后再启动。\n数据库文件未作任何改动。");
     return text.toStdString();
   }
   if (d && ClassifyDbError(*d) == DbProblem::BeingReplaced) {
@@ -176,8 +198,9 @@ std::string OpenFailureMessage(const std::string& dbPath, const std::exception& 
   if (newest.isEmpty()) {
     text += QStringLiteral("\n“数据库备份”文件夹中没有备份。");
   } else {
-    text += QStringLiteral("\n最新的备份是“数据库备份”文件夹中的 %1，可在后台管理的“从备份中恢复数据库”中恢复。")
-                .arg(newest);
+    text +=
+        QStringLiteral("\n最新的备份是“数据库备份”文件夹中的 %1，可在后台管理的“从备份中恢复数据库”中恢复。")
+            .arg(newest);
   }
   text += QStringLiteral("\n数据库文件未作任何改动。");
   return text.toStdString();

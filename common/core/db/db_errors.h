@@ -29,7 +29,16 @@ std::string DbErrorMessage(const DbError& e);
 std::string ErrorMessage(const std::exception& e);
 
 // What is wrong with a file offered as a shop database.
-enum class ShopFileState { Sound, Missing, NotAFile, Empty, Unencrypted, NotShopFile, WrongKeyOrForeign, Damaged };
+enum class ShopFileState {
+  Sound,
+  Missing,
+  NotAFile,
+  Empty,
+  Unencrypted,
+  NotShopFile,
+  WrongKeyOrForeign,
+  Damaged
+};
 struct ShopFileCheck {
   ShopFileState state = ShopFileState::Sound;
   std::string detail;  // the engine's text, for the log

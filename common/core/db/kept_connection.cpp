@@ -2,7 +2,9 @@
 
 namespace shop::db {
 
-KeptConnection::KeptConnection(Opener open) : state_(std::make_shared<State>()) { state_->open = std::move(open); }
+KeptConnection::KeptConnection(Opener open) : state_(std::make_shared<State>()) {
+  state_->open = std::move(open);
+}
 
 // A lease that outlives the holder still finds its state and closes its
 // connection when it ends.

@@ -29,7 +29,8 @@ bool InsertWeChatMember(Connection& conn, const WeChatMemberRow& m) {
   return true;
 }
 
-std::optional<int64_t> InsertAppGoods(Connection& conn, const AppGoodsAddPush& g, std::optional<int> ifaddup) {
+std::optional<int64_t> InsertAppGoods(Connection& conn, const AppGoodsAddPush& g,
+                                      std::optional<int> ifaddup) {
   const std::string inDate =
       CurrentClock().nowLocal().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
   Transaction t(conn);
@@ -37,13 +38,15 @@ std::optional<int64_t> InsertAppGoods(Connection& conn, const AppGoodsAddPush& g
       conn.scalar("SELECT 1 FROM goods WHERE barcode = ? AND ifnull(hide, 0) = 0 LIMIT 1", g.barcode))
     return std::nullopt;
   if (ifaddup) {
-    conn.exec("INSERT INTO goods (barcode, goods_no, guige, name, price, price2, amount, class_name, in_date, "
-              "ifdis, ifaddup, hide) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, -1, ?, 0)",
-              g.barcode, g.goodsNo, g.guige, g.name, g.price, g.price2, g.amount, inDate, *ifaddup);
+    conn.exec(
+        "INSERT INTO goods (barcode, goods_no, guige, name, price, price2, amount, class_name, in_date, "
+        "ifdis, ifaddup, hide) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, -1, ?, 0)",
+        g.barcode, g.goodsNo, g.guige, g.name, g.price, g.price2, g.amount, inDate, *ifaddup);
   } else {
-    conn.exec("INSERT INTO goods (barcode, goods_no, guige, name, price, price2, amount, class_name, in_date, "
-              "ifdis, hide) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, -1, 0)",
-              g.barcode, g.goodsNo, g.guige, g.name, g.price, g.price2, g.amount, inDate);
+    conn.exec(
+        "INSERT INTO goods (barcode, goods_no, guige, name, price, price2, amount, class_name, in_date, "
+        "ifdis, hide) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, -1, 0)",
+        g.barcode, g.goodsNo, g.guige, g.name, g.price, g.price2, g.amount, inDate);
   }
   const int64_t id = conn.lastInsertRowid();
   t.commit();

@@ -40,6 +40,7 @@ std::optional<GoodsRowTexts> ReadGoodsRowTexts(Connection& conn, int64_t goodsId
 // Sets the stock of every row, all or none. Returns the goods rows changed
 // (ids without a row change nothing; *unmatched gets their places in "rows",
 // from 1).
-int UpdateStockFromApp(Connection& conn, const StockCountPush& count, std::vector<std::size_t>* unmatched = nullptr);
+int UpdateStockFromApp(Connection& conn, const StockCountPush& count,
+                       std::vector<std::size_t>* unmatched = nullptr);
 
 }  // namespace shop::db

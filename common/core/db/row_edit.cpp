@@ -10,8 +10,8 @@ QString QuoteIdentifier(const QString& name) {
 
 const db::Value* RowEdit::find(std::string_view field) const {
   for (const auto& [name, value] : changes)
-    if (QString::fromStdString(name).compare(QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())),
-                                             Qt::CaseInsensitive) == 0)
+    if (QString::fromStdString(name).compare(
+            QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())), Qt::CaseInsensitive) == 0)
       return &value;
   return nullptr;
 }
@@ -23,7 +23,9 @@ std::string RowEdit::text(std::string_view field) const {
 
 namespace {
 
-std::string Quoted(const std::string& name) { return QuoteIdentifier(QString::fromStdString(name)).toStdString(); }
+std::string Quoted(const std::string& name) {
+  return QuoteIdentifier(QString::fromStdString(name)).toStdString();
+}
 
 }  // namespace
 

@@ -29,5 +29,4 @@ struct RowSource {
   }
 };
 
-
 }  // namespace shop::ui

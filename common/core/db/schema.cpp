@@ -29,7 +29,8 @@ const char* const kCreateExtrapay =
     "CREATE TABLE extrapay (eid integer PRIMARY KEY AUTOINCREMENT, name varchar(20), pay Double DEFAULT 0, "
     "payfrom varchar(10), register varchar(10), registime timestamp, remark varchar(50))";
 const char* const kCreateMemberDetail =
-    "CREATE TABLE member_detail (id Integer PRIMARY KEY AUTOINCREMENT, card_id varchar(20), goods_id integer, "
+    "CREATE TABLE member_detail (id Integer PRIMARY KEY AUTOINCREMENT, card_id varchar(20), goods_id "
+    "integer, "
     "soldtime timestamp, seller varchar(10), sold double DEFAULT 1, amount double DEFAULT 0, "
     "remark varchar(50))";
 const char* const kCreateCardBatch =
@@ -39,7 +40,8 @@ const char* const kCreateCardGift =
     "CREATE TABLE card_gift (id Integer PRIMARY KEY AUTOINCREMENT, mbatch varchar(10), goods_id integer, "
     "amount double DEFAULT 1, CONSTRAINT gift_uk1 UNIQUE(mbatch, goods_id))";
 const char* const kCreateTejia =
-    "CREATE TABLE tejia (tid integer PRIMARY KEY AUTOINCREMENT, goods_id integer, mtype_id integer DEFAULT 0, "
+    "CREATE TABLE tejia (tid integer PRIMARY KEY AUTOINCREMENT, goods_id integer, mtype_id integer DEFAULT "
+    "0, "
     "tprice double DEFAULT 0, CONSTRAINT tejia_uk1 UNIQUE(goods_id, mtype_id))";
 
 namespace {
@@ -96,10 +98,10 @@ INSERT INTO setting (mindis, needpsw, viewpsw, backup_every, discount_policy, ze
 INSERT INTO dx (user, pass) VALUES ('', '');
 )SQL";
 
-const char* const kBaseTableNames[] = {"shop_info", "setting",  "seller",   "member",       "mtype",
-                                       "discount",  "g_class",  "goods",    "orderlist",    "order_detail",
-                                       "recharge_his", "sales", "goodschange", "barcode",    "supplier",
-                                       "goodsIn",   "dx",       "cashbox"};
+const char* const kBaseTableNames[] = {"shop_info",    "setting", "seller",      "member",    "mtype",
+                                       "discount",     "g_class", "goods",       "orderlist", "order_detail",
+                                       "recharge_his", "sales",   "goodschange", "barcode",   "supplier",
+                                       "goodsIn",      "dx",      "cashbox"};
 
 }  // namespace
 
@@ -184,8 +186,8 @@ bool ColumnsPresent(Connection& conn, const LookupIndex& ix) {
 void CreateLookupIndexes(Connection& conn) {
   for (const LookupIndex& ix : kLookupIndexes) {
     if (!ColumnsPresent(conn, ix)) continue;
-    conn.execScript(std::string("CREATE INDEX IF NOT EXISTS ") + ix.name + " ON " + ix.table + "(" + ix.columns +
-                    ")" + (ix.where ? std::string(" WHERE ") + ix.where : std::string()));
+    conn.execScript(std::string("CREATE INDEX IF NOT EXISTS ") + ix.name + " ON " + ix.table + "(" +
+                    ix.columns + ")" + (ix.where ? std::string(" WHERE ") + ix.where : std::string()));
   }
 }
 
@@ -240,10 +242,12 @@ INSERT INTO member (card_id, name, tel, birthday, lunar, mtype, discount, buy_ti
   '2031-12-31 23:59:59.999', -1, 0, 0, 0);
 )SQL");
   // Time-slot and special prices refer to ids the catalogue just took.
-  conn.exec("INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) "
-            "SELECT goods_id, 30, 25, '09:00:00', '12:00:00' FROM goods WHERE barcode='S001'");
-  conn.exec("INSERT INTO tejia (goods_id, mtype_id, tprice) SELECT g.goods_id, m.type_id, 3 "
-            "FROM goods g, mtype m WHERE g.barcode='6903456789012' AND m.mtype='金卡'");
+  conn.exec(
+      "INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) "
+      "SELECT goods_id, 30, 25, '09:00:00', '12:00:00' FROM goods WHERE barcode='S001'");
+  conn.exec(
+      "INSERT INTO tejia (goods_id, mtype_id, tprice) SELECT g.goods_id, m.type_id, 3 "
+      "FROM goods g, mtype m WHERE g.barcode='6903456789012' AND m.mtype='金卡'");
 }
 
 void CreateInstalledDatabase(const std::string& path, const InstallOptions& opts) {
@@ -287,7 +291,8 @@ void CreateInstalledDatabase(const std::string& path, const InstallOptions& opts
       fs::remove(tmp, ec);
       throw UserErrorOf<DbError>(0, "数据库文件正在使用: " + path);
     }
-    for (const std::string& p : {path + "-journal", LogPathFor(path), LogIndexPathFor(path)}) fs::remove(p, ec);
+    for (const std::string& p : {path + "-journal", LogPathFor(path), LogIndexPathFor(path)})
+      fs::remove(p, ec);
   }
   fs::rename(tmp, path, ec);
   if (ec) {

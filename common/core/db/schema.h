@@ -35,7 +35,7 @@ struct InstallOptions {
   bool oldLayoutOnly = false;  // base layout only, no upgrade (the upgrade test fixture)
   bool sample = false;
   bool overwrite = false;
-  std::string key{};           // empty: the build's database key
+  std::string key{};  // empty: the build's database key
 };
 
 // Writes an installed dat.db at path: temporary file first, then rename.

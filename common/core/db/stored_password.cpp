@@ -15,8 +15,8 @@ bool CheckAndUpgradePassword(Connection& conn, const char* table, const char* co
   // password changed meanwhile (the other program, another till) stays.
   try {
     Transaction t(conn);
-    conn.exec(std::string("UPDATE ") + table + " SET " + column + "=? WHERE rowid=? AND CAST(ifnull(" + column +
-                  ", '') AS TEXT)=?",
+    conn.exec(std::string("UPDATE ") + table + " SET " + column + "=? WHERE rowid=? AND CAST(ifnull(" +
+                  column + ", '') AS TEXT)=?",
               HashPassword(typed), rowid, stored);
     t.commit();
   } catch (const DbError& e) {

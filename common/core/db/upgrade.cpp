@@ -43,9 +43,9 @@ struct TableStep {
 };
 
 const TableStep kTableSteps[] = {
-    {"services", &kCreateServices},         {"goods_price", &kCreateGoodsPrice},
-    {"extrapay", &kCreateExtrapay},         {"member_detail", &kCreateMemberDetail},
-    {"card_batch", &kCreateCardBatch},      {"card_gift", &kCreateCardGift},
+    {"services", &kCreateServices},    {"goods_price", &kCreateGoodsPrice},
+    {"extrapay", &kCreateExtrapay},    {"member_detail", &kCreateMemberDetail},
+    {"card_batch", &kCreateCardBatch}, {"card_gift", &kCreateCardGift},
 };
 
 std::string AddColumnSql(const std::string& table, const std::string& column, const std::string& decl) {
@@ -72,8 +72,7 @@ bool PerStartChecksPass(Connection& conn) {
   return CheckField(conn, "shop_info", "checkdate") && ReadMarker(conn) == kSchemaMarker &&
          CheckField(conn, "member", "wxcardid") && CheckField(conn, "member", "wxnickname") &&
          CheckField(conn, "member", "wxheadpic") && CheckField(conn, "member", "openid") &&
-         CheckField(conn, "order_detail", "return_of") &&
-         LookupIndexesPresent(conn);
+         CheckField(conn, "order_detail", "return_of") && LookupIndexesPresent(conn);
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ bool GetDatBakFile(const std::string& dbPath, const std::string& upFile, const s
   return true;
 }
 
-bool UploadDat(const ObjectStoreCredentials& credentials, const std::string& filePath, const std::string& fileName,
-               const ObjectStoreConfig& store) {
+bool UploadDat(const ObjectStoreCredentials& credentials, const std::string& filePath,
+               const std::string& fileName, const ObjectStoreConfig& store) {
   std::error_code ec;
   if (!fs::exists(filePath, ec)) return false;
   bool ok = false;
@@ -162,7 +162,8 @@ std::optional<ObjectStoreCredentials> PreDownLoad(bool isOnline, const std::stri
 }
 
 CloudDownload DownDat(const ObjectStoreCredentials& credentials, const std::string& appPath,
-                      const std::string& fileName, const std::string& key, const CloudDownloadOptions& options) {
+                      const std::string& fileName, const std::string& key,
+                      const CloudDownloadOptions& options) {
   CloudDownload out;
   ObjectStoreClient client(options.store, credentials);
   if (!client.valid() || !ValidObjectName(fileName)) {
@@ -193,7 +194,7 @@ CloudDownload DownDat(const ObjectStoreCredentials& credentials, const std::stri
   if (!client.Get(fileName, tmp, *size)) {
     out.error = "the download failed (status " + std::to_string(client.lastStatus()) + ")";
     out.reason = client.lastStatus() == 0 || client.lastStatus() == 200 ? "下载中断，请检查网络后再试"
-                                                                         : StoreRefusal(client.lastStatus());
+                                                                        : StoreRefusal(client.lastStatus());
     RemoveQuietly(tmp);
     return out;
   }

@@ -48,7 +48,7 @@ enum class CloudUploadResult {
   AlreadyRunning,  // another upload of this program is under way
   NoShopId,        // no shop id, or one unfit for a name (or a bad branch)
   NoCredentials,
-  CopyFailed,      // the copy could not be made, or failed its check
+  CopyFailed,  // the copy could not be made, or failed its check
   UploadFailed,
 };
 
@@ -56,7 +56,8 @@ enum class CloudUploadResult {
 // copy (chunked under short read locks, checked, synced) at upFile, then the
 // reads of goods and orderlist on a connection of its own. True when all
 // passed; on false nothing is left at upFile.
-[[nodiscard]] bool GetDatBakFile(const std::string& dbPath, const std::string& upFile, const std::string& key);
+[[nodiscard]] bool GetDatBakFile(const std::string& dbPath, const std::string& upFile,
+                                 const std::string& key);
 
 // Uploads filePath as object fileName. The local file is removed in every case.
 [[nodiscard]] bool UploadDat(const ObjectStoreCredentials& credentials, const std::string& filePath,
@@ -95,7 +96,8 @@ std::optional<ObjectStoreCredentials> PreDownLoad(bool isOnline, const std::stri
 // orderlist. Only a verified file is handed back; dat.db is never written
 // here. A failed or unverified download leaves no file.
 CloudDownload DownDat(const ObjectStoreCredentials& credentials, const std::string& appPath,
-                      const std::string& fileName, const std::string& key, const CloudDownloadOptions& options = {});
+                      const std::string& fileName, const std::string& key,
+                      const CloudDownloadOptions& options = {});
 
 // Everything before the replace: credentials, the object name from the shop
 // id and branch, and DownDat. The cloud restore then calls

@@ -1,7 +1,6 @@
 #include "common/core/net/http.h"
 
 #include <curl/curl.h>
-
 #include <strings.h>
 
 #include <algorithm>
@@ -30,7 +29,8 @@ size_t Utf8LengthAt(std::string_view s, size_t i) {
   if (c < 0x80) return 1;
   size_t n;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
   else if (c >= 0xE0 && c <= 0xEF) {
     n = 3;
     if (c == 0xE0) lo = 0xA0;  // overlong
@@ -107,7 +107,7 @@ struct UrlDeleter {
 
 struct Request {
   std::string url;
-  SteadyClock::time_point deadline;  // the whole attempt: connect, send and receive
+  SteadyClock::time_point deadline;       // the whole attempt: connect, send and receive
   const std::string* postBody = nullptr;  // null: GET
   const char* agent = nullptr;
   bool followRedirects = false;
@@ -241,7 +241,8 @@ void SetRequestOptions(CURL* c, const Request& r, Transfer& t, curl_slist* heade
 // One request of the transfer within the time left, from a clean reply.
 CURLcode PerformOnce(CURL* c, const Request& r, Transfer& t, milliseconds remaining) {
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(r.connectTimeout, remaining).count()));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::min(r.connectTimeout, remaining).count()));
   t.body.clear();
   t.lastActivity = SteadyClock::now();
   t.lastDown = t.lastUp = -1;
@@ -268,7 +269,8 @@ std::optional<CURLcode> PerformFollowingRedirects(CURL* c, const Request& r, Tra
       return std::nullopt;
     }
     if (!SameOrigin(r.url, next)) {
-      qCWarning(lcNet).noquote() << "redirect to another server not followed:" << QString::fromStdString(Origin(next));
+      qCWarning(lcNet).noquote() << "redirect to another server not followed:"
+                                 << QString::fromStdString(Origin(next));
       return std::nullopt;
     }
     const std::string target(next);

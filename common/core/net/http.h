@@ -35,8 +35,7 @@ std::string HttpGetBytes(const std::string& url, const HttpOptions& options = {}
 // second attempt is made only when the first could not send the request at all
 // (no address, no connection, no TLS session): a request that went out may
 // have booked a charge or an order, so it is never sent twice.
-std::string HttpPost(const std::string& url, const std::string& body,
-                     const HttpOptions& options = {});
+std::string HttpPost(const std::string& url, const std::string& body, const HttpOptions& options = {});
 
 // The same POST, telling also whether the request may have reached the
 // server: `sent` is false only when no attempt got as far as sending it. A

@@ -7,14 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLocale>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
-
-#include <QLocale>
 
 #include "common/core/clock.h"
 #include "common/core/logging.h"
@@ -95,8 +94,9 @@ bool ValidObjectName(const std::string& object) {
   return std::regex_match(object, re) && object.find("..") == std::string::npos;
 }
 
-std::string ObjectStoreSignature(const std::string& secret, const std::string& verb, const std::string& contentMd5,
-                                 const std::string& contentType, const std::string& date,
+std::string ObjectStoreSignature(const std::string& secret, const std::string& verb,
+                                 const std::string& contentMd5, const std::string& contentType,
+                                 const std::string& date,
                                  std::vector<std::pair<std::string, std::string>> ossHeaders,
                                  const std::string& resource) {
   for (auto& h : ossHeaders) h.first = Lower(h.first);
@@ -114,8 +114,8 @@ std::string ObjectStoreSignature(const std::string& secret, const std::string& v
 std::string ObjectStoreDate() {
   // English names whatever the PC's language: the store parses this text.
   return QLocale::c()
-             .toString(CurrentClock().nowUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-             .toStdString();
+      .toString(CurrentClock().nowUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+      .toStdString();
 }
 
 std::optional<std::string> FileContentMd5(const std::string& path) {
@@ -182,9 +182,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const auto colon = line.find(':');
   if (colon != std::string::npos && Lower(line.substr(0, colon)) == "content-length") {
     std::string v = line.substr(colon + 1);
-    v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
             v.end());
-    if (!v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (!v.empty() &&
+        std::all_of(v.begin(), v.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
       t->contentLength = std::stoull(v);
   }
   return n;
@@ -229,12 +231,13 @@ bool ObjectStoreClient::perform(Transfer& t) {
   CURL* c = h.get();
   t.aborted = &aborted_;
   const std::string date = ObjectStoreDate();
-  const std::string signature =
-      ObjectStoreSignature(credentials_.accessKeySecret, t.verb, t.contentMd5, t.contentType, date,
-                           {{"x-oss-security-token", credentials_.securityToken}},
-                           "/" + config_.bucket + "/" + t.object);
+  const std::string signature = ObjectStoreSignature(
+      credentials_.accessKeySecret, t.verb, t.contentMd5, t.contentType, date,
+      {{"x-oss-security-token", credentials_.securityToken}}, "/" + config_.bucket + "/" + t.object);
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
-  auto add = [&](const std::string& line) { headers.reset(curl_slist_append(headers.release(), line.c_str())); };
+  auto add = [&](const std::string& line) {
+    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+  };
   add("Date: " + date);
   add("x-oss-security-token: " + credentials_.securityToken);
   add("Authorization: OSS " + credentials_.accessKeyId + ":" + signature);

@@ -45,8 +45,9 @@ bool ValidObjectName(const std::string& object);
 // verb, Content-MD5, Content-Type, Date (each followed by a line end), the
 // x-oss-* headers lower-cased and sorted ("name:value\n" each), and
 // "/bucket/object".
-std::string ObjectStoreSignature(const std::string& secret, const std::string& verb, const std::string& contentMd5,
-                                 const std::string& contentType, const std::string& date,
+std::string ObjectStoreSignature(const std::string& secret, const std::string& verb,
+                                 const std::string& contentMd5, const std::string& contentType,
+                                 const std::string& date,
                                  std::vector<std::pair<std::string, std::string>> ossHeaders,
                                  const std::string& resource);
 // RFC 1123 date in GMT ("Wed, 16 Dec 2026 15:00:00 GMT") of the Clock's now.

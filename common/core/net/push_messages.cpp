@@ -42,7 +42,8 @@ std::vector<char32_t> CodePoints(const std::string& s) {
     const auto c = static_cast<unsigned char>(s[i]);
     int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (int k = 1; k < n && i + k < s.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     out.push_back(cp);
     i += static_cast<std::size_t>(n);
   }
@@ -103,9 +104,7 @@ std::optional<double> GoodsNumber(const Field& f) {
   return v;
 }
 
-bool GoodsTextOk(const Field& f) {
-  return !f.malformed && CodePoints(f.text).size() <= kMaxPushedGoodsText;
-}
+bool GoodsTextOk(const Field& f) { return !f.malformed && CodePoints(f.text).size() <= kMaxPushedGoodsText; }
 
 }  // namespace
 
@@ -140,8 +139,8 @@ std::optional<AppGoodsPush> ReadAppGoodsPush(const ApiJson& body) {
     const auto goodsId = PositiveWhole(id);
     const auto quantity = PositiveWhole(amount);
     // Such rows are skipped; the others are still taken.
-    const char* why = !goodsId                        ? "goods id not a whole number above 0"
-                      : !quantity                     ? "quantity not a whole number above 0"
+    const char* why = !goodsId                         ? "goods id not a whole number above 0"
+                      : !quantity                      ? "quantity not a whole number above 0"
                       : *quantity > kMaxPushedQuantity ? "quantity above 99999"
                                                        : nullptr;
     if (why) {
@@ -158,8 +157,8 @@ std::optional<AppGoodsAddPush> ReadAppGoodsAddPush(const ApiJson& body) {
   const auto rows = body.find("rows");
   if (rows == body.end() || !rows->is_object()) return std::nullopt;
   const ApiJson& r = *rows;
-  const Field barcode = ReadField(r, "barcode"), name = ReadField(r, "name"), goodsNo = ReadField(r, "goods_no"),
-              guige = ReadField(r, "guige");
+  const Field barcode = ReadField(r, "barcode"), name = ReadField(r, "name"),
+              goodsNo = ReadField(r, "goods_no"), guige = ReadField(r, "guige");
   for (const Field* f : {&barcode, &name, &goodsNo, &guige})
     if (!GoodsTextOk(*f)) return std::nullopt;
   if (name.text.empty()) return std::nullopt;
@@ -294,7 +293,8 @@ std::optional<PushMessage> ParsePushMessage(const std::string& text, const std::
   std::string action = ActionOf(parsed);
   if (shopId.empty()) return drop(std::move(action), "this program has no shop id");
   if (!CarriesShopId(parsed, shopId))
-    return drop(std::move(action), NamesSomeShop(parsed) ? "for another shop" : "no member carries this shop's id");
+    return drop(std::move(action),
+                NamesSomeShop(parsed) ? "for another shop" : "no member carries this shop's id");
   if (action.empty()) return drop({}, "an action is needed");
   PushMessage m;
   m.action = std::move(action);
@@ -308,8 +308,8 @@ std::string PushActionForLog(std::string_view action) {
   std::string out;
   for (std::size_t i = 0; i < action.size() && i < kMax; ++i) {
     const char c = action[i];
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-' || c == '.';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-' || c == '.';
     out += plain ? c : '?';
   }
   if (action.size() > kMax) out += "...";
@@ -319,8 +319,9 @@ std::string PushActionForLog(std::string_view action) {
 namespace {
 
 QString DropLine(std::string_view action, std::string_view reason) {
-  const QString name = action.empty() ? QStringLiteral("without an action")
-                                      : QStringLiteral("action ") + QString::fromStdString(PushActionForLog(action));
+  const QString name = action.empty()
+                           ? QStringLiteral("without an action")
+                           : QStringLiteral("action ") + QString::fromStdString(PushActionForLog(action));
   return QStringLiteral("push message dropped (%1): %2")
       .arg(name, QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
 }
@@ -341,7 +342,8 @@ void LogPushRowRefused(std::string_view action, std::size_t position, std::strin
   qCInfo(lcPush).noquote() << QStringLiteral("push message (action %1): row %2 left out: %3")
                                   .arg(QString::fromStdString(PushActionForLog(action)))
                                   .arg(position)
-                                  .arg(QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
+                                  .arg(QString::fromUtf8(reason.data(),
+                                                         static_cast<qsizetype>(reason.size())));
 }
 
 void LogPushRowsRefused(std::string_view action, const std::vector<RefusedPushRow>& rows) {

@@ -5,13 +5,9 @@
 
 namespace shop {
 
-void AddNumber(ApiJson& body, const std::string& key, double value) {
-  body[key] = ApiNumberText(value);
-}
+void AddNumber(ApiJson& body, const std::string& key, double value) { body[key] = ApiNumberText(value); }
 
-void AddWhole(ApiJson& body, const std::string& key, int64_t value) {
-  body[key] = std::to_string(value);
-}
+void AddWhole(ApiJson& body, const std::string& key, int64_t value) { body[key] = std::to_string(value); }
 
 void AddMoney(ApiJson& body, const std::string& key, Money value) {
   body[key] = ApiNumberText(value.toDouble());

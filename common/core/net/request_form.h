@@ -4,11 +4,10 @@
 // with every non-ASCII character as a \u escape. Replies are JSON objects with
 // a "success" member.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "common/core/text/money.h"
 

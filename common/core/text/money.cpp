@@ -98,7 +98,8 @@ Money StoredMoney(int64_t yuan) {
 Money Money::times(double factor) const {
   // Whole factors (most quantities) are exact in whole units; the range
   // keeps the product far inside int64.
-  if (factor == std::trunc(factor) && std::fabs(factor) < 1e6 && units_ > -1000000000LL && units_ < 1000000000LL)
+  if (factor == std::trunc(factor) && std::fabs(factor) < 1e6 && units_ > -1000000000LL &&
+      units_ < 1000000000LL)
     return Money(units_ * static_cast<int64_t>(factor));
   const double product = toDouble() * factor;
   if (!std::isfinite(product)) throw MoneyOverflow();

@@ -24,7 +24,8 @@ std::string ReceiptFileText(std::string_view fileBytes) {
   for (std::string_view control : {kReceiptDrawerBytes, kReceiptCutBytes}) {
     for (size_t at = bytes.find(control); at != std::string::npos; at = bytes.find(control, at)) {
       size_t len = control.size();
-      if (bytes.compare(at + len, kReceiptLineEnd.size(), kReceiptLineEnd) == 0) len += kReceiptLineEnd.size();
+      if (bytes.compare(at + len, kReceiptLineEnd.size(), kReceiptLineEnd) == 0)
+        len += kReceiptLineEnd.size();
       bytes.erase(at, len);
     }
   }

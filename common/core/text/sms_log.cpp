@@ -61,8 +61,8 @@ QString BackOfficeSmsLogEntry(const QDateTime& sentAt, const QString& account, c
                               const QString& status, const QString& sent, const QString& refused) {
   return QStringLiteral("发送时间：") + SentAtText(sentAt) + QStringLiteral("\r\n发送账号：") + account +
          QStringLiteral("\r\n发送内容：") + message + QStringLiteral("\r\n发送状态：") + status +
-         QStringLiteral("\r\n发送成功号码：\r\n") + sent + QStringLiteral("\r\n发送失败号码：\r\n") + refused +
-         QStringLiteral("\r\n") + kDashes + QStringLiteral("\r\n");
+         QStringLiteral("\r\n发送成功号码：\r\n") + sent + QStringLiteral("\r\n发送失败号码：\r\n") +
+         refused + QStringLiteral("\r\n") + kDashes + QStringLiteral("\r\n");
 }
 
 bool PrependSmsLogEntry(const std::filesystem::path& logPath, const QString& entry) {

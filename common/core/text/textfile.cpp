@@ -202,7 +202,8 @@ bool SaveFileAtomically(const std::filesystem::path& path, std::string_view byte
   }
   // Make the rename itself durable; a failure here no longer loses data.
   if (!SyncFolder(dir.string()))
-    qCWarning(lcSettings).noquote() << "cannot force the folder of" << QString::fromStdString(path.string()) << "to disk";
+    qCWarning(lcSettings).noquote() << "cannot force the folder of" << QString::fromStdString(path.string())
+                                    << "to disk";
   return true;
 }
 

@@ -3,11 +3,11 @@
 #include <QStringList>
 #include <cmath>
 
-#include "common/services/shared/row_changes.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/read_transaction.h"
 #include "common/core/text/numbers.h"
+#include "common/services/shared/row_changes.h"
 
 namespace shop::bo {
 
@@ -42,8 +42,8 @@ ui::RowWriteResult PostCardClass(db::Connection& conn, const ui::RowEdit& edit) 
     const QString name = QString::fromStdString(edit.text("mtype")).trimmed();
     if (name.isEmpty()) return ui::RowWriteResult::Refused(QStringLiteral("卡级别不能为空!"));
     if (name.size() > 20) return ui::RowWriteResult::Refused(QStringLiteral("卡级别不能超过20个字!"));
-    const auto same =
-        conn.scalar("SELECT count(*) FROM mtype WHERE trim(mtype) = ? AND rowid <> ?", name.toStdString(), edit.rowid);
+    const auto same = conn.scalar("SELECT count(*) FROM mtype WHERE trim(mtype) = ? AND rowid <> ?",
+                                  name.toStdString(), edit.rowid);
     if (same && std::get<int64_t>(*same) > 0)
       return ui::RowWriteResult::Refused(QStringLiteral("卡级别“%1”已存在!").arg(name));
     bool found = false;
@@ -144,7 +144,8 @@ SaveResult SaveDiscountLevels(db::Connection& conn, const DiscountLevelBoxes& le
   conn.exec("DELETE FROM discount");
   for (const DiscountLevelText& l : levels) {
     if (l.points.trimmed().isEmpty()) continue;
-    conn.exec("INSERT INTO discount (jifen, discount_rate) VALUES (?, ?)", *WholeOf(l.points), *WholeOf(l.rate));
+    conn.exec("INSERT INTO discount (jifen, discount_rate) VALUES (?, ?)", *WholeOf(l.points),
+              *WholeOf(l.rate));
   }
   tx.commit();
   return SaveResult::Done();
@@ -168,7 +169,8 @@ QDate StoredDate(const std::string& text) {
 PointsSettings ReadPointsSettings(db::Connection& conn) {
   PointsSettings s;
   auto st = conn.prepare(
-      "SELECT discount_policy, holidaydouble, holidayfrom, holidayto, birthdouble FROM setting ORDER BY rowid "
+      "SELECT discount_policy, holidaydouble, holidayfrom, holidayto, birthdouble FROM setting ORDER BY "
+      "rowid "
       "LIMIT 1");
   if (!st.step()) return s;
   s.discountPolicy = db::FlagIsYes(st.text(0));

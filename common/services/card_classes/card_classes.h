@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "common/services/shared/save_result.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/row_edit.h"
+#include "common/services/shared/save_result.h"
 
 namespace shop::bo {
 

@@ -18,10 +18,11 @@ ui::RowSource SchemeList() {
 }
 
 ui::RowSource SchemeGifts(const QString& mbatch) {
-  return ui::RowSource::Query(QStringLiteral("SELECT g.name, g.barcode, c.amount FROM card_gift c "
-                                             "LEFT JOIN goods g ON g.goods_id = c.goods_id WHERE c.mbatch = ? "
-                                             "ORDER BY c.id"),
-                              {mbatch.toStdString()});
+  return ui::RowSource::Query(
+      QStringLiteral("SELECT g.name, g.barcode, c.amount FROM card_gift c "
+                     "LEFT JOIN goods g ON g.goods_id = c.goods_id WHERE c.mbatch = ? "
+                     "ORDER BY c.id"),
+      {mbatch.toStdString()});
 }
 
 bool SchemeNameTaken(db::Connection& conn, const QString& name) {
@@ -78,12 +79,13 @@ SaveResult SaveScheme(db::Connection& conn, const NewScheme& scheme, const QDate
   conn.exec("INSERT INTO card_batch (type_id, mbatch, createdate, remark, enddate) VALUES (?, ?, ?, ?, ?)",
             scheme.typeId, name.toStdString(), today.toString(QLatin1String(kGiftDateFormat)).toStdString(),
             scheme.remark.toStdString(),
-            scheme.endDate.isValid() ? db::Value(scheme.endDate.toString(QLatin1String(kGiftDateFormat)).toStdString())
-                                     : db::Value(db::Null{}));
+            scheme.endDate.isValid()
+                ? db::Value(scheme.endDate.toString(QLatin1String(kGiftDateFormat)).toStdString())
+                : db::Value(db::Null{}));
   const int64_t id = conn.lastInsertRowid();
   for (const GiftLine& g : scheme.gifts)
-    conn.exec("INSERT INTO card_gift (mbatch, goods_id, amount) VALUES (?, ?, ?)", name.toStdString(), g.goodsId,
-              static_cast<double>(g.amount));
+    conn.exec("INSERT INTO card_gift (mbatch, goods_id, amount) VALUES (?, ?, ?)", name.toStdString(),
+              g.goodsId, static_cast<double>(g.amount));
   tx.commit();
   return SaveResult::Done(id);
 }

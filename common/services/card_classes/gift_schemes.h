@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/core/db/row_source.h"
 #include "common/services/goods/goods_pick.h"
 #include "common/services/shared/save_result.h"
-#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;

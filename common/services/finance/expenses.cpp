@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "common/services/shared/named_query.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
 #include "common/core/db/read_transaction.h"
 #include "common/core/user_error.h"
+#include "common/services/shared/named_query.h"
 
 namespace shop::bo {
 
@@ -60,8 +60,10 @@ std::optional<QString> CheckExpense(const ExpenseInput& in) {
   return std::nullopt;
 }
 
-int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const ExpenseInput& in, const QDate& today) {
-  if (const std::optional<QString> bad = CheckExpense(in)) throw UserErrorOf<std::invalid_argument>(bad->toStdString());
+int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const ExpenseInput& in,
+                    const QDate& today) {
+  if (const std::optional<QString> bad = CheckExpense(in))
+    throw UserErrorOf<std::invalid_argument>(bad->toStdString());
   const std::string name = in.name.trimmed().toStdString();
   const std::string payfrom = in.payfrom.trimmed().toStdString();
   const double pay = in.pay.toDouble();
@@ -69,15 +71,17 @@ int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const Expe
   int64_t id = 0;
   if (eid) {
     // An edit keeps the expense's own date, so it stays in its period.
-    const int changed = conn.exec("UPDATE extrapay SET name = ?, pay = ?, payfrom = ?, register = ?, remark = ? "
-                                  "WHERE eid = ?",
-                                  name, pay, payfrom, in.registerName.toStdString(), in.remark.toStdString(), *eid);
+    const int changed = conn.exec(
+        "UPDATE extrapay SET name = ?, pay = ?, payfrom = ?, register = ?, remark = ? "
+        "WHERE eid = ?",
+        name, pay, payfrom, in.registerName.toStdString(), in.remark.toStdString(), *eid);
     if (changed != 1) throw UserRefusal("该条支出记录已不存在");
     id = *eid;
   } else {
-    conn.exec("INSERT INTO extrapay (name, pay, payfrom, register, registime, remark) VALUES (?, ?, ?, ?, ?, ?)",
-              name, pay, payfrom, in.registerName.toStdString(),
-              today.toString(QStringLiteral("yyyy-MM-dd")).toStdString(), in.remark.toStdString());
+    conn.exec(
+        "INSERT INTO extrapay (name, pay, payfrom, register, registime, remark) VALUES (?, ?, ?, ?, ?, ?)",
+        name, pay, payfrom, in.registerName.toStdString(),
+        today.toString(QStringLiteral("yyyy-MM-dd")).toStdString(), in.remark.toStdString());
     id = conn.lastInsertRowid();
   }
   t.commit();

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/core/text/money.h"
 #include "common/core/db/row_source.h"
+#include "common/core/text/money.h"
 
 namespace shop::db {
 class Connection;
@@ -21,9 +21,9 @@ inline constexpr const char* kPayFromOwner = "店主自付";
 
 struct Expense {
   int64_t eid = 0;
-  QString name;      // 用途
-  Money pay;         // 金额
-  QString payfrom;   // 资金来源
+  QString name;          // 用途
+  Money pay;             // 金额
+  QString payfrom;       // 资金来源
   QString registerName;  // 经手人
   QString registime;     // 支出日期, yyyy-MM-dd
   QString remark;
@@ -55,7 +55,8 @@ struct ExpenseInput {
 // Adds (eid empty; dated today) or edits an expense (its date stays), with
 // the trimmed purpose and source. Throws when the checks fail (their text)
 // or the row is gone. Returns the eid.
-int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const ExpenseInput& in, const QDate& today);
+int64_t SaveExpense(db::Connection& conn, std::optional<int64_t> eid, const ExpenseInput& in,
+                    const QDate& today);
 // True when a row was deleted.
 [[nodiscard]] bool DeleteExpense(db::Connection& conn, int64_t eid);
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "common/services/card_classes/gift_schemes.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/like.h"
 #include "common/core/db/read_transaction.h"
 #include "common/core/text/commission_rule.h"
 #include "common/core/text/numbers.h"
+#include "common/services/card_classes/gift_schemes.h"
 
 namespace shop::bo {
 
@@ -19,7 +19,8 @@ db::Value TextOrNull(const QString& s) { return s.isEmpty() ? db::Value(db::Null
 const QString kGoodsDateFormat = QStringLiteral("yyyy-MM-dd");
 
 const char* const kRecordColumns =
-    "SELECT goods_id, g_type, hide, barcode, goods_no, name, guige, unit, class_name, ticheng, remark, costprice, "
+    "SELECT goods_id, g_type, hide, barcode, goods_no, name, guige, unit, class_name, ticheng, remark, "
+    "costprice, "
     "price, price2, amount, sold, addup_rate, ifdis FROM goods ";
 
 GoodsRecord ReadRecord(const db::Statement& st) {
@@ -60,7 +61,9 @@ QString ClassCondition(const CatalogNode& node, std::vector<db::Value>& params) 
   }
 }
 
-bool Exists(db::Connection& conn, const std::string& sql, int64_t id) { return conn.scalar(sql, id).has_value(); }
+bool Exists(db::Connection& conn, const std::string& sql, int64_t id) {
+  return conn.scalar(sql, id).has_value();
+}
 
 }  // namespace
 
@@ -68,9 +71,9 @@ bool Exists(db::Connection& conn, const std::string& sql, int64_t id) { return c
 
 QList<int> GoodsSortableColumns() {
   QList<int> out;
-  for (GoodsCol c : {GoodsCol::Barcode, GoodsCol::GoodsNo, GoodsCol::Name, GoodsCol::ClassName, GoodsCol::Amount,
-                     GoodsCol::Sold, GoodsCol::Price, GoodsCol::Costprice, GoodsCol::Price2, GoodsCol::Ticheng,
-                     GoodsCol::InDate})
+  for (GoodsCol c : {GoodsCol::Barcode, GoodsCol::GoodsNo, GoodsCol::Name, GoodsCol::ClassName,
+                     GoodsCol::Amount, GoodsCol::Sold, GoodsCol::Price, GoodsCol::Costprice, GoodsCol::Price2,
+                     GoodsCol::Ticheng, GoodsCol::InDate})
     out << static_cast<int>(c);
   return out;
 }
@@ -113,7 +116,8 @@ double LowStockThreshold(db::Connection& conn) {
   const std::string text = conn.scalarText("SELECT low_warning FROM setting ORDER BY rowid LIMIT 1");
   if (const std::optional<int64_t> v = ParseWholeNumber(text)) return static_cast<double>(*v);
   // A whole number stored as a real ("5.0" reads as 5) counts as well.
-  if (const std::optional<double> d = ParseDecimal(text); d && *d == static_cast<double>(static_cast<int64_t>(*d)))
+  if (const std::optional<double> d = ParseDecimal(text);
+      d && *d == static_cast<double>(static_cast<int64_t>(*d)))
     return *d;
   return 3;
 }
@@ -135,7 +139,8 @@ ui::RowSource GoodsListSource(const CatalogNode& node, std::optional<double> low
   // Table order; with a class or the low stock "+" keeps the planner on their
   // index (a scan in rowid order would read every goods row).
   const bool indexed = lowStockAtMost || node.kind == CatalogNode::Kind::GoodsClass;
-  return ui::RowSource::Table("goods", where, std::move(params), indexed ? QStringLiteral("+rowid") : QStringLiteral("rowid"));
+  return ui::RowSource::Table("goods", where, std::move(params),
+                              indexed ? QStringLiteral("+rowid") : QStringLiteral("rowid"));
 }
 
 ui::RowSource ServiceListSource(const CatalogNode& node) {
@@ -211,7 +216,8 @@ std::optional<double> ReadPointsRateBox(const QString& text, bool whole) {
 }
 
 QString PointsRateRefusal(const QString& label, bool whole) {
-  return label + (whole ? QStringLiteral("须为不小于0的整数，请返回修改") : QStringLiteral("须为不小于0的数字，请返回修改"));
+  return label + (whole ? QStringLiteral("须为不小于0的整数，请返回修改")
+                        : QStringLiteral("须为不小于0的数字，请返回修改"));
 }
 
 bool IsReservedCode(const QString& code) {
@@ -306,7 +312,8 @@ SaveResult SaveGoodsEdit(db::Connection& conn, const GoodsEdit& e, const QDate& 
 
   db::Transaction t(conn);
   std::string sql =
-      "UPDATE goods SET class_name = ?, addup_rate = ?, name = ?, goods_no = ?, price = ?, price2 = ?, amount = ?, "
+      "UPDATE goods SET class_name = ?, addup_rate = ?, name = ?, goods_no = ?, price = ?, price2 = ?, "
+      "amount = ?, "
       "sold = ?, guige = ?, ticheng = ?, remark = ?, ifdis = ?, in_date = ?, hide = 0";
   if (cost) sql += ", costprice = ?";
   sql += " WHERE goods_id = ? AND g_type = 1";
@@ -349,7 +356,8 @@ ServiceCodeCheck CheckServiceCode(db::Connection& conn, const QString& code, int
     return out;
   }
   if (!row || row->goodsId == editingId) return out;
-  out.kind = row->gType == kServiceType ? ServiceCodeCheck::Kind::ExistingService : ServiceCodeCheck::Kind::Goods;
+  out.kind =
+      row->gType == kServiceType ? ServiceCodeCheck::Kind::ExistingService : ServiceCodeCheck::Kind::Goods;
   out.row = std::move(row);
   return out;
 }
@@ -377,13 +385,16 @@ SaveResult SaveService(db::Connection& conn, const ServiceEdit& e, const QDate& 
   const QString barcode = builtIn ? current->barcode : code;
   if (!builtIn) {
     if (IsReservedCode(barcode) || IsReservedName(name))
-      return SaveResult::Refused(QStringLiteral("系统自带服务已占用,不能新增!"),
-                                 IsReservedCode(barcode) ? QStringLiteral("barcodeinputEdit") : QStringLiteral("nameEdit"));
-    db::Statement other = conn.prepare("SELECT g_type FROM goods WHERE barcode = ? AND goods_id <> ? LIMIT 1");
+      return SaveResult::Refused(
+          QStringLiteral("系统自带服务已占用,不能新增!"),
+          IsReservedCode(barcode) ? QStringLiteral("barcodeinputEdit") : QStringLiteral("nameEdit"));
+    db::Statement other =
+        conn.prepare("SELECT g_type FROM goods WHERE barcode = ? AND goods_id <> ? LIMIT 1");
     other.bind(1, Std(barcode)).bind(2, e.goodsId);
     if (other.step())
-      return SaveResult::Refused(other.getInt(0) == kServiceType ? QStringLiteral("此编号已存在，请换一个编号")
-                                                                 : QStringLiteral("此编号与商品编号重复。"),
+      return SaveResult::Refused(other.getInt(0) == kServiceType
+                                     ? QStringLiteral("此编号已存在，请换一个编号")
+                                     : QStringLiteral("此编号与商品编号重复。"),
                                  QStringLiteral("barcodeinputEdit"));
   }
   const std::string ticheng = Std(CommissionText(e.commission));
@@ -392,16 +403,19 @@ SaveResult SaveService(db::Connection& conn, const ServiceEdit& e, const QDate& 
   int64_t id = e.goodsId;
   if (e.goodsId != 0) {
     // A built-in row stays hidden from the lists as it always was.
-    conn.exec("UPDATE goods SET barcode = ?, class_name = ?, addup_rate = ?, name = ?, price = ?, price2 = ?, "
-              "ticheng = ?, remark = ?, ifdis = ?, g_type = 2, hide = ?, amount = ?, in_date = ?, costprice = NULL, "
-              "goods_no = NULL WHERE goods_id = ?",
-              Std(barcode), Std(e.className), rate, Std(name), price.toDouble(), price2.toDouble(), tichengValue,
-              Std(e.remark), e.ifdis ? -1 : 0, builtIn ? -1 : 0, kServiceStock, date, e.goodsId);
+    conn.exec(
+        "UPDATE goods SET barcode = ?, class_name = ?, addup_rate = ?, name = ?, price = ?, price2 = ?, "
+        "ticheng = ?, remark = ?, ifdis = ?, g_type = 2, hide = ?, amount = ?, in_date = ?, costprice = "
+        "NULL, "
+        "goods_no = NULL WHERE goods_id = ?",
+        Std(barcode), Std(e.className), rate, Std(name), price.toDouble(), price2.toDouble(), tichengValue,
+        Std(e.remark), e.ifdis ? -1 : 0, builtIn ? -1 : 0, kServiceStock, date, e.goodsId);
   } else {
-    conn.exec("INSERT INTO goods (barcode, class_name, addup_rate, name, price, price2, ticheng, remark, ifdis, "
-              "g_type, hide, amount, in_date, costprice) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0, ?, ?, NULL)",
-              Std(barcode), Std(e.className), rate, Std(name), price.toDouble(), price2.toDouble(), tichengValue,
-              Std(e.remark), e.ifdis ? -1 : 0, kServiceStock, date);
+    conn.exec(
+        "INSERT INTO goods (barcode, class_name, addup_rate, name, price, price2, ticheng, remark, ifdis, "
+        "g_type, hide, amount, in_date, costprice) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0, ?, ?, NULL)",
+        Std(barcode), Std(e.className), rate, Std(name), price.toDouble(), price2.toDouble(), tichengValue,
+        Std(e.remark), e.ifdis ? -1 : 0, kServiceStock, date);
     id = conn.lastInsertRowid();
   }
   t.commit();
@@ -411,8 +425,8 @@ SaveResult SaveService(db::Connection& conn, const ServiceEdit& e, const QDate& 
 // ---- the class dialog ----
 
 std::optional<ClassRecord> FindClass(db::Connection& conn, const QString& name) {
-  db::Statement st =
-      conn.prepare("SELECT class_id, class_name, add_rate, c_type FROM g_class WHERE class_name = ? ORDER BY rowid");
+  db::Statement st = conn.prepare(
+      "SELECT class_id, class_name, add_rate, c_type FROM g_class WHERE class_name = ? ORDER BY rowid");
   st.bind(1, Std(name));
   if (!st.step()) return std::nullopt;
   return ClassRecord{st.getInt(0), Text(st, 1), st.getDouble(2), static_cast<int>(st.getInt(3))};
@@ -422,13 +436,14 @@ SaveResult SaveClass(db::Connection& conn, const ClassEdit& e) {
   const QString name = e.name.trimmed();
   if (name.isEmpty()) return SaveResult::Refused({}, QStringLiteral("nameEdit"));
   const std::optional<double> rate = ReadPointsRateBox(e.rateText);
-  if (!rate) return SaveResult::Refused(PointsRateRefusal(QStringLiteral("默认积分比例")), QStringLiteral("rateEdit"));
+  if (!rate)
+    return SaveResult::Refused(PointsRateRefusal(QStringLiteral("默认积分比例")), QStringLiteral("rateEdit"));
   const int type = e.cType == 1 ? 1 : 0;
   db::Transaction t(conn);
   int64_t id = e.classId;
   if (e.classId != 0) {
-    if (conn.exec("UPDATE g_class SET add_rate = ?, class_name = ?, c_type = ? WHERE class_id = ?", *rate, Std(name),
-                  type, e.classId) != 1)
+    if (conn.exec("UPDATE g_class SET add_rate = ?, class_name = ?, c_type = ? WHERE class_id = ?", *rate,
+                  Std(name), type, e.classId) != 1)
       return SaveResult::Refused(QStringLiteral("该类别已不存在，请刷新后再试"));
   } else {
     if (conn.scalar("SELECT 1 FROM g_class WHERE class_name = ?", Std(name)))

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "common/services/shared/save_result.h"
-#include "common/core/text/money.h"
 #include "common/core/db/row_source.h"
+#include "common/core/text/money.h"
+#include "common/services/shared/save_result.h"
 
 namespace shop::db {
 class Connection;
@@ -29,8 +29,21 @@ inline constexpr double kServiceStock = 999999;
 // ---- lists ----
 
 enum class GoodsCol {
-  Barcode, GoodsNo, Name, Guige, ClassName, Amount, Sold, Price, Costprice, Price2, Ticheng, AddupRate, Ifdis,
-  InDate, Remark
+  Barcode,
+  GoodsNo,
+  Name,
+  Guige,
+  ClassName,
+  Amount,
+  Sold,
+  Price,
+  Costprice,
+  Price2,
+  Ticheng,
+  AddupRate,
+  Ifdis,
+  InDate,
+  Remark
 };
 // The goods list's sortable titles.
 QList<int> GoodsSortableColumns();
@@ -53,7 +66,14 @@ inline const QString kUnclassifiedServicesNode = QStringLiteral("未分类");
 
 // What a node of the tree selects.
 struct CatalogNode {
-  enum class Kind { AllGoods, UnclassifiedGoods, GoodsClass, AllServices, UnclassifiedServices, ServiceClass };
+  enum class Kind {
+    AllGoods,
+    UnclassifiedGoods,
+    GoodsClass,
+    AllServices,
+    UnclassifiedServices,
+    ServiceClass
+  };
   Kind kind = Kind::AllGoods;
   QString className{};  // GoodsClass, ServiceClass
   bool isServices() const { return kind >= Kind::AllServices; }

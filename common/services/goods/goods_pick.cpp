@@ -36,7 +36,8 @@ std::vector<FoundGoods> GoodsWithBarcode(db::Connection& conn, const QString& te
   std::vector<FoundGoods> out;
   const std::string t = text.trimmed().toStdString();
   if (t.empty()) return out;
-  auto st = conn.prepare(std::string(kSelect) + "g.barcode = ? AND " + kNotBuiltInGoods + " ORDER BY g.goods_id");
+  auto st =
+      conn.prepare(std::string(kSelect) + "g.barcode = ? AND " + kNotBuiltInGoods + " ORDER BY g.goods_id");
   st.bind(1, t);
   while (st.step()) out.push_back(ReadFoundGoods(st));
   return out;

@@ -34,7 +34,8 @@ std::optional<int64_t> ReadLabelCount(const QString& text) {
   return n;
 }
 
-int64_t QueueLabels(db::Connection& conn, const QString& code, const QString& name, double price, int64_t count) {
+int64_t QueueLabels(db::Connection& conn, const QString& code, const QString& name, double price,
+                    int64_t count) {
   if (count <= 0) return 0;
   db::Transaction t(conn);
   db::Statement st = conn.prepare("INSERT INTO barcode (goods_No, goods_Name, price) VALUES (?, ?, ?)");

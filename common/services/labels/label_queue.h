@@ -37,7 +37,8 @@ std::optional<int64_t> ReadLabelCount(const QString& text);
 
 // Appends count rows for one item in one transaction; nothing for a count
 // of 0 or less. Returns the rows added.
-int64_t QueueLabels(db::Connection& conn, const QString& code, const QString& name, double price, int64_t count);
+int64_t QueueLabels(db::Connection& conn, const QString& code, const QString& name, double price,
+                    int64_t count);
 
 // The goods list's "打印条码": one item proposes its number (at most
 // kMaxLabelsPerRow) and asks

@@ -85,9 +85,10 @@ std::optional<int64_t> FindCardService(db::Connection& conn, const QString& text
   const std::string t = text.trimmed().toStdString();
   if (t.empty()) return std::nullopt;
   for (const char* col : {"name", "barcode"}) {
-    auto v = conn.scalar(std::string("SELECT goods_id FROM goods WHERE g_type = 2 AND goods_id NOT IN (-2, -3) AND ") +
-                             col + " = ? ORDER BY rowid LIMIT 1",
-                         t);
+    auto v = conn.scalar(
+        std::string("SELECT goods_id FROM goods WHERE g_type = 2 AND goods_id NOT IN (-2, -3) AND ") + col +
+            " = ? ORDER BY rowid LIMIT 1",
+        t);
     if (v && std::holds_alternative<int64_t>(*v)) return std::get<int64_t>(*v);
   }
   return std::nullopt;
@@ -96,7 +97,8 @@ std::optional<int64_t> FindCardService(db::Connection& conn, const QString& text
 std::vector<CardClass> CardClasses(db::Connection& conn) {
   std::vector<CardClass> out;
   db::Statement st = conn.prepare("SELECT type_id, mtype, mrate FROM mtype ORDER BY rowid");
-  while (st.step()) out.push_back({st.getInt(0), QString::fromStdString(st.text(1)), QString::fromStdString(st.text(2))});
+  while (st.step())
+    out.push_back({st.getInt(0), QString::fromStdString(st.text(1)), QString::fromStdString(st.text(2))});
   return out;
 }
 
@@ -116,7 +118,8 @@ QStringList SchemeGiftLines(db::Connection& conn, const QString& mbatch) {
   st.bind(1, mbatch.toStdString());
   while (st.step()) {
     out << QStringLiteral("名称:") + QString::fromStdString(st.text(0)) + QStringLiteral("/条码:") +
-               QString::fromStdString(st.text(1)) + QStringLiteral("/数量:") + QString::fromStdString(st.text(2));
+               QString::fromStdString(st.text(1)) + QStringLiteral("/数量:") +
+               QString::fromStdString(st.text(2));
   }
   return out;
 }
@@ -131,7 +134,8 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
   using K = IssueResult::Kind;
   const QString id = card.card_id.trimmed();
   if (id.isEmpty()) return Refused(K::NoNumber, {});
-  if (id.size() > db::kMaxCardNumberLength) return Refused(K::NumberTooLong, QStringLiteral("卡编号不能超过20个字符"));
+  if (id.size() > db::kMaxCardNumberLength)
+    return Refused(K::NumberTooLong, QStringLiteral("卡编号不能超过20个字符"));
   const bool count = card.kind == NewCard::Kind::Count;
   const std::optional<int> discount = count ? std::optional<int>(100) : CardDiscount(card.discountText);
   if (!discount) return Refused(K::BadDiscount, QStringLiteral("折扣填写不正确"));
@@ -157,28 +161,32 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
     const double amount = card.amount.toDouble();
     const int status = db::FlagValue(card.valid);
     if (count) {
-      const int64_t uses = std::max<int64_t>(0, ParseWholeNumber(card.usesText.trimmed().toStdString()).value_or(0));
+      const int64_t uses =
+          std::max<int64_t>(0, ParseWholeNumber(card.usesText.trimmed().toStdString()).value_or(0));
       conn.exec(
-          "INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, remark, status, cardtype, count, "
+          "INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, remark, status, cardtype, "
+          "count, "
           "balance, goods_id) VALUES (?, ?, ?, 100, ?, ?, ?, ?, -1, ?, ?, ?)",
-          id.toStdString(), today, EndDateText(card.enddate), card.name.toStdString(), card.tel.trimmed().toStdString(),
-          card.remark.toStdString(), status, uses, amount, *service);
+          id.toStdString(), today, EndDateText(card.enddate), card.name.toStdString(),
+          card.tel.trimmed().toStdString(), card.remark.toStdString(), status, uses, amount, *service);
     } else {
       conn.exec(
-          "INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, addr, email, remark, birthday, "
+          "INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, addr, email, remark, "
+          "birthday, "
           "lunar, mtype, exchange, status, cardtype, count, balance, mbatch) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0, ?, ?)",
           id.toStdString(), today, EndDateText(card.enddate), *discount, card.name.toStdString(),
-          card.tel.trimmed().toStdString(), card.addr.toStdString(), card.email.toStdString(), card.remark.toStdString(),
-          birthday->toStdString(), db::FlagValue(card.lunar), card.mtype.toStdString(), status, amount,
-          card.mbatch.toStdString());
+          card.tel.trimmed().toStdString(), card.addr.toStdString(), card.email.toStdString(),
+          card.remark.toStdString(), birthday->toStdString(), db::FlagValue(card.lunar),
+          card.mtype.toStdString(), status, amount, card.mbatch.toStdString());
     }
     IssueResult r;
     r.rowid = conn.lastInsertRowid();
     if (card.amount > Money()) {
       r.orderId = db::TakeOrderNo(conn, now);
       db::Statement st = conn.prepare(
-          "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, cash, "
+          "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, "
+          "cash, "
           "send, weixin, zhifb) VALUES (?, ?, 0, ?, 0, ?, 0, ?, 0, 0, 0)");
       st.bind(1, r.orderId);
       if (card.tillOrder) {
@@ -186,10 +194,14 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
       } else {
         st.bindNull(2);
       }
-      st.bind(3, amount).bind(4, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()).bind(5, amount);
+      st.bind(3, amount)
+          .bind(4, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString())
+          .bind(5, amount);
       st.exec();
-      conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'bk', 1, ?, -2)",
-                r.orderId, amount);
+      conn.exec(
+          "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'bk', 1, ?, "
+          "-2)",
+          r.orderId, amount);
     }
     tx.commit();
     return r;
@@ -223,16 +235,19 @@ BatchResult IssueBatch(db::Connection& conn, const NewBatch& batch) {
   const auto digits = ParseWholeNumber(batch.digitsText.trimmed().toStdString());
   // A batch this size is a typing mistake, not a stack of cards.
   constexpr int64_t kMostCards = 1'000'000;
-  if (!start || !end || !digits || *start < 0 || *start > *end || *end - *start >= kMostCards || *digits < 0 ||
-      *digits > db::kMaxCardNumberLength)
+  if (!start || !end || !digits || *start < 0 || *start > *end || *end - *start >= kMostCards ||
+      *digits < 0 || *digits > db::kMaxCardNumberLength)
     return BatchRefused(K::BadNumbers, kBatchBadNumbers);
   const QString prefix = batch.prefix.trimmed();
   const QStringList numbers = BatchCardNumbers(prefix, *start, *end, static_cast<int>(*digits));
-  if (numbers.isEmpty() || numbers.last().size() > db::kMaxCardNumberLength) return BatchRefused(K::BadNumbers, kBatchBadNumbers);
+  if (numbers.isEmpty() || numbers.last().size() > db::kMaxCardNumberLength)
+    return BatchRefused(K::BadNumbers, kBatchBadNumbers);
   const std::optional<int> discount = CardDiscount(batch.discountText);
   if (!discount) return BatchRefused(K::BadDiscount, QStringLiteral("折扣填写不正确"));
   const int64_t uses =
-      batch.countCard ? std::max<int64_t>(0, ParseWholeNumber(batch.usesText.trimmed().toStdString()).value_or(0)) : 0;
+      batch.countCard
+          ? std::max<int64_t>(0, ParseWholeNumber(batch.usesText.trimmed().toStdString()).value_or(0))
+          : 0;
 
   const QDateTime now = CurrentClock().nowLocal();
   const std::string today = now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
@@ -258,7 +273,8 @@ BatchResult IssueBatch(db::Connection& conn, const NewBatch& batch) {
       if (taken.count(FoldAscii(n.toStdString()))) return BatchRefused(K::NumberTaken, kBatchNumberTaken);
 
     db::Statement ins = conn.prepare(
-        "INSERT INTO member (card_id, fromdate, enddate, discount, lunar, remark, mtype, status, cardtype, count, "
+        "INSERT INTO member (card_id, fromdate, enddate, discount, lunar, remark, mtype, status, cardtype, "
+        "count, "
         "mbatch) VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)");
     const std::string remark = batch.remark.toStdString(), mtype = batch.mtype.toStdString(),
                       mbatch = batch.mbatch.toStdString();

@@ -48,10 +48,10 @@ struct NewCard {
 struct [[nodiscard]] IssueResult {
   enum class Kind {
     Saved,
-    NoNumber,        // nothing happens
-    NumberTaken,     // "此会员卡编号已存在！"
+    NoNumber,     // nothing happens
+    NumberTaken,  // "此会员卡编号已存在！"
     NumberTooLong,
-    BadDiscount,     // "折扣填写不正确"
+    BadDiscount,  // "折扣填写不正确"
     NegativeAmount,
     BadBirthday,     // a day the month cannot have
     BadPhone,        // "电话号码只能填写数字"
@@ -118,7 +118,7 @@ QString BatchExample(const QString& prefix, int digits, int64_t number);
 
 struct NewBatch {
   QString prefix;
-  QString startText;   // whole numbers as typed
+  QString startText;  // whole numbers as typed
   QString endText;
   QString digitsText;
   QDateTime enddate;

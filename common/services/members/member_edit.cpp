@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/services/members/member_cards.h"
-#include "common/services/members/members.h"
 #include "common/core/db/busy_retry.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/text/numbers.h"
+#include "common/services/members/member_cards.h"
+#include "common/services/members/members.h"
 
 namespace shop::bo {
 

@@ -14,12 +14,12 @@ namespace shop::bo {
 
 namespace {
 
-constexpr const char* kConversionFields[] = {"name",   "card_id",  "addup",     "tel",           "email",  "addr",
-                                             "birthday", "lunar",  "mtype",     "discount",      "enddate", "remark",
-                                             "status", "buy_times", "exchange", "totalrecharge", "balance"};
-constexpr const char* kMembersPageFields[] = {"name",     "card_id", "tel",     "email",  "addr",     "birthday",
-                                              "lunar",    "mtype",   "discount", "enddate", "remark",  "status",
-                                              "buy_times", "exchange", "totalrecharge", "balance", "addup"};
+constexpr const char* kConversionFields[] = {
+    "name",     "card_id", "addup",  "tel",    "email",     "addr",     "birthday",      "lunar",  "mtype",
+    "discount", "enddate", "remark", "status", "buy_times", "exchange", "totalrecharge", "balance"};
+constexpr const char* kMembersPageFields[] = {
+    "name",    "card_id", "tel",    "email",     "addr",     "birthday",      "lunar",   "mtype", "discount",
+    "enddate", "remark",  "status", "buy_times", "exchange", "totalrecharge", "balance", "addup"};
 
 // The next code point of valid UTF-8 (shortest form, no surrogates), or
 // nullopt; i moves past it.
@@ -90,13 +90,27 @@ void AppendJsonString(std::string& out, std::string_view s) {
       return;
     }
     switch (*cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (*cp <= 0xFFFF) {
           AppendEscape(out, *cp);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "common/services/members/member_cards.h"
 #include "common/core/db/conventions.h"
 #include "common/core/text/numbers.h"
+#include "common/services/members/member_cards.h"
 
 namespace shop::bo {
 

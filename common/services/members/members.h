@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/core/db/connection.h"
-#include "common/core/db/row_source.h"
 #include "common/core/db/row_edit.h"
+#include "common/core/db/row_source.h"
 
 namespace shop::bo {
 

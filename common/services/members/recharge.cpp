@@ -1,7 +1,6 @@
 #include "common/services/members/recharge.h"
 
 #include "common/core/background.h"
-#include "common/services/members/members.h"
 #include "common/core/db/busy_retry.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/db_errors.h"
@@ -10,6 +9,7 @@
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"
 #include "common/core/text/numbers.h"
+#include "common/services/members/members.h"
 
 namespace shop::bo {
 
@@ -108,7 +108,8 @@ RechargeResult BookRecharge(db::Connection& conn, int64_t rowid, Money amount, c
   if (amount < kMinRecharge || !WithinMoneyLimit(amount)) return RechargeRefused(kBadRechargeAmount);
   const double a = amount.toDouble();
   try {
-    return db::RetryWhenBusy(conn, [&] { return BookRechargeOnce(conn, rowid, a, remark, user, now); }, retry);
+    return db::RetryWhenBusy(
+        conn, [&] { return BookRechargeOnce(conn, rowid, a, remark, user, now); }, retry);
   } catch (const db::DbError& e) {
     return RechargeRefused(QString::fromStdString(db::DbErrorMessage(e)));
   }

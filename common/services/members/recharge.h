@@ -10,8 +10,8 @@
 
 #include "common/core/db/busy_retry.h"
 #include "common/core/db/connection.h"
-#include "common/core/text/money.h"
 #include "common/core/db/row_source.h"
+#include "common/core/text/money.h"
 
 namespace shop::bo {
 

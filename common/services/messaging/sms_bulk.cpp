@@ -61,7 +61,8 @@ QString AccountPlaceholder(const QString& shopId, const QString& shopName) {
       .join(QLatin1Char('\n'));
 }
 
-std::optional<Account> ParseAccount(const QString& shopId, const QString& shopName, const std::string& reply) {
+std::optional<Account> ParseAccount(const QString& shopId, const QString& shopName,
+                                    const std::string& reply) {
   if (!ReplySucceeded(reply)) return std::nullopt;
   const auto r = ParseReply(reply);
   if (!r) return std::nullopt;
@@ -90,7 +91,8 @@ QStringList SendNumbers(const QString& numberBox) {
   return out;
 }
 
-std::string SendBody(const QString& shopId, const QString& tel, const QString& templateId, const std::string& parm) {
+std::string SendBody(const QString& shopId, const QString& tel, const QString& templateId,
+                     const std::string& parm) {
   ApiJson body = NewRequest(shopId.toStdString());
   body["tel"] = tel.toStdString();
   body["template_id"] = templateId.toStdString();
@@ -116,9 +118,15 @@ BulkResult SendAll(const QStringList& numbers, const QString& shopId, const QStr
     }
     const std::string reply = post(SendBody(shopId, numbers[i], templateId, parm));
     switch (ClassifySendReply(reply)) {
-      case SendOutcome::Sent: r.sent << numbers[i]; break;
-      case SendOutcome::Refused: r.refused << numbers[i]; break;
-      case SendOutcome::NoAnswer: r.unanswered << numbers[i]; break;
+      case SendOutcome::Sent:
+        r.sent << numbers[i];
+        break;
+      case SendOutcome::Refused:
+        r.refused << numbers[i];
+        break;
+      case SendOutcome::NoAnswer:
+        r.unanswered << numbers[i];
+        break;
     }
     if (step) step(i + 1, total);
   }
@@ -126,7 +134,8 @@ BulkResult SendAll(const QStringList& numbers, const QString& shopId, const QStr
 }
 
 QString BulkReport(const BulkResult& r) {
-  if (r.refused.isEmpty() && r.unanswered.isEmpty() && r.unsent.isEmpty()) return QStringLiteral("全部发送成功!");
+  if (r.refused.isEmpty() && r.unanswered.isEmpty() && r.unsent.isEmpty())
+    return QStringLiteral("全部发送成功!");
   QStringList parts;
   if (!r.refused.isEmpty())
     parts << QStringLiteral("下面这些手机号码发送失败:\n") + r.refused.join(QLatin1Char('\n'));

@@ -40,7 +40,8 @@ std::optional<Account> ParseAccount(const QString& shopId, const QString& shopNa
 // The numbers to send: trimmed, blank lines skipped, each once, in order.
 QStringList SendNumbers(const QString& numberBox);
 
-std::string SendBody(const QString& shopId, const QString& tel, const QString& templateId, const std::string& parm);
+std::string SendBody(const QString& shopId, const QString& tel, const QString& templateId,
+                     const std::string& parm);
 enum class SendOutcome { Sent, Refused, NoAnswer };
 // Only a success reply counts as sent; "false" (or any other answer) is a
 // refusal; an empty reply is no answer: it may have gone out.

@@ -5,11 +5,11 @@
 
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
+#include "common/core/db/value_variant.h"
 #include "common/core/net/request_form.h"
 #include "common/core/sms_gateway.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/textfile.h"
-#include "common/core/db/value_variant.h"
 
 namespace shop::bo::sms {
 
@@ -92,7 +92,8 @@ SmsAccount SaveSmsPassword(db::Connection& conn, const QString& pass) {
   return ReadSmsAccount(conn);
 }
 
-PickMembers::PickMembers(db::Statement& st, bool availablePoints) : rows_(FieldCount), availablePoints_(availablePoints) {
+PickMembers::PickMembers(db::Statement& st, bool availablePoints)
+    : rows_(FieldCount), availablePoints_(availablePoints) {
   while (st.step()) rows_.appendFrom(st, 0);
 }
 
@@ -148,8 +149,8 @@ PickMembers WeChatMembers(db::Connection& conn) {
   return PickMembers(st, false);
 }
 
-std::optional<PasswordRefusal> CheckNewPassword(const QString& stored, const QString& old, const QString& fresh,
-                                                const QString& confirm) {
+std::optional<PasswordRefusal> CheckNewPassword(const QString& stored, const QString& old,
+                                                const QString& fresh, const QString& confirm) {
   if (fresh != confirm) return PasswordRefusal{QStringLiteral("两次输入的密码不相同，请重新输入"), 1};
   if (old != stored) return PasswordRefusal{QStringLiteral("原密码不正确，请重新输入"), 0};
   if (fresh.isEmpty()) return PasswordRefusal{QStringLiteral("新密码不能为空，请重新输入"), 1};

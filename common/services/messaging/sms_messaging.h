@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "common/services/settings/shop_settings.h"
-#include "common/core/text/money.h"
 #include "common/core/db/column_store.h"
+#include "common/core/text/money.h"
+#include "common/services/settings/shop_settings.h"
 
 namespace shop::db {
 class Connection;
 class Statement;
-}
+}  // namespace shop::db
 
 namespace shop::bo::sms {
 
@@ -78,7 +78,21 @@ struct PickMember {
 // is shown or taken.
 class PickMembers {
  public:
-  enum Field { CardId, Name, Tel, Addup, Exchange, Balance, Birthday, Mtype, Discount, BuyTimes, Last, Openid, FieldCount };
+  enum Field {
+    CardId,
+    Name,
+    Tel,
+    Addup,
+    Exchange,
+    Balance,
+    Birthday,
+    Mtype,
+    Discount,
+    BuyTimes,
+    Last,
+    Openid,
+    FieldCount
+  };
 
   PickMembers() : rows_(FieldCount) {}
   // Rows of a statement whose columns are the fields in order; points are
@@ -110,8 +124,8 @@ struct PasswordRefusal {
   QString text;
   int box = 1;
 };
-std::optional<PasswordRefusal> CheckNewPassword(const QString& stored, const QString& old, const QString& fresh,
-                                                const QString& confirm);
+std::optional<PasswordRefusal> CheckNewPassword(const QString& stored, const QString& old,
+                                                const QString& fresh, const QString& confirm);
 
 }  // namespace shop::bo::sms
 

@@ -24,7 +24,7 @@ std::string UploadStockBody(db::Connection& conn, const QString& shopId, const Q
   ApiJson body = NewRequest(shopId.toStdString());
   AddBranch(body);
   const std::string day = today.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-  static const char* const names[] = {"goods_id", "barcode", "goods_no", "name",       "costprice", "price",
+  static const char* const names[] = {"goods_id", "barcode", "goods_no",   "name",   "costprice", "price",
                                       "guige",    "amount",  "class_name", "price2", "sold"};
   ApiJson rows = ApiJson::array();
   while (st.step()) {

@@ -52,7 +52,8 @@ std::optional<std::vector<Binding>> ParseBindings(const std::string& reply) {
   return out;
 }
 
-std::optional<std::vector<Binding>> FetchBindings(const QString& shopId, const HeadPictureFetch& headPicture) {
+std::optional<std::vector<Binding>> FetchBindings(const QString& shopId,
+                                                  const HeadPictureFetch& headPicture) {
   const std::string reply = HttpPost(ApiUrl(kBindingsPath), ShopBody(shopId));
   std::optional<std::vector<Binding>> list = ParseBindings(reply);
   if (!list) return list;
@@ -73,7 +74,8 @@ std::string UnbindBody(const QString& shopId, const QString& openid) {
 bool UnbindSucceeded(const std::string& reply) { return ReplyContains(reply, "true"); }
 
 QString PasswordDigest(const QString& password) {
-  return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex()).toUpper();
+  return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex())
+      .toUpper();
 }
 
 std::string CloudPasswordBody(const QString& shopId, const QString& password) {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "common/core/text/money.h"
 #include "common/core/db/row_source.h"
+#include "common/core/text/money.h"
 
 namespace shop::db {
 class Connection;
@@ -18,15 +18,15 @@ namespace shop::bo {
 enum class PayMode { WeChat, Alipay };
 
 struct PayModeInfo {
-  const char* className;   // TFrmWebChatPay
-  const char* caption;     // 微信支付管理
-  const char* column;      // orderlist column of the paid part
-  const char* grid;        // grid name
-  const char* group;       // caption of the grid's group
-  const char* heading;     // heading of the paid part
-  const char* replyKey;    // key of the paid total in the balance reply
-  const char* firstLine;   // first line of the account text after the shop
-  bool adminLink;          // a link to the maker's admin page
+  const char* className;  // TFrmWebChatPay
+  const char* caption;    // 微信支付管理
+  const char* column;     // orderlist column of the paid part
+  const char* grid;       // grid name
+  const char* group;      // caption of the grid's group
+  const char* heading;    // heading of the paid part
+  const char* replyKey;   // key of the paid total in the balance reply
+  const char* firstLine;  // first line of the account text after the shop
+  bool adminLink;         // a link to the maker's admin page
 };
 const PayModeInfo& ModeInfo(PayMode mode);
 

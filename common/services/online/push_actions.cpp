@@ -1,12 +1,12 @@
 #include "common/services/online/push_actions.h"
 
 #include "common/core/background.h"
-#include "common/services/shared/state.h"
 #include "common/core/db/push_rows.h"
 #include "common/core/logging.h"
 #include "common/core/net/http.h"
 #include "common/core/net/push_messages.h"
 #include "common/core/settings.h"
+#include "common/services/shared/state.h"
 
 namespace shop::bo {
 
@@ -18,7 +18,8 @@ void Applied(const PushHandling& h) {
   if (h.applied) h.applied();
 }
 
-void AddWeChatMember(const std::function<db::Connection&()>& conn, QObject* receiver, const WeChatMemberPush& push, const PushHandling& handling) {
+void AddWeChatMember(const std::function<db::Connection&()>& conn, QObject* receiver,
+                     const WeChatMemberPush& push, const PushHandling& handling) {
   const std::string url = push.headimgurl;
   RunTask(
       receiver,

@@ -30,14 +30,15 @@ QString BindingPageUrl() {
 }
 
 bool ReadServiceSwitch(db::Connection& conn, const QString& sername) {
-  return db::FlagIsYes(
-      conn.scalarText("SELECT isuse FROM services WHERE sername = ? ORDER BY rowid LIMIT 1", sername.toStdString()));
+  return db::FlagIsYes(conn.scalarText("SELECT isuse FROM services WHERE sername = ? ORDER BY rowid LIMIT 1",
+                                       sername.toStdString()));
 }
 
 void SetServiceSwitch(db::Connection& conn, const QString& sername, bool on) {
   db::Transaction tx(conn);
   const int64_t isuse = db::FlagValue(on);
-  const int changed = conn.exec("UPDATE services SET isuse = ? WHERE sername = ?", isuse, sername.toStdString());
+  const int changed =
+      conn.exec("UPDATE services SET isuse = ? WHERE sername = ?", isuse, sername.toStdString());
   if (changed == 0)
     conn.exec("INSERT INTO services (sername, isuse, url) VALUES (?, ?, ?)", sername.toStdString(), isuse,
               BindingPageUrl().toStdString());

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/core/db/connection.h"
+#include "common/core/db/conventions.h"
+#include "common/core/db/like.h"
+#include "common/core/text/numbers.h"
 #include "common/services/card_classes/card_classes.h"
 #include "common/services/shared/row_changes.h"
-#include "common/core/db/connection.h"
-#include "common/core/db/like.h"
-#include "common/core/db/conventions.h"
-#include "common/core/text/numbers.h"
 
 namespace shop::bo {
 
@@ -41,8 +41,9 @@ ui::RowSource TimeSlotList(const QString& text, bool fuzzy) {
   const QString t = text.trimmed();
   if (!t.isEmpty()) {
     if (fuzzy) {
-      sql += QStringLiteral(" WHERE g.barcode LIKE ? ESCAPE '\\' OR g.goods_no LIKE ? ESCAPE '\\' "
-                            "OR g.name LIKE ? ESCAPE '\\'");
+      sql += QStringLiteral(
+          " WHERE g.barcode LIKE ? ESCAPE '\\' OR g.goods_no LIKE ? ESCAPE '\\' "
+          "OR g.name LIKE ? ESCAPE '\\'");
       params.assign(3, db::LikeContains(t));
     } else {
       sql += QStringLiteral(" WHERE g.barcode = ? OR g.goods_no = ? OR g.name = ?");
@@ -94,7 +95,8 @@ SlotSaveResult SaveTimeSlot(db::Connection& conn, const TimeSlotInput& in) {
     const auto to = StoredHour(QString::fromStdString(st.text(1)));
     if (from && to) others.push_back({*from, *to});
   }
-  if (SlotRefused(others, in.startHour, in.endHour)) return SlotRefusal("时间段重复!请检查!", SlotBox::StartHour);
+  if (SlotRefused(others, in.startHour, in.endHour))
+    return SlotRefusal("时间段重复!请检查!", SlotBox::StartHour);
   const std::string from = SlotTimeText(in.startHour).toStdString();
   const std::string to = SlotTimeText(in.endHour).toStdString();
   int64_t id = 0;
@@ -124,9 +126,10 @@ bool DeleteTimeSlot(db::Connection& conn, int64_t priceId) {
 
 ui::RowSource SpecialPriceList() {
   return ui::RowSource::Query(
-      QStringLiteral("SELECT t.tid, g.barcode, g.name, CASE WHEN t.mtype_id = 0 THEN ? ELSE m.mtype END AS mtype, "
-                     "t.tprice FROM tejia t LEFT JOIN goods g ON g.goods_id = t.goods_id "
-                     "LEFT JOIN mtype m ON m.type_id = t.mtype_id ORDER BY t.tid"),
+      QStringLiteral(
+          "SELECT t.tid, g.barcode, g.name, CASE WHEN t.mtype_id = 0 THEN ? ELSE m.mtype END AS mtype, "
+          "t.tprice FROM tejia t LEFT JOIN goods g ON g.goods_id = t.goods_id "
+          "LEFT JOIN mtype m ON m.type_id = t.mtype_id ORDER BY t.tid"),
       {std::string(kNoCardClass)});
 }
 
@@ -152,7 +155,8 @@ SaveResult AddSpecialPrice(db::Connection& conn, const SpecialPriceInput& in) {
     return SaveResult::Refused(QStringLiteral("所选会员类别已不存在，请重新选择!"));
   if (conn.scalar("SELECT 1 FROM tejia WHERE goods_id = ? AND mtype_id = ?", goods->goodsId, *in.classId))
     return SaveResult::Refused(QStringLiteral("该商品已有此会员类别的特价!"));
-  conn.exec("INSERT INTO tejia (goods_id, mtype_id, tprice) VALUES (?, ?, ?)", goods->goodsId, *in.classId, *price);
+  conn.exec("INSERT INTO tejia (goods_id, mtype_id, tprice) VALUES (?, ?, ?)", goods->goodsId, *in.classId,
+            *price);
   const int64_t tid = conn.lastInsertRowid();
   tx.commit();
   return SaveResult::Done(tid);
@@ -170,7 +174,8 @@ bool DeleteSpecialPrice(db::Connection& conn, int64_t tid) {
 PromotionSettings ReadPromotions(db::Connection& conn) {
   PromotionSettings s;
   auto st = conn.prepare(
-      "SELECT holidaydouble, holidayfrom, holidayto, birthdouble, jf2recharge, jf, manjian, man, jian, manjianex, "
+      "SELECT holidaydouble, holidayfrom, holidayto, birthdouble, jf2recharge, jf, manjian, man, jian, "
+      "manjianex, "
       "alldiscount, allzhekou, alldiscountex, disdis FROM setting ORDER BY rowid LIMIT 1");
   if (!st.step()) return s;
   auto flag = [&](int c) { return db::FlagIsYes(st.text(c)); };
@@ -273,8 +278,8 @@ std::optional<int64_t> ConversionPoints(const QString& text) {
 ConversionPreview PreviewConversion(db::Connection& conn, int64_t n) {
   ConversionPreview p;
   if (n < 1) return p;
-  auto st = conn.prepare(std::string("SELECT count(*), ifnull(sum(CAST(") + kAvailable + " / ? AS INTEGER)), 0) FROM member WHERE " +
-                         kAvailable + " >= ?");
+  auto st = conn.prepare(std::string("SELECT count(*), ifnull(sum(CAST(") + kAvailable +
+                         " / ? AS INTEGER)), 0) FROM member WHERE " + kAvailable + " >= ?");
   st.bindAll(n, n);
   if (st.step()) {
     p.cards = static_cast<int>(st.getInt(0));
@@ -299,10 +304,10 @@ int ConvertPointsToStoredValue(db::Connection& conn, int64_t n) {
   if (n < 1) return 0;
   const std::string k = std::string("CAST(") + kAvailable + " / ? AS INTEGER)";
   db::Transaction tx(conn);
-  const int changed = conn.exec("UPDATE member SET exchange = ifnull(exchange, 0) + " + k +
-                                    " * ?, balance = round(ifnull(balance, 0) + " + k + ", 4) WHERE " + kAvailable +
-                                    " >= ?",
-                                n, n, n, n);
+  const int changed =
+      conn.exec("UPDATE member SET exchange = ifnull(exchange, 0) + " + k +
+                    " * ?, balance = round(ifnull(balance, 0) + " + k + ", 4) WHERE " + kAvailable + " >= ?",
+                n, n, n, n);
   tx.commit();
   return changed;
 }

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/core/db/row_source.h"
+#include "common/core/text/money.h"
 #include "common/services/card_classes/card_classes.h"
 #include "common/services/goods/goods_pick.h"
 #include "common/services/shared/save_result.h"
-#include "common/core/text/money.h"
-#include "common/core/db/row_source.h"
 
 namespace shop::db {
 class Connection;
@@ -89,17 +89,17 @@ SaveResult AddSpecialPrice(db::Connection& conn, const SpecialPriceInput& in);
 // ---- promotions ----
 
 struct PromotionSettings {
-  bool holidayDouble = false;  // holidaydouble
-  HolidayPeriod holiday;       // holidayfrom, holidayto
-  bool birthDouble = false;    // birthdouble
-  bool pointsToCash = false;   // jf2recharge
-  QString pointsPerYuan;       // jf, a whole number
-  bool threshold = false;      // manjian
-  Money thresholdAmount;       // man
-  Money reduction;             // jian
-  bool thresholdSkipsSpecial = false;  // manjianex
-  bool allDiscount = false;            // alldiscount
-  QString allDiscountRate;             // allzhekou: a percent, 90 = 90 %
+  bool holidayDouble = false;            // holidaydouble
+  HolidayPeriod holiday;                 // holidayfrom, holidayto
+  bool birthDouble = false;              // birthdouble
+  bool pointsToCash = false;             // jf2recharge
+  QString pointsPerYuan;                 // jf, a whole number
+  bool threshold = false;                // manjian
+  Money thresholdAmount;                 // man
+  Money reduction;                       // jian
+  bool thresholdSkipsSpecial = false;    // manjianex
+  bool allDiscount = false;              // alldiscount
+  QString allDiscountRate;               // allzhekou: a percent, 90 = 90 %
   bool allDiscountSkipsSpecial = false;  // alldiscountex
   bool discountOnDiscount = false;       // disdis
 };

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "common/services/shared/row_changes.h"
-#include "common/services/settings/shop_settings.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
@@ -13,6 +11,8 @@
 #include "common/core/text/numbers.h"
 #include "common/core/text/password.h"
 #include "common/core/text/textfile.h"
+#include "common/services/settings/shop_settings.h"
+#include "common/services/shared/row_changes.h"
 
 namespace shop::bo {
 
@@ -32,7 +32,8 @@ SettingSave SaveRefused(const QString& message) { return {false, message}; }
 
 ShopInfoForm ReadShopInfoForm(db::Connection& conn, const QString& appPath) {
   ShopInfoForm f;
-  auto st = conn.prepare("SELECT shop_name, print_title, welcome_str, tel FROM shop_info ORDER BY rowid LIMIT 1");
+  auto st =
+      conn.prepare("SELECT shop_name, print_title, welcome_str, tel FROM shop_info ORDER BY rowid LIMIT 1");
   if (st.step()) {
     f.shopName = Text(st, 0);
     f.printTitle = Text(st, 1);
@@ -65,8 +66,8 @@ SettingSave WriteShopInfoForm(db::Connection& conn, const QString& appPath, cons
     const ColumnValues now = ShopInfoColumns(form);
     const int64_t rows = std::get<int64_t>(*conn.scalar("SELECT count(*) FROM shop_info"));
     if (rows == 0) {
-      conn.exec("INSERT INTO shop_info (shop_name, print_title, welcome_str, tel) VALUES (?, ?, ?, ?)", now[0].second,
-                now[1].second, now[2].second, now[3].second);
+      conn.exec("INSERT INTO shop_info (shop_name, print_title, welcome_str, tel) VALUES (?, ?, ?, ?)",
+                now[0].second, now[1].second, now[2].second, now[3].second);
     } else {
       // Without what the page read: the row as it is stored at this moment.
       const ColumnValues was = before ? ShopInfoColumns(*before) : StoredColumns(conn, "shop_info", now);
@@ -104,8 +105,9 @@ SettingSave SaveShopInfoForm(db::Connection& conn, const QString& appPath, const
 
 AdvancedForm ReadAdvancedForm(db::Connection& conn) {
   AdvancedForm f;
-  auto st = conn.prepare("SELECT low_warning, add_rate, mindis, zeromsg, autorun, needpsw, viewpsw FROM setting "
-                         "ORDER BY rowid LIMIT 1");
+  auto st = conn.prepare(
+      "SELECT low_warning, add_rate, mindis, zeromsg, autorun, needpsw, viewpsw FROM setting "
+      "ORDER BY rowid LIMIT 1");
   if (!st.step()) return f;
   f.lowWarning = Text(st, 0);
   f.addRate = Text(st, 1);
@@ -149,16 +151,19 @@ SettingSave WriteAdvancedForm(db::Connection& conn, const AdvancedForm* before, 
   const auto rate = ParseDecimal(form.addRate.trimmed().toStdString());
   if (!rate || !std::isfinite(*rate) || *rate <= 0 || *rate > kMaxMoney.toDouble())
     return SaveRefused(QStringLiteral("积分比例必须是大于0的数字"));
-  if (form.mindis < 0 || form.mindis > 100) return SaveRefused(QStringLiteral("允许最低折扣必须在0到100之间"));
+  if (form.mindis < 0 || form.mindis > 100)
+    return SaveRefused(QStringLiteral("允许最低折扣必须在0到100之间"));
   if (form.viewPassword.size() > kViewPasswordMax) return SaveRefused(QStringLiteral("查看密码最多15个字符"));
   try {
-    const std::string hash = form.viewPassword.isEmpty() ? std::string() : HashPassword(form.viewPassword.toStdString());
+    const std::string hash =
+        form.viewPassword.isEmpty() ? std::string() : HashPassword(form.viewPassword.toStdString());
     db::Transaction tx(conn);
     const bool fresh = std::get<int64_t>(*conn.scalar("SELECT count(*) FROM setting")) == 0;
     if (fresh) conn.exec("INSERT INTO setting DEFAULT VALUES");
     const ColumnValues now = AdvancedColumns(form);
     // A new row takes every box; otherwise what the page read, or the row as stored now.
-    const ColumnValues was = before && !fresh ? AdvancedColumns(*before) : StoredColumns(conn, "setting", now);
+    const ColumnValues was =
+        before && !fresh ? AdvancedColumns(*before) : StoredColumns(conn, "setting", now);
     RowChanges changes = ChangedColumns("setting", was, now);
     // An empty box keeps the stored password.
     if (!hash.empty()) changes.always("viewpsw", hash);

@@ -54,7 +54,7 @@ struct AdvancedForm {
   bool zeromsg = false;  // stored -1 / 0
   bool autorun = false;
   bool needpsw = false;
-  QString viewPassword;  // empty keeps the stored one
+  QString viewPassword;          // empty keeps the stored one
   bool hasViewPassword = false;  // read only: one is stored
 };
 

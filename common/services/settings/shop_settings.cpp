@@ -1,8 +1,8 @@
 #include "common/services/settings/shop_settings.h"
 
-#include "common/services/members/member_cards.h"
 #include "common/core/db/connection.h"
 #include "common/core/user_error.h"
+#include "common/services/members/member_cards.h"
 
 namespace shop::bo {
 
@@ -45,7 +45,8 @@ std::optional<QString> CheckShopBasics(const QString& name, const QString& tel) 
 
 ShopBasics SaveShopBasics(db::Connection& conn, const QString& name, const QString& tel) {
   db::Transaction tx(conn);
-  RequireOneRow(conn.exec("UPDATE shop_info SET shop_name = ?, tel = ?", name.toStdString(), tel.toStdString()));
+  RequireOneRow(
+      conn.exec("UPDATE shop_info SET shop_name = ?, tel = ?", name.toStdString(), tel.toStdString()));
   ShopBasics stored;
   auto st = conn.prepare("SELECT shop_name, tel FROM shop_info ORDER BY rowid LIMIT 1");
   if (st.step()) {

@@ -13,8 +13,8 @@ std::string TestReceiptBytes(const QString& currentUser, const QDateTime& now) {
       QString((32 - title.size()) / 2, u' ') + title,
       dashes,
       QStringLiteral("收银员:") + currentUser.leftJustified(9, u' ') + QStringLiteral("单号:90101093012"),
-      QStringLiteral("日期:") + now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("    时间:") +
-          now.time().toString(QStringLiteral("hh:mm:ss")),
+      QStringLiteral("日期:") + now.date().toString(QStringLiteral("yyyy-MM-dd")) +
+          QStringLiteral("    时间:") + now.time().toString(QStringLiteral("hh:mm:ss")),
       dashes,
       QStringLiteral("商品名称     数量   单价    金额"),
       QStringLiteral("测试打印"),
@@ -22,7 +22,8 @@ std::string TestReceiptBytes(const QString& currentUser, const QDateTime& now) {
       QStringLiteral("测试打印2"),
       QStringLiteral("               2   10.00   20.00"),
       dashes,
-      QStringLiteral("应收:") + QStringLiteral("86.00").leftJustified(12, u' ') + QStringLiteral("实收:86.00"),
+      QStringLiteral("应收:") + QStringLiteral("86.00").leftJustified(12, u' ') +
+          QStringLiteral("实收:86.00"),
       QStringLiteral("现金100.00"),
       QStringLiteral("找零:14.00"),
       QStringLiteral("销售:"),

@@ -42,7 +42,8 @@ QStringList TillUsers(db::Connection& conn) {
 }
 
 std::optional<SellerRow> FindSeller(db::Connection& conn, const QString& name) {
-  auto st = conn.prepare("SELECT rowid, seller, pass, admin FROM seller WHERE seller = ? ORDER BY rowid LIMIT 1");
+  auto st =
+      conn.prepare("SELECT rowid, seller, pass, admin FROM seller WHERE seller = ? ORDER BY rowid LIMIT 1");
   st.bind(1, name.toStdString());
   if (!st.step()) return std::nullopt;
   SellerRow r;
@@ -59,7 +60,8 @@ bool CheckSellerPassword(db::Connection& conn, const SellerRow& row, const QStri
 
 bool ResetSellerPassword(db::Connection& conn, int64_t rowid, const std::string& newPassword) {
   db::Transaction tx(conn);
-  if (conn.exec("UPDATE seller SET pass = ? WHERE rowid = ?", HashPassword(newPassword), rowid) != 1) return false;
+  if (conn.exec("UPDATE seller SET pass = ? WHERE rowid = ?", HashPassword(newPassword), rowid) != 1)
+    return false;
   tx.commit();
   return true;
 }
@@ -99,7 +101,8 @@ UserSaveResult SaveUser(db::Connection& conn, const UserEdit& edit) {
     if (st.step()) {
       storedName = QString::fromStdString(st.getString(0));
       // Lowering one's own rights would lock the user out of this very page.
-      if (!edit.currentUser.isEmpty() && storedName == edit.currentUser && edit.level < LevelOf(st.value(1))) {
+      if (!edit.currentUser.isEmpty() && storedName == edit.currentUser &&
+          edit.level < LevelOf(st.value(1))) {
         r.kind = UserSaveResult::OwnLevel;
         r.message = QStringLiteral("不能修改当前登录用户自己的权限");
         return r;
@@ -155,14 +158,20 @@ std::vector<SellerRow> AllUsers(db::Connection& conn) {
 }
 
 // The table itself (read-only without writers), so each row knows its rowid.
-ui::RowSource UserListQuery() { return ui::RowSource::Table(QStringLiteral("seller"), {}, {}, QStringLiteral("rowid")); }
+ui::RowSource UserListQuery() {
+  return ui::RowSource::Table(QStringLiteral("seller"), {}, {}, QStringLiteral("rowid"));
+}
 
 QString LevelText(int level) {
   switch (level) {
-    case 0: return QStringLiteral("前台权限");
-    case 1: return QStringLiteral("部分后台权限");
-    case 2: return QStringLiteral("全部后台权限");
-    default: return {};
+    case 0:
+      return QStringLiteral("前台权限");
+    case 1:
+      return QStringLiteral("部分后台权限");
+    case 2:
+      return QStringLiteral("全部后台权限");
+    default:
+      return {};
   }
 }
 
@@ -182,8 +191,9 @@ UserDeleteResult DeleteUser(db::Connection& conn, int64_t rowid, const QString& 
     r.message = QStringLiteral("不能删除当前登录的用户");
     return r;
   }
-  if (level == 2 && CountWhere(conn, "SELECT count(*) FROM seller WHERE admin = 2 AND seller <> ? AND rowid <> ?",
-                               name.toStdString(), rowid) == 0) {
+  if (level == 2 &&
+      CountWhere(conn, "SELECT count(*) FROM seller WHERE admin = 2 AND seller <> ? AND rowid <> ?",
+                 name.toStdString(), rowid) == 0) {
     r.message = QStringLiteral("系统只有一个管理员账户，不能删除！");
     return r;
   }

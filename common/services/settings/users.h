@@ -40,11 +40,11 @@ std::optional<SellerRow> FindSeller(db::Connection& conn, const QString& name);
 [[nodiscard]] bool ResetSellerPassword(db::Connection& conn, int64_t rowid, const std::string& newPassword);
 
 struct UserEdit {
-  int64_t rowid = 0;   // 0: a new user
-  QString name;        // as typed (trimmed here)
-  QString password;    // empty keeps the stored password
-  QString password2;   // the confirmation
-  int level = 0;       // 0 till only, 1 part of the back office, 2 all of it
+  int64_t rowid = 0;      // 0: a new user
+  QString name;           // as typed (trimmed here)
+  QString password;       // empty keeps the stored password
+  QString password2;      // the confirmation
+  int level = 0;          // 0 till only, 1 part of the back office, 2 all of it
   QString currentUser{};  // the logged-in user, who may not lower their own level
 };
 

@@ -8,7 +8,8 @@ bool SameColumnValue(const db::Value& a, const db::Value& b) {
 
 RowChanges ChangedColumns(std::string table, const ColumnValues& was, const ColumnValues& now) {
   RowChanges changes(std::move(table));
-  for (size_t i = 0; i < now.size(); ++i) changes.set(now[i].first, i < was.size() ? was[i].second : db::Null{}, now[i].second);
+  for (size_t i = 0; i < now.size(); ++i)
+    changes.set(now[i].first, i < was.size() ? was[i].second : db::Null{}, now[i].second);
   return changes;
 }
 

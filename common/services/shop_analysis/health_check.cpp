@@ -96,9 +96,10 @@ void ReadDays(db::Connection& conn, HealthFigures& h, const HealthRun& run) {
 // Goods (g_type 1) and services (2) with their counts below 10 and 100 sold:
 // the rows the goods page lists, as the 查看 lists read them.
 void ReadItems(db::Connection& conn, HealthFigures& h) {
-  Statement st = conn.prepare(std::string("SELECT g_type, ifnull(sold, 0) < 10, ifnull(sold, 0) < 100 FROM goods "
-                                          "WHERE g_type IN (1, 2) AND ") +
-                              kListedItems);
+  Statement st =
+      conn.prepare(std::string("SELECT g_type, ifnull(sold, 0) < 10, ifnull(sold, 0) < 100 FROM goods "
+                               "WHERE g_type IN (1, 2) AND ") +
+                   kListedItems);
   h.goods = h.goodsBelow10 = h.goodsBelow100 = 0;
   h.services = h.servicesBelow10 = h.servicesBelow100 = 0;
   while (st.step()) {

@@ -32,7 +32,7 @@ struct HealthRun {
 
 // Reads every part into h, in order. False when cancelled (h then holds the
 // parts done).
-[[nodiscard]] bool ReadHealthFigures(db::Connection& conn, const QString& appPath, const QDate& today, HealthFigures& h,
-                       const HealthRun& run = {});
+[[nodiscard]] bool ReadHealthFigures(db::Connection& conn, const QString& appPath, const QDate& today,
+                                     HealthFigures& h, const HealthRun& run = {});
 
 }  // namespace shop::bo::analysis

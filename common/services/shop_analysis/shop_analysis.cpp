@@ -6,12 +6,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/services/shop_analysis/health_check.h"
-#include "common/services/shared/named_query.h"
-#include "common/services/statistics/statistics.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
 #include "common/core/db/read_transaction.h"
+#include "common/services/shared/named_query.h"
+#include "common/services/shop_analysis/health_check.h"
+#include "common/services/statistics/statistics.h"
 
 namespace shop::bo::analysis {
 
@@ -54,7 +54,8 @@ std::vector<GoodsValue> GoodsTotals(db::Connection& conn, const QDate& from, con
   byGoods.forEach([&](int64_t id, bool isNull, const Sum& s) {
     const stats::GoodsFacts& g = isNull ? stats::GoodsFacts() : goods.of(id);
     out.push_back({isNull ? 0 : id, QString::fromStdString(g.barcode.value_or(std::string())),
-                   QString::fromStdString(g.name.value_or(std::string())), quantity ? s.amount : s.money.toDouble()});
+                   QString::fromStdString(g.name.value_or(std::string())),
+                   quantity ? s.amount : s.money.toDouble()});
   });
   std::stable_sort(out.begin(), out.end(), [](const GoodsValue& a, const GoodsValue& b) {
     return a.value != b.value ? a.value > b.value : a.goodsId < b.goodsId;
@@ -131,7 +132,8 @@ std::map<QString, Money> TurnoverBy(db::Connection& conn, Grouping g, const QDat
 }
 
 bool GoodsExists(db::Connection& conn, const QString& barcode) {
-  return conn.scalar("SELECT 1 FROM goods WHERE barcode = ? LIMIT 1", barcode.trimmed().toStdString()).has_value();
+  return conn.scalar("SELECT 1 FROM goods WHERE barcode = ? LIMIT 1", barcode.trimmed().toStdString())
+      .has_value();
 }
 
 QDate MondayOf(const QDate& day) { return day.addDays(1 - day.dayOfWeek()); }
@@ -143,7 +145,7 @@ int WeekId(const QDate& day) {
 }
 
 QString MonthName(int month) {
-  static const char* const kNames[] = {"一月", "二月", "三月", "四月",   "五月",   "六月",
+  static const char* const kNames[] = {"一月", "二月", "三月", "四月", "五月",   "六月",
                                        "七月", "八月", "九月", "十月", "十一月", "十二月"};
   if (month < 1 || month > 12) return {};
   return QString::fromUtf8(kNames[month - 1]);
@@ -166,7 +168,8 @@ Points HourPoints(const std::map<QString, Money>& byHour) {
 Points DayPoints(const std::map<QString, Money>& byDay, const QDate& today, int n) {
   Points out;
   for (QDate d = DaysBack(today, n); d <= today; d = d.addDays(1))
-    out.push_back({d.toString(QStringLiteral("MM-dd")), Value(byDay, d.toString(QStringLiteral("yyyy-MM-dd")))});
+    out.push_back(
+        {d.toString(QStringLiteral("MM-dd")), Value(byDay, d.toString(QStringLiteral("yyyy-MM-dd")))});
   return out;
 }
 
@@ -205,7 +208,8 @@ ui::RowSource SlowMoversQuery(const QDate& from, const QDate& to) {
   // Every visible goods row once per barcode, with what it sold in the period
   // (0 without a sale), so a best seller never shows as unsold.
   return ui::RowSource::Query(
-      "SELECT g.barcode AS barcode, min(g.name) AS name, total(ifnull(s.qty, 0)) AS sold, total(g.amount) AS stock "
+      "SELECT g.barcode AS barcode, min(g.name) AS name, total(ifnull(s.qty, 0)) AS sold, total(g.amount) AS "
+      "stock "
       "FROM goods g LEFT JOIN (SELECT d.goods_id, total(d.amount) AS qty FROM order_detail d "
       "WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE order_date >= ?1 AND order_date < ?2) "
       "GROUP BY d.goods_id) s "
@@ -223,7 +227,8 @@ std::vector<SlowRow> SlowMovers(db::Connection& conn, const QDate& from, const Q
 std::vector<GoodsValue> TopProfit(db::Connection& conn, const QDate& from, const QDate& to) {
   const db::Period p = db::DaysPeriod(from, to);
   Statement st = conn.prepare(
-      "SELECT d.goods_id, g.barcode, g.name, (" + db::ExactSum("d.subtotal - ifnull(g.costprice, 0) * d.amount") +
+      "SELECT d.goods_id, g.barcode, g.name, (" +
+      db::ExactSum("d.subtotal - ifnull(g.costprice, 0) * d.amount") +
       ") / 10000.0 AS v FROM order_detail d JOIN goods g ON g.goods_id = d.goods_id "
       "WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE order_date >= ?1 AND order_date < ?2) "
       "GROUP BY d.goods_id ORDER BY v DESC, d.goods_id LIMIT 10");
@@ -255,7 +260,8 @@ namespace {
 // Spending per member card in one pass.
 const char* const kMemberSpending =
     "SELECT m.card_id, m.name, ifnull(sp.money, 0) AS money FROM member m LEFT JOIN "
-    "(SELECT card_id, total(total_money) AS money FROM orderlist WHERE ifnull(card_id, '') <> '' GROUP BY card_id) sp "
+    "(SELECT card_id, total(total_money) AS money FROM orderlist WHERE ifnull(card_id, '') <> '' GROUP BY "
+    "card_id) sp "
     "ON sp.card_id = m.card_id WHERE ifnull(m.card_id, '') <> ''";
 
 }  // namespace
@@ -270,10 +276,11 @@ HealthFigures CheckShop(db::Connection& conn, const QString& appPath, const QDat
 }
 
 ui::RowSource LowSoldQuery(int gType, double below) {
-  return ui::RowSource::Query(QString::fromLatin1("SELECT barcode, name, ifnull(sold, 0) AS sold FROM goods WHERE "
-                                                  "g_type = ? AND ifnull(sold, 0) < ? AND ") +
-                                  QString::fromLatin1(kListedItems) + QStringLiteral(" ORDER BY rowid"),
-                              {int64_t{gType}, below});
+  return ui::RowSource::Query(
+      QString::fromLatin1("SELECT barcode, name, ifnull(sold, 0) AS sold FROM goods WHERE "
+                          "g_type = ? AND ifnull(sold, 0) < ? AND ") +
+          QString::fromLatin1(kListedItems) + QStringLiteral(" ORDER BY rowid"),
+      {int64_t{gType}, below});
 }
 
 ui::RowSource LowSpendingQuery(double below) {
@@ -293,7 +300,8 @@ std::vector<CodeNameValue> LowSpendingMembers(db::Connection& conn, double below
   Statement st = Prepare(conn, LowSpendingQuery(below));
   std::vector<CodeNameValue> out;
   while (st.step())
-    out.push_back({Text(st, 0), Text(st, 1), QString::fromStdString(Money::FromDouble(st.getDouble(2)).text2())});
+    out.push_back(
+        {Text(st, 0), Text(st, 1), QString::fromStdString(Money::FromDouble(st.getDouble(2)).text2())});
   return out;
 }
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "common/core/text/money.h"
 #include "common/core/db/row_source.h"
+#include "common/core/text/money.h"
 
 namespace shop::db {
 class Connection;

@@ -1,10 +1,9 @@
 #include "common/services/shop_analysis/usage_report.h"
 
-
-#include "common/core/logging.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
 #include "common/core/db/read_transaction.h"
+#include "common/core/logging.h"
 #include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
 #include "common/core/settings.h"
@@ -44,7 +43,8 @@ std::string UsageReportBody(db::Connection& conn, const UsageReportInputs& in) {
   body["address"] = conn.scalarText("SELECT addr FROM shop_info LIMIT 1");
   body["fromdate"] = conn.scalarText("SELECT setupdate FROM setting LIMIT 1");
   body["reged"] = "1";
-  AddWhole(body, "use_day", Count(conn, "SELECT count(*) FROM (SELECT 1 FROM orderlist GROUP BY date(order_date))"));
+  AddWhole(body, "use_day",
+           Count(conn, "SELECT count(*) FROM (SELECT 1 FROM orderlist GROUP BY date(order_date))"));
   AddWhole(body, "order_number", Count(conn, "SELECT count(*) FROM orderlist"));
   AddMoney(body, "total_money", Sum(conn, "SELECT " + db::ExactSum("total_money") + " FROM orderlist"));
   AddWhole(body, "goods_number", Count(conn, "SELECT count(*) FROM goods WHERE hide = 0"));

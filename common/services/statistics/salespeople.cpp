@@ -30,8 +30,9 @@ bool BackfillSalesAmounts(db::Connection& conn) {
     first.reset();
     db::Transaction tx(conn);
     std::map<int64_t, Money> sums;
-    auto st = conn.prepare("SELECT sales_id, " + db::ExactSum("total_money") +
-                           " FROM orderlist WHERE sales_id IN (SELECT sales_id FROM sales) GROUP BY sales_id");
+    auto st =
+        conn.prepare("SELECT sales_id, " + db::ExactSum("total_money") +
+                     " FROM orderlist WHERE sales_id IN (SELECT sales_id FROM sales) GROUP BY sales_id");
     while (st.step()) sums[st.getInt(0)] = db::ExactSumValue(st, 1);
     std::vector<int64_t> ids;
     auto rows = conn.prepare("SELECT sales_id FROM sales WHERE sales_id IS NOT NULL");
@@ -62,18 +63,20 @@ SalespersonSave SaveSalesperson(db::Connection& conn, const SalespersonEdit& edi
   const std::string remark = edit.remark.left(kSalesRemarkMax).toStdString();
   db::Transaction tx(conn);
   // The till credits the first salesperson with the typed code.
-  if (std::get<int64_t>(*conn.scalar("SELECT count(*) FROM sales WHERE sales_No = ? AND sales_id IS NOT ?", no,
-                                     edit.salesId == 0 ? db::Value(db::Null{}) : db::Value(edit.salesId))) > 0) {
+  if (std::get<int64_t>(
+          *conn.scalar("SELECT count(*) FROM sales WHERE sales_No = ? AND sales_id IS NOT ?", no,
+                       edit.salesId == 0 ? db::Value(db::Null{}) : db::Value(edit.salesId))) > 0) {
     r.kind = SalespersonSave::CodeTaken;
     r.message = QStringLiteral("销售员代码已存在，请换一个代码");
     return r;
   }
   if (edit.salesId == 0) {
-    conn.exec("INSERT INTO sales (sales_No, sales_name, remark, amount) VALUES (?, ?, ?, 0)", no, name, remark);
+    conn.exec("INSERT INTO sales (sales_No, sales_name, remark, amount) VALUES (?, ?, ?, 0)", no, name,
+              remark);
     r.salesId = conn.lastInsertRowid();
   } else {
-    if (conn.exec("UPDATE sales SET sales_No = ?, sales_name = ?, remark = ? WHERE sales_id = ?", no, name, remark,
-                  edit.salesId) != 1) {
+    if (conn.exec("UPDATE sales SET sales_No = ?, sales_name = ?, remark = ? WHERE sales_id = ?", no, name,
+                  remark, edit.salesId) != 1) {
       r.kind = SalespersonSave::RowGone;
       r.message = QStringLiteral("该销售员已不存在，请刷新后再试");
       return r;

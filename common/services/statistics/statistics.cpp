@@ -113,7 +113,8 @@ int BestBookingFit(const std::vector<const PeriodOrder*>& members, Money lineAmo
   return best;
 }
 
-std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts, const std::vector<Money>& saleTotals) {
+std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts,
+                                      const std::vector<Money>& saleTotals) {
   const size_t n = lineAmounts.size(), m = saleTotals.size();
   std::vector<int> owner(n, 0);
   if (n == 0 || m <= 1) return owner;
@@ -158,8 +159,8 @@ std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts, con
 PeriodTotals CountPeriodTotals(db::Connection& conn, const db::Period& period) {
   PeriodTotals out;
   // Every order in one pass over the period (no grouping, so no sort).
-  Statement st = conn.prepare("SELECT count(*), " + db::ExactSum("total_money") + ", " + db::ExactSum("total_cost") +
-                              " FROM orderlist WHERE " + db::PeriodCondition());
+  Statement st = conn.prepare("SELECT count(*), " + db::ExactSum("total_money") + ", " +
+                              db::ExactSum("total_cost") + " FROM orderlist WHERE " + db::PeriodCondition());
   db::BindPeriod(st, 1, period);
   if (!st.step() || st.getInt(0) == 0) return out;
   out.orders = st.getInt(0);
@@ -174,7 +175,8 @@ std::string SellerFilterText(const QString& seller) {
 }
 
 std::string PeriodCount::OrdersSql() {
-  return "SELECT o.rowid, o.order_id, o.order_date, o.total_money, o.total_cost, o.ticheng, o.cash, o.yinlian, "
+  return "SELECT o.rowid, o.order_id, o.order_date, o.total_money, o.total_cost, o.ticheng, o.cash, "
+         "o.yinlian, "
          "o.weixin, o.zhifb, o.wxtransfer, o.alitransfer, o.card_id, o.seller, o.sales_id FROM orderlist o "
          "WHERE o.order_date >= ?1 AND o.order_date < ?2";
 }
@@ -187,7 +189,8 @@ std::string PeriodCount::BookingLinesSql() {
 }
 
 std::string PeriodCount::NumberLinesSql() {
-  return "SELECT d.detail_id, d.barcode, d.subtotal FROM order_detail d WHERE d.order_id = ?1 ORDER BY d.detail_id";
+  return "SELECT d.detail_id, d.barcode, d.subtotal FROM order_detail d WHERE d.order_id = ?1 ORDER BY "
+         "d.detail_id";
 }
 
 std::string PeriodCount::LinesSql() {
@@ -197,7 +200,8 @@ std::string PeriodCount::LinesSql() {
          "WHERE o.order_date >= ?1 AND o.order_date < ?2";
 }
 
-PeriodCount::PeriodCount(db::Connection& conn, const db::Period& period, const QString& seller, CountScope scope)
+PeriodCount::PeriodCount(db::Connection& conn, const db::Period& period, const QString& seller,
+                         CountScope scope)
     : conn_(conn), period_(period), seller_(SellerFilterText(seller)), scope_(scope) {
   if (scope_ == CountScope::LinesOnly) return;
   readOrders();
@@ -455,10 +459,10 @@ GoodsFactsList ReadGoods(db::Connection& conn, std::vector<int64_t> goodsIds, un
   auto column = [columns](unsigned kind, const char* name) {
     return std::string(columns & kind ? name : "NULL");
   };
-  const std::string select = "SELECT goods_id, " + column(kGoodsNameBarcode, "barcode") + ", " +
-                             column(kGoodsNameBarcode, "name") + ", " + column(kGoodsClass, "class_name") + ", " +
-                             column(kGoodsDetails, "guige") + ", " + column(kGoodsDetails, "goods_no") + ", " +
-                             column(kGoodsDetails, "price") + " FROM goods ";
+  const std::string select =
+      "SELECT goods_id, " + column(kGoodsNameBarcode, "barcode") + ", " + column(kGoodsNameBarcode, "name") +
+      ", " + column(kGoodsClass, "class_name") + ", " + column(kGoodsDetails, "guige") + ", " +
+      column(kGoodsDetails, "goods_no") + ", " + column(kGoodsDetails, "price") + " FROM goods ";
   auto read = [](const Statement& st, GoodsFacts& g) {
     auto optionalText = [&st](int col) -> std::optional<std::string> {
       if (st.isNull(col)) return std::nullopt;
@@ -525,7 +529,9 @@ QStringList YearChoices(int currentYear) {
   return out;
 }
 
-double MarginRate(Money gain, Money sale) { return sale.isZero() ? 0 : gain.toDouble() / sale.toDouble() * 100; }
+double MarginRate(Money gain, Money sale) {
+  return sale.isZero() ? 0 : gain.toDouble() / sale.toDouble() * 100;
+}
 
 QString RateText(const QVariant& rate) {
   if (!rate.isValid() || rate.isNull()) return QStringLiteral("100.00%");

@@ -169,7 +169,8 @@ int BestBookingFit(const std::vector<const PeriodOrder*>& members, Money lineAmo
 // the runs' amounts as close to the sales' totals as they can be (the sum
 // of the differences least; the earlier split where two are as close).
 // Returns, per line, the index of its sale.
-std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts, const std::vector<Money>& saleTotals);
+std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts,
+                                      const std::vector<Money>& saleTotals);
 
 // Every order of a period, card fees and recharges included, in one
 // aggregate: for the figures that take all orders (the year), where reading
@@ -248,13 +249,13 @@ struct GoodsFacts {
 };
 // The columns a figure needs.
 enum GoodsColumns : unsigned {
-  kGoodsClass = 1,            // class_name
-  kGoodsNameBarcode = 2,      // name, barcode
-  kGoodsDetails = 4,          // guige, goods_no, price
+  kGoodsClass = 1,        // class_name
+  kGoodsNameBarcode = 2,  // name, barcode
+  kGoodsDetails = 4,      // guige, goods_no, price
   kGoodsAll = 7,
 };
 struct GoodsFactsList {
-  std::vector<int64_t> ids;  // ascending, each once
+  std::vector<int64_t> ids;       // ascending, each once
   std::vector<GoodsFacts> facts;  // one per id
   // The facts of one id; a blank (not found) for an id not asked for.
   const GoodsFacts& of(int64_t id) const;
@@ -303,8 +304,8 @@ struct ReportLineRow {
   int64_t goodsId = 0;
   double amount = 0;
   Money subtotal;
-  Money price;        // the retail price of the line's goods_id
-  QString zhekou;     // subtotal / (price x amount) x 100, "" when either is 0
+  Money price;     // the retail price of the line's goods_id
+  QString zhekou;  // subtotal / (price x amount) x 100, "" when either is 0
   QString goodsName;
   QString guige;
 };

@@ -5,11 +5,11 @@
 #include <string>
 #include <tuple>
 
-#include "common/services/statistics/statistics.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/period.h"
 #include "common/core/db/read_transaction.h"
 #include "common/core/text/numbers.h"
+#include "common/services/statistics/statistics.h"
 
 namespace shop::bo::stats {
 
@@ -19,12 +19,15 @@ using db::Statement;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Q(const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); }
-Money Real(const Statement& st, int col) { return st.isNull(col) ? Money() : Money::FromDouble(st.getDouble(col)); }
+Money Real(const Statement& st, int col) {
+  return st.isNull(col) ? Money() : Money::FromDouble(st.getDouble(col));
+}
 
 // sales_id → sales_name, the left join of sales the lists show.
 std::unordered_map<int64_t, QString> SalesNames(db::Connection& conn) {
   std::unordered_map<int64_t, QString> out;
-  Statement st = conn.prepare("SELECT sales_id, sales_name FROM sales WHERE sales_id IS NOT NULL ORDER BY rowid");
+  Statement st =
+      conn.prepare("SELECT sales_id, sales_name FROM sales WHERE sales_id IS NOT NULL ORDER BY rowid");
   while (st.step()) out.emplace(st.getInt(0), Q(st.getString(1)));
   return out;
 }
@@ -58,7 +61,8 @@ std::vector<const PeriodOrder*> ByRowid(const PeriodCount& count, bool withBooki
   std::vector<const PeriodOrder*> out;
   for (const PeriodOrder& o : count.orders())
     if (o.passes && (withBookings || !o.booking)) out.push_back(&o);
-  std::sort(out.begin(), out.end(), [](const PeriodOrder* a, const PeriodOrder* b) { return a->rowid < b->rowid; });
+  std::sort(out.begin(), out.end(),
+            [](const PeriodOrder* a, const PeriodOrder* b) { return a->rowid < b->rowid; });
   return out;
 }
 
@@ -96,7 +100,8 @@ ClassList ClassesOf(db::Connection& conn, const PerGoods<GoodsSum>& byGoods) {
     if (!isNull) {
       // Both walk the ids in ascending order.
       while (next < goods.ids.size() && goods.ids[next] < id) ++next;
-      if (next < goods.ids.size() && goods.ids[next] == id) cls = goods.facts[next].className.value_or(std::string());
+      if (next < goods.ids.size() && goods.ids[next] == id)
+        cls = goods.facts[next].className.value_or(std::string());
     }
     ClassRow& row = byClass[cls];
     row.amount += s.amount;
@@ -225,7 +230,8 @@ MonthDays MonthByDay(db::Connection& conn, const QDate& from, const QDate& to, c
 ClassList MonthByClass(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller) {
   db::ReadTransaction read(conn);
   // Every user's lines need no orders; one user's are told by their orders.
-  const CountScope scope = SellerFilterText(seller).empty() ? CountScope::LinesOnly : CountScope::OrdersAndLines;
+  const CountScope scope =
+      SellerFilterText(seller).empty() ? CountScope::LinesOnly : CountScope::OrdersAndLines;
   const PeriodCount count(conn, db::DaysPeriod(from, to), seller, scope);
   return ClassTotals(conn, count);
 }
@@ -247,8 +253,8 @@ MonthReport MonthReportData(db::Connection& conn, const QDate& from, const QDate
   count.forEachLine([&](const PeriodLine& l) {
     if (l.passes) out.totalAmount += l.amount;
   });
-  Statement st =
-      conn.prepare("SELECT " + db::ExactSum("recharge") + " FROM recharge_his WHERE " + db::PeriodCondition("recharge_date"));
+  Statement st = conn.prepare("SELECT " + db::ExactSum("recharge") + " FROM recharge_his WHERE " +
+                              db::PeriodCondition("recharge_date"));
   db::BindPeriod(st, 1, p);
   if (st.step()) out.chongzhi = db::ExactSumValue(st, 0);
   return out;
@@ -443,8 +449,8 @@ StockList StockByClass(db::Connection& conn) {
   // Grouped by the stored class (NULL and empty alike) so unclassified goods
   // sort last, as the class name descending puts an empty name.
   Statement st = conn.prepare(
-      "SELECT ifnull(class_name, '') AS cls, total(amount), " + db::ExactSum("ifnull(costprice, 0) * amount") + ", " +
-      db::ExactSum("ifnull(price, 0) * amount") +
+      "SELECT ifnull(class_name, '') AS cls, total(amount), " +
+      db::ExactSum("ifnull(costprice, 0) * amount") + ", " + db::ExactSum("ifnull(price, 0) * amount") +
       " FROM goods WHERE hide = 0 AND g_type = 1 AND amount > 0 GROUP BY cls ORDER BY cls DESC");
   StockList out;
   while (st.step()) {

@@ -40,7 +40,8 @@ Money AverageCost(Money oldCost, double oldAmount, Money cost, double quantity, 
   const long double total = old + quantity;
   if (!(total > 0)) return cost;
   const long double units =
-      (static_cast<long double>(oldCost.units()) * old + static_cast<long double>(cost.units()) * quantity) / total;
+      (static_cast<long double>(oldCost.units()) * old + static_cast<long double>(cost.units()) * quantity) /
+      total;
   // nearbyint rounds halves to even in the default rounding mode.
   const long double rounded = std::nearbyint(units);
   if (!std::isfinite(static_cast<double>(rounded)) || std::fabs(static_cast<double>(rounded)) > 9.0e18)
@@ -66,14 +67,17 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
   const std::optional<double> rate = ReadPointsRateBox(in.rateText, true);
   if (!rate) return Refuse(PointsRateRefusal(QStringLiteral("积分比例"), true), QStringLiteral("rateEdit"));
   const std::optional<Money> typedCost = ReadAmountBox(in.costText);
-  if (!typedCost) return Refuse(QStringLiteral("商品进价输入不正确，请返回修改"), QStringLiteral("costpriceEdit"));
+  if (!typedCost)
+    return Refuse(QStringLiteral("商品进价输入不正确，请返回修改"), QStringLiteral("costpriceEdit"));
   const std::optional<Money> price = ReadAmountBox(in.priceText);
   if (!price) return Refuse(QStringLiteral("零售价输入不正确，请返回修改"), QStringLiteral("priceEdit"));
   const std::optional<Money> price2 = ReadAmountBox(in.price2Text);
   if (!price2) return Refuse(QStringLiteral("会员价输入不正确，请返回修改"), QStringLiteral("price2Edit"));
   const std::optional<double> quantity = ReadNumberBox(in.quantityText);
-  if (!quantity) return Refuse(QStringLiteral("入库数量输入不正确，请返回修改"), QStringLiteral("amountEdit"));
-  if (!WithinEntryBound(*quantity)) return Refuse(EntryBoundRefusal(QStringLiteral("入库数量")), QStringLiteral("amountEdit"));
+  if (!quantity)
+    return Refuse(QStringLiteral("入库数量输入不正确，请返回修改"), QStringLiteral("amountEdit"));
+  if (!WithinEntryBound(*quantity))
+    return Refuse(EntryBoundRefusal(QStringLiteral("入库数量")), QStringLiteral("amountEdit"));
   if (!CommissionNumberOk(in.commission.number))
     return Refuse(QStringLiteral("提成数值格式不对!"), QStringLiteral("tichengEdt"));
   const QString ticheng = CommissionText(in.commission);
@@ -90,26 +94,31 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
     // The stored values of this moment, not those the dialog read at the look-up.
     db::Statement st = conn.prepare("SELECT costprice, amount FROM goods WHERE goods_id = ? AND g_type = 1");
     st.bind(1, *in.existingId);
-    if (!st.step()) return Refuse(QStringLiteral("该商品已不存在，请刷新后再试"), QStringLiteral("barcodeinputEdit"));
+    if (!st.step())
+      return Refuse(QStringLiteral("该商品已不存在，请刷新后再试"), QStringLiteral("barcodeinputEdit"));
     const Money oldCost = st.isNull(0) ? Money() : Money::FromDouble(st.getDouble(0));
     const double oldAmount = st.isNull(1) ? 0.0 : st.getDouble(1);
     if (!fullAdmin && cost.isZero()) cost = oldCost;
     cost = AverageCost(oldCost, oldAmount, cost, *quantity, in.average && fullAdmin);
-    conn.exec("UPDATE goods SET barcode = ?, name = ?, costprice = ?, price = ?, price2 = ?, "
-              "amount = ifnull(amount, 0) + ?, class_name = ?, addup_rate = ?, goods_no = ?, in_date = ?, remark = ?, "
-              "guige = ?, ifdis = ?, hide = 0, g_type = 1, ticheng = ? WHERE goods_id = ?",
-              Std(barcode), Std(in.name), cost.toDouble(), price->toDouble(), price2->toDouble(), *quantity,
-              Std(in.className), *rate, Std(in.goodsNo), date, Std(in.remark), Std(in.guige), in.ifdis ? -1 : 0,
-              tichengValue, *in.existingId);
+    conn.exec(
+        "UPDATE goods SET barcode = ?, name = ?, costprice = ?, price = ?, price2 = ?, "
+        "amount = ifnull(amount, 0) + ?, class_name = ?, addup_rate = ?, goods_no = ?, in_date = ?, remark = "
+        "?, "
+        "guige = ?, ifdis = ?, hide = 0, g_type = 1, ticheng = ? WHERE goods_id = ?",
+        Std(barcode), Std(in.name), cost.toDouble(), price->toDouble(), price2->toDouble(), *quantity,
+        Std(in.className), *rate, Std(in.goodsNo), date, Std(in.remark), Std(in.guige), in.ifdis ? -1 : 0,
+        tichengValue, *in.existingId);
     out.goodsId = *in.existingId;
     out.storedAmount = oldAmount + *quantity;
   } else {
-    conn.exec("INSERT INTO goods (barcode, name, costprice, price, price2, amount, class_name, addup_rate, goods_no, "
-              "in_date, remark, guige, ifdis, hide, g_type, ticheng) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, ?)",
-              Std(barcode), Std(in.name), cost.toDouble(), price->toDouble(), price2->toDouble(), *quantity,
-              Std(in.className), *rate, Std(in.goodsNo), date, Std(in.remark), Std(in.guige), in.ifdis ? -1 : 0,
-              tichengValue);
+    conn.exec(
+        "INSERT INTO goods (barcode, name, costprice, price, price2, amount, class_name, addup_rate, "
+        "goods_no, "
+        "in_date, remark, guige, ifdis, hide, g_type, ticheng) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, ?)",
+        Std(barcode), Std(in.name), cost.toDouble(), price->toDouble(), price2->toDouble(), *quantity,
+        Std(in.className), *rate, Std(in.goodsNo), date, Std(in.remark), Std(in.guige), in.ifdis ? -1 : 0,
+        tichengValue);
     out.goodsId = conn.lastInsertRowid();
     out.storedAmount = *quantity;
   }
@@ -122,7 +131,9 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
 
 // ---- movements ----
 
-ui::RowSource MovementList() { return ui::RowSource::Table("goodschange", {}, {}, "change_date ASC, change_id ASC"); }
+ui::RowSource MovementList() {
+  return ui::RowSource::Table("goodschange", {}, {}, "change_date ASC, change_id ASC");
+}
 
 std::vector<GoodsPick> FindMovementGoods(db::Connection& conn, const QString& barcode) {
   std::vector<GoodsPick> out;
@@ -139,20 +150,23 @@ std::vector<GoodsPick> FindMovementGoods(db::Connection& conn, const QString& ba
 MovementResult SaveMovement(db::Connection& conn, const MovementInput& in) {
   if (!in.goods) return RefuseMovement(QStringLiteral("请先输入条形码并选择商品"), QStringLiteral("DBEdit1"));
   const std::optional<double> quantity = ParseDecimal(Std(in.quantityText));
-  if (!quantity) return RefuseMovement(QStringLiteral("异动数量输入不正确，请返回修改"), QStringLiteral("DBEdit3"));
+  if (!quantity)
+    return RefuseMovement(QStringLiteral("异动数量输入不正确，请返回修改"), QStringLiteral("DBEdit3"));
   if (!WithinEntryBound(*quantity))
     return RefuseMovement(EntryBoundRefusal(QStringLiteral("异动数量")), QStringLiteral("DBEdit3"));
   if (!kMovementReasons.contains(in.reason))
     return RefuseMovement(QStringLiteral("请选择异动原因"), QStringLiteral("DBComboBox1"));
   if (!in.date.isValid()) return RefuseMovement(QStringLiteral("请选择异动日期"), QStringLiteral("dateEdit"));
   db::Transaction t(conn);
-  if (conn.exec("UPDATE goods SET amount = ifnull(amount, 0) - ? WHERE goods_id = ? AND hide = 0 AND g_type = 1",
-                *quantity, in.goods->goodsId) != 1)
+  if (conn.exec(
+          "UPDATE goods SET amount = ifnull(amount, 0) - ? WHERE goods_id = ? AND hide = 0 AND g_type = 1",
+          *quantity, in.goods->goodsId) != 1)
     return RefuseMovement(QStringLiteral("该商品已不存在，请刷新后再试"), QStringLiteral("DBEdit1"));
-  conn.exec("INSERT INTO goodschange (barcode, name, guige, goods_id, amount, reason, change_date, remark) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            Std(in.barcode.trimmed()), Std(in.goods->name), Std(in.goods->guige), in.goods->goodsId, *quantity,
-            Std(in.reason), Std(in.date.toString(kStockDateFormat)), Std(in.remark));
+  conn.exec(
+      "INSERT INTO goodschange (barcode, name, guige, goods_id, amount, reason, change_date, remark) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      Std(in.barcode.trimmed()), Std(in.goods->name), Std(in.goods->guige), in.goods->goodsId, *quantity,
+      Std(in.reason), Std(in.date.toString(kStockDateFormat)), Std(in.remark));
   MovementResult out;
   out.ok = true;
   out.changeId = conn.lastInsertRowid();

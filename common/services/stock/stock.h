@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "common/services/goods/goods_catalog.h"
-#include "common/core/text/money.h"
 #include "common/core/db/row_source.h"
+#include "common/core/text/money.h"
+#include "common/services/goods/goods_catalog.h"
 
 namespace shop::db {
 class Connection;
@@ -79,8 +79,9 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
 
 // ---- movements ----
 
-inline const QStringList kMovementReasons = {QStringLiteral("损坏"), QStringLiteral("退货"), QStringLiteral("自用"),
-                                             QStringLiteral("赠送"), QStringLiteral("其他")};
+inline const QStringList kMovementReasons = {QStringLiteral("损坏"), QStringLiteral("退货"),
+                                             QStringLiteral("自用"), QStringLiteral("赠送"),
+                                             QStringLiteral("其他")};
 
 // Every movement, oldest first.
 ui::RowSource MovementList();

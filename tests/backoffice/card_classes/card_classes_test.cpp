@@ -1,7 +1,8 @@
 // Card classes, discount levels and the points settings of the setting row.
+#include "common/services/card_classes/card_classes.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/card_classes/card_classes.h"
 #include "tests/support/backoffice/service_fixture.h"
 
 namespace shop::test {
@@ -41,7 +42,8 @@ struct BadLevels {
   DiscountLevelBoxes boxes;
 };
 
-class DiscountLevelsRefusedTest : public DiscountLevelsTest, public ::testing::WithParamInterface<BadLevels> {};
+class DiscountLevelsRefusedTest : public DiscountLevelsTest,
+                                  public ::testing::WithParamInterface<BadLevels> {};
 
 TEST_P(DiscountLevelsRefusedTest, IsRefusedAndTheOldLevelsStay) {
   const bo::SaveResult r = bo::SaveDiscountLevels(c(), GetParam().boxes);
@@ -97,19 +99,20 @@ TEST_P(CardClassRefusedTest, IsRefusedWithItsMessageAndNothingChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CardClassRefusedTest,
-    ::testing::Values(BadClass{"new_without_name", true, {{"mrate", int64_t{90}}}, "卡级别不能为空!"},
-                      BadClass{"blank_name", false, {{"mtype", std::string("  ")}}, "卡级别不能为空!"},
-                      BadClass{"duplicate", true, {{"mtype", std::string("金卡")}}, "卡级别“金卡”已存在!"},
-                      BadClass{"duplicate_trimmed", false, {{"mtype", std::string(" 金卡 ")}},
-                               "卡级别“金卡”已存在!"},
-                      BadClass{"rate_101", false, {{"mrate", int64_t{101}}}, "优惠折扣%须为0到100的整数!"},
-                      BadClass{"rate_abc", false, {{"mrate", std::string("abc")}}, "优惠折扣%须为0到100的整数!"},
-                      BadClass{"rate_fraction", false, {{"mrate", 88.5}}, "优惠折扣%须为0到100的整数!"},
-                      BadClass{"rate_empty", false, {{"mrate", db::Null{}}}, "优惠折扣%须为0到100的整数!"}),
+    ::testing::Values(
+        BadClass{"new_without_name", true, {{"mrate", int64_t{90}}}, "卡级别不能为空!"},
+        BadClass{"blank_name", false, {{"mtype", std::string("  ")}}, "卡级别不能为空!"},
+        BadClass{"duplicate", true, {{"mtype", std::string("金卡")}}, "卡级别“金卡”已存在!"},
+        BadClass{"duplicate_trimmed", false, {{"mtype", std::string(" 金卡 ")}}, "卡级别“金卡”已存在!"},
+        BadClass{"rate_101", false, {{"mrate", int64_t{101}}}, "优惠折扣%须为0到100的整数!"},
+        BadClass{"rate_abc", false, {{"mrate", std::string("abc")}}, "优惠折扣%须为0到100的整数!"},
+        BadClass{"rate_fraction", false, {{"mrate", 88.5}}, "优惠折扣%须为0到100的整数!"},
+        BadClass{"rate_empty", false, {{"mrate", db::Null{}}}, "优惠折扣%须为0到100的整数!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CardClassPostTest, ANewClassIsStoredTrimmedAndARenameTakesItsCardsAlong) {
-  ASSERT_TRUE(bo::PostCardClass(c(), Edit(0, {{"mtype", std::string(" 钻石卡 ")}, {"mrate", std::string("80")}})).ok);
+  ASSERT_TRUE(
+      bo::PostCardClass(c(), Edit(0, {{"mtype", std::string(" 钻石卡 ")}, {"mrate", std::string("80")}})).ok);
   c().exec("INSERT INTO member (card_id, mtype) VALUES ('1', '银卡'), ('2', '金卡')");
   ASSERT_TRUE(bo::PostCardClass(c(), Edit(silver, {{"mtype", std::string("银卡二")}})).ok);
   // Keeping its own name is no duplicate, and no card changes.
@@ -130,9 +133,10 @@ TEST_F(CardServiceTest, PointsSettingsSaveOnlyTheirOwnColumns) {
   s.holidayDouble = true;
   s.holiday = {QDate(2026, 10, 1), QDate(2026, 10, 7)};
   ASSERT_TRUE(bo::SavePointsSettings(c(), s).ok);
-  EXPECT_EQ(rows("SELECT discount_policy, holidaydouble, holidayfrom, holidayto, birthdouble, mindis, alldiscount, "
-                 "allzhekou, man FROM setting"),
-            "-1,-1,2026-10-01,2026-10-07,0,80,-1,90,100;");
+  EXPECT_EQ(
+      rows("SELECT discount_policy, holidaydouble, holidayfrom, holidayto, birthdouble, mindis, alldiscount, "
+           "allzhekou, man FROM setting"),
+      "-1,-1,2026-10-01,2026-10-07,0,80,-1,90,100;");
   const bo::PointsSettings back = bo::ReadPointsSettings(c());
   EXPECT_TRUE(back.discountPolicy);
   EXPECT_FALSE(back.birthDouble);

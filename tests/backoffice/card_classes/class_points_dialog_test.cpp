@@ -1,5 +1,7 @@
 // 类别积分设置: the class grid through its service, the levels group and
 // its save, and the points settings saved only by "确定".
+#include "backoffice/card_classes/class_points_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -8,7 +10,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "backoffice/card_classes/class_points_dialog.h"
 #include "common/ui/datagrid.h"
 #include "tests/support/backoffice/window_fixture.h"
 
@@ -30,7 +31,8 @@ class JifenSetFormTest : public CardWindowTest {
   }
   QLineEdit* box(const char* name) { return Find<QLineEdit>(*form, name); }
   std::string setting() {
-    return shop.conn().scalarText("SELECT discount_policy || ',' || birthdouble || ',' || mindis FROM setting");
+    return shop.conn().scalarText(
+        "SELECT discount_policy || ',' || birthdouble || ',' || mindis FROM setting");
   }
   std::unique_ptr<bo::TjifenSetForm> form;
 };

@@ -22,14 +22,17 @@ class ClassRenameTest : public MemberShop {
     gold = conn().lastInsertRowid();
     water = AddGoods("6901", "10");
     ASSERT_TRUE(bo::AddSpecialPrice(conn(), {QStringLiteral("商品6901"), gold, QStringLiteral("8")}).ok);
-    ASSERT_TRUE(bo::SaveScheme(conn(), {QStringLiteral("开业礼"), gold, QDate(2027, 1, 31), {}, {{water, {}, {}, 1}}},
+    ASSERT_TRUE(bo::SaveScheme(conn(),
+                               {QStringLiteral("开业礼"), gold, QDate(2027, 1, 31), {}, {{water, {}, {}, 1}}},
                                QDate(2026, 3, 1))
                     .ok);
     card = AddMember("A1", "王五", "139", "mtype = '金卡'");
     AddMember("A2", "赵六", "138", "mtype = '银卡'");
   }
   std::string rows(const std::string& sql) { return RowsText(conn(), sql); }
-  static ui::RowEdit Rename(int64_t rowid, const char* name) { return {rowid, {{"mtype", std::string(name)}}}; }
+  static ui::RowEdit Rename(int64_t rowid, const char* name) {
+    return {rowid, {{"mtype", std::string(name)}}};
+  }
 
   int64_t gold = 0, water = 0, card = 0;
 };
@@ -39,7 +42,8 @@ TEST_F(ClassRenameTest, ARenameReachesTheCardsAndTheTillStillGivesTheSpecialPric
   EXPECT_EQ(rows("SELECT card_id, mtype FROM member ORDER BY card_id"), "A1,黄金卡;A2,银卡;");
   // Schemes and special prices keep the class by its id.
   EXPECT_EQ(rows("SELECT m.mtype FROM card_batch b JOIN mtype m ON m.type_id = b.type_id"), "黄金卡;");
-  EXPECT_EQ(rows("SELECT m.mtype, t.tprice FROM tejia t JOIN mtype m ON m.type_id = t.mtype_id"), "黄金卡,8;");
+  EXPECT_EQ(rows("SELECT m.mtype, t.tprice FROM tejia t JOIN mtype m ON m.type_id = t.mtype_id"),
+            "黄金卡,8;");
 
   // The card at the till: the class found by its new name, its special price wins.
   Scan("6901");
@@ -84,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     Uses, ClassDeleteTest,
     ::testing::Values(
         UseRow{"all_three", "", "卡级别“金卡”正被1张会员卡、1个赠送方案、1条特价使用，不能删除!"},
-        UseRow{"cards_only", "DELETE FROM tejia; DELETE FROM card_batch;", "卡级别“金卡”正被1张会员卡使用，不能删除!"},
+        UseRow{"cards_only", "DELETE FROM tejia; DELETE FROM card_batch;",
+               "卡级别“金卡”正被1张会员卡使用，不能删除!"},
         UseRow{"scheme_only", "DELETE FROM tejia; UPDATE member SET mtype = '银卡';",
                "卡级别“金卡”正被1个赠送方案使用，不能删除!"},
         UseRow{"special_price_only", "DELETE FROM card_batch; UPDATE member SET mtype = NULL;",

@@ -1,8 +1,9 @@
 // Gift schemes: the goods a scheme may give, the save with its checks, and a
 // delete that a card issued meanwhile still stops.
+#include "common/services/card_classes/gift_schemes.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/card_classes/gift_schemes.h"
 #include "tests/support/backoffice/service_fixture.h"
 
 namespace shop::test {
@@ -23,7 +24,9 @@ class GiftSchemeTest : public CardServiceTest {
     return {QString::fromUtf8(name), gold, QDate(2027, 1, 31), QStringLiteral("开业"), std::move(gifts)};
   }
   GiftLine line(int64_t id, int64_t amount) { return {id, {}, {}, amount}; }
-  std::string schemes() { return rows("SELECT type_id, mbatch, createdate, remark, enddate FROM card_batch ORDER BY id"); }
+  std::string schemes() {
+    return rows("SELECT type_id, mbatch, createdate, remark, enddate FROM card_batch ORDER BY id");
+  }
   std::string gifts() { return rows("SELECT mbatch, goods_id, amount FROM card_gift ORDER BY id"); }
   const QDate kToday{2026, 12, 16};
 

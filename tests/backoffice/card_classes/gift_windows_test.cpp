@@ -27,12 +27,13 @@ class GiftWindowsTest : public CardWindowTest {
   }
   void addScheme(const char* name, int typeId, const char* goodsBarcode) {
     shop.conn().exec(
-        "INSERT INTO card_batch (type_id, mbatch, createdate, remark, enddate) VALUES (?, ?, '2026-12-01', '', "
+        "INSERT INTO card_batch (type_id, mbatch, createdate, remark, enddate) VALUES (?, ?, '2026-12-01', "
+        "'', "
         "'2027-01-01')",
         typeId, name);
     shop.conn().exec(
-        "INSERT INTO card_gift (mbatch, goods_id, amount) SELECT ?, goods_id, 2 FROM goods WHERE barcode = ?", name,
-        goodsBarcode);
+        "INSERT INTO card_gift (mbatch, goods_id, amount) SELECT ?, goods_id, 2 FROM goods WHERE barcode = ?",
+        name, goodsBarcode);
   }
 };
 
@@ -127,7 +128,8 @@ TEST_F(NewBatchTest, EveryGiftColumnTitleFitsItsColumn) {
   ASSERT_EQ(header->count(), 3);
   EXPECT_EQ(form->findChild<ui::DataGrid*>("giftGrid")->model()->headerData(0, Qt::Horizontal).toString(),
             "赠送商品/服务名称");
-  for (int c = 0; c < header->count(); ++c) EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+  for (int c = 0; c < header->count(); ++c)
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
 }
 
 TEST_F(NewBatchTest, EnterMovesOnFromBoxToBox) {

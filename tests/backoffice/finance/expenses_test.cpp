@@ -1,7 +1,8 @@
 // Expenses: the checks, add, edit (the date stays), delete, period totals.
+#include "common/services/finance/expenses.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/finance/expenses.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace shop::test {
@@ -65,7 +66,8 @@ TEST(Expenses, AddEditDeleteAndPeriodTotals) {
 
 TEST(Expenses, RefusedSaveWritesNothing) {
   TempShop shop;
-  EXPECT_THROW(SaveExpense(shop.conn(), std::nullopt, Input("房租", 0), QDate(2026, 3, 10)), std::invalid_argument);
+  EXPECT_THROW(SaveExpense(shop.conn(), std::nullopt, Input("房租", 0), QDate(2026, 3, 10)),
+               std::invalid_argument);
   EXPECT_THROW(SaveExpense(shop.conn(), 999, Input("房租", 5), QDate(2026, 3, 10)), std::runtime_error);
   EXPECT_EQ(shop.conn().scalarText("SELECT count(*) FROM extrapay"), "0");
 }

@@ -1,8 +1,9 @@
 // The catalogue service: the class tree, the lists a node shows, the field
 // rules, the deletes and the stock clear, the editors' saves.
+#include "common/services/goods/goods_catalog.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/goods/goods_catalog.h"
 #include "common/ui/sqlrowmodel.h"
 #include "tests/support/core/order_fixture.h"
 #include "tests/support/core/temp_shop.h"
@@ -114,14 +115,10 @@ TEST_F(CatalogTest, QueryFindsByCodeThenNumberThenNameAndNeverServices) {
     QStringList found;
   };
   const Row rows[] = {
-      {"barcode first", "690", false, {"可乐"}},
-      {"goods_no next", "A1", false, {"可乐"}},
-      {"name last", "雪碧", false, {"雪碧"}},
-      {"hidden found", "100%果汁", false, {"100%果汁"}},
-      {"fuzzy barcode wins", "A1", true, {"雪碧"}},
-      {"fuzzy percent literal", "0%", true, {"100%果汁"}},
-      {"fuzzy underscore literal", "_", true, {}},
-      {"service never", "可乐服务", false, {}},
+      {"barcode first", "690", false, {"可乐"}},    {"goods_no next", "A1", false, {"可乐"}},
+      {"name last", "雪碧", false, {"雪碧"}},       {"hidden found", "100%果汁", false, {"100%果汁"}},
+      {"fuzzy barcode wins", "A1", true, {"雪碧"}}, {"fuzzy percent literal", "0%", true, {"100%果汁"}},
+      {"fuzzy underscore literal", "_", true, {}},  {"service never", "可乐服务", false, {}},
       {"fuzzy name", "可乐", true, {"可乐"}},
   };
   for (const Row& r : rows) EXPECT_EQ(names(bo::GoodsQuerySource(c(), r.text, r.fuzzy)), r.found) << r.name;
@@ -137,12 +134,9 @@ TEST(CommissionRuleTest, ControlsRoundTrip) {
     const char* readNumber;
   };
   const Row rows[] = {
-      {"percent", 0, "10", "10%", 0, "10"},
-      {"percent with spaces", 0, " 12.5 ", "12.5%", 0, "12.5"},
-      {"fixed", 1, "5", "￥5.00", 1, "5.00"},
-      {"fixed cents", 1, "3.5", "￥3.50", 1, "3.50"},
-      {"fixed empty", 1, "", "", -1, ""},
-      {"nothing chosen", -1, "8", "", -1, ""},
+      {"percent", 0, "10", "10%", 0, "10"},   {"percent with spaces", 0, " 12.5 ", "12.5%", 0, "12.5"},
+      {"fixed", 1, "5", "￥5.00", 1, "5.00"}, {"fixed cents", 1, "3.5", "￥3.50", 1, "3.50"},
+      {"fixed empty", 1, "", "", -1, ""},     {"nothing chosen", -1, "8", "", -1, ""},
       {"not a number", 0, "abc", "", -1, ""},
   };
   for (const Row& r : rows) {
@@ -170,8 +164,10 @@ TEST_F(CatalogTest, DeleteHidesSoldRowsAndRemovesUnsoldOnesWithTheirPrices) {
   const int64_t sold = AddGoods(c(), {.barcode = "1", .name = "卖过"});
   const int64_t unsold = AddGoods(c(), {.barcode = "2", .name = "没卖"});
   AddOrder(c(), {.orderId = "60301090000", .date = "2026-03-01 09:00:00", .lines = {{sold, "1", 1, 5}}});
-  c().exec("INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (?, 1, 1, '09:00', '10:00')",
-           unsold);
+  c().exec(
+      "INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (?, 1, 1, '09:00', "
+      "'10:00')",
+      unsold);
   c().exec("INSERT INTO tejia (goods_id, mtype_id, tprice) VALUES (?, 0, 1)", unsold);
   const bo::DeleteResult r = bo::DeleteCatalogRows(c(), {unsold, sold});
   ASSERT_TRUE(r.ok) << r.message.toStdString();
@@ -205,7 +201,8 @@ TEST_F(CatalogTest, DeleteRefusesTheWholeSelectionWithAGiftOfAScheme) {
   const int64_t plain = AddGoods(c(), {.barcode = "G2", .name = "毛巾"});
   const int64_t service = AddGoods(c(), {.barcode = "S1", .name = "洗头", .gType = 2});
   c().exec("INSERT INTO card_batch (mbatch, type_id) VALUES ('开业送', 0)");
-  c().exec("INSERT INTO card_gift (mbatch, goods_id, amount) VALUES ('开业送', ?, 2), ('开业送', ?, 1)", gift, service);
+  c().exec("INSERT INTO card_gift (mbatch, goods_id, amount) VALUES ('开业送', ?, 2), ('开业送', ?, 1)", gift,
+           service);
   struct Row {
     const char* name;
     std::vector<int64_t> ids;
@@ -215,7 +212,8 @@ TEST_F(CatalogTest, DeleteRefusesTheWholeSelectionWithAGiftOfAScheme) {
     const bo::DeleteResult d = bo::DeleteCatalogRows(c(), r.ids);
     EXPECT_FALSE(d.ok) << r.name;
     EXPECT_EQ(d.message, QStringLiteral("该商品是赠送方案“开业送”的赠品，请先修改赠送方案")) << r.name;
-    EXPECT_EQ(count("SELECT count(*) FROM goods WHERE barcode IN ('G1', 'G2', 'S1') AND hide = 0"), 3) << r.name;
+    EXPECT_EQ(count("SELECT count(*) FROM goods WHERE barcode IN ('G1', 'G2', 'S1') AND hide = 0"), 3)
+        << r.name;
   }
   // Once no scheme gives it, it goes as any other.
   c().exec("DELETE FROM card_gift WHERE goods_id = ?", gift);
@@ -230,9 +228,15 @@ TEST_F(CatalogTest, PointsRatesTakeAnyNumberFromZeroUpAndRefuseLettersAndNegativ
     std::optional<double> any;
     std::optional<double> whole;
   } rows[] = {
-      {"", 0.0, 0.0},          {"0", 0.0, 0.0},          {"2.5", 2.5, std::nullopt}, {"150", 150.0, 150.0},
-      {"abc", std::nullopt, std::nullopt}, {"-1", std::nullopt, std::nullopt}, {"-0.5", std::nullopt, std::nullopt},
-      {"1000000000000", 1e12, 1e12},       {"1000000000001", std::nullopt, std::nullopt},
+      {"", 0.0, 0.0},
+      {"0", 0.0, 0.0},
+      {"2.5", 2.5, std::nullopt},
+      {"150", 150.0, 150.0},
+      {"abc", std::nullopt, std::nullopt},
+      {"-1", std::nullopt, std::nullopt},
+      {"-0.5", std::nullopt, std::nullopt},
+      {"1000000000000", 1e12, 1e12},
+      {"1000000000001", std::nullopt, std::nullopt},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(bo::ReadPointsRateBox(r.text), r.any) << r.text;
@@ -264,8 +268,9 @@ TEST_F(CatalogTest, ABadPointsRateSavesNothingAndNamesItsBox) {
 TEST_F(CatalogTest, DeleteThatFailsHalfWayChangesNothing) {
   const int64_t a = AddGoods(c(), {.barcode = "1", .name = "甲"});
   const int64_t b = AddGoods(c(), {.barcode = "2", .name = "乙"});
-  c().execScript("CREATE TRIGGER no_b BEFORE DELETE ON goods WHEN old.barcode = '2' BEGIN "
-                 "SELECT RAISE(ABORT, 'refused'); END");
+  c().execScript(
+      "CREATE TRIGGER no_b BEFORE DELETE ON goods WHEN old.barcode = '2' BEGIN "
+      "SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_THROW((void)bo::DeleteCatalogRows(c(), {a, b}), db::DbError);
   EXPECT_EQ(count("SELECT count(*) FROM goods WHERE g_type = 1"), 2);
 }
@@ -288,13 +293,25 @@ TEST_F(CatalogTest, StockClearZeroesHiddenGoodsAndLeavesServices) {
 
 TEST_F(CatalogTest, GoodsEditWritesTheRowAndKeepsAnUnshownCost) {
   const int64_t id = AddGoods(c(), {.barcode = "1", .name = "甲", .costprice = 4});
-  bo::GoodsEdit e{.goodsId = id, .className = "饮料", .rateText = "2.5", .name = "乙", .goodsNo = "N1",
-                  .priceText = "6", .price2Text = "5.5", .amountText = "9", .soldText = "", .guige = "1L",
-                  .remark = "r", .costText = std::nullopt, .commission = {1, "5"}, .ifdis = true};
+  bo::GoodsEdit e{.goodsId = id,
+                  .className = "饮料",
+                  .rateText = "2.5",
+                  .name = "乙",
+                  .goodsNo = "N1",
+                  .priceText = "6",
+                  .price2Text = "5.5",
+                  .amountText = "9",
+                  .soldText = "",
+                  .guige = "1L",
+                  .remark = "r",
+                  .costText = std::nullopt,
+                  .commission = {1, "5"},
+                  .ifdis = true};
   ASSERT_TRUE(bo::SaveGoodsEdit(c(), e, QDate(2026, 3, 1)).ok);
-  EXPECT_EQ(c().scalarText("SELECT name || '|' || costprice || '|' || addup_rate || '|' || ticheng || '|' || ifdis || "
-                           "'|' || amount || '|' || in_date FROM goods WHERE goods_id = ?",
-                           id),
+  EXPECT_EQ(c().scalarText(
+                "SELECT name || '|' || costprice || '|' || addup_rate || '|' || ticheng || '|' || ifdis || "
+                "'|' || amount || '|' || in_date FROM goods WHERE goods_id = ?",
+                id),
             "乙|4.0|2.5|￥5.00|-1|9.0|2026-03-01");
   struct Row {
     const char* cost;
@@ -319,15 +336,21 @@ TEST_F(CatalogTest, GoodsEditRefusesABadAmountNamingItsBox) {
 
 TEST_F(CatalogTest, ServiceSavesInsertUpdateAndRefuseTakenCodes) {
   AddGoods(c(), {.barcode = "690", .name = "水"});
-  bo::ServiceEdit e{.barcode = "S1", .className = "美发", .rateText = "10", .name = "剪发", .priceText = "30",
-                    .price2Text = "25", .commission = {0, "10"}};
+  bo::ServiceEdit e{.barcode = "S1",
+                    .className = "美发",
+                    .rateText = "10",
+                    .name = "剪发",
+                    .priceText = "30",
+                    .price2Text = "25",
+                    .commission = {0, "10"}};
   const bo::SaveResult first = bo::SaveService(c(), e, QDate(2026, 3, 1));
   ASSERT_TRUE(first.ok);
   EXPECT_EQ(first.message, QStringLiteral("名称为\"剪发\"的服务项目已保存。"));
-  EXPECT_EQ(c().scalarText("SELECT g_type || '|' || amount || '|' || ticheng || '|' || ifnull(costprice, 'null') "
-                           "FROM goods WHERE goods_id = ?",
-                           first.id),
-            "2|999999.0|10%|null");
+  EXPECT_EQ(
+      c().scalarText("SELECT g_type || '|' || amount || '|' || ticheng || '|' || ifnull(costprice, 'null') "
+                     "FROM goods WHERE goods_id = ?",
+                     first.id),
+      "2|999999.0|10%|null");
   struct Row {
     const char* name;
     const char* code;
@@ -359,7 +382,8 @@ TEST_F(CatalogTest, ServiceSavesInsertUpdateAndRefuseTakenCodes) {
 TEST_F(CatalogTest, BuiltInServiceKeepsItsCodeAndNameAndStaysHidden) {
   bo::ServiceEdit e{.goodsId = -2, .barcode = "XX", .name = "别的", .priceText = "10"};
   ASSERT_TRUE(bo::SaveService(c(), e, QDate(2026, 3, 1)).ok);
-  EXPECT_EQ(c().scalarText("SELECT barcode || name || hide || price FROM goods WHERE goods_id = -2"), "bk办卡-110.0");
+  EXPECT_EQ(c().scalarText("SELECT barcode || name || hide || price FROM goods WHERE goods_id = -2"),
+            "bk办卡-110.0");
 }
 
 TEST_F(CatalogTest, ServiceCodeCheckAnswers) {
@@ -396,9 +420,11 @@ TEST_F(CatalogTest, ClassAndLowStockListsUseTheGoodsIndexes) {
                                    bo::GoodsListSource({K::AllGoods, {}}, 3.0)};
   const char* indexes[] = {"goods_class_name_ix", "goods_amount_ix"};
   for (int i = 0; i < 2; ++i) {
-    db::Statement st = c().prepare("EXPLAIN QUERY PLAN SELECT rowid, * FROM goods WHERE " +
-                                   sources[i].where.toStdString() + " ORDER BY " + sources[i].orderBy.toStdString());
-    for (size_t p = 0; p < sources[i].params.size(); ++p) st.bind(static_cast<int>(p + 1), sources[i].params[p]);
+    db::Statement st =
+        c().prepare("EXPLAIN QUERY PLAN SELECT rowid, * FROM goods WHERE " + sources[i].where.toStdString() +
+                    " ORDER BY " + sources[i].orderBy.toStdString());
+    for (size_t p = 0; p < sources[i].params.size(); ++p)
+      st.bind(static_cast<int>(p + 1), sources[i].params[p]);
     std::string plan;
     while (st.step()) plan += st.text(3) + "\n";
     EXPECT_NE(plan.find(indexes[i]), std::string::npos) << plan;

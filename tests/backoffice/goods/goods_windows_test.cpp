@@ -16,12 +16,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "backoffice/goods/goods_entry_dialog.h"
-#include "backoffice/stock/stock_movement_dialog.h"
-#include "backoffice/labels/label_print_dialog.h"
 #include "backoffice/goods/goods_edit_dialog.h"
+#include "backoffice/goods/goods_entry_dialog.h"
 #include "backoffice/goods/service_dialog.h"
+#include "backoffice/labels/label_print_dialog.h"
 #include "backoffice/main_window/main_form.h"
+#include "backoffice/stock/stock_movement_dialog.h"
 #include "common/services/labels/label_queue.h"
 #include "common/ui/datagrid.h"
 #include "tests/support/backoffice/bo_fixture.h"
@@ -41,10 +41,12 @@ class GoodsWindowsTest : public BoTest {
     c.exec("INSERT INTO g_class (class_name, add_rate, c_type) VALUES ('饮料', 10, 0)");
     c.exec("INSERT INTO g_class (class_name, add_rate, c_type) VALUES ('零食', 5, 0)");
     c.exec("INSERT INTO g_class (class_name, add_rate, c_type) VALUES ('美发', 8, 1)");
-    water = AddGoods(c, {.barcode = "690", .name = "矿泉水", .price = 2, .costprice = 1, .className = "饮料",
-                         .amount = 120});
-    chips = AddGoods(c, {.barcode = "691", .name = "薯片", .price = 6.5, .costprice = 3, .className = "零食",
-                         .amount = 2});
+    water = AddGoods(
+        c,
+        {.barcode = "690", .name = "矿泉水", .price = 2, .costprice = 1, .className = "饮料", .amount = 120});
+    chips = AddGoods(
+        c,
+        {.barcode = "691", .name = "薯片", .price = 6.5, .costprice = 3, .className = "零食", .amount = 2});
     AddGoods(c, {.barcode = "S1", .name = "剪发", .price = 30, .className = "美发", .gType = 2});
   }
   void TearDown() override {
@@ -96,8 +98,10 @@ TEST_F(GoodsWindowsTest, GoodsPageShowsTheTreeAndFiltersByNodeAndLowStock) {
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), "所有商品");
   QStringList goodsChildren, serviceChildren;
-  for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i) goodsChildren << tree->topLevelItem(0)->child(i)->text(0);
-  for (int i = 0; i < tree->topLevelItem(1)->childCount(); ++i) serviceChildren << tree->topLevelItem(1)->child(i)->text(0);
+  for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+    goodsChildren << tree->topLevelItem(0)->child(i)->text(0);
+  for (int i = 0; i < tree->topLevelItem(1)->childCount(); ++i)
+    serviceChildren << tree->topLevelItem(1)->child(i)->text(0);
   EXPECT_EQ(goodsChildren, (QStringList{"饮料", "零食", "未分类商品"}));
   EXPECT_EQ(serviceChildren, (QStringList{"美发", "未分类"}));
   auto* grid = find<ui::DataGrid>(page, "goods1dbGrid");
@@ -133,7 +137,8 @@ TEST_F(GoodsWindowsTest, UsersWithoutFullRightsSeeNoCostAndCannotEditOrDelete) {
 }
 
 TEST_F(GoodsWindowsTest, DeletingSelectedGoodsAsksAndHidesSoldOnes) {
-  AddOrder(shop.conn(), {.orderId = "60301090000", .date = "2026-03-01 09:00:00", .lines = {{chips, "691", 1, 6.5}}});
+  AddOrder(shop.conn(),
+           {.orderId = "60301090000", .date = "2026-03-01 09:00:00", .lines = {{chips, "691", 1, 6.5}}});
   QWidget* page = window().showPage("Goodsbrwsheet");
   auto* grid = find<ui::DataGrid>(page, "goods1dbGrid");
   grid->selectAll();
@@ -141,7 +146,8 @@ TEST_F(GoodsWindowsTest, DeletingSelectedGoodsAsksAndHidesSoldOnes) {
   find<QToolButton>(page, "goodsDelBtn")->click();
   EXPECT_EQ(prompter.boxes().at(0).text, "是否确认删除选中数据？");
   EXPECT_EQ(grid->model()->rowCount(), 0);
-  EXPECT_EQ(shop.conn().scalarText("SELECT group_concat(name || hide) FROM goods WHERE g_type = 1"), "薯片-1");
+  EXPECT_EQ(shop.conn().scalarText("SELECT group_concat(name || hide) FROM goods WHERE g_type = 1"),
+            "薯片-1");
 }
 
 TEST_F(GoodsWindowsTest, LabelsQueuedFromTheGoodsList) {
@@ -178,7 +184,8 @@ TEST_F(GoodsWindowsTest, QueryPageFindsAndHidesCostWithoutFullRights) {
 
 TEST_F(GoodsWindowsTest, ServiceDialogStaysOpenAndUpdatesItsRow) {
   bo::TDM& d = openDm();
-  const int64_t cut = std::get<int64_t>(*shop.conn().scalar("SELECT goods_id FROM goods WHERE barcode = 'S1'"));
+  const int64_t cut =
+      std::get<int64_t>(*shop.conn().scalar("SELECT goods_id FROM goods WHERE barcode = 'S1'"));
   bo::TSvrEditForm dlg(d.conn(), {cut, true, {}}, QDate(2026, 3, 1), {});
   auto* price = find<QLineEdit>(&dlg, "priceEdit");
   price->setText("40");
@@ -205,7 +212,8 @@ TEST_F(GoodsWindowsTest, ServiceDialogReentryUpdatesTheStoredServiceAndRefusesBu
   EXPECT_EQ(find<QLineEdit>(&dlg, "nameEdit")->text(), "剪发");
   find<QLineEdit>(&dlg, "priceEdit")->setText("33");
   find<QPushButton>(&dlg, "cxButton1")->click();
-  EXPECT_EQ(shop.conn().scalarText("SELECT count(*) || '|' || max(price) FROM goods WHERE barcode = 'S1'"), "1|33.0");
+  EXPECT_EQ(shop.conn().scalarText("SELECT count(*) || '|' || max(price) FROM goods WHERE barcode = 'S1'"),
+            "1|33.0");
 }
 
 TEST_F(GoodsWindowsTest, StockInRestocksWithTheAverageCostAndStaysOpen) {

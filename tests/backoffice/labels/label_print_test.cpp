@@ -100,8 +100,10 @@ TEST(LabelScanTest, EveryLabelSizeDecodesAtLabelPrinterResolutions) {
   for (const int dpi : {203, 300, 600}) {
     for (const QSizeF& size : sizes) {
       for (const QString& code : codes) {
-        const QString what = QString("%1 at %2x%3 mm, %4 dpi").arg(code).arg(size.width()).arg(size.height()).arg(dpi);
-        const bo::LabelRow row{1, code, QStringLiteral("特别长的商品名称特别长的商品名称特别长的商品名称"), 9.9};
+        const QString what =
+            QString("%1 at %2x%3 mm, %4 dpi").arg(code).arg(size.width()).arg(size.height()).arg(dpi);
+        const bo::LabelRow row{1, code, QStringLiteral("特别长的商品名称特别长的商品名称特别长的商品名称"),
+                               9.9};
         const QImage label = bo::RenderLabel(row, size, dpi);
         ASSERT_FALSE(label.isNull()) << what.toStdString();
         EXPECT_EQ(DecodeCode128(label), QStringList{code}) << what.toStdString();
@@ -125,8 +127,9 @@ TEST(LabelScanTest, BarsAreWholeDotsWithTenModulesOfWhiteEachSide) {
         [](const QString& t, const platform::PrintFont& f) { return platform::ModelTextWidth(t, f, 203); });
     ASSERT_TRUE(layout.refusal.isEmpty());
     ASSERT_GE(layout.dotsPerModule, 1);
-    const auto bars = std::find_if(layout.items.begin(), layout.items.end(),
-                                   [](const bo::LabelItem& i) { return i.kind == bo::LabelItem::Kind::Bars; });
+    const auto bars = std::find_if(layout.items.begin(), layout.items.end(), [](const bo::LabelItem& i) {
+      return i.kind == bo::LabelItem::Kind::Bars;
+    });
     ASSERT_NE(bars, layout.items.end());
     EXPECT_EQ(bars->dots.width(), modules.width() * layout.dotsPerModule) << dpi;
     EXPECT_EQ(bars->bars.width(), bars->dots.width()) << dpi;
@@ -169,8 +172,8 @@ TEST(LabelScanTest, APageTooSmallForTheBarsIsRefusedAndPrintsNothing) {
 
 TEST(LabelPrintTest, ACodeTheBarsCannotCarryPrintsAsTextAndTheBatchGoesOn) {
   FakePrinter printer;
-  const bo::LabelPrintResult r =
-      bo::PrintLabels(printer, "", QSizeF(40, 30), {{1, QStringLiteral("条码一"), "甲", 1}, {2, "B2", "乙", 1}});
+  const bo::LabelPrintResult r = bo::PrintLabels(
+      printer, "", QSizeF(40, 30), {{1, QStringLiteral("条码一"), "甲", 1}, {2, "B2", "乙", 1}});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.printed.size(), 2u);
   EXPECT_EQ(printer.lastPrinted()->texts().mid(0, 3), (QStringList{"甲", "￥1.00", "条码一"}));
@@ -186,8 +189,9 @@ TEST(LabelPrintTest, FailuresPrintNothingAndReportWhy) {
     const char* printerName;
     const char* defaultName;
   };
-  for (const Row& r : {Row{"printer gone", true, -1, "POS58", "POS58"}, Row{"mid job", false, 5, "POS58", "POS58"},
-                       Row{"unknown printer", false, -1, "其它", "POS58"}, Row{"no printer at all", false, -1, "", ""}}) {
+  for (const Row& r :
+       {Row{"printer gone", true, -1, "POS58", "POS58"}, Row{"mid job", false, 5, "POS58", "POS58"},
+        Row{"unknown printer", false, -1, "其它", "POS58"}, Row{"no printer at all", false, -1, "", ""}}) {
     FakePrinter printer;
     printer.failAtStart = r.failAtStart;
     printer.failAfterOps = r.failAfter;

@@ -1,8 +1,9 @@
 // The label queue: counts proposed and typed, rows queued from the goods
 // list and by hand, removal of printed rows.
+#include "common/services/labels/label_queue.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/labels/label_queue.h"
 #include "tests/support/core/temp_shop.h"
 
 namespace shop::test {
@@ -51,8 +52,12 @@ TEST_F(LabelQueueTest, QueueingFromTheGoodsList) {
       {"cancel queues nothing", {water}, {std::nullopt}, true, {}, 1},
       {"not a whole number", {water}, {QString("abc")}, false, {}, 1},
       {"too many", {water}, {QString("20000")}, false, {}, 1},
-      {"several rows ask nothing", {water, none, tea}, {}, true,
-       {"690|水|2", "690|水|2", "691|茶|3.5", "691|茶|3.5", "691|茶|3.5", "691|茶|3.5"}, 0},
+      {"several rows ask nothing",
+       {water, none, tea},
+       {},
+       true,
+       {"690|水|2", "690|水|2", "691|茶|3.5", "691|茶|3.5", "691|茶|3.5", "691|茶|3.5"},
+       0},
   };
   for (const Row& r : rows) {
     (void)bo::ClearLabels(c());

@@ -1,19 +1,20 @@
 // The main window: ribbon, pages, rights, timers, the update check, the SMS
 // gateway probe and the close question.
+#include "backoffice/main_window/main_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QPushButton>
 #include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QSignalSpy>
 #include <QToolButton>
 
-#include "backoffice/main_window/main_form.h"
 #include "backoffice/main_window/main_ribbon.h"
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/startup/update_check.h"
@@ -205,8 +206,9 @@ TEST_F(MainFormTest, FullAdminOpensPagesAndDialogs) {
   click(w, "goodsAddBtn");
   click(w, "barcodeBtn");
   click(w, "jifenSetBtn");
-  EXPECT_EQ(dialogs, (QStringList{"TmemberaddForm:办卡", "TaddGoodsForm:商品录入",
-                                  "TFrmBarcodePrt:条码打印（支持标签打印机）", "TjifenSetForm:类别积分设置"}));
+  EXPECT_EQ(dialogs,
+            (QStringList{"TmemberaddForm:办卡", "TaddGoodsForm:商品录入",
+                         "TFrmBarcodePrt:条码打印（支持标签打印机）", "TjifenSetForm:类别积分设置"}));
   EXPECT_EQ(prompter.count(), 0);
 }
 
@@ -217,8 +219,9 @@ TEST_F(MainFormTest, OnlineDialogsSayWhyTheyCannotOpen) {
     const char* shopId;
     const char* message;
   };
-  for (const Row& r : {Row{"offline", false, "S1", "网络未连接，请联网后再试"},
-                       Row{"online without a shop id", true, "", "未能获取店铺ID，请检查网络后重新启动程序"}}) {
+  for (const Row& r :
+       {Row{"offline", false, "S1", "网络未连接，请联网后再试"},
+        Row{"online without a shop id", true, "", "未能获取店铺ID，请检查网络后重新启动程序"}}) {
     prompter.clear();
     dialogs.clear();
     TmainForm w(loggedIn(2, r.online, r.shopId), options());
@@ -232,8 +235,8 @@ TEST_F(MainFormTest, OnlineDialogsSayWhyTheyCannotOpen) {
 TEST_F(MainFormTest, OnlineDialogsOpenOnlineWithAShopId) {
   TmainForm w(loggedIn(2, true, "S1"), options());
   for (const char* b : {"wechatMsgBtn", "wxPayBtn", "aliPayBtn", "smsBtn"}) click(w, b);
-  EXPECT_EQ(dialogs, (QStringList{"TFrmWebChat:微信群发", "TFrmWebChatPay:微信支付管理", "TFrmAliPay:支付宝支付管理",
-                                  "TFrmSms:短信业务"}));
+  EXPECT_EQ(dialogs, (QStringList{"TFrmWebChat:微信群发", "TFrmWebChatPay:微信支付管理",
+                                  "TFrmAliPay:支付宝支付管理", "TFrmSms:短信业务"}));
 }
 
 TEST_F(MainFormTest, WithoutTheWebTheSmsButtonOpensTheGatewayWindow) {
@@ -281,7 +284,7 @@ struct SmsProbeCase {
   const char* user;  // dx.user ("" no account)
   int units;         // credit the gateway answers
   bool ready;
-  bool probed;       // a gateway was made and asked
+  bool probed;  // a gateway was made and asked
   const char* newsmsAfter;
 };
 
@@ -322,8 +325,7 @@ class UpdateTest : public MainFormTest {
     useFake(fake);
   }
   void newer(const char* url) {
-    fake.setReply(bo::kVersionPath,
-                  {std::string(R"({"success":"true","download_url":")") + url + R"("})"});
+    fake.setReply(bo::kVersionPath, {std::string(R"({"success":"true","download_url":")") + url + R"("})"});
   }
   FakeWebApi fake;
 };
@@ -385,7 +387,8 @@ TEST_F(UpdateTest, RealStartOfTheUpdaterScript) {
   QSignalSpy spy(&w, &TmainForm::updateCheckDone);
   click(w, "upgradeBtn");
   ASSERT_TRUE(WaitFor([&] { return spy.count() > 0; }));
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(shop.file("args.txt")) && shop.readFile("args.txt").endsWith('\n'); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return QFile::exists(shop.file("args.txt")) && shop.readFile("args.txt").endsWith('\n'); }));
   EXPECT_EQ(QString::fromUtf8(shop.readFile("args.txt")), QString("1\n") + url + "\n");
   EXPECT_TRUE(w.closeWithoutAsking());
 }
@@ -408,7 +411,8 @@ TEST_F(UpdateTest, AnUnansweredCheckSaysSoNotLatest) {
     const char* name;
     FakeReply reply;
   };
-  for (const Row& r : {Row{"server error", FakeReply{"oops", 500}}, Row{"not an answer", FakeReply{"<html>"}}}) {
+  for (const Row& r :
+       {Row{"server error", FakeReply{"oops", 500}}, Row{"not an answer", FakeReply{"<html>"}}}) {
     fake.setReply(bo::kVersionPath, r.reply);
     TmainForm w(loggedIn(2, true, "S1"), options());
     QSignalSpy spy(&w, &TmainForm::updateCheckDone);
@@ -467,12 +471,13 @@ TEST_P(DownloadUrlTest, OnlyWebAddressesGoToTheUpdater) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, DownloadUrlTest,
-    ::testing::Values(UrlCase{"https", R"({"success":"true","download_url":"https://a.example/x.exe"})", true},
-                      UrlCase{"literal_true", R"({"success":true,"download_url":"http://a.example/x"})", true},
-                      UrlCase{"not_newer", R"({"success":"false","download_url":"https://a.example/x"})", false},
-                      UrlCase{"option_injection", R"({"success":"true","download_url":"--install=/etc"})", false},
-                      UrlCase{"file_scheme", R"({"success":"true","download_url":"file:///etc/passwd"})", false},
-                      UrlCase{"no_url", R"({"success":"true"})", false}, UrlCase{"not_json", "true", false}),
+    ::testing::Values(
+        UrlCase{"https", R"({"success":"true","download_url":"https://a.example/x.exe"})", true},
+        UrlCase{"literal_true", R"({"success":true,"download_url":"http://a.example/x"})", true},
+        UrlCase{"not_newer", R"({"success":"false","download_url":"https://a.example/x"})", false},
+        UrlCase{"option_injection", R"({"success":"true","download_url":"--install=/etc"})", false},
+        UrlCase{"file_scheme", R"({"success":"true","download_url":"file:///etc/passwd"})", false},
+        UrlCase{"no_url", R"({"success":"true"})", false}, UrlCase{"not_json", "true", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VersionText, MajorMinor) {

@@ -27,7 +27,11 @@ enum class SupplierCol { Id, Name };
 
 const ui::PageColumns<SupplierCol>& SupplierColumns() {
   static const ui::PageColumns<SupplierCol> columns = {
-      {.id = SupplierCol::Id, .caption = "编号", .field = "sup_id", .kind = ColumnKind::Number, .readOnly = true},
+      {.id = SupplierCol::Id,
+       .caption = "编号",
+       .field = "sup_id",
+       .kind = ColumnKind::Number,
+       .readOnly = true},
       {.id = SupplierCol::Name,
        .caption = "供应商名称",
        .field = "sup_name",
@@ -46,8 +50,8 @@ RowWriteResult PostSupplier(db::Connection& conn, const RowEdit& edit) {
   if (edit.has("sup_name") || edit.isNew()) {
     const QString name = QString::fromStdString(edit.text("sup_name")).trimmed();
     if (name.isEmpty()) return RowWriteResult::Refused(QStringLiteral("供应商名称不能为空"));
-    auto same = conn.scalar("SELECT count(*) FROM supplier WHERE sup_name = ? AND rowid <> ?", name.toStdString(),
-                            edit.rowid);
+    auto same = conn.scalar("SELECT count(*) FROM supplier WHERE sup_name = ? AND rowid <> ?",
+                            name.toStdString(), edit.rowid);
     if (same && std::get<int64_t>(*same) > 0)
       return RowWriteResult::Refused(QStringLiteral("供应商“%1”已存在").arg(name));
   }
@@ -60,8 +64,8 @@ RowWriteResult PostSupplier(db::Connection& conn, const RowEdit& edit) {
 // An example rule: a supplier that stock-ins name is kept.
 RowWriteResult DeleteSupplier(db::Connection& conn, int64_t rowid) {
   db::Transaction tx(conn);
-  auto used = conn.scalar("SELECT count(*) FROM goodsIn WHERE pifa_id = (SELECT sup_id FROM supplier WHERE rowid = ?)",
-                          rowid);
+  auto used = conn.scalar(
+      "SELECT count(*) FROM goodsIn WHERE pifa_id = (SELECT sup_id FROM supplier WHERE rowid = ?)", rowid);
   if (used && std::get<int64_t>(*used) > 0)
     return RowWriteResult::Refused(QStringLiteral("该供应商已有进货记录，不能删除"));
   if (!ui::DeleteRowById(conn, "supplier", rowid))

@@ -1,5 +1,7 @@
 // The restore from the cloud copy against a fake web API and object store:
 // every fault leaves dat.db as it was, and every path ends connected.
+#include "backoffice/shared/maintenance/cloud_restore.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <optional>
 
-#include "backoffice/shared/maintenance/cloud_restore.h"
 #include "backoffice/shared/maintenance/maintenance_job.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/file_lock.h"
@@ -77,8 +78,10 @@ class CloudRestoreTest : public BoTest {
 };
 
 TEST_F(CloudRestoreTest, TheObjectIsNamedByShopAndBranch) {
-  struct Row { const char* fendian; const char* object; } rows[] = {
-      {"5", "S1005.db"}, {"12", "S1012.db"}, {"", "S1000.db"}, {"1234", "S11234.db"}};
+  struct Row {
+    const char* fendian;
+    const char* object;
+  } rows[] = {{"5", "S1005.db"}, {"12", "S1012.db"}, {"", "S1000.db"}, {"1234", "S11234.db"}};
   for (const auto& r : rows) {
     store.putObject(r.object, cloudFile(r.object));
     online().conn().exec("UPDATE shop_info SET fendian = ?", std::string(r.fendian));
@@ -98,7 +101,11 @@ TEST_F(CloudRestoreTest, TheObjectIsNamedByShopAndBranch) {
 
 TEST_F(CloudRestoreTest, NothingHappensBeforeTheQuestionIsAnsweredYes) {
   // Only the last row gets as far as the question.
-  struct Row { const char* name; const char* shopId; Kind want; } rows[] = {
+  struct Row {
+    const char* name;
+    const char* shopId;
+    Kind want;
+  } rows[] = {
       {"no shop id", "", Kind::Nothing},
       {"a shop id unfit for a name", "../S1", Kind::BadShopId},
       {"answered no", "S1", Kind::Declined},
@@ -126,25 +133,36 @@ TEST_F(CloudRestoreTest, AHeldFileStopsItBeforeAnyRequest) {
 
 TEST_F(CloudRestoreTest, EveryFaultLeavesDatDbAsItWas) {
   // Each says why after "下载云备份失败：".
-  struct Row { const char* name; std::function<void()> arrange; const char* reason; } rows[] = {
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    const char* reason;
+  } rows[] = {
       {"offline", [this] { dm->state().IsOnline = false; }, "网络未连接"},
       {"no credentials", [this] { api.setReply("/oss/sts/GetFederationToken", {"{}"}); }, "未能取得云端授权"},
       {"no such object", [] {}, "云端没有本店的备份"},
-      {"cut short", [this] {
+      {"cut short",
+       [this] {
          store.putObject("S1002.db", cloudFile("云端"));
          store.setServe(FakeObjectStore::Serve::Truncated);
-       }, "下载中断，请检查网络后再试"},
-      {"garbage", [this] {
+       },
+       "下载中断，请检查网络后再试"},
+      {"garbage",
+       [this] {
          store.putObject("S1002.db", cloudFile("云端"));
          store.setServe(FakeObjectStore::Serve::Garbage);
-       }, "下载的备份无法打开或已损坏"},
+       },
+       "下载的备份无法打开或已损坏"},
       {"another key", [this] { store.putObject("S1002.db", cloudFile("云端", "another key")); },
        "下载的备份无法打开或已损坏"},
-      {"plain text", [this] { store.putObject("S1002.db", "not a database at all"); }, "下载的备份无法打开或已损坏"},
-      {"refused (403)", [this] {
+      {"plain text", [this] { store.putObject("S1002.db", "not a database at all"); },
+       "下载的备份无法打开或已损坏"},
+      {"refused (403)",
+       [this] {
          store.putObject("S1002.db", cloudFile("云端"));
          store.issue("other-id", "other-secret", "other-token");
-       }, "云端拒绝了下载"},
+       },
+       "云端拒绝了下载"},
   };
   for (const auto& r : rows) {
     online();

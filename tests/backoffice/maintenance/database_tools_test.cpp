@@ -82,10 +82,12 @@ class DatabaseToolsTest : public BoTest {
     return out->value_or(Outcome{});
   }
   bo::ToolOutcome backup(const QString& target) {
-    return await<bo::ToolOutcome>([&](bo::ToolDone d) { return bo::StartManualBackup(openDm(), nullptr, target, d); });
+    return await<bo::ToolOutcome>(
+        [&](bo::ToolDone d) { return bo::StartManualBackup(openDm(), nullptr, target, d); });
   }
   bo::ToolOutcome restore(const QString& source) {
-    return await<bo::ToolOutcome>([&](bo::ToolDone d) { return bo::StartRestore(openDm(), nullptr, source, d); });
+    return await<bo::ToolOutcome>(
+        [&](bo::ToolDone d) { return bo::StartRestore(openDm(), nullptr, source, d); });
   }
   bo::InitOutcome initialise(const std::array<bool, 7>& boxes) {
     return await<bo::InitOutcome>(
@@ -161,15 +163,18 @@ TEST_F(DatabaseToolsTest, ABackupTargetInUseIsRefusedAndNothingIsWritten) {
     std::function<QString()> target;
   } rows[] = {
       {"the live path", [&] { return shop.file("dat.db"); }},
-      {"the live path spelled another way", [&] {
+      {"the live path spelled another way",
+       [&] {
          QDir().mkpath(shop.file("sub"));
          return shop.file("sub/../dat.db");
        }},
-      {"a symbolic link to it", [&] {
+      {"a symbolic link to it",
+       [&] {
          fs::create_symlink(live, shop.file("link.sBAK").toStdString());
          return shop.file("link.sBAK");
        }},
-      {"a hard link to it", [&] {
+      {"a hard link to it",
+       [&] {
          fs::create_hard_link(live, shop.file("hard.sBAK").toStdString());
          return shop.file("hard.sBAK");
        }},
@@ -185,7 +190,8 @@ TEST_F(DatabaseToolsTest, ABackupTargetInUseIsRefusedAndNothingIsWritten) {
     const QStringList filesBefore = QDir(shop.dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     const bo::ToolOutcome out = backup(target);
     EXPECT_FALSE(out.ok) << r.name;
-    EXPECT_EQ(out.message, QString::fromUtf8(db::kLiveBackupTarget)) << r.name << ": " << out.message.toStdString();
+    EXPECT_EQ(out.message, QString::fromUtf8(db::kLiveBackupTarget))
+        << r.name << ": " << out.message.toStdString();
     EXPECT_EQ(prompter.lastText(), QString::fromUtf8(db::kLiveBackupTarget)) << r.name;
     EXPECT_EQ(Inode(live), liveBefore) << r.name;
     EXPECT_EQ(QFile::exists(target), existed) << r.name;
@@ -195,7 +201,8 @@ TEST_F(DatabaseToolsTest, ABackupTargetInUseIsRefusedAndNothingIsWritten) {
     dm->conn().exec("UPDATE shop_info SET welcome_str = ?", std::string(r.name));
     EXPECT_EQ(shop.openConnection()->scalarText("SELECT welcome_str FROM shop_info"), r.name);
   }
-  EXPECT_EQ(other.openConnection()->scalarText("SELECT count(*) FROM shop_info WHERE shop_name = '现在的店'"), "0");
+  EXPECT_EQ(other.openConnection()->scalarText("SELECT count(*) FROM shop_info WHERE shop_name = '现在的店'"),
+            "0");
 }
 
 TEST_F(DatabaseToolsTest, ABackupStartedTwiceRunsOnce) {
@@ -248,16 +255,28 @@ TEST_F(DatabaseToolsTest, AnOldLayoutFileIsUpgradedOnRestore) {
 }
 
 TEST_F(DatabaseToolsTest, ABadCandidateOrTheTillsLockChangesNothing) {
-  struct Row { const char* name; std::function<QString()> candidate; bool tillRunning; const char* reason; } rows[] = {
-      {"a text file", [&] { shop.writeFile("note.sBAK", "hello"); return shop.file("note.sBAK"); }, false,
-       "不是本系统的数据库文件"},
-      {"another key", [&] {
+  struct Row {
+    const char* name;
+    std::function<QString()> candidate;
+    bool tillRunning;
+    const char* reason;
+  } rows[] = {
+      {"a text file",
+       [&] {
+         shop.writeFile("note.sBAK", "hello");
+         return shop.file("note.sBAK");
+       },
+       false, "不是本系统的数据库文件"},
+      {"another key",
+       [&] {
          const std::string p = shop.file("other.sBAK").toStdString();
          db::Connection c(p, "another key", {.create = true});
          c.execScript("CREATE TABLE shop_info (shop_name)");
          return shop.file("other.sBAK");
-       }, false, "不是本系统的数据库文件"},
-      {"the till holds the file", [&] { return backupNamed("备份里的店"); }, true, "数据库文件正在使用，请先关闭收银台"},
+       },
+       false, "不是本系统的数据库文件"},
+      {"the till holds the file", [&] { return backupNamed("备份里的店"); }, true,
+       "数据库文件正在使用，请先关闭收银台"},
   };
   openDm().conn().exec("UPDATE shop_info SET shop_name = ?", "现在的店");
   for (const auto& r : rows) {
@@ -268,7 +287,8 @@ TEST_F(DatabaseToolsTest, ABadCandidateOrTheTillsLockChangesNothing) {
     till.reset();
     EXPECT_FALSE(out.ok) << r.name;
     EXPECT_TRUE(out.message.startsWith("恢复出错，请重新尝试操作！")) << r.name;
-    EXPECT_TRUE(out.message.contains(QString::fromUtf8(r.reason))) << r.name << ": " << out.message.toStdString();
+    EXPECT_TRUE(out.message.contains(QString::fromUtf8(r.reason)))
+        << r.name << ": " << out.message.toStdString();
     ASSERT_TRUE(dm->connected()) << r.name;
     EXPECT_EQ(liveName(), "现在的店") << r.name;
   }
@@ -333,8 +353,10 @@ TEST_F(DatabaseToolsTest, ClearingGoodsKeepsTheBuiltInRowsAndCardFeesStillBook) 
   AddGoods(c, {.barcode = "690001", .name = "绿茶", .price = 3});
   const bo::InitOutcome r = initialise(ticked({1, 2}));
   ASSERT_TRUE(r.ok) << r.messages.join("|").toStdString();
-  EXPECT_EQ(r.messages, (QStringList{"所有销售数据已清空", "所有商品数据已清空", "已按照要求完成数据初始化"}));
-  EXPECT_EQ(c.scalarText("SELECT group_concat(goods_id) FROM (SELECT goods_id FROM goods ORDER BY goods_id)"), "-3,-2");
+  EXPECT_EQ(r.messages,
+            (QStringList{"所有销售数据已清空", "所有商品数据已清空", "已按照要求完成数据初始化"}));
+  EXPECT_EQ(c.scalarText("SELECT group_concat(goods_id) FROM (SELECT goods_id FROM goods ORDER BY goods_id)"),
+            "-3,-2");
   AddCardFee(c, "2001", "2026-12-16 10:00:00", 10);
   EXPECT_EQ(c.scalarText("SELECT count(*) FROM order_detail WHERE goods_id = -2"), "1");
 }
@@ -350,8 +372,9 @@ TEST_F(DatabaseToolsTest, AFailingBoxRollsBackTheEarlierOnes) {
   db::Connection& c = openDm().conn();
   AddGoods(c, {.barcode = "690001", .name = "绿茶", .price = 3});
   AddOrder(c, {"1001", "2026-12-01 10:00:00", "收银员", "", 0, 0, 0, 0, {{0, "x", 1, 5}}});
-  c.execScript("CREATE TRIGGER keep_classes BEFORE DELETE ON g_class BEGIN SELECT RAISE(ABORT, 'no'); END;"
-               "INSERT INTO g_class (class_name) VALUES ('饮料')");
+  c.execScript(
+      "CREATE TRIGGER keep_classes BEFORE DELETE ON g_class BEGIN SELECT RAISE(ABORT, 'no'); END;"
+      "INSERT INTO g_class (class_name) VALUES ('饮料')");
   const bo::InitOutcome r = initialise(ticked({1, 2, 3}));
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(r.messages.size(), 1);
@@ -374,7 +397,8 @@ TEST_F(DatabaseToolsTest, AFailedSafetyCopyDeletesNothing) {
 TEST_F(DatabaseToolsTest, OptimisingAsksNamingTheOldBackupsThenLeavesOneSoundDatedCopyAndTheLatestBeside) {
   openDm();
   QDir().mkpath(backupFolder());
-  for (const char* f : {"2026-12-01.nBAK", "2026-12-02.nBAK", "手工.sBAK"}) shop.writeFile(QString::fromUtf8(bo::kBackupFolder) + "/" + f, "old");
+  for (const char* f : {"2026-12-01.nBAK", "2026-12-02.nBAK", "手工.sBAK"})
+    shop.writeFile(QString::fromUtf8(bo::kBackupFolder) + "/" + f, "old");
   // No deletes nothing.
   prompter.answerNo();
   EXPECT_FALSE(bo::StartOptimise(*dm, nullptr));
@@ -388,7 +412,8 @@ TEST_F(DatabaseToolsTest, OptimisingAsksNamingTheOldBackupsThenLeavesOneSoundDat
   EXPECT_EQ(r.message, "优化完成!");
   EXPECT_EQ(backupFiles(), (QStringList{"2026-12-16.nBAK", "最新备份.nBAK"}));
   for (const QString& f : backupFiles())
-    EXPECT_EQ(db::VerifyDatabaseFile((backupFolder() + f).toStdString(), db::DatabaseKey()), "") << f.toStdString();
+    EXPECT_EQ(db::VerifyDatabaseFile((backupFolder() + f).toStdString(), db::DatabaseKey()), "")
+        << f.toStdString();
 }
 
 TEST_F(DatabaseToolsTest, ABlockedCopyDeletesNothing) {

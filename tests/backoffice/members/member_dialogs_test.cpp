@@ -17,11 +17,11 @@
 #include "backoffice/members/card_issue_dialog.h"
 #include "backoffice/members/member_edit_dialog.h"
 #include "backoffice/members/recharge_dialog.h"
+#include "common/core/net/qr_reply.h"
+#include "common/core/net/request_form.h"
 #include "common/services/members/member_edit.h"
 #include "common/services/members/recharge.h"
 #include "common/services/online/wx_card_qr.h"
-#include "common/core/net/qr_reply.h"
-#include "common/core/net/request_form.h"
 #include "tests/support/backoffice/members_fixture.h"
 #include "tests/support/fake_printer.h"
 
@@ -247,8 +247,9 @@ TEST_F(MemberAddTest, WithoutAQrPictureItsButtonsSayWhyAndOpenNothing) {
     const char* reply;
     const char* message;
   };
-  for (const Row& r : {Row{"offline", false, nullptr, "网络未连接，无法获取微信会员卡二维码"},
-                       Row{"refused", true, R"({"success":"false"})", "未能获取微信会员卡二维码，请稍后重新打开本窗口"}}) {
+  for (const Row& r :
+       {Row{"offline", false, nullptr, "网络未连接，无法获取微信会员卡二维码"},
+        Row{"refused", true, R"({"success":"false"})", "未能获取微信会员卡二维码，请稍后重新打开本窗口"}}) {
     FakeWebApi fake;
     useFake(fake);
     if (r.reply) fake.setReply(bo::kWxCardQrPath, FakeReply{r.reply});

@@ -1,6 +1,5 @@
 // The members page in the main window: its two tabs over memberTbl, the
 // search, the switch of every card, edit mode, delete and the dialogs it opens.
-#include "backoffice/members/member_columns.h"
 #include "backoffice/members/member_page.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +13,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "backoffice/main_window/main_form.h"
+#include "backoffice/members/member_columns.h"
 #include "backoffice/members/member_history_dialog.h"
 #include "backoffice/members/recharge_dialog.h"
-#include "backoffice/main_window/main_form.h"
 #include "common/services/members/members.h"
 #include "common/ui/datagrid.h"
 #include "tests/support/backoffice/members_fixture.h"

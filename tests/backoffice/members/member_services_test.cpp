@@ -6,10 +6,10 @@
 #include <atomic>
 #include <thread>
 
+#include "common/core/net/request_form.h"
 #include "common/services/members/member_edit.h"
 #include "common/services/members/members.h"
 #include "common/services/members/recharge.h"
-#include "common/core/net/request_form.h"
 #include "tests/support/backoffice/members_fixture.h"
 
 namespace shop::test {
@@ -119,8 +119,8 @@ std::vector<std::string> HistoryRows(db::Connection& c, const std::string& sql, 
   st.bind(1, card);
   std::vector<std::string> rows;
   while (st.step())
-    rows.push_back(st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) + "|" +
-                   st.text(5));
+    rows.push_back(st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) +
+                   "|" + st.text(5));
   return rows;
 }
 
@@ -132,11 +132,11 @@ TEST_F(MembersTest, HistoryListsEachLineOnceWhenTwoOrdersShareANumber) {
   };
   const auto line = [&](const char* no, int amount, int subtotal, int goods) {
     if (no)
-      conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES (?, ?, ?, ?)", no, amount,
-                  subtotal, goods);
+      conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES (?, ?, ?, ?)", no,
+                  amount, subtotal, goods);
     else
-      conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES (NULL, ?, ?, ?)", amount,
-                  subtotal, goods);
+      conn().exec("INSERT INTO order_detail (order_id, amount, subtotal, goods_id) VALUES (NULL, ?, ?, ?)",
+                  amount, subtotal, goods);
   };
   order("26030710000", "H1", "2026-03-07 10:00:00");
   line("26030710000", 2, 30, 50);
@@ -166,19 +166,21 @@ TEST_F(MembersTest, HistoryListsEachLineOnceWhenTwoOrdersShareANumber) {
                   }));
   // The same rows as the statement it replaced, which walked every line of
   // the file and looked each one's order up.
-  std::vector<std::string> before = HistoryRows(
-      conn(),
-      "SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, "
-      "(SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1 "
-      "ORDER BY o.rowid LIMIT 1) AS order_date "
-      "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id "
-      "WHERE EXISTS (SELECT 1 FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1) ORDER BY d.rowid",
-      "H1");
+  std::vector<std::string> before =
+      HistoryRows(conn(),
+                  "SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, "
+                  "(SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1 "
+                  "ORDER BY o.rowid LIMIT 1) AS order_date "
+                  "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id "
+                  "WHERE EXISTS (SELECT 1 FROM orderlist o WHERE o.order_id = d.order_id AND o.card_id = ?1) "
+                  "ORDER BY d.rowid",
+                  "H1");
   std::vector<std::string> now = rows;
   std::sort(before.begin(), before.end());
   std::sort(now.begin(), now.end());
   EXPECT_EQ(now, before);
-  EXPECT_TRUE(HistoryRows(conn(), bo::MemberHistory(QStringLiteral("NONE")).select.toStdString(), "NONE").empty());
+  EXPECT_TRUE(
+      HistoryRows(conn(), bo::MemberHistory(QStringLiteral("NONE")).select.toStdString(), "NONE").empty());
 }
 
 TEST_F(MembersTest, InfoLineShowsPointsAsAWholeNumber) {
@@ -290,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true, "mtype", "银卡"},
         EditRow{"phone_digits_accepted", [](auto& v) { v.tel = "02088886666"; }, true, "tel", "02088886666"},
         EditRow{"phone_letters_refused", [](auto& v) { v.tel = "abc"; }, false, "tel", "13800000000"},
-        EditRow{"phone_with_a_dash_refused", [](auto& v) { v.tel = "138-0000"; }, false, "tel", "13800000000"},
+        EditRow{"phone_with_a_dash_refused", [](auto& v) { v.tel = "138-0000"; }, false, "tel",
+                "13800000000"},
         EditRow{"phone_emptied", [](auto& v) { v.tel = ""; }, true, "tel", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -388,7 +391,9 @@ TEST_F(RechargeTest, LessThanOneFenIsRefusedAndNothingWritten) {
   }
   EXPECT_EQ(Count("recharge_his", "1"), 0);
   EXPECT_EQ(Count("order_detail", "barcode = 'cz'"), 0);
-  EXPECT_TRUE(bo::BookRecharge(conn(), rowid, Money::FromUnits(100), {}, QStringLiteral("admin"), clock.nowLocal()).ok);
+  EXPECT_TRUE(
+      bo::BookRecharge(conn(), rowid, Money::FromUnits(100), {}, QStringLiteral("admin"), clock.nowLocal())
+          .ok);
 }
 
 struct AmountRow {

@@ -1,10 +1,11 @@
 // The member upload body: field order, column texts, the API's escaping, and
 // a POST that goes out once.
+#include "common/services/members/member_upload.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "common/services/members/member_upload.h"
 #include "common/core/net/request_form.h"
 #include "tests/support/backoffice/bo_fixture.h"
 
@@ -34,8 +35,8 @@ TEST_F(MemberUploadTest, RowsKeepTheCallersFieldOrderAndColumnTexts) {
     for (const auto& [k, v] : row.items()) keys.push_back(k);
     for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(keys[i], order[i]);
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3), firstThree);
-    EXPECT_EQ(row["addup"], "100");   // 100.0 written as the column text
-    EXPECT_EQ(row["email"], "");      // NULL
+    EXPECT_EQ(row["addup"], "100");  // 100.0 written as the column text
+    EXPECT_EQ(row["email"], "");     // NULL
     EXPECT_EQ(row["exchange"], "20");
     EXPECT_EQ(row["balance"], "12.5");
     EXPECT_EQ(row["discount"], "95");
@@ -44,11 +45,15 @@ TEST_F(MemberUploadTest, RowsKeepTheCallersFieldOrderAndColumnTexts) {
 
 TEST_F(MemberUploadTest, TheBodyIsWhatTheRequestWriterWouldWrite) {
   // Names that need every kind of escape, one of them not valid UTF-8.
-  const std::vector<std::string> names = {"张三", "a\"b\\c/d", "tab\there\nnew\x01\x7f", "emoji \xF0\x9F\x98\x80",
-                                          "bad \xC3(", "\xED\xA0\x80 lone surrogate"};
+  const std::vector<std::string> names = {"张三",
+                                          "a\"b\\c/d",
+                                          "tab\there\nnew\x01\x7f",
+                                          "emoji \xF0\x9F\x98\x80",
+                                          "bad \xC3(",
+                                          "\xED\xA0\x80 lone surrogate"};
   for (size_t i = 0; i < names.size(); ++i)
-    shop.conn().exec("INSERT INTO member (card_id, name, addup) VALUES (?, ?, ?)", std::to_string(i), names[i],
-                     0.1 + 0.2);
+    shop.conn().exec("INSERT INTO member (card_id, name, addup) VALUES (?, ?, ?)", std::to_string(i),
+                     names[i], 0.1 + 0.2);
   const auto fields = kConversionMemberOrder;
   ApiJson expected = NewRequest("店1");
   expected["rows"] = ApiJson::array();

@@ -1,5 +1,7 @@
 // 短信业务: templates and their placeholders, and the sends one number at a
 // time on the task pool, with refusals, lost replies and a cancel.
+#include "common/services/messaging/sms_bulk.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -12,7 +14,6 @@
 #include <stdexcept>
 
 #include "backoffice/messaging/sms_bulk_dialog.h"
-#include "common/services/messaging/sms_bulk.h"
 #include "common/core/db/connection.h"
 #include "tests/support/backoffice/bo_fixture.h"
 
@@ -34,7 +35,8 @@ TEST(BulkRules, PlaceholdersPreviewAndParm) {
   EXPECT_EQ(bulk::VarParamOf(content), "姓名,余额");
   EXPECT_EQ(bulk::VarParamOf("无占位"), "");
   // A cleared value leaves its placeholder visible.
-  EXPECT_EQ(bulk::PreviewText(content, {"姓名", "余额"}, {"张三", "", "", "", ""}), "尊敬的张三，您的余额为[余额]元");
+  EXPECT_EQ(bulk::PreviewText(content, {"姓名", "余额"}, {"张三", "", "", "", ""}),
+            "尊敬的张三，您的余额为[余额]元");
   EXPECT_EQ(bulk::ParmOf({"张三", "12"}), std::optional<std::string>("张三|&|12|&||&||&|"));
   EXPECT_EQ(bulk::ParmOf({"a|&|b"}), std::nullopt);
 }
@@ -54,20 +56,22 @@ class SendReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(SendReplyTest, Outcome) { EXPECT_EQ(bulk::ClassifySendReply(GetParam().reply), GetParam().outcome); }
 
-INSTANTIATE_TEST_SUITE_P(Replies, SendReplyTest,
-                         ::testing::Values(ReplyCase{"Success", R"({"success":"true"})", bulk::SendOutcome::Sent},
-                                           ReplyCase{"False", R"({"success":"false"})", bulk::SendOutcome::Refused},
-                                           ReplyCase{"NotJson", "<html>", bulk::SendOutcome::Refused},
-                                           ReplyCase{"Empty", "", bulk::SendOutcome::NoAnswer}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SendReplyTest,
+    ::testing::Values(ReplyCase{"Success", R"({"success":"true"})", bulk::SendOutcome::Sent},
+                      ReplyCase{"False", R"({"success":"false"})", bulk::SendOutcome::Refused},
+                      ReplyCase{"NotJson", "<html>", bulk::SendOutcome::Refused},
+                      ReplyCase{"Empty", "", bulk::SendOutcome::NoAnswer}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class SmsFormTest : public BoTest {
  protected:
   void SetUp() override {
     BoTest::SetUp();
     useFake(api);
-    api.setReply(bulk::kListsPath, {R"({"success":"true","rows":[{"template_id":"7","content":"[姓名]您好，[活动]开始了"},)"
-                                    R"({"template_id":"8","content":"欢迎光临"}]})"});
+    api.setReply(bulk::kListsPath,
+                 {R"({"success":"true","rows":[{"template_id":"7","content":"[姓名]您好，[活动]开始了"},)"
+                  R"({"template_id":"8","content":"欢迎光临"}]})"});
   }
   void TearDown() override {
     form.reset();
@@ -142,8 +146,8 @@ TEST_F(SmsFormTest, TooFewMessagesLeftOrNoTemplateSendNothing) {
 TEST_F(SmsFormTest, TenNumbersTwoRefusedOneUnansweredCancelledAfterTheSeventh) {
   open(50);
   chooseTemplate(1);
-  const char* replies[] = {R"({"success":"true"})", R"({"success":"false"})", R"({"success":"true"})", "",
-                           R"({"success":"false"})", R"({"success":"true"})", R"({"success":"true"})"};
+  const char* replies[] = {R"({"success":"true"})",  R"({"success":"false"})", R"({"success":"true"})", "",
+                           R"({"success":"false"})", R"({"success":"true"})",  R"({"success":"true"})"};
   for (const char* r : replies) api.addReply(bulk::kSendPath, {r});
   FakeReply inFlight{R"({"success":"true"})"};
   inFlight.delay = std::chrono::milliseconds(1500);

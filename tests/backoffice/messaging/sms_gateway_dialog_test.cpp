@@ -1,5 +1,7 @@
 // 短信群发 against a scripted gateway: the opening login, sends with their
 // panel, boxes and log entry, the password change, the log tab.
+#include "backoffice/messaging/sms_gateway_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,7 +14,6 @@
 #include <atomic>
 
 #include "backoffice/messaging/sms_member_list.h"
-#include "backoffice/messaging/sms_gateway_dialog.h"
 #include "backoffice/messaging/sms_password_dialog.h"
 #include "common/core/text/textfile.h"
 #include "platform/sms_gateway.h"
@@ -205,10 +206,11 @@ TEST_F(MsgFormTest, TheStatusLineSaysWhyTheGatewayIsNotLoggedIn) {
     int loginResult;
     const char* status;
   };
-  for (const Row& r : {Row{"no account yet", false, 0, "尚未设置短信账号，请填写短信账号和登录密码后点“登录”"},
-                       Row{"the stored account fails", true, -1, "短信账号登录失败：网络错误或是用户名、密码错误"},
-                       Row{"no gateway plug-in", true, platform::kSmsNoPlugin,
-                           "短信账号登录失败：未安装短信网关插件，无法登录短信账号"}}) {
+  for (const Row& r :
+       {Row{"no account yet", false, 0, "尚未设置短信账号，请填写短信账号和登录密码后点“登录”"},
+        Row{"the stored account fails", true, -1, "短信账号登录失败：网络错误或是用户名、密码错误"},
+        Row{"no gateway plug-in", true, platform::kSmsNoPlugin,
+            "短信账号登录失败：未安装短信网关插件，无法登录短信账号"}}) {
     shop.conn().exec("DELETE FROM dx");
     if (r.account) shop.conn().exec("INSERT INTO dx (user, pass) VALUES ('shop1', 'pw')");
     script = [&r](FakeSmsGateway& g) { g.loginResult = r.loginResult; };
@@ -233,7 +235,8 @@ TEST_F(MsgFormTest, ALoginSavesTheTypedAccount) {
   find<QLineEdit>("UserNameEdt")->setText("shop2");
   find<QLineEdit>("PwdMsk")->setText("pw2");
   click("loginBtn");
-  EXPECT_EQ(gateway->calls.last(), QStringLiteral("Login(%1,shop2,pw2)").arg(platform::FirstSmsServer(platform::SmsServerList())));
+  EXPECT_EQ(gateway->calls.last(),
+            QStringLiteral("Login(%1,shop2,pw2)").arg(platform::FirstSmsServer(platform::SmsServerList())));
   EXPECT_EQ(shop.conn().scalarText("SELECT user || '/' || pass FROM dx"), "shop2/pw2");
 }
 
@@ -264,8 +267,10 @@ TEST_P(MsgFormSendTest, PanelBoxesAndLogEntry) {
   EXPECT_EQ(find<QPlainTextEdit>("sentMemo")->toPlainText(), "13812345678");
   EXPECT_EQ(find<QPlainTextEdit>("refusedMemo")->toPlainText(), QString::fromUtf8(c.refused));
   const std::string log = logFile();
-  EXPECT_EQ(log.rfind("发送时间：2026-03-10,18:05:09\r\n发送账号：shop1\r\n发送内容： 周末九折 \r\n", 0), 0u) << log;
-  EXPECT_NE(log.find(std::string("发送状态：") + c.status + "\r\n发送成功号码：\r\n13812345678\r\n发送失败号码：\r\n"),
+  EXPECT_EQ(log.rfind("发送时间：2026-03-10,18:05:09\r\n发送账号：shop1\r\n发送内容： 周末九折 \r\n", 0), 0u)
+      << log;
+  EXPECT_NE(log.find(std::string("发送状态：") + c.status +
+                     "\r\n发送成功号码：\r\n13812345678\r\n发送失败号码：\r\n"),
             std::string::npos)
       << log;
   click("backBtn");
@@ -275,7 +280,8 @@ TEST_P(MsgFormSendTest, PanelBoxesAndLogEntry) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, MsgFormSendTest,
     ::testing::Values(SendCase{"Sent", 0, "", "发送返回状态码：0,发送成功"},
-                      SendCase{"Refused", 7061, "13912345678", "发送返回状态码：7061,部分号码或全部号码群发被拒绝"},
+                      SendCase{"Refused", 7061, "13912345678",
+                               "发送返回状态码：7061,部分号码或全部号码群发被拒绝"},
                       SendCase{"DataCheck", 7001, "", "发送返回状态码：7001,数据校验错误"},
                       SendCase{"Empty", -2, "", "发送返回状态码：-2,号码为空或发送内容为空"},
                       SendCase{"Undocumented", 99, "", "发送返回状态码：99"}),
@@ -367,7 +373,8 @@ TEST_F(MsgFormTest, MembersTickedGoToTheNumberBoxInListOrder) {
 }
 
 TEST_F(MsgFormTest, TheMemberListIsReadOffTheWindowsThreadBehindAWait) {
-  shop.conn().exec("INSERT INTO member (card_id, name, tel, status) VALUES ('C1', '会员', '13812345600', -1)");
+  shop.conn().exec(
+      "INSERT INTO member (card_id, name, tel, status) VALUES ('C1', '会员', '13812345600', -1)");
   waitOnOpen = false;
   open();
   // The read's answer comes through the event loop: until then the tab waits.
@@ -419,7 +426,8 @@ TEST_P(MsgFormPasswordTest, StoredOnlyWhenTheGatewayTookIt) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, MsgFormPasswordTest,
                          ::testing::Values(PasswordChangeCase{"Taken", 0, "pw9", ""},
-                                           PasswordChangeCase{"Refused", 5, "pw", "密码修改失败，原密码不变"}),
+                                           PasswordChangeCase{"Refused", 5, "pw",
+                                                              "密码修改失败，原密码不变"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MsgFormTest, PasswordDialogRefusesAWrongOldPasswordAndKeepsItOpen) {

@@ -22,15 +22,19 @@ TEST_P(NumberCheckTest, Line) {
   EXPECT_EQ(sms::IsMobileNumber(QString::fromUtf8(GetParam().line)), GetParam().mobile) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, NumberCheckTest,
-    ::testing::Values(NumberCase{"StartsWith13", "13812345678", true}, NumberCase{"StartsWith15", "15912345678", true},
-                      NumberCase{"SecondDigit2", "12812345678", false}, NumberCase{"SecondDigit0", "10812345678", false},
-                      NumberCase{"SecondDigit6", "16812345678", false}, NumberCase{"SecondDigit9", "19812345678", false},
-                      NumberCase{"TenDigits", "1381234567", false}, NumberCase{"WithASpace", "138 2345678", false},
-                      NumberCase{"EndsWithALetter", "1381234567a", false},
-                      NumberCase{"LeadingZero", "01381234567", false}, NumberCase{"Empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberCheckTest,
+                         ::testing::Values(NumberCase{"StartsWith13", "13812345678", true},
+                                           NumberCase{"StartsWith15", "15912345678", true},
+                                           NumberCase{"SecondDigit2", "12812345678", false},
+                                           NumberCase{"SecondDigit0", "10812345678", false},
+                                           NumberCase{"SecondDigit6", "16812345678", false},
+                                           NumberCase{"SecondDigit9", "19812345678", false},
+                                           NumberCase{"TenDigits", "1381234567", false},
+                                           NumberCase{"WithASpace", "138 2345678", false},
+                                           NumberCase{"EndsWithALetter", "1381234567a", false},
+                                           NumberCase{"LeadingZero", "01381234567", false},
+                                           NumberCase{"Empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberCheck, TheFirstBadLineStopsTheCheckAndIsSelectable) {
   const QString text = QStringLiteral("13812345678\r\n12812345678\r\n1381234567");
@@ -98,7 +102,8 @@ TEST_P(PasswordCheckTest, InOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Passwords, PasswordCheckTest,
     ::testing::Values(SmsPasswordCase{"Accepted", "secret", "new1", "new1", "", 0},
-                      SmsPasswordCase{"ConfirmDiffersFirst", "wrong", "new1", "new2", "两次输入的密码不相同，请重新输入", 1},
+                      SmsPasswordCase{"ConfirmDiffersFirst", "wrong", "new1", "new2",
+                                      "两次输入的密码不相同，请重新输入", 1},
                       SmsPasswordCase{"WrongOld", "wrong", "new1", "new1", "原密码不正确，请重新输入", 0},
                       SmsPasswordCase{"EmptyNew", "secret", "", "", "新密码不能为空，请重新输入", 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -116,9 +121,10 @@ TEST(SmsAccountRow, SavedIntoTheOneRowOrAddedWhenNone) {
 TEST(SmsMembers, OnlyValidCardsWithAMobileNumber) {
   TempShop shop;
   auto& c = shop.conn();
-  c.exec("INSERT INTO member (card_id, name, tel, status, addup, exchange, balance) VALUES "
-         "('A1', '甲', '13812345678', -1, 120.7, 20, 5), ('A2', '乙', '03812345678', -1, 0, 0, 0), "
-         "('A3', '丙', '138123456789', -1, 0, 0, 0), ('A4', '丁', '13912345678', 0, 0, 0, 0)");
+  c.exec(
+      "INSERT INTO member (card_id, name, tel, status, addup, exchange, balance) VALUES "
+      "('A1', '甲', '13812345678', -1, 120.7, 20, 5), ('A2', '乙', '03812345678', -1, 0, 0, 0), "
+      "('A3', '丙', '138123456789', -1, 0, 0, 0), ('A4', '丁', '13912345678', 0, 0, 0, 0)");
   const auto m = sms::SmsMembers(c);
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].cardId, QStringLiteral("A1"));

@@ -1,5 +1,7 @@
 // 微信群发 against the fake web API: the bound members, the recipients that
 // pair up, the title check and the replies.
+#include "backoffice/messaging/wechat_message_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -8,7 +10,6 @@
 #include <QPushButton>
 
 #include "backoffice/messaging/sms_member_list.h"
-#include "backoffice/messaging/wechat_message_dialog.h"
 #include "tests/support/backoffice/bo_fixture.h"
 
 namespace shop::test {
@@ -24,9 +25,10 @@ class WeChatFormTest : public BoTest {
   }
   void addMembers() {
     auto& c = shop.conn();
-    c.exec("INSERT INTO member (card_id, name, tel, wxnickname, wxcardid, openid, addup) VALUES "
-           "('W1', '甲', '1', '小甲', 'wx1', 'o-1', 12), ('W2', '乙', '2', '小乙', 'wx2', '', 0), "
-           "('W3', '丙', '3', '小丙', 'wx3', 'o-3', 0), ('N1', '丁', '4', '', '', 'o-4', 0)");
+    c.exec(
+        "INSERT INTO member (card_id, name, tel, wxnickname, wxcardid, openid, addup) VALUES "
+        "('W1', '甲', '1', '小甲', 'wx1', 'o-1', 12), ('W2', '乙', '2', '小乙', 'wx2', '', 0), "
+        "('W3', '丙', '3', '小丙', 'wx3', 'o-3', 0), ('N1', '丁', '4', '', '', 'o-4', 0)");
   }
   bo::TFrmWebChat& open(bool online = false) {
     openDm();
@@ -53,7 +55,8 @@ TEST_F(WeChatFormTest, NoBoundMembersShowTheRedNotice) {
   auto* count = find<QLabel>("countLbl");
   EXPECT_EQ(count->text(), "对不起,未找到有绑定微信的会员!");
   EXPECT_TRUE(count->styleSheet().contains("red"));
-  EXPECT_EQ(find<QLabel>("accountLbl")->text(), "店铺ID:S9\n店铺名称:小店\n微信已发送条数:xxx条\n微信剩余条数:xxx条");
+  EXPECT_EQ(find<QLabel>("accountLbl")->text(),
+            "店铺ID:S9\n店铺名称:小店\n微信已发送条数:xxx条\n微信剩余条数:xxx条");
 }
 
 TEST_F(WeChatFormTest, ListsBoundMembersWithTheirNickname) {
@@ -62,7 +65,8 @@ TEST_F(WeChatFormTest, ListsBoundMembersWithTheirNickname) {
   auto& list = form->findChild<bo::MemberPickPanel*>()->list();
   ASSERT_EQ(list.rowCount(), 3);
   EXPECT_EQ(list.index(0, bo::MemberPickList::LastColumn).data().toString(), "小甲");
-  EXPECT_EQ(list.headerData(bo::MemberPickList::LastColumn, Qt::Horizontal, Qt::DisplayRole).toString(), "微信昵称");
+  EXPECT_EQ(list.headerData(bo::MemberPickList::LastColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+            "微信昵称");
   EXPECT_EQ(list.index(0, bo::MemberPickList::Points).data().toString(), "12");
 }
 
@@ -111,15 +115,17 @@ TEST_P(WeChatReplyTest, Reply) {
   find<QPushButton>("sendBtn")->click();
   ASSERT_TRUE(WaitFor([&] { return !prompter.boxes().empty(); }));
   EXPECT_EQ(prompter.last().kind, GetParam().kind);
-  EXPECT_TRUE(prompter.lastText().startsWith(QString::fromUtf8(GetParam().text))) << prompter.lastText().toStdString();
+  EXPECT_TRUE(prompter.lastText().startsWith(QString::fromUtf8(GetParam().text)))
+      << prompter.lastText().toStdString();
   EXPECT_EQ(api.requestsTo(wechat::kBatchSendPath).size(), 1u);  // never sent twice
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, WeChatReplyTest,
-    ::testing::Values(WeChatReplyCase{"Refused", R"({"success":"false"})", ui::BoxKind::Error, "微信群发失败!"},
-                      WeChatReplyCase{"NoAnswer", "", ui::BoxKind::Warning, "未收到服务器回复，群发结果未知"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, WeChatReplyTest,
+                         ::testing::Values(WeChatReplyCase{"Refused", R"({"success":"false"})",
+                                                           ui::BoxKind::Error, "微信群发失败!"},
+                                           WeChatReplyCase{"NoAnswer", "", ui::BoxKind::Warning,
+                                                           "未收到服务器回复，群发结果未知"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WeChatFormTest, ABlankTitleOrNobodyTickedSendsNothing) {
   addMembers();

@@ -10,8 +10,8 @@
 #include "common/core/logging.h"
 #include "common/core/net/push_client.h"
 #include "tests/support/backoffice/bo_fixture.h"
-#include "tests/support/core/log_capture.h"
 #include "tests/support/core/fixed_clock.h"
+#include "tests/support/core/log_capture.h"
 #include "tests/support/fake_push.h"
 
 namespace shop::test {
@@ -69,7 +69,8 @@ TEST_F(BackOfficePushTest, ANewWeChatMemberWithItsPicture) {
   api.setReply("/head.jpg", {Jpeg(), 200, {}, false, "image/jpeg"});
   window();
   push(R"({"shopid":"S9","action":"pc_wx_member","new":"true","card_id":"WX001","nickname":"小明",)"
-       R"("openid":"o-1","headimgurl":")" + api.url("/head.jpg") + "\"}");
+       R"("openid":"o-1","headimgurl":")" +
+       api.url("/head.jpg") + "\"}");
   ASSERT_TRUE(WaitFor([&] { return applied == 1; }));
   EXPECT_EQ(shop.conn().scalarText("SELECT openid || '/' || wxnickname || '/' || fromdate FROM member "
                                    "WHERE card_id = 'WX001'"),
@@ -82,8 +83,10 @@ TEST_F(BackOfficePushTest, APictureThatFailsLeavesTheMemberWithoutOne) {
   useFake(api);
   api.setReply("/gone.jpg", {"", 404});
   window();
-  push(R"({"shopid":"S9","action":"pc_wx_member","new":"true","card_id":"WX002","nickname":"a","openid":"o-2",)"
-       R"("headimgurl":")" + api.url("/gone.jpg") + "\"}");
+  push(
+      R"({"shopid":"S9","action":"pc_wx_member","new":"true","card_id":"WX002","nickname":"a","openid":"o-2",)"
+      R"("headimgurl":")" +
+      api.url("/gone.jpg") + "\"}");
   ASSERT_TRUE(WaitFor([&] { return applied == 1; }));
   EXPECT_EQ(count("SELECT count(*) FROM member WHERE card_id = 'WX002' AND wxheadpic IS NULL"), 1);
 }
@@ -109,9 +112,10 @@ TEST_F(BackOfficePushTest, GoodsFromTheAppOnceAndUploadedWhenOnline) {
   push(msg);  // a replayed push
   EXPECT_EQ(applied, 2);
   EXPECT_EQ(count("SELECT count(*) FROM goods WHERE barcode = 'APP1'"), 1);
-  EXPECT_EQ(shop.conn().scalarText("SELECT price || '/' || amount || '/' || g_type || '/' || in_date FROM goods "
-                                   "WHERE barcode = 'APP1'"),
-            "0.0/5.0/1/2026-03-10 09:30:00");
+  EXPECT_EQ(
+      shop.conn().scalarText("SELECT price || '/' || amount || '/' || g_type || '/' || in_date FROM goods "
+                             "WHERE barcode = 'APP1'"),
+      "0.0/5.0/1/2026-03-10 09:30:00");
   ASSERT_TRUE(api.waitForRequests(1, std::chrono::seconds(10)));
   WaitForTasks(10000);
   EXPECT_EQ(api.requestsTo("/common/goods/add_one_goods").size(), 1u);
@@ -130,10 +134,13 @@ TEST_F(BackOfficePushTest, OfflineTheGoodsStayLocal) {
 
 TEST_F(BackOfficePushTest, CountedStockWhileTheTillIsClosedOnly) {
   auto& c = shop.conn();
-  c.exec("INSERT INTO goods (goods_id, barcode, name, amount) VALUES (501, 'C1', '甲', 1), (502, 'C2', '乙', 1)");
+  c.exec(
+      "INSERT INTO goods (goods_id, barcode, name, amount) VALUES (501, 'C1', '甲', 1), (502, 'C2', '乙', "
+      "1)");
   window();
-  const std::string msg = R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"},)"
-                          R"({"goods_id":502,"amount":2.5}]})";
+  const std::string msg =
+      R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"},)"
+      R"({"goods_id":502,"amount":2.5}]})";
   tillRunning = true;
   push(msg);
   EXPECT_EQ(c.scalarText("SELECT group_concat(amount) FROM goods WHERE goods_id IN (501, 502)"), "1.0,1.0");
@@ -151,7 +158,9 @@ class BackOfficeBadPushTest : public BackOfficePushTest, public ::testing::WithP
 
 TEST_P(BackOfficeBadPushTest, NothingIsWritten) {
   auto& c = shop.conn();
-  c.exec("INSERT INTO goods (goods_id, barcode, name, amount) VALUES (501, 'C1', '甲', 1), (502, 'C2', '乙', 1)");
+  c.exec(
+      "INSERT INTO goods (goods_id, barcode, name, amount) VALUES (501, 'C1', '甲', 1), (502, 'C2', '乙', "
+      "1)");
   const int64_t members = count("SELECT count(*) FROM member");
   const int64_t goods = count("SELECT count(*) FROM goods");
   window();
@@ -166,16 +175,23 @@ TEST_P(BackOfficeBadPushTest, NothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, BackOfficeBadPushTest,
     ::testing::Values(
-        BadPush{"AnotherShop", R"({"shopid":"S99","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"}]})"},
+        BadPush{"AnotherShop",
+                R"({"shopid":"S99","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"}]})"},
         BadPush{"NotJson", "pc_check_goods S9"},
-        BadPush{"FractionalGoodsId",
-                R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"},{"goods_id":"1.5","amount":"1"}]})"},
-        BadPush{"NegativeGoodsId", R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"-2","amount":"1"}]})"},
-        BadPush{"NaNAmount", R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"NaN"}]})"},
-        BadPush{"GoodsWithoutName", R"({"shopid":"S9","action":"app_goods_add","rows":{"barcode":"X","name":""}})"},
-        BadPush{"GoodsRowsAnArray", R"({"shopid":"S9","action":"app_goods_add","rows":[{"barcode":"X","name":"a"}]})"},
+        BadPush{
+            "FractionalGoodsId",
+            R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"},{"goods_id":"1.5","amount":"1"}]})"},
+        BadPush{"NegativeGoodsId",
+                R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"-2","amount":"1"}]})"},
+        BadPush{"NaNAmount",
+                R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"NaN"}]})"},
+        BadPush{"GoodsWithoutName",
+                R"({"shopid":"S9","action":"app_goods_add","rows":{"barcode":"X","name":""}})"},
+        BadPush{"GoodsRowsAnArray",
+                R"({"shopid":"S9","action":"app_goods_add","rows":[{"barcode":"X","name":"a"}]})"},
         BadPush{"MemberWithoutCard", R"({"shopid":"S9","action":"pc_wx_member","new":"true","openid":"o"})"},
-        BadPush{"AppGoodsForTheTill", R"({"shopid":"S9","action":"app_goods","rows":[{"goods_id":"501","amount":"1"}]})"}),
+        BadPush{"AppGoodsForTheTill",
+                R"({"shopid":"S9","action":"app_goods","rows":[{"goods_id":"501","amount":"1"}]})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackOfficePushTest, RealFramesFromThePushServer) {
@@ -185,7 +201,8 @@ TEST_F(BackOfficePushTest, RealFramesFromThePushServer) {
   c.exec("INSERT INTO goods (goods_id, barcode, name, amount) VALUES (601, 'P1', '丙', 1)");
   window();
   ASSERT_TRUE(server.waitForConnection(10000));
-  server.sendToAll(QStringLiteral(R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"9"}]})"));
+  server.sendToAll(QStringLiteral(
+      R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"9"}]})"));
   ASSERT_TRUE(WaitFor([&] { return applied == 1; }));
   EXPECT_EQ(c.scalarText("SELECT amount FROM goods WHERE goods_id = 601"), "9");  // a REAL read as its text
 }
@@ -194,16 +211,21 @@ TEST_F(BackOfficePushTest, TheShopIdFromRealFrames) {
   FakePush server;
   server.useAsPushServer();
   auto& c = shop.conn();
-  c.exec("INSERT INTO goods (goods_id, barcode, name, amount) VALUES (601, 'P1', '丙', 1), (602, 'P2', '丁', 1)");
+  c.exec(
+      "INSERT INTO goods (goods_id, barcode, name, amount) VALUES (601, 'P1', '丙', 1), (602, 'P2', '丁', "
+      "1)");
   window();
   ASSERT_TRUE(server.waitForConnection(10000));
   LogCapture log(lcPush());
-  server.sendToAll(QStringLiteral(R"({"to":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"4"}]})"));
-  server.sendToAll(QStringLiteral(R"({"shopid":"S99","action":"pc_check_goods","rows":[{"goods_id":"602","amount":"8"}]})"));
-  // Our id as another member of another shop's message does not make it ours.
   server.sendToAll(
-      QStringLiteral(R"({"ShopId":"S2","to":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"6"}]})"));
-  server.sendToAll(QStringLiteral(R"({"shop_id":"S9","action":"pc_check_goods","rows":[{"goods_id":"602","amount":"5"}]})"));
+      QStringLiteral(R"({"to":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"4"}]})"));
+  server.sendToAll(QStringLiteral(
+      R"({"shopid":"S99","action":"pc_check_goods","rows":[{"goods_id":"602","amount":"8"}]})"));
+  // Our id as another member of another shop's message does not make it ours.
+  server.sendToAll(QStringLiteral(
+      R"({"ShopId":"S2","to":"S9","action":"pc_check_goods","rows":[{"goods_id":"601","amount":"6"}]})"));
+  server.sendToAll(QStringLiteral(
+      R"({"shop_id":"S9","action":"pc_check_goods","rows":[{"goods_id":"602","amount":"5"}]})"));
   ASSERT_TRUE(WaitFor([&] { return applied == 2; }));
   EXPECT_EQ(c.scalarText("SELECT group_concat(amount) FROM goods WHERE goods_id IN (601, 602)"), "4.0,5.0");
   EXPECT_EQ(DropLines(log), QStringList(2, "push message dropped (action pc_check_goods): for another shop"));
@@ -222,20 +244,25 @@ TEST_F(BackOfficePushTest, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
     QString line;
   };
   const Case cases[] = {
-      {"the till runs", R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"}]})", true,
+      {"the till runs",
+       R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"7"}]})", true,
        "push message dropped (action pc_check_goods): the till runs on this PC and handles it"},
-      {"goods for the sale", R"({"shopid":"S9","action":"app_goods","rows":[{"goods_id":"501","amount":"1"}]})", false,
+      {"goods for the sale",
+       R"({"shopid":"S9","action":"app_goods","rows":[{"goods_id":"501","amount":"1"}]})", false,
        "push message dropped (action app_goods): for the till's sale only"},
-      {"a counted row refused", R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"x"}]})",
-       false, "push message dropped (action pc_check_goods): a row refused; a count is taken whole"},
-      {"malformed member", R"({"shopid":"S9","action":"pc_wx_member","card_id":" ","nickname":"小明"})", false,
-       "push message dropped (action pc_wx_member): malformed member"},
+      {"a counted row refused",
+       R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"501","amount":"x"}]})", false,
+       "push message dropped (action pc_check_goods): a row refused; a count is taken whole"},
+      {"malformed member", R"({"shopid":"S9","action":"pc_wx_member","card_id":" ","nickname":"小明"})",
+       false, "push message dropped (action pc_wx_member): malformed member"},
       {"unknown action", R"({"shopid":"S9","action":"pc_reboot"})", false,
        "push message dropped (action pc_reboot): unknown action"},
-      {"a card the shop has", R"({"shopid":"S9","action":"pc_wx_member","new":"false","card_id":"wx5","openid":"o"})",
-       false, "push message dropped (action pc_wx_member): the card is in the shop already"},
-      {"a barcode the shop has", R"({"shopid":"S9","action":"app_goods_add","rows":{"barcode":"C1","name":"新"}})",
-       false, "push message dropped (action app_goods_add): a visible goods has its barcode already"},
+      {"a card the shop has",
+       R"({"shopid":"S9","action":"pc_wx_member","new":"false","card_id":"wx5","openid":"o"})", false,
+       "push message dropped (action pc_wx_member): the card is in the shop already"},
+      {"a barcode the shop has",
+       R"({"shopid":"S9","action":"app_goods_add","rows":{"barcode":"C1","name":"新"}})", false,
+       "push message dropped (action app_goods_add): a visible goods has its barcode already"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -258,7 +285,8 @@ TEST_F(BackOfficePushTest, ACountedRowTheShopDoesNotHaveSaysSo) {
   c.exec("INSERT INTO goods (goods_id, barcode, name, amount) VALUES (501, 'C1', '甲', 1)");
   window();
   LogCapture log(lcPush());
-  push(R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"777","amount":"2"},{"goods_id":"501","amount":"7"}]})");
+  push(
+      R"({"shopid":"S9","action":"pc_check_goods","rows":[{"goods_id":"777","amount":"2"},{"goods_id":"501","amount":"7"}]})");
   EXPECT_EQ(c.scalarText("SELECT amount FROM goods WHERE goods_id = 501"), "7");
   EXPECT_EQ(log.lines().filter("left out:"),
             QStringList{"push message (action pc_check_goods): row 1 left out: no such goods in the shop"});

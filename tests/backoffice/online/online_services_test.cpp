@@ -1,10 +1,10 @@
 // The settings page's online services: the switches, the bound WeChat
 // accounts, the member-card QR code, the cloud password and the stock upload.
-#include <QAbstractButton>
-#include "common/services/members/member_upload.h"
-#include "backoffice/main_window/main_form.h"
+#include "common/services/online/online_services.h"
+
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
@@ -12,18 +12,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <nlohmann/json.hpp>
 
+#include "backoffice/main_window/main_form.h"
 #include "backoffice/online/cloud_password.h"
 #include "backoffice/online/member_qr_page.h"
 #include "backoffice/online/switches_page.h"
-#include "backoffice/shared/uploads.h"
 #include "backoffice/online/wechat_page.h"
-#include "common/services/online/cloud_upload.h"
-#include "common/services/online/online_services.h"
-#include "common/services/online/service_switches.h"
+#include "backoffice/shared/uploads.h"
 #include "common/core/settings.h"
+#include "common/services/members/member_upload.h"
+#include "common/services/online/cloud_upload.h"
+#include "common/services/online/service_switches.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 
@@ -102,8 +102,10 @@ class WxSettingsTest : public OnlineTest {
   QString label(const char* name) { return page->findChild<QLabel*>(name)->text(); }
   std::string rows(const std::string& inner) { return R"({"success":"true","rows":[)" + inner + "]}"; }
   std::string account(const char* nick, const char* openid, const std::string& head) {
-    return std::string(R"({"nickname":")") + nick + R"(","sex":"1","country":"中国","province":"浙江","city":"杭州",)"
-           R"("openid":")" + openid + R"(","headimgurl":")" + head + "\"}";
+    return std::string(R"({"nickname":")") + nick +
+           R"(","sex":"1","country":"中国","province":"浙江","city":"杭州",)"
+           R"("openid":")" +
+           openid + R"(","headimgurl":")" + head + "\"}";
   }
 
   FakeWebApi api;
@@ -113,8 +115,9 @@ class WxSettingsTest : public OnlineTest {
 TEST_F(WxSettingsTest, ThreeAccountsTheSecondWithoutAPicture) {
   api.setReply("/head/1.jpg", {OnlineJpeg(Qt::red), 200, {}, false, "image/jpeg"});
   api.setReply("/head/3.jpg", {OnlineJpeg(Qt::blue), 200, {}, false, "image/jpeg"});
-  api.setReply(online::kBindingsPath, {rows(account("甲", "o1", api.url("/head/1.jpg")) + "," + account("乙", "o2", "") +
-                                            "," + account("丙", "o3", api.url("/head/3.jpg")))});
+  api.setReply(online::kBindingsPath,
+               {rows(account("甲", "o1", api.url("/head/1.jpg")) + "," + account("乙", "o2", "") + "," +
+                     account("丙", "o3", api.url("/head/3.jpg")))});
   api.setReply(online::kNoticeQrPath, {R"({"success":"true","url":"https://qr.example/abc"})"});
   open().pageShown();
   EXPECT_EQ(label("Label33"), "正在下载绑定微信数据,请稍后......");
@@ -292,8 +295,9 @@ TEST_F(OnlineTest, CloudPasswordChecksThenSendsTheDigest) {
 TEST_F(OnlineTest, StockUploadSendsEveryRowWithTheUploadDay) {
   FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 0))};
   auto& c = shop.conn();
-  c.exec("INSERT INTO goods (barcode, name, price, addup_rate, hide, g_type, in_date) "
-         "VALUES ('B1', '12\"寸 \\ 盘', 3.5, 1, 0, 1, '2020-01-01'), ('B2', '服务', 0, NULL, -1, 2, NULL)");
+  c.exec(
+      "INSERT INTO goods (barcode, name, price, addup_rate, hide, g_type, in_date) "
+      "VALUES ('B1', '12\"寸 \\ 盘', 3.5, 1, 0, 1, '2020-01-01'), ('B2', '服务', 0, NULL, -1, 2, NULL)");
   const std::string body = bo::UploadStockBody(c, "S9", QDate(2026, 3, 10));
   const auto j = nlohmann::json::parse(body);  // valid JSON whatever the names hold
   EXPECT_EQ(j["fendian"], "0");

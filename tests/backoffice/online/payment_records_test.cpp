@@ -1,12 +1,13 @@
 // 微信支付管理 and 支付宝支付管理: the paid orders, their exact totals and the
 // account text from the payment service.
+#include "common/services/online/payment_records.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "backoffice/online/payment_records_dialog.h"
-#include "common/services/online/payment_records.h"
 #include "common/ui/datagrid.h"
 #include "tests/support/backoffice/bo_fixture.h"
 
@@ -22,14 +23,15 @@ class PayRecordsTest : public BoTest {
     auto& c = shop.conn();
     c.exec("INSERT INTO sales (sales_No, sales_name) VALUES ('S7', '小王')");
     auto order = [&](const char* id, const char* date, double total, double cash, double wx, double ali) {
-      c.exec("INSERT INTO orderlist (order_id, card_id, total_money, total_cost, cash, weixin, zhifb, seller, "
-             "sales_id, order_date) VALUES (?, 'V1', ?, 0, ?, ?, ?, '收银员', 1, ?)",
-             id, total, cash, wx, ali, date);
+      c.exec(
+          "INSERT INTO orderlist (order_id, card_id, total_money, total_cost, cash, weixin, zhifb, seller, "
+          "sales_id, order_date) VALUES (?, 'V1', ?, 0, ?, ?, ?, '收银员', 1, ?)",
+          id, total, cash, wx, ali, date);
     };
-    order("1", "2026-03-01 09:00:00", 100, 50, 50, 0);    // half cash, half WeChat
+    order("1", "2026-03-01 09:00:00", 100, 50, 50, 0);  // half cash, half WeChat
     order("2", "2026-03-02 09:00:00", 0.1, 0, 0.1, 0);
     order("3", "2026-03-03 09:00:00", 0.2, 0, 0.2, 0);
-    order("4", "2026-03-04 09:00:00", -30, 0, -30, 0);     // a return is never listed
+    order("4", "2026-03-04 09:00:00", -30, 0, -30, 0);  // a return is never listed
     order("5", "2026-03-05 09:00:00", 40, 0, 0, 40);
   }
   void TearDown() override {
@@ -77,11 +79,12 @@ TEST_P(PayRecordsModeTest, ListsThePaidOrdersNewestFirstWithExactTotals) {
   EXPECT_FALSE(g->isColumnSortable(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, PayRecordsModeTest,
-    ::testing::Values(ModeCase{"WeChat", PayMode::WeChat, "wxPayGrid", 3, "￥100.30", "￥50.30", "微信支付"},
-                      ModeCase{"Alipay", PayMode::Alipay, "AliPayGrid", 1, "￥40.00", "￥40.00", "支付宝支付"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, PayRecordsModeTest,
+                         ::testing::Values(ModeCase{"WeChat", PayMode::WeChat, "wxPayGrid", 3, "￥100.30",
+                                                    "￥50.30", "微信支付"},
+                                           ModeCase{"Alipay", PayMode::Alipay, "AliPayGrid", 1, "￥40.00",
+                                                    "￥40.00", "支付宝支付"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PayRecordsTest, TenthsAddUpExactly) {
   shop.conn().exec("DELETE FROM orderlist WHERE order_id IN ('1', '5')");
@@ -95,14 +98,17 @@ TEST_F(PayRecordsTest, TheListReadsThePartialIndexOfItsPayment) {
     auto st = shop.conn().prepare("EXPLAIN QUERY PLAN " + select);
     std::string plan;
     while (st.step()) plan += st.text(3) + "\n";
-    const std::string index = mode == PayMode::WeChat ? "orderlist_date_weixin_ix" : "orderlist_date_zhifb_ix";
+    const std::string index =
+        mode == PayMode::WeChat ? "orderlist_date_weixin_ix" : "orderlist_date_zhifb_ix";
     EXPECT_NE(plan.find(index), std::string::npos) << plan;
   }
 }
 
 TEST_F(PayRecordsTest, AccountTextFromTheServiceAndOfflineThePlaceholder) {
   open(PayMode::WeChat);
-  EXPECT_EQ(account(), "店铺ID:S9\n店铺名称:小店\n微信支付总金额:￥xxx\n微信支付宝已提现总金额:￥xxx\n微信支付宝总余额:￥xxx");
+  EXPECT_EQ(
+      account(),
+      "店铺ID:S9\n店铺名称:小店\n微信支付总金额:￥xxx\n微信支付宝已提现总金额:￥xxx\n微信支付宝总余额:￥xxx");
   form.reset();
 
   FakeWebApi api;
@@ -112,8 +118,9 @@ TEST_F(PayRecordsTest, AccountTextFromTheServiceAndOfflineThePlaceholder) {
   dm->state().IsOnline = true;
   open(PayMode::WeChat);
   ASSERT_TRUE(WaitFor([&] { return account().contains("88.5"); }));
-  EXPECT_EQ(account(), "店铺ID:S9\n店铺名称:小店\n微信支付总金额:￥88.5\n微信支付宝已提现总金额:￥<b>10</b>\n"
-                       "微信支付宝总余额:￥78.5");
+  EXPECT_EQ(account(),
+            "店铺ID:S9\n店铺名称:小店\n微信支付总金额:￥88.5\n微信支付宝已提现总金额:￥<b>10</b>\n"
+            "微信支付宝总余额:￥78.5");
   EXPECT_EQ(form->findChild<QLabel*>("accountLbl")->textFormat(), Qt::PlainText);
   EXPECT_EQ(api.requestsTo(bo::kBalanceQueryPath).at(0).body, R"({"shopid":"S9"})");
   form->findChild<QPushButton*>("withdrawBtn")->click();

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "backoffice/prices/price_columns.h"
-#include "backoffice/prices/time_slot_price_dialog.h"
-#include "backoffice/prices/promotions_page.h"
-#include "backoffice/prices/time_slot_price_page.h"
 #include "backoffice/prices/offer_price_page.h"
-#include "common/services/members/member_upload.h"
+#include "backoffice/prices/price_columns.h"
+#include "backoffice/prices/promotions_page.h"
+#include "backoffice/prices/time_slot_price_dialog.h"
+#include "backoffice/prices/time_slot_price_page.h"
 #include "common/core/net/request_form.h"
+#include "common/services/members/member_upload.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/moneyedit.h"
 #include "tests/support/backoffice/window_fixture.h"
@@ -27,11 +27,19 @@ class PriceWindowsTest : public CardWindowTest {
   void SetUp() override {
     CardWindowTest::SetUp();
     auto& c = shop.conn();
-    c.exec("INSERT INTO goods (goods_id, barcode, goods_no, name, g_type) VALUES (11, '690001', 'YL001', '矿泉水', 1)");
-    c.exec("INSERT INTO goods (goods_id, barcode, goods_no, name, g_type) VALUES (12, '690002', 'YL002', '绿茶', 1)");
-    c.exec("INSERT INTO goods (goods_id, barcode, goods_no, name, g_type) VALUES (13, '690002', 'YL003', '红茶', 1)");
-    c.exec("INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (11, 1.5, 1.2, '09:00:00', "
-           "'12:00:00')");
+    c.exec(
+        "INSERT INTO goods (goods_id, barcode, goods_no, name, g_type) VALUES (11, '690001', 'YL001', "
+        "'矿泉水', 1)");
+    c.exec(
+        "INSERT INTO goods (goods_id, barcode, goods_no, name, g_type) VALUES (12, '690002', 'YL002', "
+        "'绿茶', 1)");
+    c.exec(
+        "INSERT INTO goods (goods_id, barcode, goods_no, name, g_type) VALUES (13, '690002', 'YL003', "
+        "'红茶', 1)");
+    c.exec(
+        "INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (11, 1.5, 1.2, "
+        "'09:00:00', "
+        "'12:00:00')");
   }
   std::string slotRows() {
     return rows("SELECT goods_id, price, price2, from_time, to_time FROM goods_price ORDER BY p_id");
@@ -214,7 +222,8 @@ class PromotionPageTest : public PriceWindowsTest {
 };
 
 TEST_F(PromotionPageTest, LinesFollowTheirBoxesAndSaveSaysTheTillNeedsARestart) {
-  shop.conn().exec("UPDATE setting SET alldiscount = -1, allzhekou = 90, jf2recharge = 0, jf = 100, mindis = 70");
+  shop.conn().exec(
+      "UPDATE setting SET alldiscount = -1, allzhekou = 90, jf2recharge = 0, jf = 100, mindis = 70");
   bo::TcuxiaoPage& p = page();
   EXPECT_FALSE(Find<QWidget>(p, "jfLine")->isVisible());
   EXPECT_FALSE(Find<QWidget>(p, "manjianLine")->isVisible());
@@ -245,14 +254,16 @@ TEST_F(PromotionPageTest, ConversionOfflineSendsNothing) {
 }
 
 TEST_F(PromotionPageTest, ConversionAsksNamingTheCardsAndTheStoredValue) {
-  shop.conn().exec("INSERT INTO member (card_id, addup, exchange, balance) VALUES ('8001', 250, 0, 0), "
-                   "('8002', 99, 0, 5), ('8003', 320, 10, 0)");
+  shop.conn().exec(
+      "INSERT INTO member (card_id, addup, exchange, balance) VALUES ('8001', 250, 0, 0), "
+      "('8002', 99, 0, 5), ('8003', 320, 10, 0)");
   bo::TcuxiaoPage& p = page();
   Find<QLineEdit>(p, "jfEdit")->setText("100");
   prompter.answerNo();
   Find<QPushButton>(p, "convertBtn")->click();
   EXPECT_EQ(prompter.last().kind, ui::BoxKind::Question);
-  EXPECT_EQ(prompter.lastText(), "将按每100个积分兑换1元，把2张会员卡的积分转为储值，共增加储值￥5.00。确定转换吗?");
+  EXPECT_EQ(prompter.lastText(),
+            "将按每100个积分兑换1元，把2张会员卡的积分转为储值，共增加储值￥5.00。确定转换吗?");
   EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "0,0;0,5;10,0;");
   prompter.answerYes();
   Find<QPushButton>(p, "convertBtn")->click();
@@ -266,15 +277,17 @@ TEST_F(PromotionPageTest, ConversionAsksNamingTheCardsAndTheStoredValue) {
 }
 
 TEST_F(PromotionPageTest, ConversionTakesTheWholePartOrRefusesAndCountsTheCards) {
-  shop.conn().exec("INSERT INTO member (card_id, addup, exchange, balance) VALUES ('8001', 250, 0, 0), "
-                   "('8002', 99, 0, 5), ('8003', 120, 10, 0)");
+  shop.conn().exec(
+      "INSERT INTO member (card_id, addup, exchange, balance) VALUES ('8001', 250, 0, 0), "
+      "('8002', 99, 0, 5), ('8003', 120, 10, 0)");
   bo::TcuxiaoPage& p = page();
   auto* box = Find<QLineEdit>(p, "jfEdit");
   struct Row {
     const char* name;
     const char* text;
   };
-  for (const Row& r : {Row{"letters", "abc"}, Row{"empty", ""}, Row{"no whole part", "0.5"}, Row{"negative", "-3"}}) {
+  for (const Row& r :
+       {Row{"letters", "abc"}, Row{"empty", ""}, Row{"no whole part", "0.5"}, Row{"negative", "-3"}}) {
     box->setText(QString::fromUtf8(r.text));
     p.convertBtnClick();
     EXPECT_EQ(prompter.lastText(), "兑换1元所需的积分须为大于0的整数，请重新填写") << r.name;
@@ -287,7 +300,9 @@ TEST_F(PromotionPageTest, ConversionTakesTheWholePartOrRefusesAndCountsTheCards)
   EXPECT_EQ(box->text(), "100.5");
   prompter.answerYes();
   p.convertBtnClick();
-  EXPECT_TRUE(prompter.boxes().at(prompter.boxes().size() - 2).text.startsWith("将按每100个积分兑换1元，把2张会员卡"));
+  EXPECT_TRUE(prompter.boxes()
+                  .at(prompter.boxes().size() - 2)
+                  .text.startsWith("将按每100个积分兑换1元，把2张会员卡"));
   EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额，共兑换2张会员卡");
   EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "200,2;0,5;110,1;");
   box->setText("1000");
@@ -324,7 +339,8 @@ TEST_F(PromotionPageTest, ConversionOnlineUploadsTheMembersOnce) {
   FakeWebApi fake;
   useFake(fake);
   fake.setReply(bo::kMemberUploadPath, FakeReply{R"({"success":"true"})"});
-  shop.conn().exec("INSERT INTO member (card_id, name, addup, exchange, balance) VALUES ('8001', '张三', 250, 0, 0)");
+  shop.conn().exec(
+      "INSERT INTO member (card_id, name, addup, exchange, balance) VALUES ('8001', '张三', 250, 0, 0)");
   openDm().state().IsOnline = true;
   openDm().state().ShopID = "S1";
   bo::TcuxiaoPage& p = page();

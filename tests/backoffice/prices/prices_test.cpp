@@ -1,8 +1,9 @@
 // Time-slot prices: the overlap rule, the dialog's checks, two-digit hours
 // compared as numbers, the list's search; special prices.
+#include "common/services/prices/prices.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/prices/prices.h"
 #include "common/ui/sqlrowmodel.h"
 #include "tests/support/backoffice/service_fixture.h"
 
@@ -50,11 +51,13 @@ class TimeSlotSaveTest : public CardServiceTest {
     return {pid, water, QStringLiteral("8.5"), QStringLiteral("8"), start, end};
   }
   int64_t addSlot(int64_t goods, const char* from, const char* to) {
-    c().exec("INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (?, 5, 4, ?, ?)", goods,
-             from, to);
+    c().exec("INSERT INTO goods_price (goods_id, price, price2, from_time, to_time) VALUES (?, 5, 4, ?, ?)",
+             goods, from, to);
     return c().lastInsertRowid();
   }
-  std::string slotRows() { return rows("SELECT goods_id, price, price2, from_time, to_time FROM goods_price ORDER BY p_id"); }
+  std::string slotRows() {
+    return rows("SELECT goods_id, price, price2, from_time, to_time FROM goods_price ORDER BY p_id");
+  }
   int64_t water = 0, tea = 0;
 };
 
@@ -97,8 +100,12 @@ TEST_P(TimeSlotRefusedTest, IsRefusedAndNothingIsWritten) {
   const BadSlot& p = GetParam();
   addSlot(water, "10:00:00", "12:00:00");
   const std::string before = slotRows();
-  TimeSlotInput in{std::nullopt, p.goods ? std::optional<int64_t>(water) : std::nullopt, QString::fromUtf8(p.price),
-                   QString::fromUtf8(p.price2), p.start, p.end};
+  TimeSlotInput in{std::nullopt,
+                   p.goods ? std::optional<int64_t>(water) : std::nullopt,
+                   QString::fromUtf8(p.price),
+                   QString::fromUtf8(p.price2),
+                   p.start,
+                   p.end};
   const bo::SlotSaveResult r = bo::SaveTimeSlot(c(), in);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, QString::fromUtf8(p.message));
@@ -113,9 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadSlot{"no_goods_found", false, "8", "7", 14, 16, "未找到此商品,请重新输入!", SlotBox::Goods, false},
         BadSlot{"price_empty", true, "", "7", 14, 16, "单价格式不正确,请重新输入!", SlotBox::Price, true},
         BadSlot{"price_text", true, "8.a", "7", 14, 16, "单价格式不正确,请重新输入!", SlotBox::Price, true},
-        BadSlot{"member_price", true, "8", "1.2.3", 14, 16, "会员价格式不正确,请重新输入!", SlotBox::Price2, true},
-        BadSlot{"start_equals_end", true, "8", "7", 12, 12, "开始时间不能大于等于截至时间!", SlotBox::StartHour,
+        BadSlot{"member_price", true, "8", "1.2.3", 14, 16, "会员价格式不正确,请重新输入!", SlotBox::Price2,
                 true},
+        BadSlot{"start_equals_end", true, "8", "7", 12, 12, "开始时间不能大于等于截至时间!",
+                SlotBox::StartHour, true},
         BadSlot{"nine_after_twelve_as_numbers", true, "8", "7", 12, 9, "开始时间不能大于等于截至时间!",
                 SlotBox::StartHour, true},
         BadSlot{"hour_24", true, "8", "7", 20, 24, "整点时间须在0到23之间!", SlotBox::StartHour, true},
@@ -153,9 +161,10 @@ TEST_P(TimeSlotSearchTest, FindsByEqualOrContainedText) {
   addGoods("50%_off", "半价\\水", 0, "X9");
   c().exec("UPDATE goods SET name = '5a0xoff' WHERE barcode = '690002'");
   for (const char* barcode : {"690001", "690002", "50%_off"})
-    c().exec("INSERT INTO goods_price (goods_id, from_time, to_time) SELECT goods_id, '08:00:00', '09:00:00' "
-             "FROM goods WHERE barcode = ?",
-             barcode);
+    c().exec(
+        "INSERT INTO goods_price (goods_id, from_time, to_time) SELECT goods_id, '08:00:00', '09:00:00' "
+        "FROM goods WHERE barcode = ?",
+        barcode);
   ui::SqlRowModel model;
   model.setConnection(&c());
   model.setSource(bo::TimeSlotList(QString::fromUtf8(GetParam().text), GetParam().fuzzy));
@@ -166,7 +175,8 @@ TEST_P(TimeSlotSearchTest, FindsByEqualOrContainedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeSlotSearchTest,
-                         ::testing::Values(SearchCase{"empty_lists_all", " ", false, "矿泉水;5a0xoff;半价\\水;"},
+                         ::testing::Values(SearchCase{"empty_lists_all", " ", false,
+                                                      "矿泉水;5a0xoff;半价\\水;"},
                                            SearchCase{"equal_barcode", "690001", false, "矿泉水;"},
                                            SearchCase{"equal_goods_no", "YL002", false, "5a0xoff;"},
                                            SearchCase{"part_needs_fuzzy", "6900", false, ""},

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPromotion{"threshold_zero", Threshold(0, 0), "“消费满”的金额须大于0!"},
                       BadPromotion{"reduction_above_threshold", Threshold(100, 101),
                                    "“减”的金额须在0到“消费满”的金额之间!"},
-                      BadPromotion{"holiday_backwards", BackwardsHoliday(), "节假日的开始日期不能晚于结束日期!"}),
+                      BadPromotion{"holiday_backwards", BackwardsHoliday(),
+                                   "节假日的开始日期不能晚于结束日期!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PromotionsTest, WithTheDiscountOffAnUnusableRateIsNotKept) {
@@ -113,11 +114,14 @@ TEST_F(PromotionsTest, ThePointsDialogAndThePromotionPageKeepEachOthersColumns) 
 class ConversionTest : public CardServiceTest {
  protected:
   void addMember(const char* card, const char* addup, const char* exchange, const char* balance) {
-    c().exec(std::string("INSERT INTO member (card_id, addup, exchange, balance, totalrecharge) VALUES (?, ") +
-                 addup + ", " + exchange + ", " + balance + ", 7)",
-             card);
+    c().exec(
+        std::string("INSERT INTO member (card_id, addup, exchange, balance, totalrecharge) VALUES (?, ") +
+            addup + ", " + exchange + ", " + balance + ", 7)",
+        card);
   }
-  std::string members() { return rows("SELECT card_id, addup, exchange, balance, totalrecharge FROM member ORDER BY rowid"); }
+  std::string members() {
+    return rows("SELECT card_id, addup, exchange, balance, totalrecharge FROM member ORDER BY rowid");
+  }
 };
 
 TEST_F(ConversionTest, WholeTimesNFitIntoTheAvailablePoints) {

@@ -14,9 +14,11 @@ namespace {
 TEST_F(CardServiceTest, TheTillFindsWhatTheBackOfficeSaved) {
   const int64_t gold = addClass("金卡");
   const int64_t water = addGoods("690001", "矿泉水");
-  ASSERT_TRUE(bo::SaveTimeSlot(c(), {std::nullopt, water, QStringLiteral("1.5"), QStringLiteral("1.2"), 9, 12}).ok);
+  ASSERT_TRUE(
+      bo::SaveTimeSlot(c(), {std::nullopt, water, QStringLiteral("1.5"), QStringLiteral("1.2"), 9, 12}).ok);
   ASSERT_TRUE(bo::AddSpecialPrice(c(), {QStringLiteral("矿泉水"), gold, QStringLiteral("1.8")}).ok);
-  ASSERT_TRUE(bo::SaveScheme(c(), {QStringLiteral("开业礼"), gold, QDate(2027, 1, 31), {}, {{water, {}, {}, 2}}},
+  ASSERT_TRUE(bo::SaveScheme(c(),
+                             {QStringLiteral("开业礼"), gold, QDate(2027, 1, 31), {}, {{water, {}, {}, 2}}},
                              QDate(2026, 12, 16))
                   .ok);
   bo::PromotionSettings promo;

@@ -1,11 +1,12 @@
 // The test receipt handed to the print-form plug-in when the program folder
 // has one, else to our own preview.
+#include "platform/print_form.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/print_form.h"
 #include "tests/support/core/env_guard.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -21,7 +22,11 @@ TEST(PrintForm, ThePluginGetsTheFullPathElseThePreviewShowsIt) {
   platform::SetTextPreview([&](const QString& f) { previewed << f; });
   shop.writeFile("output.txt", "x");
 
-  struct Row { const char* name; const char* library; platform::PrintFormShown want; } rows[] = {
+  struct Row {
+    const char* name;
+    const char* library;
+    platform::PrintFormShown want;
+  } rows[] = {
       {"no plug-in", nullptr, platform::PrintFormShown::Preview},
       {"a file that is no library", "", platform::PrintFormShown::Preview},
       {"the plug-in", SHOP_TEST_PRINTFORM_PLUGIN, platform::PrintFormShown::Plugin},

@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include "backoffice/main_window/main_form.h"
-#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/settings/settings_page.h"
+#include "backoffice/shared/maintenance/maintenance_job.h"
 #include "common/core/db/backup.h"
 #include "common/ui/datagrid.h"
 #include "platform/autostart.h"
@@ -69,9 +69,9 @@ TEST_F(SettingPagesTest, TheSettingsPageHasItsSixSubPagesInOrder) {
   for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
   EXPECT_EQ(captions, (QStringList{"基本设置", "高级设置", "微信设置", "支付设置", "专属会员", "功能选项"}));
   // The online services' sub-pages and boxes sit in their places.
-  const std::pair<const char*, const char*> placed[] = {{"weixinSheet", "memListView"},  {"paySheet", "wxPayCbx"},
-                                                        {"paySheet", "aliTransferCbx"},  {"vipMemberSheet", "PaintBox2"},
-                                                        {"advancedSheet", "WxServicesBtn"}, {"advancedSheet", "setpswPanel"}};
+  const std::pair<const char*, const char*> placed[] = {
+      {"weixinSheet", "memListView"},  {"paySheet", "wxPayCbx"},           {"paySheet", "aliTransferCbx"},
+      {"vipMemberSheet", "PaintBox2"}, {"advancedSheet", "WxServicesBtn"}, {"advancedSheet", "setpswPanel"}};
   for (const auto& [sub, box] : placed) {
     QWidget* w = find<QWidget>(page, sub);
     ASSERT_TRUE(w) << sub;
@@ -128,7 +128,8 @@ TEST_F(SettingPagesTest, TheAutostartBoxWritesAndRemovesTheEntryAtOnce) {
   EXPECT_TRUE(QString::fromUtf8([] {
                 QFile f(platform::AutostartFilePath());
                 return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-              }()).contains("Tallowin"));
+              }())
+                  .contains("Tallowin"));
   run->click();
   EXPECT_FALSE(QFile::exists(platform::AutostartFilePath()));
   // Unticking with no entry changes nothing and says nothing.
@@ -219,7 +220,8 @@ TEST_F(SettingPagesTest, InitialisationAsksOnceNamingTheTickedBoxes) {
   prompter.answerNo();
   click(page, "bsSkinSpeedButton7");
   ASSERT_EQ(prompter.count(), 1);
-  EXPECT_TRUE(prompter.lastText().contains("清空会员数据、清空库存异动")) << prompter.lastText().toStdString();
+  EXPECT_TRUE(prompter.lastText().contains("清空会员数据、清空库存异动"))
+      << prompter.lastText().toStdString();
   prompter.clear();
   prompter.answerYes();
   click(page, "bsSkinSpeedButton7");
@@ -227,7 +229,8 @@ TEST_F(SettingPagesTest, InitialisationAsksOnceNamingTheTickedBoxes) {
   EXPECT_FALSE(find<QWidget>(page, "delallbox")->isVisible());
   QStringList texts;
   for (const RecordedBox& b : prompter.boxes()) texts << b.text;
-  EXPECT_EQ(texts.mid(1), (QStringList{"所有会员数据已清空", "库存异动信息已清空", "已按照要求完成数据初始化"}));
+  EXPECT_EQ(texts.mid(1),
+            (QStringList{"所有会员数据已清空", "库存异动信息已清空", "已按照要求完成数据初始化"}));
 }
 
 TEST_F(SettingPagesTest, UsersPageAddsAUserAndAsksBeforeDeletingTheRowShown) {

@@ -108,7 +108,8 @@ const auto kPointsDialog = [](SettingSavesTest& t, QWidget*& page) {
 const auto kAdvancedPage = [](SettingSavesTest& t, QWidget*& page) {
   page = static_cast<UntouchedSaveTest&>(t).main->showPage("settingSheet");
 };
-constexpr const char* kNoHolidayDates = "UPDATE setting SET holidaydouble = -1, holidayfrom = NULL, holidayto = NULL";
+constexpr const char* kNoHolidayDates =
+    "UPDATE setting SET holidaydouble = -1, holidayfrom = NULL, holidayto = NULL";
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, UntouchedSaveTest,
@@ -121,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "UPDATE setting SET holidayfrom = '2026-09-30', holidayto = '2026-10-07 00:00:00'",
                       kPromotionPage, "saveBtn", "holidayfrom, holidayto", "2026-09-30,2026-10-07 00:00:00;"},
         // The spin box cannot show a rate above 100: it shows 100, and saves it.
-        UntouchedSave{"advanced_rate_beyond_its_box", "UPDATE setting SET mindis = 150", kAdvancedPage, "setSaveBtn",
-                      "mindis, low_warning", "100,3;"}),
+        UntouchedSave{"advanced_rate_beyond_its_box", "UPDATE setting SET mindis = 150", kAdvancedPage,
+                      "setSaveBtn", "mindis, low_warning", "100,3;"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(SettingSavesTest, APromotionPageSavedAsShownDoublesTheTillsPointsOnTheHoliday) {

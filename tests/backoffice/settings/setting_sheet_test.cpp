@@ -1,7 +1,8 @@
 // "基本设置" and "高级设置": what is saved, what is refused and left alone.
+#include "common/services/settings/setting_sheet.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/settings/setting_sheet.h"
 #include "common/core/db/stored_password.h"
 #include "common/core/text/password.h"
 #include "common/core/text/textfile.h"
@@ -16,11 +17,13 @@ using bo::ShopInfoForm;
 class SettingSheetTest : public BoTest {
  protected:
   std::string shopRow() {
-    return shop.conn().scalarText("SELECT shop_name || '|' || print_title || '|' || welcome_str || '|' || tel FROM shop_info");
+    return shop.conn().scalarText(
+        "SELECT shop_name || '|' || print_title || '|' || welcome_str || '|' || tel FROM shop_info");
   }
   std::string settingRow() {
     return shop.conn().scalarText(
-        "SELECT low_warning || '|' || add_rate || '|' || mindis || '|' || ifnull(zeromsg, 'null') || '|' || autorun || "
+        "SELECT low_warning || '|' || add_rate || '|' || mindis || '|' || ifnull(zeromsg, 'null') || '|' || "
+        "autorun || "
         "'|' || needpsw FROM setting");
   }
 };
@@ -32,7 +35,8 @@ TEST_F(SettingSheetTest, ShopDetailsAndTheExtraTextAreSavedTogether) {
   EXPECT_EQ(r.message, "保存成功，收银台需要下一次启动才能应用本次改动。");
   EXPECT_EQ(shopRow(), "小店|欢迎光临小店|谢谢惠顾|13800000000");
   // GBK with CRLF line ends, as the till reads it.
-  EXPECT_EQ(shop.readFile(QString::fromUtf8(bo::kReceiptExtraFile)), QByteArray::fromStdString(Utf8ToGbk("第一行\r\n第二行")));
+  EXPECT_EQ(shop.readFile(QString::fromUtf8(bo::kReceiptExtraFile)),
+            QByteArray::fromStdString(Utf8ToGbk("第一行\r\n第二行")));
   const ShopInfoForm back = bo::ReadShopInfoForm(shop.conn(), shop.dir());
   EXPECT_EQ(back.shopName, "小店");
   EXPECT_EQ(back.extraText, "第一行\r\n第二行");
@@ -65,7 +69,8 @@ TEST_F(SettingSheetTest, ABlankShopNameOrLettersInTheMobileWriteNothing) {
         bo::SaveShopInfoForm(shop.conn(), shop.dir(), {QString::fromUtf8(r.shopName), "", "", r.tel, "新的"});
     EXPECT_FALSE(s.ok) << r.name;
     EXPECT_EQ(s.message.toStdString(), r.message) << r.name;
-    EXPECT_EQ(shop.conn().scalarText("SELECT shop_name || '|' || tel FROM shop_info"), "旧店|13800000000") << r.name;
+    EXPECT_EQ(shop.conn().scalarText("SELECT shop_name || '|' || tel FROM shop_info"), "旧店|13800000000")
+        << r.name;
     EXPECT_EQ(shop.readFile(QString::fromUtf8(bo::kReceiptExtraFile)), "old") << r.name;
   }
   // A name with blanks around it is stored without them.
@@ -85,7 +90,8 @@ TEST_F(SettingSheetTest, TextsAreCutToTheirBoxes) {
 
 TEST_F(SettingSheetTest, AFailedRowWriteLeavesTheFileAsItWas) {
   shop.writeFile(QString::fromUtf8(bo::kReceiptExtraFile), "old");
-  shop.conn().execScript("CREATE TRIGGER no_edit BEFORE UPDATE ON shop_info BEGIN SELECT RAISE(ABORT, 'no'); END");
+  shop.conn().execScript(
+      "CREATE TRIGGER no_edit BEFORE UPDATE ON shop_info BEGIN SELECT RAISE(ABORT, 'no'); END");
   const bo::SettingSave r = bo::SaveShopInfoForm(shop.conn(), shop.dir(), {"小店", "", "", "", "new"});
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "保存失败");
@@ -94,7 +100,13 @@ TEST_F(SettingSheetTest, AFailedRowWriteLeavesTheFileAsItWas) {
 
 TEST_F(SettingSheetTest, AdvancedBoxesAreReadStrictlyAndABadOneSavesNothing) {
   const std::string before = settingRow();
-  struct Row { const char* name; const char* low; const char* rate; int mindis; const char* want; } rows[] = {
+  struct Row {
+    const char* name;
+    const char* low;
+    const char* rate;
+    int mindis;
+    const char* want;
+  } rows[] = {
       {"rate 0 would divide the points by zero", "3", "0", 90, "积分比例必须是大于0的数字"},
       {"rate not a number", "3", "abc", 90, "积分比例必须是大于0的数字"},
       {"rate below 0", "3", "-1", 90, "积分比例必须是大于0的数字"},

@@ -2,8 +2,8 @@
 // last full administrator, the till account warning.
 #include <gtest/gtest.h>
 
-#include "common/services/settings/users.h"
 #include "common/core/text/password.h"
+#include "common/services/settings/users.h"
 #include "tests/support/backoffice/bo_fixture.h"
 
 namespace shop::test {
@@ -52,7 +52,13 @@ TEST_F(UsersPageTest, RenamingOneselfTellsTheNewName) {
 }
 
 TEST_F(UsersPageTest, DeleteRules) {
-  struct Row { const char* name; const char* target; const char* current; bool deleted; const char* message; } rows[] = {
+  struct Row {
+    const char* name;
+    const char* target;
+    const char* current;
+    bool deleted;
+    const char* message;
+  } rows[] = {
       {"own account", "收银员", "收银员", false, "不能删除当前登录的用户"},
       {"the last full administrator", "管理员", "别人", false, "系统只有一个管理员账户，不能删除！"},
       {"another user", "收银员", "管理员", true, ""},
@@ -65,7 +71,8 @@ TEST_F(UsersPageTest, DeleteRules) {
     const bo::UserDeleteResult d = bo::DeleteUser(*conn, std::get<int64_t>(*id), r.current);
     EXPECT_EQ(d.deleted, r.deleted) << r.name;
     EXPECT_EQ(d.message.toStdString(), r.message) << r.name;
-    EXPECT_EQ(conn->scalarText("SELECT count(*) FROM seller WHERE seller = ?", r.target), r.deleted ? "0" : "1")
+    EXPECT_EQ(conn->scalarText("SELECT count(*) FROM seller WHERE seller = ?", r.target),
+              r.deleted ? "0" : "1")
         << r.name;
   }
 }

@@ -1,7 +1,8 @@
 // Saving a user account.
+#include "common/services/settings/users.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/settings/users.h"
 #include "common/core/text/password.h"
 #include "tests/support/backoffice/bo_fixture.h"
 

@@ -1,13 +1,14 @@
 // The back office's data module: opening, the shared tables, calculated
 // fields and the rowid write-back through a service.
+#include "backoffice/shared/tdm.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "backoffice/shared/tdm.h"
+#include "common/core/db/row_edit.h"
 #include "common/core/db/schema.h"
 #include "common/ui/roles.h"
-#include "common/core/db/row_edit.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 
@@ -74,15 +75,17 @@ TEST_P(JfRemainTest, AvailablePoints) {
   EXPECT_DOUBLE_EQ(bo::JfRemain(c.addup, c.exchange), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, JfRemainTest,
-    ::testing::Values(JfCase{"half_point_left", 12.5, 10, 2.5}, JfCase{"nothing_earned", 0.0, 0, 0.0},
-                      JfCase{"all_null", QVariant(), QVariant(), 0.0}, JfCase{"null_exchange", 7.25, QVariant(), 7.25},
-                      JfCase{"null_addup", QVariant(), 3, -3.0}, JfCase{"exchanged_everything", 10.0, 10, 0.0},
-                      JfCase{"more_used_than_earned", 5.0, 8, -3.0},
-                      JfCase{"fractional_exchange_cut", 12.5, 10.9, 2.5},
-                      JfCase{"negative_fraction_cut_toward_zero", 0.0, -1.5, 1.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boundaries, JfRemainTest,
+                         ::testing::Values(JfCase{"half_point_left", 12.5, 10, 2.5},
+                                           JfCase{"nothing_earned", 0.0, 0, 0.0},
+                                           JfCase{"all_null", QVariant(), QVariant(), 0.0},
+                                           JfCase{"null_exchange", 7.25, QVariant(), 7.25},
+                                           JfCase{"null_addup", QVariant(), 3, -3.0},
+                                           JfCase{"exchanged_everything", 10.0, 10, 0.0},
+                                           JfCase{"more_used_than_earned", 5.0, 8, -3.0},
+                                           JfCase{"fractional_exchange_cut", 12.5, 10.9, 2.5},
+                                           JfCase{"negative_fraction_cut_toward_zero", 0.0, -1.5, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // How a members page posts through its service: by rowid, in one transaction.
 ui::RowWriteResult PostMemberRow(db::Connection& c, const ui::RowEdit& e) {
@@ -119,7 +122,10 @@ TEST_F(TdmTest, APageLaysItsColumnTableOverASharedTable) {
       {.id = Col::Points,
        .caption = "可用积分",
        .kind = ui::ColumnKind::Number,
-       .calculate = [](const ui::RowView& r) { return QVariant(bo::JfRemain(r.value("addup"), r.value("exchange"))); }},
+       .calculate =
+           [](const ui::RowView& r) {
+             return QVariant(bo::JfRemain(r.value("addup"), r.value("exchange")));
+           }},
   };
   shop.conn().exec("INSERT INTO member (card_id, balance, addup, exchange) VALUES ('A1', 9.5, 12.5, 10)");
   TDM& d = openDm();
@@ -205,9 +211,14 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, BenyueTest,
 TEST_F(TdmTest, BenyueSumsEveryOrderAndFollowsThePeriod) {
   auto& conn = shop.conn();
   conn.exec("INSERT INTO sales (sales_id, sales_No, sales_name) VALUES (1, 'A', '甲')");
-  conn.exec("INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('a', 10, 1, '2026-03-02')");
-  conn.exec("INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('b', 0.1, 1, '2026-03-03')");
-  conn.exec("INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('c', 5, 1, '2026-04-03')");
+  conn.exec(
+      "INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('a', 10, 1, "
+      "'2026-03-02')");
+  conn.exec(
+      "INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('b', 0.1, 1, "
+      "'2026-03-03')");
+  conn.exec(
+      "INSERT INTO orderlist (order_id, total_money, sales_id, order_date) VALUES ('c', 5, 1, '2026-04-03')");
   TDM& d = openDm();
   d.setSalesPeriod(QDate(2026, 3, 1), QDate(2026, 3, 31));
   d.salesTbl.open();

@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QPushButton>
 
-#include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/shop_analysis/health_check_page.h"
 #include "backoffice/main_window/main_form.h"
+#include "backoffice/main_window/page_registry.h"
 #include "backoffice/shared/maintenance/database_tools.h"
 #include "backoffice/shared/maintenance/maintenance_job.h"
-#include "backoffice/main_window/page_registry.h"
+#include "backoffice/shop_analysis/health_check_page.h"
+#include "backoffice/shop_analysis/vip_services_window.h"
 #include "common/services/online/service_switches.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
@@ -27,7 +27,8 @@ class ZengzhiToolsTest : public BoTest {
     return std::unique_ptr<QDialog>(bo::FindDialogFactory("Tzengzhifrm")(ctx, nullptr));
   }
   std::string rows() {
-    return shop.conn().scalarText("SELECT group_concat(isuse || ' ' || ifnull(url, ''), '|') FROM services WHERE sername = '云备份'");
+    return shop.conn().scalarText(
+        "SELECT group_concat(isuse || ' ' || ifnull(url, ''), '|') FROM services WHERE sername = '云备份'");
   }
   FixedClock clock{QDateTime(QDate(2026, 12, 16), QTime(9, 30))};
 };

@@ -1,11 +1,12 @@
 // The shop analysis: points per sub-page and the health check's figures.
+#include "common/services/shop_analysis/shop_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "common/services/shop_analysis/health_check.h"
-#include "common/services/shop_analysis/shop_analysis.h"
 #include "tests/support/core/order_fixture.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -30,7 +31,8 @@ TEST(ShopAnalysis, NineGoodsThenOthers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<GoodsValue> v;
-    for (int i = c.goods; i >= 1; --i) v.push_back({i, QString::number(i), QStringLiteral("货%1").arg(i), double(i)});
+    for (int i = c.goods; i >= 1; --i)
+      v.push_back({i, QString::number(i), QStringLiteral("货%1").arg(i), double(i)});
     const Points p = TopNineAndOthers(v);
     ASSERT_EQ(p.size(), c.points);
     EXPECT_EQ(p.back().label, "其他");
@@ -68,7 +70,8 @@ TEST(ShopAnalysis, DaysWeeksMonthsAndHours) {
   EXPECT_EQ(hours[0].value, 1);
   EXPECT_EQ(hours[23].value, 2);
 
-  const YearOnYear y = YearOnYearPoints({{"2025-01", Money::FromYuan(4)}, {"2026-01", Money::FromYuan(6)}}, today);
+  const YearOnYear y =
+      YearOnYearPoints({{"2025-01", Money::FromYuan(4)}, {"2026-01", Money::FromYuan(6)}}, today);
   EXPECT_EQ(y.lastTitle, "2025营业额");
   ASSERT_EQ(y.current.size(), 1u);
   EXPECT_EQ(y.current[0].label, "一月份");
@@ -80,14 +83,21 @@ class AnalysisShop : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& c = shop.conn();
-    tea = AddGoods(c, {.barcode = "T1", .name = "红茶", .price = 10, .costprice = 6, .amount = 5, .sold = 500});
+    tea =
+        AddGoods(c, {.barcode = "T1", .name = "红茶", .price = 10, .costprice = 6, .amount = 5, .sold = 500});
     AddGoods(c, {.barcode = "T1", .name = "红茶", .price = 10, .costprice = 6, .amount = 1});
     nut = AddGoods(c, {.barcode = "N1", .name = "坚果", .price = 20, .costprice = 5, .amount = 2});
     AddGoods(c, {.barcode = "S1", .name = "理发", .price = 30, .gType = 2, .sold = 50});
-    AddOrder(c, {.orderId = "60105090000", .date = "2026-01-05 09:00:00", .cardId = "8001",
-                 .totalCost = 30, .lines = {{tea, "T1", 5, 50}}});
-    AddOrder(c, {.orderId = "51230230000", .date = "2025-12-30 23:00:00", .cardId = "8001",
-                 .totalCost = 5, .lines = {{nut, "N1", 1, 20}}});
+    AddOrder(c, {.orderId = "60105090000",
+                 .date = "2026-01-05 09:00:00",
+                 .cardId = "8001",
+                 .totalCost = 30,
+                 .lines = {{tea, "T1", 5, 50}}});
+    AddOrder(c, {.orderId = "51230230000",
+                 .date = "2025-12-30 23:00:00",
+                 .cardId = "8001",
+                 .totalCost = 5,
+                 .lines = {{nut, "N1", 1, 20}}});
     c.exec("INSERT INTO member (card_id, name, fromdate) VALUES ('8001', '张三', '2026-01-02')");
     c.exec("INSERT INTO member (card_id, name, fromdate) VALUES ('8002', '李四', '2025-06-01')");
   }
@@ -185,11 +195,18 @@ TEST(HealthCheck, BusinessDaysAreTheDistinctDatesOfTheOrders) {
     int64_t days;
     const char* first;
   } cases[] = {
-      {"times of one day and the next", {"2026-03-01 23:59:59", "2026-03-01 00:00:00", "2026-03-02 08:00:00"}, 2,
+      {"times of one day and the next",
+       {"2026-03-01 23:59:59", "2026-03-01 00:00:00", "2026-03-02 08:00:00"},
+       2,
        "2026-03-01"},
-      {"a date without a time and one to the minute", {"2026-03-01", "2026-03-01 10:00", "2026-02-28 10:00"}, 2,
+      {"a date without a time and one to the minute",
+       {"2026-03-01", "2026-03-01 10:00", "2026-02-28 10:00"},
+       2,
        "2026-02-28"},
-      {"across a year", {"2025-12-31 23:00:00", "2026-01-01 01:00:00", "2024-02-29 12:00:00"}, 3, "2024-02-29"},
+      {"across a year",
+       {"2025-12-31 23:00:00", "2026-01-01 01:00:00", "2024-02-29 12:00:00"},
+       3,
+       "2024-02-29"},
       {"an empty date (a group of its own)", {"", "2026-03-01 10:00:00"}, 2, "2026-03-01"},
       {"a date as a number (a Julian day)", {"2026-03-01 10:00:00"}, 2, nullptr},
       {"a date date() cannot read", {"2026-13-01 10:00:00", "2026-03-01 10:00:00"}, 2, "2026-03-01"},
@@ -200,7 +217,8 @@ TEST(HealthCheck, BusinessDaysAreTheDistinctDatesOfTheOrders) {
     auto& conn = shop.conn();
     int n = 0;
     for (const std::string& d : c.dates)
-      conn.exec("INSERT INTO orderlist (order_id, order_date, total_money) VALUES (?, ?, 1)", std::to_string(++n), d);
+      conn.exec("INSERT INTO orderlist (order_id, order_date, total_money) VALUES (?, ?, 1)",
+                std::to_string(++n), d);
     if (!c.first)
       conn.exec("INSERT INTO orderlist (order_id, order_date, total_money) VALUES ('x', 2461000.5, 1)");
     const std::string grouped = conn.scalarText(
@@ -224,9 +242,9 @@ TEST_F(AnalysisShop, HealthPartsComeInOrderAndACancelStopsThem) {
                                             HealthPart::Spending, HealthPart::Sales, HealthPart::Files}));
   parts.clear();
   HealthFigures stopped;
-  EXPECT_FALSE(ReadHealthFigures(shop.conn(), shop.dir(), QDate(2026, 4, 10), stopped,
-                                 {[&] { return parts.size() >= 2; },
-                                  [&](HealthPart p, const HealthFigures&) { parts.push_back(p); }}));
+  EXPECT_FALSE(ReadHealthFigures(
+      shop.conn(), shop.dir(), QDate(2026, 4, 10), stopped,
+      {[&] { return parts.size() >= 2; }, [&](HealthPart p, const HealthFigures&) { parts.push_back(p); }}));
   EXPECT_EQ(parts, (std::vector<HealthPart>{HealthPart::Days, HealthPart::Items}));
   EXPECT_EQ(stopped.goods, 3);
   EXPECT_EQ(stopped.members, 0);

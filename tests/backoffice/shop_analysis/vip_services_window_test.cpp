@@ -1,5 +1,7 @@
 // The shop analysis window: its start pages, the charts of the analysis
 // sub-pages and the health check's steps, driven by their buttons.
+#include "backoffice/shop_analysis/vip_services_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QBarCategoryAxis>
@@ -20,10 +22,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "backoffice/shop_analysis/analysis_page.h"
-#include "backoffice/shop_analysis/vip_services_window.h"
-#include "backoffice/shop_analysis/health_check_page.h"
 #include "backoffice/main_window/main_form.h"
+#include "backoffice/shop_analysis/analysis_page.h"
+#include "backoffice/shop_analysis/health_check_page.h"
 #include "common/ui/datagrid.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
@@ -53,7 +54,8 @@ std::vector<double> Values(QChartView* v, int set = 0) {
   std::vector<double> out;
   const auto sets = Sets(v);
   if (static_cast<size_t>(set) >= sets.size()) return out;
-  for (int i = 0; i < sets[static_cast<size_t>(set)]->count(); ++i) out.push_back(sets[static_cast<size_t>(set)]->at(i));
+  for (int i = 0; i < sets[static_cast<size_t>(set)]->count(); ++i)
+    out.push_back(sets[static_cast<size_t>(set)]->at(i));
   return out;
 }
 
@@ -65,10 +67,10 @@ class ZengzhiTest : public BoTest {
     // Twelve goods sold this month: goods i sold i units at 1.00 each.
     for (int i = 1; i <= 12; ++i) {
       const std::string code = "G" + std::to_string(i);
-      const int64_t id = AddGoods(c, {.barcode = code, .name = "货" + std::to_string(i), .price = 1,
-                                      .costprice = 0.5, .amount = 3});
-      AddOrder(c, {.orderId = "6010" + std::to_string(10 + i) + "0000", .date = "2026-01-0" + std::to_string(i % 7 + 1) +
-                                                                                " 09:00:00",
+      const int64_t id = AddGoods(
+          c, {.barcode = code, .name = "货" + std::to_string(i), .price = 1, .costprice = 0.5, .amount = 3});
+      AddOrder(c, {.orderId = "6010" + std::to_string(10 + i) + "0000",
+                   .date = "2026-01-0" + std::to_string(i % 7 + 1) + " 09:00:00",
                    .lines = {{id, code, double(i), double(i)}}});
     }
     // Last year: December's last week and a January day.
@@ -309,7 +311,8 @@ TEST_F(ZengzhiTest, HealthCheckStepsPausesAndViews) {
   EXPECT_EQ(find<QLabel>("monthAvgLbl")->text(), "月均销售额8.31。");
   EXPECT_EQ(find<QLabel>("profitRateLbl")->text(), "整体利润率100.00%。");
   EXPECT_EQ(find<QLabel>("backupLbl")->text(), "备份文件夹大小101.00M。");
-  EXPECT_TRUE(find<QLabel>("dbLbl")->text().startsWith("数据库")) << find<QLabel>("dbLbl")->text().toStdString();
+  EXPECT_TRUE(find<QLabel>("dbLbl")->text().startsWith("数据库"))
+      << find<QLabel>("dbLbl")->text().toStdString();
   ASSERT_TRUE(find<QPushButton>("optimizeBtn")->isEnabled());
   click("optimizeBtn");
   EXPECT_EQ(optimised, 1);
@@ -510,4 +513,3 @@ TEST_F(HealthCheckWhileHeld, ClosingTheWindowMidCheckDropsTheResult) {
 
 }  // namespace
 }  // namespace shop::test
-

@@ -32,7 +32,8 @@ class LoginTest : public BoTest {
   }
   void addOrders(int n) {
     for (int i = 0; i < n; ++i)
-      shop.conn().exec("INSERT INTO orderlist (order_id, total_money) VALUES (?, 1)", "o" + std::to_string(i));
+      shop.conn().exec("INSERT INTO orderlist (order_id, total_money) VALUES (?, 1)",
+                       "o" + std::to_string(i));
   }
 };
 
@@ -259,20 +260,24 @@ TEST_P(ResetRefusalTest, WarnsAndSendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ResetRefusalTest,
-    ::testing::Values(
-        RefusalCase{"offline", false, "S1", "13800138000", "13800138000", "管理员", 0, "网络不通，无法取回密码!"},
-        RefusalCase{"no_shop_id", true, "", "13800138000", "13800138000", "管理员", 0, "网络不通，无法取回密码!"},
-        RefusalCase{"tel_null", true, "S1", std::nullopt, "13800138000", "管理员", 0, "未填写手机号码，无法取回密码!"},
-        RefusalCase{"tel_ten", true, "S1", "1380013800", "1380013800", "管理员", 0, "未填写手机号码，无法取回密码!"},
-        RefusalCase{"tel_twelve", true, "S1", "138001380000", "138001380000", "管理员", 0,
-                    "未填写手机号码，无法取回密码!"},
-        RefusalCase{"answer_cancelled", true, "S1", "13800138000", std::nullopt, "管理员", 1,
-                    "未填写手机号码，无法取回密码!"},
-        RefusalCase{"answer_empty", true, "S1", "13800138000", QString(), "管理员", 1,
-                    "未填写手机号码，无法取回密码!"},
-        RefusalCase{"answer_differs", true, "S1", "13800138000", "13800138001", "管理员", 1,
-                    "店主手机号码不正确，无法取回密码!"},
-        RefusalCase{"level_one_user", true, "S1", "13800138000", "13800138000", "店长", 1, "只能重置管理员密码!"}),
+    ::testing::Values(RefusalCase{"offline", false, "S1", "13800138000", "13800138000", "管理员", 0,
+                                  "网络不通，无法取回密码!"},
+                      RefusalCase{"no_shop_id", true, "", "13800138000", "13800138000", "管理员", 0,
+                                  "网络不通，无法取回密码!"},
+                      RefusalCase{"tel_null", true, "S1", std::nullopt, "13800138000", "管理员", 0,
+                                  "未填写手机号码，无法取回密码!"},
+                      RefusalCase{"tel_ten", true, "S1", "1380013800", "1380013800", "管理员", 0,
+                                  "未填写手机号码，无法取回密码!"},
+                      RefusalCase{"tel_twelve", true, "S1", "138001380000", "138001380000", "管理员", 0,
+                                  "未填写手机号码，无法取回密码!"},
+                      RefusalCase{"answer_cancelled", true, "S1", "13800138000", std::nullopt, "管理员", 1,
+                                  "未填写手机号码，无法取回密码!"},
+                      RefusalCase{"answer_empty", true, "S1", "13800138000", QString(), "管理员", 1,
+                                  "未填写手机号码，无法取回密码!"},
+                      RefusalCase{"answer_differs", true, "S1", "13800138000", "13800138001", "管理员", 1,
+                                  "店主手机号码不正确，无法取回密码!"},
+                      RefusalCase{"level_one_user", true, "S1", "13800138000", "13800138000", "店长", 1,
+                                  "只能重置管理员密码!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

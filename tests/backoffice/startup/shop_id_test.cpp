@@ -1,7 +1,8 @@
 // Fetching and storing the shop's id.
+#include "common/services/shared/shop_id.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/shared/shop_id.h"
 #include "tests/support/backoffice/bo_fixture.h"
 
 namespace shop::test {
@@ -38,8 +39,8 @@ TEST_P(ShopIdTest, StoresOnlyASoundAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, ShopIdTest,
     ::testing::Values(
-        ShopIdCase{"success_text", R"({"success":"true","id":"SH-1001_a","from":"2026-03-01"})", true, "SH-1001_a",
-                   "2026-03-01"},
+        ShopIdCase{"success_text", R"({"success":"true","id":"SH-1001_a","from":"2026-03-01"})", true,
+                   "SH-1001_a", "2026-03-01"},
         ShopIdCase{"success_literal_true", R"({"success":true,"id":"A7","from":"2026-3-9"})", true, "A7",
                    "2026-03-09"},
         ShopIdCase{"numeric_id", R"({"success":"true","id":12345,"from":"2026-01-02"})", true, "12345",
@@ -49,9 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShopIdCase{"from_missing", R"({"success":"true","id":"A7"})", false, "", ""},
         ShopIdCase{"path_in_id", R"({"success":"true","id":"../x","from":"2026-03-01"})", false, "", ""},
         ShopIdCase{"id_with_space", R"({"success":"true","id":"A 7","from":"2026-03-01"})", false, "", ""},
-        ShopIdCase{"id_too_long",
-                   R"({"success":"true","id":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA","from":"2026-03-01"})",
-                   false, "", ""},
+        ShopIdCase{
+            "id_too_long",
+            R"({"success":"true","id":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA","from":"2026-03-01"})",
+            false, "", ""},
         ShopIdCase{"empty_id", R"({"success":"true","id":"","from":"2026-03-01"})", false, "", ""},
         ShopIdCase{"not_json", "success: true id=A7", false, "", ""},
         ShopIdCase{"json_array", R"([{"success":"true","id":"A7","from":"2026-03-01"}])", false, "", ""},

@@ -1,4 +1,6 @@
 // Splash, the start-up order and the first-run wizard.
+#include "backoffice/startup/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -11,14 +13,13 @@
 #include <cstdlib>
 
 #include "backoffice/startup/splash_form.h"
-#include "backoffice/startup/startup.h"
 #include "backoffice/startup/wizard_form.h"
-#include "common/services/shared/shop_id.h"
-#include "common/services/settings/shop_settings.h"
-#include "common/core/net/request_form.h"
 #include "cashier/shared/terminal_settings.h"
+#include "common/core/net/request_form.h"
 #include "common/core/text/inifile.h"
 #include "common/core/text/till_ini.h"
+#include "common/services/settings/shop_settings.h"
+#include "common/services/shared/shop_id.h"
 #include "tests/support/backoffice/bo_fixture.h"
 
 namespace shop::test {
@@ -286,9 +287,10 @@ TEST_F(WizardTest, ABlankNameOrLettersInTheMobileKeepThePageAndWriteNothing) {
     const char* message;
     const char* focus;
   };
-  for (const Row& r : {Row{"empty", "", "", "店铺名称没有填写", "shopnameEdit"},
-                       Row{"blanks", "   ", "13900001111", "店铺名称没有填写", "shopnameEdit"},
-                       Row{"letters in the mobile", "阿芳美甲", "139abc", "店主手机只能填写数字", "telEdit"}}) {
+  for (const Row& r :
+       {Row{"empty", "", "", "店铺名称没有填写", "shopnameEdit"},
+        Row{"blanks", "   ", "13900001111", "店铺名称没有填写", "shopnameEdit"},
+        Row{"letters in the mobile", "阿芳美甲", "139abc", "店主手机只能填写数字", "telEdit"}}) {
     w.findChild<QLineEdit*>("shopnameEdit")->setText(QString::fromUtf8(r.shopName));
     w.findChild<QLineEdit*>("telEdit")->setText(QString::fromUtf8(r.tel));
     w.step1BtnClick();
@@ -327,7 +329,9 @@ TEST_F(WizardTest, OnlineAsksForTheFollowCodeAndSendsTheTrade) {
   ASSERT_EQ(sent.size(), 1u);
   const auto body = ParseReply(sent[0].body);
   ASSERT_TRUE(body);
-  EXPECT_EQ(body->dump(), R"({"shopid":"S9","shopname":"阿芳美甲","tel":"13900001111","industry":"服务业","industry_type":"美容美发"})");
+  EXPECT_EQ(
+      body->dump(),
+      R"({"shopid":"S9","shopname":"阿芳美甲","tel":"13900001111","industry":"服务业","industry_type":"美容美发"})");
 }
 
 TEST_F(WizardTest, FailedFollowCodeLeavesTheCodeEmpty) {

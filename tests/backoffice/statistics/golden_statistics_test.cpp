@@ -8,12 +8,12 @@
 #include <string>
 
 #include "backoffice/statistics/statistics_reports.h"
-#include "common/services/statistics/salespeople.h"
-#include "common/services/shop_analysis/shop_analysis.h"
-#include "common/services/statistics/statistics.h"
 #include "common/core/db/read_transaction.h"
 #include "common/report/report_print.h"
 #include "common/report/report_template.h"
+#include "common/services/shop_analysis/shop_analysis.h"
+#include "common/services/statistics/salespeople.h"
+#include "common/services/statistics/statistics.h"
 #include "tests/support/core/golden_orders.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -52,24 +52,27 @@ void Check(db::Connection& conn, const std::vector<Figure>& figures) {
 
 TEST_F(GoldenStatisticsTest, DayPageAndReport) {
   const QDate d16 = kGoldenSharedDay, d17 = kGoldenKindsDay;
-  Check(c(), {
-      // A 10 + B 20 + C 10: C shares its number with the card fee D and counts.
-      {"16th list total", [&](auto& c) { return T(DayOrders(c, d16, kAll).totalMoney); }, "40.00"},
-      {"16th list profit", [&](auto& c) { return T(DayOrders(c, d16, kAll).totalProfit); }, "16.00"},
-      {"16th list rows", [&](auto& c) { return T(DayOrders(c, d16, kAll).rows.size()); }, "3"},
-      {"16th list, 收银员", [&](auto& c) { return T(DayOrders(c, d16, kCashier).totalMoney); }, "30.00"},
-      {"16th list, 管理员", [&](auto& c) { return T(DayOrders(c, d16, kAdmin).totalMoney); }, "10.00"},
-      // E 70 - F 10 + H 0 + I 20 + K 20; G and J are bookings.
-      {"17th list total", [&](auto& c) { return T(DayOrders(c, d17, kAll).totalMoney); }, "100.00"},
-      {"17th list profit", [&](auto& c) { return T(DayOrders(c, d17, kAll).totalProfit); }, "52.00"},
-      {"17th list rows", [&](auto& c) { return T(DayOrders(c, d17, kAll).rows.size()); }, "5"},
-      // The report counts every order.
-      {"16th report orders", [&](auto& c) { return T(DayReportData(c, d16, kAll).orders.size()); }, "4"},
-      {"16th report lines", [&](auto& c) { return T(DayReportData(c, d16, kAll).lines.size()); }, "4"},
-      {"16th report, 管理员, lines", [&](auto& c) { return T(DayReportData(c, d16, kAdmin).lines.size()); }, "1"},
-      {"17th report orders", [&](auto& c) { return T(DayReportData(c, d17, kAll).orders.size()); }, "7"},
-      {"17th report lines", [&](auto& c) { return T(DayReportData(c, d17, kAll).lines.size()); }, "8"},
-  });
+  Check(
+      c(),
+      {
+          // A 10 + B 20 + C 10: C shares its number with the card fee D and counts.
+          {"16th list total", [&](auto& c) { return T(DayOrders(c, d16, kAll).totalMoney); }, "40.00"},
+          {"16th list profit", [&](auto& c) { return T(DayOrders(c, d16, kAll).totalProfit); }, "16.00"},
+          {"16th list rows", [&](auto& c) { return T(DayOrders(c, d16, kAll).rows.size()); }, "3"},
+          {"16th list, 收银员", [&](auto& c) { return T(DayOrders(c, d16, kCashier).totalMoney); }, "30.00"},
+          {"16th list, 管理员", [&](auto& c) { return T(DayOrders(c, d16, kAdmin).totalMoney); }, "10.00"},
+          // E 70 - F 10 + H 0 + I 20 + K 20; G and J are bookings.
+          {"17th list total", [&](auto& c) { return T(DayOrders(c, d17, kAll).totalMoney); }, "100.00"},
+          {"17th list profit", [&](auto& c) { return T(DayOrders(c, d17, kAll).totalProfit); }, "52.00"},
+          {"17th list rows", [&](auto& c) { return T(DayOrders(c, d17, kAll).rows.size()); }, "5"},
+          // The report counts every order.
+          {"16th report orders", [&](auto& c) { return T(DayReportData(c, d16, kAll).orders.size()); }, "4"},
+          {"16th report lines", [&](auto& c) { return T(DayReportData(c, d16, kAll).lines.size()); }, "4"},
+          {"16th report, 管理员, lines",
+           [&](auto& c) { return T(DayReportData(c, d16, kAdmin).lines.size()); }, "1"},
+          {"17th report orders", [&](auto& c) { return T(DayReportData(c, d17, kAll).orders.size()); }, "7"},
+          {"17th report lines", [&](auto& c) { return T(DayReportData(c, d17, kAll).lines.size()); }, "8"},
+      });
   const DayReport r = DayReportData(c(), d16, kAll);
   Money total;
   for (const ReportOrderRow& o : r.orders) total += o.totalMoney;
@@ -104,7 +107,8 @@ TEST_F(GoldenStatisticsTest, DayReportTotalSaysWhenItHoldsBookings) {
 // The shipped day report prints each line once, under its own order, and
 // its total says that it holds the card fee.
 TEST_F(GoldenStatisticsTest, TheShippedDayReportPrintsEachLineOnce) {
-  report::ReportData bound = bo::DayReportBinding(DayReportData(c(), kGoldenSharedDay, kAll), kGoldenSharedDay);
+  report::ReportData bound =
+      bo::DayReportBinding(DayReportData(c(), kGoldenSharedDay, kAll), kGoldenSharedDay);
   bound.add(bo::SettingDataset(c()));
   const report::TemplateResult tmpl =
       report::ReadTemplate(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/dayReport.xrpt"));
@@ -122,8 +126,8 @@ TEST_F(GoldenStatisticsTest, TheShippedDayReportPrintsEachLineOnce) {
 // The texts of a shipped template bound to its figures.
 QStringList PrintedTexts(const char* stem, report::ReportData data, db::Connection& conn) {
   data.add(bo::SettingDataset(conn));
-  const report::TemplateResult tmpl =
-      report::ReadTemplate(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/%1.xrpt").arg(QLatin1String(stem)));
+  const report::TemplateResult tmpl = report::ReadTemplate(
+      QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/%1.xrpt").arg(QLatin1String(stem)));
   EXPECT_TRUE(tmpl.ok()) << tmpl.error.text().toStdString();
   if (!tmpl.ok()) return {};
   const report::PrepareResult r = report::Prepare(*tmpl.tmpl, data);
@@ -144,66 +148,85 @@ TEST_F(GoldenStatisticsTest, TheShippedReportsSayWhatTheirFiguresHold) {
   };
   const Row rows[] = {
       {"top",
-       [&] { return PrintedTexts("topReport", bo::TopReportBinding(TopSellers(c(), kDec1, kDec31), kDec1, kDec31), c()); },
+       [&] {
+         return PrintedTexts("topReport", bo::TopReportBinding(TopSellers(c(), kDec1, kDec31), kDec1, kDec31),
+                             c());
+       },
        {"前100名销售额：￥220.00", "全部销售额（含办卡、充值）：￥345.00"}},
       {"month",
        [&] {
          return PrintedTexts("monthReport",
-                             bo::MonthReportBinding(MonthReportData(c(), kDec1, kDec31, kAll), kDec1, kDec31), c());
+                             bo::MonthReportBinding(MonthReportData(c(), kDec1, kDec31, kAll), kDec1, kDec31),
+                             c());
        },
        {"销售数量（含办卡、充值）：20    充值：100.00"}},
       {"year",
-       [&] { return PrintedTexts("yearReport", bo::YearReportBinding(YearReportData(c(), 2026), 2026), c()); },
+       [&] {
+         return PrintedTexts("yearReport", bo::YearReportBinding(YearReportData(c(), 2026), 2026), c());
+       },
        {"销售数量（含办卡、充值）：21", "销售额（含办卡、充值）", "毛利润（含办卡、充值）"}},
   };
   for (const Row& r : rows) {
     const QStringList texts = r.texts();
     for (const char* want : r.expected)
-      EXPECT_TRUE(texts.contains(QString::fromUtf8(want))) << r.name << ": " << want << " in "
-                                                           << texts.join('|').toStdString();
+      EXPECT_TRUE(texts.contains(QString::fromUtf8(want)))
+          << r.name << ": " << want << " in " << texts.join('|').toStdString();
   }
 }
 
 TEST_F(GoldenStatisticsTest, MonthPageAndReports) {
-  Check(c(), {
-      {"per day total", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalMoney); }, "220.00"},
-      {"per day profit", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalProfit); }, "118.00"},
-      {"per day commission", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalTicheng); }, "12.00"},
-      {"per day, 收银员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kCashier).totalMoney); }, "60.00"},
-      {"per day, 管理员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAdmin).totalMoney); }, "160.00"},
-      // Every line once: 345.00 in 20 units, bookings as unclassified.
-      {"per class amount", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalSubtotal); }, "345.00"},
-      {"per class units", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalAmount); }, "20.0"},
-      // 管理员's lines only: the card fee D of his second is not his, nor P's
-      // line of the number he shares with 收银员.
-      {"per class, 管理员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalSubtotal); }, "160.00"},
-      {"per class units, 管理员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalAmount); },
-       "10.0"},
-      {"per class, 收银员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalSubtotal); },
-       "60.00"},
-      {"per class units, 收银员", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalAmount); },
-       "7.0"},
-      // The two cashiers' lines add up to every sale line.
-      {"page per class, both cashiers",
-       [&](auto& c) {
-         return T(MonthPageFigures(c, kDec1, kDec31, kAdmin).classes.totalSubtotal +
-                  MonthPageFigures(c, kDec1, kDec31, kCashier).classes.totalSubtotal);
-       },
-       "220.00"},
-      {"report orders", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).orders.size()); }, "11"},
-      {"report total", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalMoney); }, "220.00"},
-      {"report profit", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalProfit); }, "118.00"},
-      {"report total_amount", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalAmount); },
-       "20.0"},
-      {"report total_amount, 收银员",
-       [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).totalAmount); }, "7.0"},
-      {"report total_amount, 管理员",
-       [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAdmin).totalAmount); }, "10.0"},
-      {"report chongzhi", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).chongzhi); }, "100.00"},
-      // 前100名销售额 is its rows; the whole shop's lines beside it hold the bookings.
-      {"top sum1", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum1); }, "220.00"},
-      {"top sum2", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum2); }, "345.00"},
-  });
+  Check(c(),
+        {
+            {"per day total", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalMoney); },
+             "220.00"},
+            {"per day profit", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalProfit); },
+             "118.00"},
+            {"per day commission",
+             [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalTicheng); }, "12.00"},
+            {"per day, 收银员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kCashier).totalMoney); },
+             "60.00"},
+            {"per day, 管理员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAdmin).totalMoney); },
+             "160.00"},
+            // Every line once: 345.00 in 20 units, bookings as unclassified.
+            {"per class amount",
+             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalSubtotal); }, "345.00"},
+            {"per class units", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalAmount); },
+             "20.0"},
+            // 管理员's lines only: the card fee D of his second is not his, nor P's
+            // line of the number he shares with 收银员.
+            {"per class, 管理员",
+             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalSubtotal); }, "160.00"},
+            {"per class units, 管理员",
+             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalAmount); }, "10.0"},
+            {"per class, 收银员",
+             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalSubtotal); }, "60.00"},
+            {"per class units, 收银员",
+             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalAmount); }, "7.0"},
+            // The two cashiers' lines add up to every sale line.
+            {"page per class, both cashiers",
+             [&](auto& c) {
+               return T(MonthPageFigures(c, kDec1, kDec31, kAdmin).classes.totalSubtotal +
+                        MonthPageFigures(c, kDec1, kDec31, kCashier).classes.totalSubtotal);
+             },
+             "220.00"},
+            {"report orders",
+             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).orders.size()); }, "11"},
+            {"report total", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalMoney); },
+             "220.00"},
+            {"report profit", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalProfit); },
+             "118.00"},
+            {"report total_amount",
+             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalAmount); }, "20.0"},
+            {"report total_amount, 收银员",
+             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).totalAmount); }, "7.0"},
+            {"report total_amount, 管理员",
+             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAdmin).totalAmount); }, "10.0"},
+            {"report chongzhi",
+             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).chongzhi); }, "100.00"},
+            // 前100名销售额 is its rows; the whole shop's lines beside it hold the bookings.
+            {"top sum1", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum1); }, "220.00"},
+            {"top sum2", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum2); }, "345.00"},
+        });
   const MonthDays days = MonthByDay(c(), kDec1, kDec31, kAll);
   ASSERT_EQ(days.rows.size(), 4u);
   EXPECT_EQ(days.rows[0].day, "2026-12-16");
@@ -249,18 +272,25 @@ TEST_F(GoldenStatisticsTest, MonthPageAndReports) {
 
 TEST_F(GoldenStatisticsTest, TheSharedNumberOfTwoCashiers) {
   const QDate d19 = kGoldenTwoCashiersDay;
-  Check(c(), {
-      {"list, 收银员", [&](auto& c) { return T(DayOrders(c, d19, kCashier).totalMoney); }, "20.00"},
-      {"list, 管理员", [&](auto& c) { return T(DayOrders(c, d19, kAdmin).totalMoney); }, "50.00"},
-      {"report lines, 收银员", [&](auto& c) { return T(DayReportData(c, d19, kCashier).lines.size()); }, "1"},
-      {"report lines, 管理员", [&](auto& c) { return T(DayReportData(c, d19, kAdmin).lines.size()); }, "2"},
-      {"per class, 收银员", [&](auto& c) { return T(MonthByClass(c, d19, d19, kCashier).totalSubtotal); }, "20.00"},
-      {"per class, 管理员", [&](auto& c) { return T(MonthByClass(c, d19, d19, kAdmin).totalSubtotal); }, "50.00"},
-      {"per class units, 收银员", [&](auto& c) { return T(MonthByClass(c, d19, d19, kCashier).totalAmount); },
-       "2.0"},
-      {"total_amount, 收银员", [&](auto& c) { return T(MonthReportData(c, d19, d19, kCashier).totalAmount); }, "2.0"},
-      {"total_amount, 管理员", [&](auto& c) { return T(MonthReportData(c, d19, d19, kAdmin).totalAmount); }, "2.0"},
-  });
+  Check(c(),
+        {
+            {"list, 收银员", [&](auto& c) { return T(DayOrders(c, d19, kCashier).totalMoney); }, "20.00"},
+            {"list, 管理员", [&](auto& c) { return T(DayOrders(c, d19, kAdmin).totalMoney); }, "50.00"},
+            {"report lines, 收银员", [&](auto& c) { return T(DayReportData(c, d19, kCashier).lines.size()); },
+             "1"},
+            {"report lines, 管理员", [&](auto& c) { return T(DayReportData(c, d19, kAdmin).lines.size()); },
+             "2"},
+            {"per class, 收银员",
+             [&](auto& c) { return T(MonthByClass(c, d19, d19, kCashier).totalSubtotal); }, "20.00"},
+            {"per class, 管理员", [&](auto& c) { return T(MonthByClass(c, d19, d19, kAdmin).totalSubtotal); },
+             "50.00"},
+            {"per class units, 收银员",
+             [&](auto& c) { return T(MonthByClass(c, d19, d19, kCashier).totalAmount); }, "2.0"},
+            {"total_amount, 收银员",
+             [&](auto& c) { return T(MonthReportData(c, d19, d19, kCashier).totalAmount); }, "2.0"},
+            {"total_amount, 管理员",
+             [&](auto& c) { return T(MonthReportData(c, d19, d19, kAdmin).totalAmount); }, "2.0"},
+        });
   // The report places P's line under P and Q's two under Q.
   const DayReport r = DayReportData(c(), d19, kAll);
   ASSERT_EQ(r.orders.size(), 2u);

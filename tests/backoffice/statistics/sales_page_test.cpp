@@ -27,11 +27,20 @@ TEST_F(SalesPageTest, ThePeriodsSalesAreReadOncePerRefresh) {
   auto& c = shop.conn();
   const int64_t wang = AddSalesperson(c, "小王");
   const int64_t li = AddSalesperson(c, "小李");
-  AddOrder(c, {.orderId = "61203100000", .date = "2026-12-03 10:00:00", .seller = "收银员", .salesId = wang,
+  AddOrder(c, {.orderId = "61203100000",
+               .date = "2026-12-03 10:00:00",
+               .seller = "收银员",
+               .salesId = wang,
                .lines = {{0, "x", 1, 12.5}}});
-  AddOrder(c, {.orderId = "61205100000", .date = "2026-12-05 10:00:00", .seller = "收银员", .salesId = li,
+  AddOrder(c, {.orderId = "61205100000",
+               .date = "2026-12-05 10:00:00",
+               .seller = "收银员",
+               .salesId = li,
                .lines = {{0, "x", 1, 7}}});
-  AddOrder(c, {.orderId = "61103100000", .date = "2026-11-03 10:00:00", .seller = "收银员", .salesId = wang,
+  AddOrder(c, {.orderId = "61103100000",
+               .date = "2026-11-03 10:00:00",
+               .seller = "收银员",
+               .salesId = wang,
                .lines = {{0, "x", 1, 99}}});
   bo::TDM& d = openDm();
   bo::MainFormOptions o;

@@ -1,9 +1,10 @@
 // Salespeople: codes the till can tell apart, the back-fill of the
 // cumulative sales, and the sales record of one salesperson and period.
+#include "common/services/statistics/salespeople.h"
+
 #include <gtest/gtest.h>
 
 #include "backoffice/statistics/sales_record.h"
-#include "common/services/statistics/salespeople.h"
 #include "common/report/report_document.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/order_fixture.h"
@@ -19,14 +20,20 @@ TEST_F(SalespeopleTest, CodesAreUniqueAndAnEmptyCodeDoesNothing) {
   const SalespersonSave a = bo::SaveSalesperson(shop.conn(), {0, " 01 ", "小王", "早班"});
   ASSERT_EQ(a.kind, SalespersonSave::Saved);
   EXPECT_EQ(a.message, "修改保存成功。");
-  EXPECT_EQ(shop.conn().scalarText("SELECT sales_No || '|' || sales_name || '|' || remark FROM sales"), "01|小王|早班");
-  struct Row { const char* name; bo::SalespersonEdit edit; SalespersonSave::Kind want; } rows[] = {
+  EXPECT_EQ(shop.conn().scalarText("SELECT sales_No || '|' || sales_name || '|' || remark FROM sales"),
+            "01|小王|早班");
+  struct Row {
+    const char* name;
+    bo::SalespersonEdit edit;
+    SalespersonSave::Kind want;
+  } rows[] = {
       {"a new one with a taken code", {0, "01", "小李", ""}, SalespersonSave::CodeTaken},
       {"no code", {0, "  ", "小李", ""}, SalespersonSave::NoCode},
       {"saving the same one again", {a.salesId, "01", "小王", "晚班"}, SalespersonSave::Saved},
   };
   for (const auto& r : rows) EXPECT_EQ(bo::SaveSalesperson(shop.conn(), r.edit).kind, r.want) << r.name;
-  EXPECT_EQ(bo::SaveSalesperson(shop.conn(), {0, "01", "小李", ""}).message, "销售员代码已存在，请换一个代码");
+  EXPECT_EQ(bo::SaveSalesperson(shop.conn(), {0, "01", "小李", ""}).message,
+            "销售员代码已存在，请换一个代码");
   const SalespersonSave b = bo::SaveSalesperson(shop.conn(), {0, "02", "小李", ""});
   ASSERT_EQ(b.kind, SalespersonSave::Saved);
   // Renaming the second one to the first's code is refused as well.
@@ -67,7 +74,15 @@ TEST_F(SalespeopleTest, TheSalesRecordHoldsThePeriodsOrdersAndTheirLines) {
   const int64_t li = AddSalesperson(c, "小李");
   const int64_t tea = AddGoods(c, {.barcode = "690001", .name = "绿茶", .price = 3});
   AddOrder(c, {"1001", "2026-03-01 00:00:00", "收银员", "", wang, 0, 0, 0, {{tea, "690001", 2, 6}}});
-  AddOrder(c, {"1002", "2026-03-31 23:59:59", "收银员", "", wang, 0, 0, 0, {{tea, "690001", 1, 3}, {tea, "690001", 4, 12}}});
+  AddOrder(c, {"1002",
+               "2026-03-31 23:59:59",
+               "收银员",
+               "",
+               wang,
+               0,
+               0,
+               0,
+               {{tea, "690001", 1, 3}, {tea, "690001", 4, 12}}});
   AddOrder(c, {"1003", "2026-04-01 00:00:00", "收银员", "", wang, 0, 0, 0, {{tea, "690001", 9, 27}}});
   AddOrder(c, {"1004", "2026-03-15 12:00:00", "收银员", "", li, 0, 0, 0, {{tea, "690001", 5, 15}}});
   const report::ReportData data = bo::SalesRecordData(c, wang, QDate(2026, 3, 1), QDate(2026, 3, 31));

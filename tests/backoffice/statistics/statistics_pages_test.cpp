@@ -18,15 +18,15 @@
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/shared/page_base.h"
 #include "backoffice/statistics/stats_pages.h"
+#include "common/report/report_template.h"
 #include "common/services/finance/expenses.h"
 #include "common/services/shop_analysis/usage_report.h"
-#include "common/report/report_template.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/moneyedit.h"
-#include "tests/support/core/held_read_slots.h"
 #include "tests/support/backoffice/fake_page_host.h"
 #include "tests/support/backoffice/window_fixture.h"
 #include "tests/support/core/fixed_clock.h"
+#include "tests/support/core/held_read_slots.h"
 #include "tests/support/core/order_fixture.h"
 
 namespace shop::test {
@@ -38,12 +38,23 @@ class PagesTest : public CardWindowTest {
     BoTest::SetUp();
     auto& c = shop.conn();
     AddSalesperson(c, "小王");
-    tea = AddGoods(c, {.barcode = "T1", .name = "红茶", .price = 10, .costprice = 6, .className = "饮料", .amount = 2});
-    AddOrder(c, {.orderId = "60310090000", .date = "2026-03-10 09:00:00", .seller = "管理员", .salesId = 1,
-                 .totalCost = 12, .lines = {{tea, "T1", 2, 20}}});
-    AddOrder(c, {.orderId = "60310100000", .date = "2026-03-10 10:00:00", .seller = "收银员", .totalCost = 60,
+    tea = AddGoods(
+        c, {.barcode = "T1", .name = "红茶", .price = 10, .costprice = 6, .className = "饮料", .amount = 2});
+    AddOrder(c, {.orderId = "60310090000",
+                 .date = "2026-03-10 09:00:00",
+                 .seller = "管理员",
+                 .salesId = 1,
+                 .totalCost = 12,
+                 .lines = {{tea, "T1", 2, 20}}});
+    AddOrder(c, {.orderId = "60310100000",
+                 .date = "2026-03-10 10:00:00",
+                 .seller = "收银员",
+                 .totalCost = 60,
                  .lines = {{tea, "T1", 10, 100}}});
-    AddOrder(c, {.orderId = "60310110000", .date = "2026-03-10 11:00:00", .seller = "收银员", .totalCost = -6,
+    AddOrder(c, {.orderId = "60310110000",
+                 .date = "2026-03-10 11:00:00",
+                 .seller = "收银员",
+                 .totalCost = -6,
                  .lines = {{tea, "T1", -1, -10}}});
     AddCardFee(c, "60310120000", "2026-03-10 12:00:00", 10);
     for (const char* stem : {"dayReport", "monthReport", "topReport", "yearReport", "alarmReport"})
@@ -204,11 +215,13 @@ TEST_F(PagesTest, AJobKeepsTheWindowLiveAndASecondClickWaits) {
   auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
   EXPECT_EQ(days->footerText(1), "￥110.00");
   auto& conn = shop.conn();
-  conn.exec("INSERT INTO orderlist (order_id, total_cost, total_money, seller, sales_id, order_date, cash) "
-            "VALUES ('60310130000', 3, 5, '管理员', 0, '2026-03-10 13:00:00', 5)");
-  conn.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
-            "VALUES ('60310130000', 'T1', 1, 5, ?)",
-            tea);
+  conn.exec(
+      "INSERT INTO orderlist (order_id, total_cost, total_money, seller, sales_id, order_date, cash) "
+      "VALUES ('60310130000', 3, 5, '管理员', 0, '2026-03-10 13:00:00', 5)");
+  conn.exec(
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) "
+      "VALUES ('60310130000', 'T1', 1, 5, ?)",
+      tea);
   // A writer never holds a reader in the log; another process's read locks do.
   auto held = std::make_unique<HeldReadSlots>(db::LogIndexPathFor(shop.dbPath()));
   ASSERT_TRUE(held->held());

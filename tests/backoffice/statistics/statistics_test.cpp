@@ -1,12 +1,13 @@
 // The statistics figures over one shop of orders: sales by two users, a
 // return of 50.00, a card fee, a recharge, orders at 23:59:59 and 00:00:00,
 // goods with NULL and empty class.
+#include "common/services/statistics/statistics.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "common/services/statistics/statistics.h"
 #include "tests/support/core/order_fixture.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -22,24 +23,48 @@ class StatisticsTest : public ::testing::Test {
   void SetUp() override {
     auto& c = shop.conn();
     AddSalesperson(c, "小王");
-    tea = AddGoods(c, {.barcode = "T1", .name = "红茶", .price = 10, .costprice = 6, .className = "饮料",
-                       .guige = "500ml", .amount = 20});
-    nuts = AddGoods(c, {.barcode = "N1", .name = "坚果", .price = 20, .costprice = 12, .nullClass = true, .amount = 5});
-    gum = AddGoods(c, {.barcode = "G1", .name = "口香糖", .price = 5, .costprice = 2, .className = "", .amount = 0});
+    tea = AddGoods(c, {.barcode = "T1",
+                       .name = "红茶",
+                       .price = 10,
+                       .costprice = 6,
+                       .className = "饮料",
+                       .guige = "500ml",
+                       .amount = 20});
+    nuts = AddGoods(
+        c, {.barcode = "N1", .name = "坚果", .price = 20, .costprice = 12, .nullClass = true, .amount = 5});
+    gum = AddGoods(
+        c, {.barcode = "G1", .name = "口香糖", .price = 5, .costprice = 2, .className = "", .amount = 0});
     // 2026-03-10: 200.00 of sales by 管理员 and 收银员, a return of 50.00.
-    AddOrder(c, {.orderId = "60310090000", .date = "2026-03-10 00:00:00", .seller = "管理员", .cardId = "8001",
-                 .salesId = 1, .totalCost = 72, .ticheng = 3,
+    AddOrder(c, {.orderId = "60310090000",
+                 .date = "2026-03-10 00:00:00",
+                 .seller = "管理员",
+                 .cardId = "8001",
+                 .salesId = 1,
+                 .totalCost = 72,
+                 .ticheng = 3,
                  .lines = {{tea, "T1", 3, 30, 1}, {nuts, "N1", 4, 80, 2}}});
-    AddOrder(c, {.orderId = "60310120000", .date = "2026-03-10 12:00:00", .seller = "收银员", .totalCost = 42,
+    AddOrder(c, {.orderId = "60310120000",
+                 .date = "2026-03-10 12:00:00",
+                 .seller = "收银员",
+                 .totalCost = 42,
                  .lines = {{tea, "T1", 5, 45}, {gum, "G1", 9, 45}}});
-    AddOrder(c, {.orderId = "60310150000", .date = "2026-03-10 23:59:59", .seller = "收银员", .totalCost = -30,
+    AddOrder(c, {.orderId = "60310150000",
+                 .date = "2026-03-10 23:59:59",
+                 .seller = "收银员",
+                 .totalCost = -30,
                  .lines = {{tea, "T1", -5, -50}}});
     AddCardFee(c, "60310160000", "2026-03-10 16:00:00", 10);
     AddRecharge(c, "60310170000", "2026-03-10 17:00:00", "8001", 100, 20);
     // The next day, one minute after midnight, and one order in April.
-    AddOrder(c, {.orderId = "60311000000", .date = "2026-03-11 00:00:00", .seller = "管理员", .totalCost = 6,
+    AddOrder(c, {.orderId = "60311000000",
+                 .date = "2026-03-11 00:00:00",
+                 .seller = "管理员",
+                 .totalCost = 6,
                  .lines = {{tea, "T1", 1, 10}}});
-    AddOrder(c, {.orderId = "60401100000", .date = "2026-04-01 10:00:00", .seller = "管理员", .totalCost = 12,
+    AddOrder(c, {.orderId = "60401100000",
+                 .date = "2026-04-01 10:00:00",
+                 .seller = "管理员",
+                 .totalCost = 12,
                  .lines = {{nuts, "N1", 1, 20}}});
   }
 
@@ -64,14 +89,18 @@ TEST_F(StatisticsTest, EachFigureCountsTheOrdersItShould) {
       {"day list profit", [&](auto& c) { return DayOrders(c, kDay, all).totalProfit; }, 66},
       {"day list total, one user", [&](auto& c) { return DayOrders(c, kDay, cashier).totalMoney; }, 40},
       {"month per-day total", [&](auto& c) { return MonthByDay(c, kMarch1, kMarch31, all).totalMoney; }, 160},
-      {"month per-day profit", [&](auto& c) { return MonthByDay(c, kMarch1, kMarch31, all).totalProfit; }, 70},
-      {"month per-day commission", [&](auto& c) { return MonthByDay(c, kMarch1, kMarch31, all).totalTicheng; }, 3},
-      {"month per-day, one user", [&](auto& c) { return MonthByDay(c, kMarch1, kMarch31, cashier).totalMoney; }, 40},
+      {"month per-day profit", [&](auto& c) { return MonthByDay(c, kMarch1, kMarch31, all).totalProfit; },
+       70},
+      {"month per-day commission",
+       [&](auto& c) { return MonthByDay(c, kMarch1, kMarch31, all).totalTicheng; }, 3},
+      {"month per-day, one user",
+       [&](auto& c) { return MonthByDay(c, kMarch1, kMarch31, cashier).totalMoney; }, 40},
       {"month per-class counts bookings",
        [&](auto& c) { return MonthByClass(c, kMarch1, kMarch31, all).totalSubtotal; }, 270},
       {"month per-class, one user",
        [&](auto& c) { return MonthByClass(c, kMarch1, kMarch31, cashier).totalSubtotal; }, 40},
-      {"month report total", [&](auto& c) { return MonthReportData(c, kMarch1, kMarch31, all).totalMoney; }, 160},
+      {"month report total", [&](auto& c) { return MonthReportData(c, kMarch1, kMarch31, all).totalMoney; },
+       160},
       {"month report, one user",
        [&](auto& c) { return MonthReportData(c, kMarch1, kMarch31, cashier).totalMoney; }, 40},
       {"month report chongzhi ignores the user",
@@ -195,9 +224,13 @@ TEST_F(StatisticsTest, YearSummaryAndRate) {
 // below) and lines without a goods id still count, each in its own group.
 TEST_F(StatisticsTest, LinesOfGoodsGoneOrWithoutIdStillCount) {
   auto& c = shop.conn();
-  AddOrder(c, {.orderId = "60320100000", .date = "2026-03-20 10:00:00", .seller = "管理员",
+  AddOrder(c, {.orderId = "60320100000",
+               .date = "2026-03-20 10:00:00",
+               .seller = "管理员",
                .lines = {{900000, "OLD1", 6, 60, 1}, {-500, "OLD2", 1, 5}}});
-  c.exec("INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES ('60320100000', 'X', 7, 7, NULL)");
+  c.exec(
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES ('60320100000', 'X', "
+      "7, 7, NULL)");
   const CommissionList l = Commissions(c, kMarch1, kMarch31);
   ASSERT_FALSE(l.rows.empty());
   EXPECT_EQ(l.rows.back().goodsId, 900000);
@@ -207,7 +240,7 @@ TEST_F(StatisticsTest, LinesOfGoodsGoneOrWithoutIdStillCount) {
   ASSERT_FALSE(t.rows.empty());
   ASSERT_EQ(t.rows.size(), 6u);
   EXPECT_EQ(t.rows[0].name, "口香糖");  // 9
-  EXPECT_EQ(t.rows[1].goodsId, 0);     // the line without an id: 7 units
+  EXPECT_EQ(t.rows[1].goodsId, 0);      // the line without an id: 7 units
   EXPECT_EQ(t.rows[1].sum3, 7);
   EXPECT_EQ(t.rows[2].goodsId, 900000);
   EXPECT_EQ(t.rows[2].sum4, Yuan(60));
@@ -237,18 +270,17 @@ TEST_P(SplitLines, AmongTheSalesOfANumber) {
   EXPECT_EQ(SplitLinesAmongSales(lines, sales), r.owners);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SplitLines,
-    ::testing::Values(SplitCase{"exact", {20, 20, 30}, {20, 50}, {0, 1, 1}},
-                      SplitCase{"same_amounts", {10, 10}, {10, 10}, {0, 1}},
-                      // A threshold reduction leaves a sale's total below its lines.
-                      SplitCase{"reduced_total", {150, 100, 8}, {230, 8}, {0, 0, 1}},
-                      SplitCase{"return_beside_a_sale", {-10, 30}, {-10, 30}, {0, 1}},
-                      // A sale whose lines are gone keeps none; the other keeps its own.
-                      SplitCase{"a_sale_without_lines", {12}, {5, 12}, {1}},
-                      SplitCase{"one_sale", {1, 2, 3}, {6}, {0, 0, 0}},
-                      SplitCase{"no_lines", {}, {5, 5}, {}}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SplitLines,
+                         ::testing::Values(SplitCase{"exact", {20, 20, 30}, {20, 50}, {0, 1, 1}},
+                                           SplitCase{"same_amounts", {10, 10}, {10, 10}, {0, 1}},
+                                           // A threshold reduction leaves a sale's total below its lines.
+                                           SplitCase{"reduced_total", {150, 100, 8}, {230, 8}, {0, 0, 1}},
+                                           SplitCase{"return_beside_a_sale", {-10, 30}, {-10, 30}, {0, 1}},
+                                           // A sale whose lines are gone keeps none; the other keeps its own.
+                                           SplitCase{"a_sale_without_lines", {12}, {5, 12}, {1}},
+                                           SplitCase{"one_sale", {1, 2, 3}, {6}, {0, 0, 0}},
+                                           SplitCase{"no_lines", {}, {5, 5}, {}}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(YearText, TheBoxReachesTheCurrentYear) {
   const QStringList years = YearChoices(2031);
@@ -267,8 +299,10 @@ TEST(YearText, Parsing) {
 }
 
 TEST_F(StatisticsTest, StockPerClassLeavesOutEmptyStockAndZeroPrices) {
-  AddGoods(shop.conn(), {.barcode = "F1", .name = "赠品", .price = 0, .costprice = 0, .className = "赠品", .amount = 4});
-  AddGoods(shop.conn(), {.barcode = "H1", .name = "旧货", .price = 5, .className = "饮料", .amount = 9, .hide = -1});
+  AddGoods(shop.conn(),
+           {.barcode = "F1", .name = "赠品", .price = 0, .costprice = 0, .className = "赠品", .amount = 4});
+  AddGoods(shop.conn(),
+           {.barcode = "H1", .name = "旧货", .price = 5, .className = "饮料", .amount = 9, .hide = -1});
   const StockList s = StockByClass(shop.conn());
   ASSERT_EQ(s.rows.size(), 3u);  // 饮料, 赠品, 未分类 (gum has no stock)
   EXPECT_EQ(s.rows[0].className, "饮料");

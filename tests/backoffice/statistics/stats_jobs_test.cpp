@@ -1,5 +1,7 @@
 // The statistics jobs' connection: kept from one job to the next, let go
 // while the file is replaced or reset, opened again by the next job.
+#include "backoffice/shared/stats_jobs.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -7,7 +9,6 @@
 #include <optional>
 
 #include "backoffice/shared/maintenance/maintenance_jobs.h"
-#include "backoffice/shared/stats_jobs.h"
 #include "common/core/db/backup.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
@@ -40,7 +41,9 @@ class StatsJobsTest : public BoTest {
     auto seen = std::make_shared<std::optional<Seen>>();
     theJobs().run(
         QStringLiteral("name"),
-        [](db::Connection& c) { return Seen{c.handle(), c.scalarText("SELECT shop_name FROM shop_info")}; },
+        [](db::Connection& c) {
+          return Seen{c.handle(), c.scalarText("SELECT shop_name FROM shop_info")};
+        },
         [seen](const Seen& s) { *seen = s; });
     EXPECT_TRUE(WaitFor([&] { return seen->has_value() && !jobs->working(); }));
     return seen->value_or(Seen{});
@@ -70,7 +73,10 @@ TEST_F(StatsJobsTest, TheSecondJobRunsOnTheFirstJobsConnection) {
   bo::StatsJobs otherJobs(dm->jobConnection(), &other, nullptr);
   auto seen = std::make_shared<std::optional<Seen>>();
   otherJobs.run(
-      QStringLiteral("name"), [](db::Connection& c) { return Seen{c.handle(), {}}; },
+      QStringLiteral("name"),
+      [](db::Connection& c) {
+        return Seen{c.handle(), {}};
+      },
       [seen](const Seen& s) { *seen = s; });
   ASSERT_TRUE(WaitFor([&] { return seen->has_value(); }));
   EXPECT_EQ((*seen)->handle, first.handle);
@@ -108,7 +114,8 @@ TEST_F(StatsJobsTest, AfterAnInitialisationTheNextJobOpensAnew) {
 TEST_F(StatsJobsTest, AFailedJobDoesNotHandItsConnectionOn) {
   runJob();
   theJobs().run(
-      QStringLiteral("bad"), [](db::Connection& c) { return c.scalarText("SELECT no_such_column FROM shop_info"); },
+      QStringLiteral("bad"),
+      [](db::Connection& c) { return c.scalarText("SELECT no_such_column FROM shop_info"); },
       [](const std::string&) { ADD_FAILURE() << "a failed job shows no result"; });
   ASSERT_TRUE(WaitFor([&] { return !jobs->working(); }));
   EXPECT_FALSE(prompter.boxes().empty());  // the error box

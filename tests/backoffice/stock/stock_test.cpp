@@ -1,7 +1,8 @@
 // Stock-in (new items, restocks, the average cost) and stock movements.
+#include "common/services/stock/stock.h"
+
 #include <gtest/gtest.h>
 
-#include "common/services/stock/stock.h"
 #include "tests/support/core/order_fixture.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -14,7 +15,8 @@ class StockTest : public ::testing::Test {
  protected:
   db::Connection& c() { return shop.conn(); }
   std::string row(int64_t id) {
-    return c().scalarText("SELECT costprice || '|' || amount || '|' || hide FROM goods WHERE goods_id = ?", id);
+    return c().scalarText("SELECT costprice || '|' || amount || '|' || hide FROM goods WHERE goods_id = ?",
+                          id);
   }
   bo::StockInInput restock(int64_t id, const char* cost, const char* qty, bool avg) {
     bo::StockInInput in;
@@ -44,14 +46,15 @@ TEST(AverageCostTest, Cases) {
       {"new item", 0, 0, 7.5, 4, true, 75000},
       {"sum zero keeps the typed cost", 10, 0, 9, 0, true, 90000},
       {"sum below zero keeps the typed cost", 10, 2, 9, -5, true, 90000},
-      {"half to even down", 0.0001, 1, 0, 1, true, 0},       // 0.5 units
-      {"half to even up", 0.0003, 1, 0, 1, true, 2},         // 1.5 units
+      {"half to even down", 0.0001, 1, 0, 1, true, 0},  // 0.5 units
+      {"half to even up", 0.0003, 1, 0, 1, true, 2},    // 1.5 units
       {"thirds", 1, 1, 2, 2, true, 16667},
   };
   for (const Row& r : rows)
-    EXPECT_EQ(bo::AverageCost(Money::FromDouble(r.oldCost), r.oldAmount, Money::FromDouble(r.cost), r.qty, r.avg)
-                  .units(),
-              r.units)
+    EXPECT_EQ(
+        bo::AverageCost(Money::FromDouble(r.oldCost), r.oldAmount, Money::FromDouble(r.cost), r.qty, r.avg)
+            .units(),
+        r.units)
         << r.name;
 }
 
@@ -79,10 +82,11 @@ TEST_F(StockTest, NewItemIsStoredWithItsFieldsAndMessage) {
   const bo::StockInResult r = bo::SaveStockIn(c(), in, true, kToday);
   ASSERT_TRUE(r.ok) << r.message.toStdString();
   EXPECT_EQ(r.message, QStringLiteral("条码为：6901名称为\"果汁\"的商品已入库。"));
-  EXPECT_EQ(c().scalarText("SELECT barcode || '|' || costprice || '|' || amount || '|' || addup_rate || '|' || "
-                           "ticheng || '|' || in_date || '|' || g_type || hide FROM goods WHERE goods_id = ?",
-                           r.goodsId),
-            "6901|3.2|10.0|3.0|10%|2026-03-01|10");
+  EXPECT_EQ(
+      c().scalarText("SELECT barcode || '|' || costprice || '|' || amount || '|' || addup_rate || '|' || "
+                     "ticheng || '|' || in_date || '|' || g_type || hide FROM goods WHERE goods_id = ?",
+                     r.goodsId),
+      "6901|3.2|10.0|3.0|10%|2026-03-01|10");
 }
 
 TEST_F(StockTest, RestockCases) {
@@ -105,8 +109,8 @@ TEST_F(StockTest, RestockCases) {
       {"sum 0", 10, 0, 0, "8", "0", true, true, "8.0|0.0|0"},
   };
   for (const Row& r : rows) {
-    const int64_t id = AddGoods(c(), {.barcode = "690", .name = "水", .costprice = r.cost, .amount = r.amount,
-                                      .hide = r.hide});
+    const int64_t id = AddGoods(
+        c(), {.barcode = "690", .name = "水", .costprice = r.cost, .amount = r.amount, .hide = r.hide});
     const bo::StockInResult s = bo::SaveStockIn(c(), restock(id, r.typed, r.qty, r.avg), r.admin, kToday);
     ASSERT_TRUE(s.ok) << r.name << s.message.toStdString();
     EXPECT_EQ(row(id), r.stored) << r.name;
@@ -185,7 +189,8 @@ TEST_F(StockTest, TheStockInBoundsItsQuantityAndTakesAWholePointsRate) {
   bo::StockInInput in = restock(id, "1", "99999", false);
   in.rateText = "150";  // no cap at 100: yuan per point
   ASSERT_TRUE(bo::SaveStockIn(c(), in, true, kToday).ok);
-  EXPECT_EQ(c().scalarText("SELECT amount || '|' || addup_rate FROM goods WHERE goods_id = ?", id), "100048.0|150.0");
+  EXPECT_EQ(c().scalarText("SELECT amount || '|' || addup_rate FROM goods WHERE goods_id = ?", id),
+            "100048.0|150.0");
 }
 
 TEST_F(StockTest, AMovementIsBoundedLikeATillLine) {
@@ -218,7 +223,8 @@ TEST_F(StockTest, MovementsChangeTheStockTogetherWithTheirRow) {
   }
   EXPECT_EQ(c().scalarText("SELECT group_concat(barcode || name || guige || goods_id || amount || reason || "
                            "change_date, ';') FROM goodschange"),
-            "690水1L" + std::to_string(id) + "3.0损坏2026-03-01;690水1L" + std::to_string(id) + "-2.0损坏2026-03-01");
+            "690水1L" + std::to_string(id) + "3.0损坏2026-03-01;690水1L" + std::to_string(id) +
+                "-2.0损坏2026-03-01");
   const int64_t first = std::get<int64_t>(*c().scalar("SELECT min(rowid) FROM goodschange"));
   EXPECT_TRUE(bo::DeleteMovement(c(), first));
   EXPECT_EQ(c().scalarText("SELECT amount FROM goods WHERE goods_id = ?", id), "9");

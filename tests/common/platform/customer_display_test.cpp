@@ -1,16 +1,15 @@
 // Customer display: the command bytes, and the real port path through a
 // pseudo-terminal standing in for the serial line.
-#include <gtest/gtest.h>
+#include "platform/customer_display.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
-
-#include "platform/customer_display.h"
 
 namespace shop::platform {
 namespace {

@@ -1,9 +1,9 @@
 // Key codes of the till's shortcut settings and the names shown for them.
+#include "platform/keycodes.h"
+
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
-
-#include "platform/keycodes.h"
 
 namespace shop::platform {
 namespace {

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <functional>
 
@@ -84,11 +83,14 @@ TEST(Desktop, AnAddressNothingCanOpenIsNamedInAWarning) {
   };
   for (const Row& r : {Row{"web page", "https://example.com/dx/reg.htm",
                            "无法打开网页，电脑上没有可用的浏览器：\nhttps://example.com/dx/reg.htm"},
-                       Row{"file path", "/tmp/shop/output.txt", "无法打开文件，电脑上没有能打开它的程序：\n/tmp/shop/output.txt"},
-                       Row{"file url", "file:///tmp/shop/库存.xlsx", "无法打开文件，电脑上没有能打开它的程序：\n/tmp/shop/库存.xlsx"},
+                       Row{"file path", "/tmp/shop/output.txt",
+                           "无法打开文件，电脑上没有能打开它的程序：\n/tmp/shop/output.txt"},
+                       Row{"file url", "file:///tmp/shop/库存.xlsx",
+                           "无法打开文件，电脑上没有能打开它的程序：\n/tmp/shop/库存.xlsx"},
                        Row{"empty", "  ", "地址无效，无法打开：  "}}) {
     prompter.clear();
-    EXPECT_FALSE(platform::OpenUrl(QString::fromUtf8(r.address))) << r.name;  // the tests' opener opens nothing
+    EXPECT_FALSE(platform::OpenUrl(QString::fromUtf8(r.address)))
+        << r.name;  // the tests' opener opens nothing
     ASSERT_EQ(prompter.count(), 1) << r.name;
     EXPECT_EQ(prompter.last().kind, ui::BoxKind::Warning) << r.name;
     EXPECT_EQ(prompter.lastText().toStdString(), r.warning) << r.name;

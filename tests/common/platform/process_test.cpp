@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "platform/process.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-
-#include "platform/process.h"
 
 using namespace shop;
 
@@ -16,6 +15,7 @@ TEST(IsProcessRunning, OwnNameInAnyCaseWithOrWithoutExe) {
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
   for (const std::string& name : {own, upper, own + ".exe", upper + ".EXE"})
     EXPECT_TRUE(IsProcessRunning(name)) << name;
-  for (const std::string& name : {std::string(), std::string(".exe"), own + "x", std::string("no_such_program_here")})
+  for (const std::string& name :
+       {std::string(), std::string(".exe"), own + "x", std::string("no_such_program_here")})
     EXPECT_FALSE(IsProcessRunning(name)) << name;
 }

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 
-#include "platform/single_instance.h"
 #include "tests/support/core/env_guard.h"
 
 using namespace shop;

@@ -1,10 +1,11 @@
 // SMS gateway: the start-up probe of the stored account, the server list, the
 // missing plug-in, and the lists the gateway fills.
+#include "platform/sms_gateway.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
-#include "platform/sms_gateway.h"
 #include "tests/support/fake_sms_gateway.h"
 
 namespace shop::platform {
@@ -30,8 +31,8 @@ TEST(SmsProbe, Table) {
       {"9 units: less than one message", "shop", false, kSmsOk, 9, true, false, std::nullopt, full},
       {"10 units: one message", "shop", false, kSmsOk, 10, true, true, -1, full},
       {"negative credit", "shop", false, kSmsOk, -20, true, false, std::nullopt, full},
-      {"already usable, no credit: kept, not written", "shop", true, kSmsOk, 0, true, true,
-       std::nullopt, full},
+      {"already usable, no credit: kept, not written", "shop", true, kSmsOk, 0, true, true, std::nullopt,
+       full},
       {"already usable, no user", "", true, kSmsOk, 0, false, true, std::nullopt, {}},
   };
   for (const ProbeCase& c : cases) {

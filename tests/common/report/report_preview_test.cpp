@@ -1,20 +1,21 @@
 // A long report laid out page by page: the layout in steps, and the preview
 // that lays it out on the task pool and shows each page as it comes.
+#include "common/report/report_preview.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <memory>
 
 #include "common/core/background.h"
 #include "common/report/report_document.h"
-#include "common/report/report_preview.h"
 #include "common/report/report_template.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -146,7 +147,8 @@ TEST(ReportPreviewTest, PagesShowWhileTheRestIsLaidOutOffTheWindowsThread) {
   EXPECT_EQ(Texts(preview.document().pages), Texts(whole.doc->pages));
   EXPECT_EQ(preview.document().pages[0].texts().last(), "1/" + QString::number(preview.pageCount()));
   EXPECT_TRUE(preview.findChild<QPushButton*>("printBtn")->isEnabled());
-  EXPECT_EQ(preview.findChild<QLabel*>("pageLbl")->text(), "第 1 页 / 共 " + QString::number(preview.pageCount()) + " 页");
+  EXPECT_EQ(preview.findChild<QLabel*>("pageLbl")->text(),
+            "第 1 页 / 共 " + QString::number(preview.pageCount()) + " 页");
 }
 
 int PdfPageCount(const QString& path) {

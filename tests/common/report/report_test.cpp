@@ -63,7 +63,8 @@ struct ReaderCase {
 TEST(ReportTemplate, ReaderTable) {
   const ReaderCase cases[] = {
       {"good", kGood, true, "", 0},
-      {"unknown band", "<report>\n<band type=\"groupHeader\" height=\"5\"/>\n</report>", false, "未知的带区类型", 2},
+      {"unknown band", "<report>\n<band type=\"groupHeader\" height=\"5\"/>\n</report>", false,
+       "未知的带区类型", 2},
       {"data band without dataset", "<report>\n<band type=\"masterData\" height=\"5\"/>\n</report>", false,
        "dataset", 2},
       {"broken XML", "<report>\n<band type=\"title\" height=\"5\">\n</report>", false, "XML", 3},
@@ -113,7 +114,8 @@ TEST(ReportLayout, DetailLinesUnderTheirMasterAndPageNumbers) {
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r.doc->pages.size(), 1u);
   const QStringList texts = r.doc->pages[0].texts();
-  EXPECT_EQ(texts, QStringList({"标题", "A0", "￥1.50", "甲0", "乙0", "A1", "￥1.50", "甲1", "乙1", "合计￥3.00", "1/1"}));
+  EXPECT_EQ(texts, QStringList({"标题", "A0", "￥1.50", "甲0", "乙0", "A1", "￥1.50", "甲1", "乙1",
+                                "合计￥3.00", "1/1"}));
   // The first line of the first order sits right below its master row.
   const auto& items = r.doc->pages[0].items;
   EXPECT_DOUBLE_EQ(items[0].rect.top(), 10);
@@ -216,12 +218,15 @@ TEST(ShippedTemplates, DayReportListsEachOrdersLinesUnderIt) {
   const int64_t tea = AddGoods(c, {.barcode = "T1", .name = "红茶", .price = 10, .guige = "500ml"});
   for (int i = 0; i < 30; ++i)
     AddOrder(c, {.orderId = QStringLiteral("603101%1").arg(i, 5, 10, QLatin1Char('0')).toStdString(),
-                 .date = "2026-03-10 10:00:00", .seller = "管理员", .salesId = i == 0 ? 1 : 0,
+                 .date = "2026-03-10 10:00:00",
+                 .seller = "管理员",
+                 .salesId = i == 0 ? 1 : 0,
                  .lines = {{tea, "T1", 1, 10}, {tea, "T1", 2, 18}}});
   const stats::DayReport data = stats::DayReportData(c, QDate(2026, 3, 10), QString());
   report::ReportData bound = bo::DayReportBinding(data, QDate(2026, 3, 10));
   bound.add(bo::SettingDataset(c));
-  const TemplateResult tmpl = ReadTemplate(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/dayReport.xrpt"));
+  const TemplateResult tmpl =
+      ReadTemplate(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/dayReport.xrpt"));
   ASSERT_TRUE(tmpl.ok()) << tmpl.error.text().toStdString();
   const PrepareResult r = Prepare(*tmpl.tmpl, bound);
   ASSERT_TRUE(r.ok()) << r.error.text().toStdString();
@@ -231,8 +236,10 @@ TEST(ShippedTemplates, DayReportListsEachOrdersLinesUnderIt) {
   const qsizetype order = first.indexOf("60310100000");
   ASSERT_GE(order, 0);
   EXPECT_EQ(first[order + 3], "小王");  // Sales_name
-  EXPECT_EQ(first.mid(order + 7, 7), QStringList({"T1", "红茶", "500ml", "1", "￥10.00", "100.00", "￥10.00"}));
-  EXPECT_EQ(first.mid(order + 14, 7), QStringList({"T1", "红茶", "500ml", "2", "￥10.00", "90.00", "￥18.00"}));
+  EXPECT_EQ(first.mid(order + 7, 7),
+            QStringList({"T1", "红茶", "500ml", "1", "￥10.00", "100.00", "￥10.00"}));
+  EXPECT_EQ(first.mid(order + 14, 7),
+            QStringList({"T1", "红茶", "500ml", "2", "￥10.00", "90.00", "￥18.00"}));
   EXPECT_TRUE(r.doc->pages.back().texts().contains("合计："));
 }
 
@@ -253,7 +260,8 @@ TEST(ShippedTemplates, EveryStemReadsAndLaysOutEmpty) {
   for (Stem& s : stems) {
     SCOPED_TRACE(s.stem);
     s.data.add(bo::SettingDataset(c));
-    const TemplateResult t = ReadTemplate(TemplatePath(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/"), s.stem));
+    const TemplateResult t =
+        ReadTemplate(TemplatePath(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/"), s.stem));
     ASSERT_TRUE(t.ok()) << t.error.text().toStdString();
     const PrepareResult r = Prepare(*t.tmpl, s.data);
     ASSERT_TRUE(r.ok()) << r.error.text().toStdString();
@@ -278,7 +286,8 @@ TEST(ShippedTemplates, EveryTitleStandsAboveItsColumnHeadings) {
   for (Stem& s : stems) {
     SCOPED_TRACE(s.stem);
     s.data.add(bo::SettingDataset(c));
-    const TemplateResult t = ReadTemplate(TemplatePath(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/"), s.stem));
+    const TemplateResult t =
+        ReadTemplate(TemplatePath(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/"), s.stem));
     ASSERT_TRUE(t.ok()) << t.error.text().toStdString();
     const TemplateBand* title = t.tmpl->band(BandType::Title);
     const TemplateBand* header = t.tmpl->band(BandType::PageHeader);
@@ -289,7 +298,8 @@ TEST(ShippedTemplates, EveryTitleStandsAboveItsColumnHeadings) {
     const auto& items = r.doc->pages[0].items;
     ASSERT_GE(items.size(), title->items.size() + header->items.size());
     const double titleBottom = t.tmpl->margin + title->height;
-    for (size_t i = 0; i < title->items.size(); ++i) EXPECT_LE(items[i].rect.bottom(), titleBottom + 1e-6) << i;
+    for (size_t i = 0; i < title->items.size(); ++i)
+      EXPECT_LE(items[i].rect.bottom(), titleBottom + 1e-6) << i;
     for (size_t i = 0; i < header->items.size(); ++i)
       EXPECT_GE(items[title->items.size() + i].rect.top(), titleBottom - 1e-6) << i;
   }
@@ -299,8 +309,8 @@ TEST(ShippedTemplates, BuiltInWhereTheFolderHasNoneAndTheFoldersOwnWins) {
   QTemporaryDir dir;
   const QString folder = dir.path() + QLatin1Char('/');
   // An empty program folder still has every report.
-  for (const char* stem : {bo::kDayReport, bo::kMonthReport, bo::kTopReport, bo::kYearReport, bo::kAlarmReport,
-                           "saleReport"}) {
+  for (const char* stem :
+       {bo::kDayReport, bo::kMonthReport, bo::kTopReport, bo::kYearReport, bo::kAlarmReport, "saleReport"}) {
     const TemplateResult t = ReadReportTemplate(folder, QString::fromLatin1(stem));
     ASSERT_TRUE(t.ok()) << stem << ": " << t.error.text().toStdString();
     EXPECT_FALSE(t.tmpl->bands.empty()) << stem;

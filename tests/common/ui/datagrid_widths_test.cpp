@@ -22,13 +22,15 @@ class GridWidthsTest : public ::testing::Test {
     model.setHorizontalHeaderLabels({QStringLiteral("条码"), QStringLiteral("日期"), QStringLiteral("名称"),
                                      QStringLiteral("平均毛利率"), QStringLiteral("毛利润")});
     add("6901234567892", "2026-03-01 12:34:56", "矿泉水", "100.00%", "￥12,345.67");
-    add("A1", "2026-03-02", "长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长的名字", "5.00%", "￥1.00");
+    add("A1", "2026-03-02", "长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长长的名字",
+        "5.00%", "￥1.00");
     grid.setModel(&model);
   }
   void add(const char* code, const char* date, const char* name, const char* rate, const char* money) {
     QList<QStandardItem*> row;
     for (const char* t : {code, date, name, rate, money}) row << new QStandardItem(QString::fromUtf8(t));
-    for (int c : {kRate, kMoney}) row[c]->setData(int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    for (int c : {kRate, kMoney})
+      row[c]->setData(int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
     model.appendRow(row);
   }
   void showAt(int width) {
@@ -56,10 +58,11 @@ TEST_F(GridWidthsTest, CellsTitlesAndFootersShowWhole) {
     int column;
     QString text;
   };
-  for (const Row& r : {Row{"13-digit barcode", kCode, "6901234567892"}, Row{"date and time", kDate, "2026-03-01 12:34:56"},
-                       Row{"money", kMoney, QStringLiteral("￥12,345.67")},
-                       Row{"title", kRate, QStringLiteral("平均毛利率")},
-                       Row{"footer", kName, QStringLiteral("会员数:100000")}})
+  for (const Row& r :
+       {Row{"13-digit barcode", kCode, "6901234567892"}, Row{"date and time", kDate, "2026-03-01 12:34:56"},
+        Row{"money", kMoney, QStringLiteral("￥12,345.67")},
+        Row{"title", kRate, QStringLiteral("平均毛利率")},
+        Row{"footer", kName, QStringLiteral("会员数:100000")}})
     EXPECT_GE(grid.columnWidth(r.column), textWidth(r.text) + 8) << r.name;
   // A long name stops at the cap; it is cut, not the grid.
   EXPECT_LE(grid.columnWidth(kName), DataGrid::kFitMaxWidth);
@@ -96,7 +99,8 @@ TEST_F(GridWidthsTest, StretchedColumnsShareTheRoomLeftAndScrollWhenThereIsNone)
     total += grid.columnWidth(c);
   }
   EXPECT_EQ(total, grid.viewport()->width());
-  EXPECT_EQ(grid.columnWidth(kDate) - grid.fittedWidth(kDate), grid.columnWidth(kCode) - grid.fittedWidth(kCode));
+  EXPECT_EQ(grid.columnWidth(kDate) - grid.fittedWidth(kDate),
+            grid.columnWidth(kCode) - grid.fittedWidth(kCode));
 }
 
 TEST_F(GridWidthsTest, APageWidthIsAFloorAndNewRowsOnlyWiden) {

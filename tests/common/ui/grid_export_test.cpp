@@ -1,15 +1,16 @@
 // The shared grid export: the cells a grid shows, numbers as numbers, and
 // the workbook read back from its sheet XML.
+#include "common/ui/grid_export.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QHeaderView>
-#include <QRegularExpression>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "common/ui/datagrid.h"
-#include "common/ui/grid_export.h"
 #include "common/ui/sqlrowmodel.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/scripted_prompter.h"
@@ -24,10 +25,12 @@ class GridExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& c = shop.conn();
-    c.exec("INSERT INTO goodschange (barcode, name, amount, reason, change_date, remark) VALUES (?,?,?,?,?,?)",
-           "690001", "矿泉水", 3.0, "损坏", "2026-03-01", "");
-    c.exec("INSERT INTO goodschange (barcode, name, amount, reason, change_date, remark) VALUES (?,?,?,?,?,?)",
-           "690002", "薯片", 2.5, "赠送", "2026-03-02", "送客户");
+    c.exec(
+        "INSERT INTO goodschange (barcode, name, amount, reason, change_date, remark) VALUES (?,?,?,?,?,?)",
+        "690001", "矿泉水", 3.0, "损坏", "2026-03-01", "");
+    c.exec(
+        "INSERT INTO goodschange (barcode, name, amount, reason, change_date, remark) VALUES (?,?,?,?,?,?)",
+        "690002", "薯片", 2.5, "赠送", "2026-03-02", "送客户");
     model.setConnection(&c);
     model.setColumns({{"barcode", "商品条码"},
                       {"name", "商品名称"},
@@ -35,8 +38,9 @@ class GridExportTest : public ::testing::Test {
                       {"price", "金额", ColumnKind::Money},
                       {"flag", "特价", ColumnKind::Flag},
                       {"remark", "备注"}});
-    model.setQuery("SELECT barcode, name, amount, amount * 4.125 AS price, "
-                   "CASE WHEN amount > 2.9 THEN -1 ELSE 0 END AS flag, remark FROM goodschange ORDER BY change_id");
+    model.setQuery(
+        "SELECT barcode, name, amount, amount * 4.125 AS price, "
+        "CASE WHEN amount > 2.9 THEN -1 ELSE 0 END AS flag, remark FROM goodschange ORDER BY change_id");
     model.refresh();
     grid.setModel(&model);
     grid.setFooterText(0, QStringLiteral("合计:"));
@@ -53,8 +57,9 @@ TEST_F(GridExportTest, ShownColumnsAndValuesWithNumbersAsNumbers) {
   const ui::ExportTable t = ui::GridExportTable(grid);
   EXPECT_EQ(t.captions, (QStringList{"商品条码", "异动数量", "金额", "特价", "备注"}));
   ASSERT_EQ(t.rows.size(), 2u);
-  EXPECT_EQ(t.rows[0], (std::vector<ExportCell>{ExportCell::Text("690001"), ExportCell::Num(3),
-                                                ExportCell::MoneyCell(12.375), ExportCell::Text("√"), ExportCell{}}));
+  EXPECT_EQ(t.rows[0],
+            (std::vector<ExportCell>{ExportCell::Text("690001"), ExportCell::Num(3),
+                                     ExportCell::MoneyCell(12.375), ExportCell::Text("√"), ExportCell{}}));
   EXPECT_EQ(t.rows[1][4], ExportCell::Text("送客户"));
   EXPECT_EQ(t.rows[1][3], ExportCell{});
   EXPECT_EQ(t.footer, (std::vector<ExportCell>{ExportCell::Text("合计:"), ExportCell::Num(5.5), ExportCell{},
@@ -83,7 +88,8 @@ TEST_F(GridExportTest, WorkbookSheetHoldsTextsAndNumbers) {
   strings.start("unzip", {"-p", path, "xl/sharedStrings.xml"});
   ASSERT_TRUE(strings.waitForFinished(10000));
   const QString shared = QString::fromUtf8(strings.readAllStandardOutput());
-  for (const char* s : {"商品条码", "矿泉水", "送客户", "合计:"}) EXPECT_TRUE(shared.contains(QString::fromUtf8(s))) << s;
+  for (const char* s : {"商品条码", "矿泉水", "送客户", "合计:"})
+    EXPECT_TRUE(shared.contains(QString::fromUtf8(s))) << s;
 }
 
 TEST_F(GridExportTest, UnwritablePathShowsAnErrorAndOffersNothing) {

@@ -13,7 +13,8 @@ namespace shop::ui {
 TEST(GuardDbErrorTest, DatabaseErrorsAreShownAsOurMessages) {
   test::ScriptedPrompter prompter;
   test::TempShop shop;
-  EXPECT_FALSE(Guarded([] { throw db::DbError(SQLITE_BUSY, "database is locked", "UPDATE member SET x=1"); }));
+  EXPECT_FALSE(
+      Guarded([] { throw db::DbError(SQLITE_BUSY, "database is locked", "UPDATE member SET x=1"); }));
   EXPECT_EQ(prompter.lastText(), QStringLiteral("数据库正忙，请稍后再试"));
   EXPECT_FALSE(Guarded([&] { shop.conn().exec("UPDATE no_such_table SET a=?", 1); }));
   EXPECT_EQ(prompter.lastText(), QStringLiteral("数据库操作失败，请重试"));

@@ -56,7 +56,9 @@ class BackgroundReadTest : public ::testing::Test {
         kFirst);
   }
 
-  static bool WaitRead(SqlRowModel& m) { return QTest::qWaitFor([&m] { return !m.isReading(); }, 10000); }
+  static bool WaitRead(SqlRowModel& m) {
+    return QTest::qWaitFor([&m] { return !m.isReading(); }, 10000);
+  }
 
   static QStringList Ids(const SqlRowModel& m) {
     QStringList out;
@@ -148,8 +150,8 @@ TEST_F(BackgroundReadTest, AShortListIsReadWholeAtOnce) {
 TEST_F(BackgroundReadTest, AReadThatFailsSaysSoAndKeepsTheFirstScreen) {
   SqlRowModel m;
   setUp(m);
-  m.setReadInBackground([]() -> std::unique_ptr<db::Connection> { throw db::DbError(5, "database is locked"); },
-                        kFirst);
+  m.setReadInBackground(
+      []() -> std::unique_ptr<db::Connection> { throw db::DbError(5, "database is locked"); }, kFirst);
   QSignalSpy failed(&m, &SqlRowModel::readFailed);
   m.refresh();
   ASSERT_TRUE(WaitRead(m));

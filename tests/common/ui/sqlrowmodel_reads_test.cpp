@@ -62,7 +62,8 @@ class SqlRowModelReadsTest : public ::testing::Test {
     model.setTable(QStringLiteral("member"));
     ColumnSpec points{QString(), QStringLiteral("可用积分"), ColumnKind::Number};
     points.calculate = [](const RowView& r) {
-      return QVariant(r.value(QStringLiteral("addup")).toDouble() - r.value(QStringLiteral("exchange")).toDouble());
+      return QVariant(r.value(QStringLiteral("addup")).toDouble() -
+                      r.value(QStringLiteral("exchange")).toDouble());
     };
     points.reads = {QStringLiteral("addup"), QStringLiteral("exchange")};
     model.setColumns({
@@ -99,9 +100,11 @@ TEST_F(SqlRowModelReadsTest, ReadsTheShownFieldsThoseItsCalculationsReadAndTheDe
   StatementLog log(*conn);
   model.refresh();
   std::vector<std::string> sql = log.take();
-  const auto list = std::find_if(sql.begin(), sql.end(), [](const std::string& s) { return s.rfind("SELECT rowid", 0) == 0; });
+  const auto list = std::find_if(sql.begin(), sql.end(),
+                                 [](const std::string& s) { return s.rfind("SELECT rowid", 0) == 0; });
   ASSERT_NE(list, sql.end());
-  for (const char* f : {"card_id", "name", "balance", "addup", "exchange", "tel"}) EXPECT_TRUE(Has(*list, f)) << f;
+  for (const char* f : {"card_id", "name", "balance", "addup", "exchange", "tel"})
+    EXPECT_TRUE(Has(*list, f)) << f;
   for (const char* f : {"remark", "pic"}) EXPECT_FALSE(Has(*list, f)) << f;
 
   // What was read answers without another statement.
@@ -141,7 +144,8 @@ TEST_F(SqlRowModelReadsTest, AFieldOfARowPostedOutsideTheFilterIsReadByItsRowid)
 }
 
 TEST_F(SqlRowModelReadsTest, ABlobIsReadOnlyWhenAColumnShowsIt) {
-  model.setColumns({{QStringLiteral("card_id"), QStringLiteral("卡号")}, {QStringLiteral("pic"), QStringLiteral("头像")}});
+  model.setColumns(
+      {{QStringLiteral("card_id"), QStringLiteral("卡号")}, {QStringLiteral("pic"), QStringLiteral("头像")}});
   StatementLog log(*conn);
   model.refresh();
   const std::vector<std::string> sql = log.take();
@@ -195,39 +199,44 @@ TEST_P(FooterSumsTest, StayWhatAFreshCountGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, FooterSumsTest,
-    ::testing::Values(
-        EditCase{"typed_into_the_buffer",
-                 [](SqlRowModel& m) { ASSERT_TRUE(m.setData(m.index(1, 2), QStringLiteral("100.5"))); }},
-        EditCase{"calculation_follows_its_field",
-                 [](SqlRowModel& m) { m.setValue(0, QStringLiteral("addup"), 70); }},
-        EditCase{"cancelled",
-                 [](SqlRowModel& m) {
-                   ASSERT_TRUE(m.setData(m.index(1, 2), QStringLiteral("100")));
-                   m.cancel();
-                 }},
-        EditCase{"posted", [](SqlRowModel& m) {
-                   ASSERT_TRUE(m.setData(m.index(2, 2), QStringLiteral("0.125")));
-                   ASSERT_TRUE(m.post().ok);
-                 }},
-        EditCase{"refused_post_keeps_the_buffer", [](SqlRowModel& m) {
-                   m.setValue(2, QStringLiteral("balance"), 55.0);
-                   m.setValue(2, QStringLiteral("name"), QStringLiteral("拒绝"));
-                   EXPECT_FALSE(m.post().ok);
-                 }},
-        EditCase{"inserted_and_posted", [](SqlRowModel& m) {
-                   const int r = m.insert(0);
-                   m.setValue(r, QStringLiteral("balance"), 1.0);
-                   m.setValue(r, QStringLiteral("addup"), 4.0);
-                   ASSERT_TRUE(m.post().ok);
-                 }},
-        EditCase{"inserted_then_cancelled", [](SqlRowModel& m) {
-                   const int r = m.insert();
-                   m.setValue(r, QStringLiteral("balance"), 1.0);
-                   m.cancel();
-                 }},
-        EditCase{"deleted", [](SqlRowModel& m) { ASSERT_TRUE(m.removeRowAt(1).ok); }},
-        EditCase{"sorted", [](SqlRowModel& m) { m.sort(2, Qt::DescendingOrder); }},
-        EditCase{"read_again", [](SqlRowModel& m) { m.refresh(); }}),
+    ::testing::Values(EditCase{"typed_into_the_buffer",
+                               [](SqlRowModel& m) {
+                                 ASSERT_TRUE(m.setData(m.index(1, 2), QStringLiteral("100.5")));
+                               }},
+                      EditCase{"calculation_follows_its_field",
+                               [](SqlRowModel& m) { m.setValue(0, QStringLiteral("addup"), 70); }},
+                      EditCase{"cancelled",
+                               [](SqlRowModel& m) {
+                                 ASSERT_TRUE(m.setData(m.index(1, 2), QStringLiteral("100")));
+                                 m.cancel();
+                               }},
+                      EditCase{"posted",
+                               [](SqlRowModel& m) {
+                                 ASSERT_TRUE(m.setData(m.index(2, 2), QStringLiteral("0.125")));
+                                 ASSERT_TRUE(m.post().ok);
+                               }},
+                      EditCase{"refused_post_keeps_the_buffer",
+                               [](SqlRowModel& m) {
+                                 m.setValue(2, QStringLiteral("balance"), 55.0);
+                                 m.setValue(2, QStringLiteral("name"), QStringLiteral("拒绝"));
+                                 EXPECT_FALSE(m.post().ok);
+                               }},
+                      EditCase{"inserted_and_posted",
+                               [](SqlRowModel& m) {
+                                 const int r = m.insert(0);
+                                 m.setValue(r, QStringLiteral("balance"), 1.0);
+                                 m.setValue(r, QStringLiteral("addup"), 4.0);
+                                 ASSERT_TRUE(m.post().ok);
+                               }},
+                      EditCase{"inserted_then_cancelled",
+                               [](SqlRowModel& m) {
+                                 const int r = m.insert();
+                                 m.setValue(r, QStringLiteral("balance"), 1.0);
+                                 m.cancel();
+                               }},
+                      EditCase{"deleted", [](SqlRowModel& m) { ASSERT_TRUE(m.removeRowAt(1).ok); }},
+                      EditCase{"sorted", [](SqlRowModel& m) { m.sort(2, Qt::DescendingOrder); }},
+                      EditCase{"read_again", [](SqlRowModel& m) { m.refresh(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlRowModelReadsTest, AGridBehindATitleProxySumsTheSameRows) {
@@ -250,7 +259,9 @@ TEST_F(SqlRowModelReadsTest, ASumOfACalculationFollowsWhatItDependsOnWhenTheOwne
   std::vector<ColumnSpec> cols = {{QStringLiteral("card_id"), QStringLiteral("卡号")}, {}};
   cols[1].caption = QStringLiteral("本月");
   cols[1].kind = ColumnKind::Money;
-  cols[1].calculate = [&rate](const RowView& r) { return QVariant(r.value(QStringLiteral("balance")).toDouble() * rate); };
+  cols[1].calculate = [&rate](const RowView& r) {
+    return QVariant(r.value(QStringLiteral("balance")).toDouble() * rate);
+  };
   model.setColumns(cols);
   model.refresh();
   DataGrid grid;
@@ -316,11 +327,15 @@ TEST_P(SortTest, MatchesTheRawOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Columns, SortTest,
     ::testing::Values(
-        SortCase{"codes", {std::string("VIP10"), std::string("VIP9"), std::string("A1"), std::string(""),
-                           std::string("VIP10"), std::string("0001")}},
-        SortCase{"letters_of_both_cases", {std::string("abc"), std::string("ABD"), std::string("Abc"), std::string("b")}},
-        SortCase{"names", {std::string("张三"), std::string("李四"), std::string("王五"), std::string("O'Brien")}},
-        SortCase{"dates", {std::string("2026-03-07"), std::string("2026-03-07 09:00:00"), std::string("2025-12-31")}},
+        SortCase{"codes",
+                 {std::string("VIP10"), std::string("VIP9"), std::string("A1"), std::string(""),
+                  std::string("VIP10"), std::string("0001")}},
+        SortCase{"letters_of_both_cases",
+                 {std::string("abc"), std::string("ABD"), std::string("Abc"), std::string("b")}},
+        SortCase{"names",
+                 {std::string("张三"), std::string("李四"), std::string("王五"), std::string("O'Brien")}},
+        SortCase{"dates",
+                 {std::string("2026-03-07"), std::string("2026-03-07 09:00:00"), std::string("2025-12-31")}},
         SortCase{"numbers_texts_and_nulls",
                  {int64_t{10}, 9.5, db::Null{}, std::string("8"), int64_t{-3}, db::Null{}, 1e300}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -336,7 +351,9 @@ TEST(SortCalculatedTest, ShortTextsOfACalculationSortByTheirValues) {
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
       " INSERT INTO t SELECT 601 - i FROM n;");
   for (const QString& prefix : {QStringLiteral("C"), QStringLiteral("c")}) {
-    const auto code = [prefix](int v) { return prefix + QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0')); };
+    const auto code = [prefix](int v) {
+      return prefix + QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
+    };
     ColumnSpec col{QString(), QStringLiteral("编码")};
     col.calculate = [code](const RowView& r) { return QVariant(code(r.value(QStringLiteral("v")).toInt())); };
     col.reads = {QStringLiteral("v")};
@@ -355,11 +372,14 @@ TEST(SortCalculatedTest, ShortTextsOfACalculationSortByTheirValues) {
 TEST(SortShortcutTest, CodesSortByBytesInEveryCollation) {
   QStringList codes = {"VIP0000010", "VIP000009", "A1", "", "0", "Z9", "AB", "A", "10", "9", "B0A"};
   QStringList bytes = codes;
-  std::sort(bytes.begin(), bytes.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
-  for (const QLocale& l : {QLocale(QLocale::Chinese, QLocale::China), QLocale::c(), QLocale(QLocale::English)}) {
+  std::sort(bytes.begin(), bytes.end(),
+            [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+  for (const QLocale& l :
+       {QLocale(QLocale::Chinese, QLocale::China), QLocale::c(), QLocale(QLocale::English)}) {
     QCollator collator(l);
     QStringList sorted = codes;
-    std::sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     EXPECT_EQ(sorted, bytes) << l.name().toStdString();
   }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -7,10 +10,6 @@
 #include "common/ui/moneyedit.h"
 #include "common/ui/ribbon.h"
 #include "common/ui/style.h"
-
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QComboBox>
 
 namespace shop::ui {
 namespace {
@@ -97,9 +96,12 @@ TEST(FlagCells, OnlyMinusOneIsChecked) {
     QVariant raw;
     bool checked;
   } rows[] = {
-      {"-1", QVariant(qlonglong(-1)), true}, {"-1.0 real", QVariant(-1.0), true},
-      {"text -1", QVariant(QString("-1")), true}, {"0", QVariant(qlonglong(0)), false},
-      {"1", QVariant(qlonglong(1)), false},   {"empty", QVariant(QString()), false},
+      {"-1", QVariant(qlonglong(-1)), true},
+      {"-1.0 real", QVariant(-1.0), true},
+      {"text -1", QVariant(QString("-1")), true},
+      {"0", QVariant(qlonglong(0)), false},
+      {"1", QVariant(qlonglong(1)), false},
+      {"empty", QVariant(QString()), false},
       {"NULL", QVariant(), false},
   };
   for (const auto& r : rows) EXPECT_EQ(shop::ui::FlagIsSet(r.raw), r.checked) << r.name;

@@ -1,10 +1,11 @@
+#include "common/core/db/backup.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <atomic>
 #include <thread>
 
-#include "common/core/db/backup.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"
 #include "tests/support/core/temp_shop.h"

@@ -1,6 +1,8 @@
 // Writers wait their turn: a write that finds the file busy is tried again as
 // a whole, within an overall bound, and a writer that never pauses lets a
 // waiting one in.
+#include "common/core/db/busy_retry.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -10,7 +12,6 @@
 #include <chrono>
 #include <thread>
 
-#include "common/core/db/busy_retry.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "tests/support/core/temp_shop.h"
@@ -31,13 +32,15 @@ std::unique_ptr<Connection> Program(const test::TempShop& shop) {
 }
 
 int64_t Total(Connection& c) {
-  return std::stoll(c.scalarText("SELECT CAST(total(amount) AS INTEGER) FROM goodschange WHERE reason = 'retry'"));
+  return std::stoll(
+      c.scalarText("SELECT CAST(total(amount) AS INTEGER) FROM goodschange WHERE reason = 'retry'"));
 }
 
 void AddOne(Connection& c, int64_t amount) {
   Transaction t(c);
-  c.exec("INSERT INTO goodschange (barcode, amount, reason, change_date) VALUES ('R', ?, 'retry', '2026-01-01')",
-         amount);
+  c.exec(
+      "INSERT INTO goodschange (barcode, amount, reason, change_date) VALUES ('R', ?, 'retry', '2026-01-01')",
+      amount);
   t.commit();
 }
 
@@ -105,7 +108,8 @@ TEST(BusyRetry, OtherErrorsAndWritesInsideATransactionAreNotRetried) {
     const char* name;
     bool inside;  // within a transaction the caller began
     int code;
-  } rows[] = {{"a constraint", false, SQLITE_CONSTRAINT}, {"busy inside the caller's transaction", true, SQLITE_BUSY}};
+  } rows[] = {{"a constraint", false, SQLITE_CONSTRAINT},
+              {"busy inside the caller's transaction", true, SQLITE_BUSY}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     std::unique_ptr<Transaction> outer;

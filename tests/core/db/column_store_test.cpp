@@ -54,7 +54,8 @@ TEST_F(ColumnStoreTest, TextsLongerThanABlockAndManySmallOnesKeepTheirBytes) {
   const std::string big(3 << 20, 'x');
   db::Transaction tx(*conn);
   conn->exec("INSERT INTO t VALUES ('before', ?, 'after')", big);
-  for (int i = 0; i < 30000; ++i) conn->exec("INSERT INTO t VALUES (?, ?, NULL)", "行" + std::to_string(i), i);
+  for (int i = 0; i < 30000; ++i)
+    conn->exec("INSERT INTO t VALUES (?, ?, NULL)", "行" + std::to_string(i), i);
   tx.commit();
   const ColumnStore s = Read();
   EXPECT_EQ(s.bytesAt(0, 1), big);

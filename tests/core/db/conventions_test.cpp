@@ -1,22 +1,29 @@
+#include "common/core/db/conventions.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
 
 #include "common/core/db/connection.h"
-#include "common/core/db/conventions.h"
 #include "tests/support/core/temp_shop.h"
 
 using namespace shop;
 using namespace shop::db;
 
 TEST(Conventions, Flags) {
-  struct Row { const char* text; bool yes; } rows[] = {
-      {"-1", true}, {" -1 ", true}, {"", false}, {"0", false}, {"1", false}, {"-1.0", false}, {"yes", false}};
+  struct Row {
+    const char* text;
+    bool yes;
+  } rows[] = {{"-1", true}, {" -1 ", true},  {"", false},   {"0", false},
+              {"1", false}, {"-1.0", false}, {"yes", false}};
   for (auto& r : rows) EXPECT_EQ(FlagIsYes(r.text), r.yes) << '"' << r.text << '"';
 }
 
 TEST(Conventions, PointsAndStoredValue) {
-  struct Row { const char* name; double addup, exchange, available; } rows[] = {
+  struct Row {
+    const char* name;
+    double addup, exchange, available;
+  } rows[] = {
       {"half_point_left", 10.5, 3, 7.5},
       {"fractional_exchange_cut", 12.5, 10.9, 2.5},
       {"negative_fraction_cut_toward_zero", 0, -1.5, 1},

@@ -30,8 +30,9 @@ void WritePair(Connection& c, int i) {
 
 // Some megabytes, so that the file takes several chunks.
 void Fill(Connection& c) {
-  c.execScript("CREATE TABLE pairs (a, b); CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-               "SELECT i+1 FROM n WHERE i < 4000) INSERT INTO filler SELECT randomblob(1000) FROM n;");
+  c.execScript(
+      "CREATE TABLE pairs (a, b); CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+      "SELECT i+1 FROM n WHERE i < 4000) INSERT INTO filler SELECT randomblob(1000) FROM n;");
 }
 
 // The writers' disk flushes are not what these tests are about.

@@ -1,5 +1,7 @@
 // What users are told about database errors: our words, never SQLite's text
 // or the statement.
+#include "common/core/db/db_errors.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -8,7 +10,6 @@
 #include <filesystem>
 
 #include "common/core/db/connection.h"
-#include "common/core/db/db_errors.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/user_error.h"
 #include "tests/support/core/temp_shop.h"
@@ -17,8 +18,13 @@ using namespace shop::db;
 using shop::test::TempShop;
 
 TEST(DbErrors, MessagesAreOursAndHoldNoSql) {
-  struct Row { const char* name; DbError error; const char* want; } rows[] = {
-      {"busy", DbError(SQLITE_BUSY, "database is locked", "UPDATE member SET balance=?"), "数据库正忙，请稍后再试"},
+  struct Row {
+    const char* name;
+    DbError error;
+    const char* want;
+  } rows[] = {
+      {"busy", DbError(SQLITE_BUSY, "database is locked", "UPDATE member SET balance=?"),
+       "数据库正忙，请稍后再试"},
       {"locked table", DbError(SQLITE_LOCKED, "database table is locked"), "数据库正忙，请稍后再试"},
       {"malformed", DbError(SQLITE_CORRUPT, "database disk image is malformed"),
        "数据库文件已损坏或不是本系统的数据库文件"},
@@ -28,7 +34,8 @@ TEST(DbErrors, MessagesAreOursAndHoldNoSql) {
       {"cannot open", DbError(SQLITE_CANTOPEN, "unable to open database file"), "无法打开数据库文件"},
       {"read-only", DbError(SQLITE_READONLY, "attempt to write a readonly database"),
        "数据库文件不能写入，请检查文件和文件夹的权限"},
-      {"other", DbError(SQLITE_ERROR, "no such table: shop_info", "SELECT * FROM shop_info"), "数据库操作失败，请重试"},
+      {"other", DbError(SQLITE_ERROR, "no such table: shop_info", "SELECT * FROM shop_info"),
+       "数据库操作失败，请重试"},
       {"unmarked text of ours", DbError(0, "数据库未连接"), "数据库操作失败，请重试"},
   };
   for (const auto& r : rows) EXPECT_EQ(DbErrorMessage(r.error), r.want) << r.name;
@@ -48,18 +55,29 @@ TEST(DbErrors, TheWrapperKeepsTheStatementOutOfWhat) {
 }
 
 TEST(DbErrors, OnlyUserErrorsKeepTheirText) {
-  struct Row { const char* name; std::string shown; const char* want; } rows[] = {
-      {"user refusal", ErrorMessage(shop::UserRefusal("无法写入打印设置文件 cash.ini")), "无法写入打印设置文件 cash.ini"},
-      {"marked logic error", ErrorMessage(shop::UserErrorOf<std::logic_error>("该列表不能删除")), "该列表不能删除"},
+  struct Row {
+    const char* name;
+    std::string shown;
+    const char* want;
+  } rows[] = {
+      {"user refusal", ErrorMessage(shop::UserRefusal("无法写入打印设置文件 cash.ini")),
+       "无法写入打印设置文件 cash.ini"},
+      {"marked logic error", ErrorMessage(shop::UserErrorOf<std::logic_error>("该列表不能删除")),
+       "该列表不能删除"},
       {"library text", ErrorMessage(std::logic_error("SqlRowModel: no field x")), "操作失败，发生内部错误"},
       // Not ours just because it is not ASCII: a library's or the system's localized text.
-      {"unmarked non-ascii", ErrorMessage(std::runtime_error("Permission denied: 拒绝访问")), "操作失败，发生内部错误"},
+      {"unmarked non-ascii", ErrorMessage(std::runtime_error("Permission denied: 拒绝访问")),
+       "操作失败，发生内部错误"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.shown, r.want) << r.name;
 }
 
 TEST(DbErrors, OpenFailureNamesTheFileTheReasonAndTheNewestBackup) {
-  struct Row { const char* name; QByteArray content; const char* reason; } rows[] = {
+  struct Row {
+    const char* name;
+    QByteArray content;
+    const char* reason;
+  } rows[] = {
       {"damaged", QByteArray(), "数据库文件已损坏"},
       {"random bytes", QByteArray(4096, '\x33'), "不是本系统的数据库文件，或密钥不符"},
       {"empty", QByteArray(""), "不是本系统的数据库文件（空文件）"},
@@ -69,7 +87,8 @@ TEST(DbErrors, OpenFailureNamesTheFileTheReasonAndTheNewestBackup) {
     if (std::string(r.name) == "damaged") {
       // Keep the first pages (the file opens) and overwrite the rest.
       shop.openConnection()->execScript(
-          "CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 300) "
+          "CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < "
+          "300) "
           "INSERT INTO filler SELECT randomblob(800) FROM n;");
       QFile f(QString::fromStdString(shop.dbPath()));
       ASSERT_TRUE(f.open(QIODevice::ReadWrite));

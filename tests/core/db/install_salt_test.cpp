@@ -3,8 +3,8 @@
 #include <set>
 
 #include "common/core/db/connection.h"
-#include "common/core/text/password.h"
 #include "common/core/settings.h"
+#include "common/core/text/password.h"
 #include "tests/support/core/temp_shop.h"
 
 using namespace shop;

@@ -1,12 +1,13 @@
 // The connection kept between background jobs: handed from job to job,
 // another one for a job that comes while it is lent, and let go by close().
+#include "common/core/db/kept_connection.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"
-#include "common/core/db/kept_connection.h"
 #include "tests/support/core/temp_shop.h"
 
 using namespace shop;

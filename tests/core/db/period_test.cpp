@@ -1,7 +1,8 @@
+#include "common/core/db/period.h"
+
 #include <gtest/gtest.h>
 
 #include "common/core/db/connection.h"
-#include "common/core/db/period.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/temp_shop.h"
 
@@ -28,14 +29,17 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, PeriodTexts,
     ::testing::Values(
         PeriodCase{"one_day", DayPeriod(QDate(2026, 12, 16)), {"2026-12-16", "2026-12-17"}},
-        PeriodCase{"days_over_a_year_end", DaysPeriod(QDate(2026, 12, 30), QDate(2027, 1, 2)),
+        PeriodCase{"days_over_a_year_end",
+                   DaysPeriod(QDate(2026, 12, 30), QDate(2027, 1, 2)),
                    {"2026-12-30", "2027-01-03"}},
-        PeriodCase{"last_before_first_is_empty", DaysPeriod(QDate(2026, 5, 2), QDate(2026, 5, 1)),
+        PeriodCase{"last_before_first_is_empty",
+                   DaysPeriod(QDate(2026, 5, 2), QDate(2026, 5, 1)),
                    {"2026-05-02", "2026-05-02"}},
         PeriodCase{"february_of_a_leap_year", MonthPeriod(QDate(2028, 2, 29)), {"2028-02-01", "2028-03-01"}},
         PeriodCase{"december", MonthPeriod(QDate(2026, 12, 16)), {"2026-12-01", "2027-01-01"}},
-        PeriodCase{"moments", MomentsPeriod(QDateTime(QDate(2026, 1, 2), QTime(8, 0, 5)),
-                                            QDateTime(QDate(2026, 1, 2), QTime(17, 30, 0))),
+        PeriodCase{"moments",
+                   MomentsPeriod(QDateTime(QDate(2026, 1, 2), QTime(8, 0, 5)),
+                                 QDateTime(QDate(2026, 1, 2), QTime(17, 30, 0))),
                    {"2026-01-02 08:00:05", "2026-01-02 17:30:00"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -67,7 +71,8 @@ TEST(Period, DayRangeTakesTheWholeDayAndSumsExactly) {
   c.exec(insert, "next_day", "2026-12-17 00:00:00", 100.0);
   t.commit();
 
-  auto st = c.prepare("SELECT count(*), " + ExactSum("total_money") + " FROM orderlist WHERE " + PeriodCondition());
+  auto st =
+      c.prepare("SELECT count(*), " + ExactSum("total_money") + " FROM orderlist WHERE " + PeriodCondition());
   EXPECT_EQ(BindPeriod(st, 1, DayPeriod(QDate(2026, 12, 16))), 3);
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.getInt(0), 12);
@@ -76,7 +81,8 @@ TEST(Period, DayRangeTakesTheWholeDayAndSumsExactly) {
 
 TEST(Period, ExactSumOfNoRowsIsZero) {
   test::TempShop shop;
-  auto st = shop.conn().prepare("SELECT " + ExactSum("total_money") + " FROM orderlist WHERE " + PeriodCondition());
+  auto st =
+      shop.conn().prepare("SELECT " + ExactSum("total_money") + " FROM orderlist WHERE " + PeriodCondition());
   BindPeriod(st, 1, DayPeriod(QDate(2026, 12, 16)));
   ASSERT_TRUE(st.step());
   EXPECT_EQ(ExactSumValue(st, 0), Money());

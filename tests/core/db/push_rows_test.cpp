@@ -28,9 +28,10 @@ TEST(PushRows, WeChatMemberInsertedOncePerCard) {
   EXPECT_FALSE(db::InsertWeChatMember(c, Row("wx01")));
   EXPECT_FALSE(db::InsertWeChatMember(c, Row("WX01")));
   EXPECT_TRUE(db::InsertWeChatMember(c, Row("WX02")));
-  EXPECT_EQ(c.scalarText("SELECT group_concat(card_id||'/'||fromdate||'/'||enddate||'/'||exchange||'/'||count||'/'||"
-                         "openid||'/'||wxnickname||'/'||ifnull(length(wxheadpic),'NULL')||'/'||status, ' ') "
-                         "FROM member"),
+  EXPECT_EQ(c.scalarText(
+                "SELECT group_concat(card_id||'/'||fromdate||'/'||enddate||'/'||exchange||'/'||count||'/'||"
+                "openid||'/'||wxnickname||'/'||ifnull(length(wxheadpic),'NULL')||'/'||status, ' ') "
+                "FROM member"),
             "WX01/2026-03-02/2028-03-01/0/0/o1/小明/2/-1 WX02/2026-03-02/2028-03-01/0/0/o1/小明/NULL/-1");
 }
 
@@ -41,10 +42,11 @@ TEST(PushRows, GoodsFromTheAppUnlessAVisibleRowHasTheBarcode) {
   AppGoodsAddPush g{"A1", "梨", "N1", "1kg", 3.5, 3, 10};
   const auto id = db::InsertAppGoods(c, g);
   ASSERT_TRUE(id);
-  EXPECT_EQ(c.scalarText("SELECT barcode||'/'||goods_no||'/'||guige||'/'||name||'/'||price||'/'||price2||'/'||amount||"
-                         "'/'||quote(class_name)||'/'||in_date||'/'||ifdis||'/'||ifaddup||'/'||hide||'/'||g_type "
-                         "FROM goods WHERE goods_id=?",
-                         *id),
+  EXPECT_EQ(c.scalarText(
+                "SELECT barcode||'/'||goods_no||'/'||guige||'/'||name||'/'||price||'/'||price2||'/'||amount||"
+                "'/'||quote(class_name)||'/'||in_date||'/'||ifdis||'/'||ifaddup||'/'||hide||'/'||g_type "
+                "FROM goods WHERE goods_id=?",
+                *id),
             "A1/N1/1kg/梨/3.5/3.0/10.0/''/2026-03-02 15:00:07/-1/0/0/1");
   const auto texts = db::ReadGoodsRowTexts(c, *id);
   ASSERT_TRUE(texts);
@@ -70,7 +72,9 @@ TEST(PushRows, StockCountSetsEveryRowInOneTransaction) {
   EXPECT_EQ(db::UpdateStockFromApp(c, {}), 0);
 
   // A failure part way leaves every row as it was.
-  c.execScript("CREATE TRIGGER no_two BEFORE UPDATE ON goods WHEN NEW.goods_id = 2 BEGIN SELECT RAISE(ABORT, 'x'); END");
+  c.execScript(
+      "CREATE TRIGGER no_two BEFORE UPDATE ON goods WHEN NEW.goods_id = 2 BEGIN SELECT RAISE(ABORT, 'x'); "
+      "END");
   EXPECT_THROW((void)db::UpdateStockFromApp(c, {{{1, 9}, {2, 9}}}), db::DbError);
   EXPECT_EQ(c.scalarText("SELECT amount FROM goods WHERE goods_id=1"), "7");
 }

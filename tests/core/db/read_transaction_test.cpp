@@ -1,9 +1,10 @@
+#include "common/core/db/read_transaction.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "common/core/db/connection.h"
-#include "common/core/db/read_transaction.h"
 #include "tests/support/core/temp_shop.h"
 
 using namespace shop;

@@ -8,8 +8,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "common/core/db/backup.h"
@@ -50,7 +50,8 @@ void CrashWriterMidTransaction(const std::string& dbPath) {
       w.exec("INSERT INTO goodschange (remark) VALUES ('提交了')");
       w.execScript("BEGIN IMMEDIATE");
       w.exec("UPDATE shop_info SET shop_name=?", "写了一半");
-      for (int i = 0; i < 3000; ++i) w.exec("INSERT INTO goodschange (remark) VALUES (?)", std::string(400, 'x'));
+      for (int i = 0; i < 3000; ++i)
+        w.exec("INSERT INTO goodschange (remark) VALUES (?)", std::string(400, 'x'));
       ::kill(::getpid(), SIGKILL);  // with the transaction open
     } catch (const std::exception& e) {
       std::fprintf(stderr, "child writer: %s\n", e.what());
@@ -70,7 +71,8 @@ TEST(Replace, WhatACrashedWriterLeftIsNotPlayedOntoTheNewFile) {
     const char* journalMode;  // of the live file
     const char* left;         // what the crash leaves beside it
   };
-  for (const Row& row : {Row{"an older file's journal", "DELETE", "-journal"}, Row{"the write-ahead log", "WAL", "-wal"}}) {
+  for (const Row& row :
+       {Row{"an older file's journal", "DELETE", "-journal"}, Row{"the write-ahead log", "WAL", "-wal"}}) {
     SCOPED_TRACE(row.name);
     TempShop shop;
     const std::string candidate = shop.dir().toStdString() + "candidate.nBAK";
@@ -79,8 +81,9 @@ TEST(Replace, WhatACrashedWriterLeftIsNotPlayedOntoTheNewFile) {
       auto live = shop.openConnection();
       live->execScript(std::string("PRAGMA journal_mode=") + row.journalMode);
       live->exec("UPDATE shop_info SET shop_name=?", "旧店");
-      live->execScript("CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-                       "WHERE i < 2000) INSERT INTO filler SELECT randomblob(300) FROM n;");
+      live->execScript(
+          "CREATE TABLE filler (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+          "WHERE i < 2000) INSERT INTO filler SELECT randomblob(300) FROM n;");
       // The backup to restore: a copy of this very shop (same salt) with other content.
       ASSERT_EQ(CopyDatabase(*live, candidate), "");
       Connection c(candidate, DatabaseKey());
@@ -94,7 +97,8 @@ TEST(Replace, WhatACrashedWriterLeftIsNotPlayedOntoTheNewFile) {
     ASSERT_GT(fs::file_size(left), 0u);
 
     EXPECT_EQ(ReplaceDatabaseVerified(candidate, shop.dbPath(), DatabaseKey(), {.keepOldAs = kept}), "");
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(shop.dbPath() + suffix)) << suffix;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+      EXPECT_FALSE(fs::exists(shop.dbPath() + suffix)) << suffix;
     Connection fresh(shop.dbPath(), DatabaseKey());
     EXPECT_EQ(fresh.scalarText("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(fresh.scalarText("SELECT shop_name FROM shop_info"), "从备份来");
@@ -120,7 +124,8 @@ TEST(Replace, ACandidatesLogComesAlongAndTheNewFileIsOneFile) {
   ASSERT_GT(fs::file_size(LogPathFor(other.dbPath())), 0u);
   EXPECT_EQ(ReplaceDatabaseVerified(other.dbPath(), shop.dbPath(), DatabaseKey()), "");
   writer.reset();
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(shop.dbPath() + suffix)) << suffix;
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    EXPECT_FALSE(fs::exists(shop.dbPath() + suffix)) << suffix;
   Connection fresh(shop.dbPath(), DatabaseKey(), {.readOnly = true});
   EXPECT_EQ(fresh.scalarText("PRAGMA journal_mode"), "delete");
   EXPECT_EQ(fresh.scalarText("SELECT shop_name FROM shop_info"), "日志里的店名");
@@ -203,7 +208,8 @@ TEST(Replace, RefusedWhileAProgramOrAConnectionHoldsTheFile) {
   } rows[] = {
       {"a program's shared lock",
        [](const std::string& p) { return std::make_shared<DbFileLock>(p, DbFileLock::Mode::Shared); }},
-      {"an open program connection", [](const std::string& p) { return std::shared_ptr<void>(OpenShopDatabase(p)); }},
+      {"an open program connection",
+       [](const std::string& p) { return std::shared_ptr<void>(OpenShopDatabase(p)); }},
   };
   for (const auto& r : rows) {
     TempShop shop;
@@ -211,7 +217,8 @@ TEST(Replace, RefusedWhileAProgramOrAConnectionHoldsTheFile) {
     other.openConnection()->exec("UPDATE shop_info SET shop_name=?", "从备份来");
     {
       auto held = r.hold(shop.dbPath());
-      EXPECT_EQ(ReplaceDatabaseVerified(other.dbPath(), shop.dbPath(), DatabaseKey()), "数据库文件正在使用") << r.name;
+      EXPECT_EQ(ReplaceDatabaseVerified(other.dbPath(), shop.dbPath(), DatabaseKey()), "数据库文件正在使用")
+          << r.name;
       EXPECT_EQ(ShopName(shop.dbPath()), "") << r.name;
     }
     EXPECT_EQ(ReplaceDatabaseVerified(other.dbPath(), shop.dbPath(), DatabaseKey()), "") << r.name;
@@ -234,8 +241,9 @@ TEST(Replace, KeepsTheReplacedFileAndTakesALockTheCallerHolds) {
   std::string dbPath = shop.dbPath();
   DbFileLock mine(dbPath, DbFileLock::Mode::Exclusive);
   ASSERT_TRUE(mine.held());
-  EXPECT_EQ(ReplaceDatabaseVerified(backup.dbPath(), dbPath, DatabaseKey(), {.keepOldAs = kept, .heldLock = &mine}),
-            "");
+  EXPECT_EQ(
+      ReplaceDatabaseVerified(backup.dbPath(), dbPath, DatabaseKey(), {.keepOldAs = kept, .heldLock = &mine}),
+      "");
   EXPECT_EQ(ShopName(dbPath), "从备份来");
   EXPECT_EQ(ShopName(kept), "现在的店");
   // Without the held lock the same call finds the file taken: by this very lock.

@@ -56,9 +56,10 @@ class SyncRecorder {
 // A shop file with some weight, so that the copy takes several chunks.
 void AddBulk(Connection& c, int rows) {
   c.exec("CREATE TABLE IF NOT EXISTS bulk (x)");
-  c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
-         "INSERT INTO bulk SELECT randomblob(1000) FROM n",
-         rows);
+  c.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < ?) "
+      "INSERT INTO bulk SELECT randomblob(1000) FROM n",
+      rows);
 }
 
 std::string Text(const std::string& file, const std::string& sql) {
@@ -121,7 +122,8 @@ TEST(ShopCopy, ASaleIsSavedWhileTheCopyRunsAndTheCopyIsItsMoment) {
   AddBulk(shop.conn(), 4000);  // several megabytes: more than one chunk
   const std::string target = shop.dir().toStdString() + "copy.nBAK";
   // The other program writes blocks of rows all along.
-  test::BlockWriter writer(shop.dbPath(), "INSERT INTO goods (barcode, name, price) VALUES (?, '商品', 1.5)", 10);
+  test::BlockWriter writer(shop.dbPath(), "INSERT INTO goods (barcode, name, price) VALUES (?, '商品', 1.5)",
+                           10);
   writer.waitForBlocks(1);
   const int blocksBefore = writer.blocks();
   auto till = OpenShopDatabase(shop.dbPath());
@@ -132,8 +134,11 @@ TEST(ShopCopy, ASaleIsSavedWhileTheCopyRunsAndTheCopyIsItsMoment) {
     if (++chunks != 1 || done >= total) return;
     // While the copy reads the file the till saves a sale and the writer
     // commits, each at once.
-    test::AddOrder(*till, {.orderId = "00304091500", .date = "2024-03-04 09:15:00", .seller = "收银员",
-                           .lines = {{.goodsId = 1, .barcode = "6901234567892", .amount = 1, .subtotal = 12}}});
+    test::AddOrder(*till,
+                   {.orderId = "00304091500",
+                    .date = "2024-03-04 09:15:00",
+                    .seller = "收银员",
+                    .lines = {{.goodsId = 1, .barcode = "6901234567892", .amount = 1, .subtotal = 12}}});
     saved = true;
     writer.waitForBlocks(writer.blocks() + 2);
   };
@@ -189,7 +194,8 @@ TEST(ShopCopy, FailedItLeavesTheEarlierCopyAndNothingElse) {
   };
   const Case cases[] = {
       {"a folder where the temporary file goes",
-       [](TempShop&, const std::string& target) { fs::create_directories(target + ".tmp/blocked"); }, {}},
+       [](TempShop&, const std::string& target) { fs::create_directories(target + ".tmp/blocked"); },
+       {}},
       {"the copy cannot be synced", [](TempShop&, const std::string&) {},
        [](SyncKind kind, const std::string&) { return kind != SyncKind::File; }},
   };

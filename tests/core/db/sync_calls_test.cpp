@@ -67,12 +67,13 @@ bool Beside(const std::string& path, const std::string& target) {
 // The checks every case shares: the new file was synced while it was not yet
 // the target (the target still as before), and the target's folder after the
 // rename, when the target was the new file.
-void ExpectSyncedAroundTheRename(const SyncCallRecorder& r, const std::string& target, const QByteArray& before,
-                                 const QByteArray& after) {
+void ExpectSyncedAroundTheRename(const SyncCallRecorder& r, const std::string& target,
+                                 const QByteArray& before, const QByteArray& after) {
   const int file = r.find(SyncKind::File, [&](const std::string& p) { return Beside(p, target); });
   ASSERT_GE(file, 0) << "the new file was never synced";
   const int folder = r.find(
-      SyncKind::Folder, [&](const std::string& p) { return fs::path(p) == fs::path(target).parent_path(); }, file);
+      SyncKind::Folder, [&](const std::string& p) { return fs::path(p) == fs::path(target).parent_path(); },
+      file);
   ASSERT_GE(folder, 0) << "the folder was not synced after the new file";
   EXPECT_TRUE(r.calls[file].pathExists);
   EXPECT_EQ(r.calls[file].target, before) << "the target was replaced before its data was synced";

@@ -1,3 +1,5 @@
+#include "common/core/db/upgrade.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -7,7 +9,6 @@
 
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
-#include "common/core/db/upgrade.h"
 #include "tests/support/core/temp_shop.h"
 
 using namespace shop;
@@ -32,8 +33,12 @@ void ExpectFullSchema(Connection& c) {
   EXPECT_EQ(c.scalarText("SELECT checkdate FROM shop_info"), kSchemaMarker);
   EXPECT_EQ(c.scalarText("SELECT barcode FROM goods WHERE goods_id=-2"), "bk");
   EXPECT_EQ(c.scalarText("SELECT barcode FROM goods WHERE goods_id=-3"), "cz");
-  for (auto [t, col] : {std::pair{"orderlist", "alitransfer"}, {"member", "openid"}, {"member", "mbatch"},
-                        {"tejia", "mtype_id"}, {"card_batch", "enddate"}, {"goods", "ticheng"}}) {
+  for (auto [t, col] : {std::pair{"orderlist", "alitransfer"},
+                        {"member", "openid"},
+                        {"member", "mbatch"},
+                        {"tejia", "mtype_id"},
+                        {"card_batch", "enddate"},
+                        {"goods", "ticheng"}}) {
     EXPECT_TRUE(CheckField(c, t, col)) << t << "." << col;
   }
 }

@@ -31,7 +31,9 @@ std::string JournalMode(const std::string& path) {
   return c.scalarText("PRAGMA journal_mode");
 }
 
-bool LogLeft(const std::string& path) { return fs::exists(LogPathFor(path)) || fs::exists(LogIndexPathFor(path)); }
+bool LogLeft(const std::string& path) {
+  return fs::exists(LogPathFor(path)) || fs::exists(LogIndexPathFor(path));
+}
 
 }  // namespace
 
@@ -90,7 +92,9 @@ TEST(WriteAheadLog, NoLogIsLeftOnceTheProgramsConnectionCloses) {
   };
   const Case cases[] = {
       {"closed after a read",
-       [](const std::string& path) { (void)OpenShopDatabase(path)->scalarText("SELECT count(*) FROM seller"); }},
+       [](const std::string& path) {
+         (void)OpenShopDatabase(path)->scalarText("SELECT count(*) FROM seller");
+       }},
       {"closed after a save",
        [](const std::string& path) {
          const auto conn = OpenShopDatabase(path);
@@ -151,7 +155,8 @@ TEST(WriteAheadLog, ANewShopFileIsInTheLogAndLeavesNoOldLogBeside) {
   const std::string path = shop.dbPath();
   CreateInstalledDatabase(path);
   EXPECT_EQ(JournalMode(path), "wal");
-  for (const std::string& p : {LogPathFor(path), LogIndexPathFor(path), path + ".new"}) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const std::string& p : {LogPathFor(path), LogIndexPathFor(path), path + ".new"})
+    EXPECT_FALSE(fs::exists(p)) << p;
 
   // A crashed program left committed rows in the old file's log: written
   // over, the new file gets none of them.
@@ -169,7 +174,9 @@ TEST(WriteAheadLog, ANewShopFileIsInTheLogAndLeavesNoOldLogBeside) {
     const std::string probe = path + ".probe";
     fs::copy_file(path, probe);
     fs::copy_file(LogPathFor(path), LogPathFor(probe));
-    ASSERT_EQ(Connection(probe, DatabaseKey(), {.readOnly = true}).scalarText("SELECT shop_name FROM shop_info"), "旧店");
+    ASSERT_EQ(
+        Connection(probe, DatabaseKey(), {.readOnly = true}).scalarText("SELECT shop_name FROM shop_info"),
+        "旧店");
   }
   ASSERT_TRUE(fs::exists(LogPathFor(path)));
   CreateInstalledDatabase(path, {.overwrite = true});

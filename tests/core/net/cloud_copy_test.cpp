@@ -42,7 +42,8 @@ std::vector<std::string> Leftovers(const TempShop& shop) {
   for (const auto& e : std::filesystem::directory_iterator(shop.dir().toStdString())) {
     const std::string name = e.path().filename().string();
     // The live file and what SQLite and the programs keep beside it.
-    if (name != "dat.db" && name != "dat.db.lock" && name != "dat.db-wal" && name != "dat.db-shm") out.push_back(name);
+    if (name != "dat.db" && name != "dat.db.lock" && name != "dat.db-wal" && name != "dat.db-shm")
+      out.push_back(name);
   }
   return out;
 }
@@ -116,13 +117,15 @@ TEST(GetAuth, OnlyACompleteSetOfTexts) {
       {"no Credentials", R"({"AccessKeyId":"i","AccessKeySecret":"s","SecurityToken":"t"})", 200, false},
       {"Credentials not an object", R"({"Credentials":"i s t"})", 200, false},
       {"a value missing", R"({"Credentials":{"AccessKeyId":"i","AccessKeySecret":"s"}})", 200, false},
-      {"a value empty", R"({"Credentials":{"AccessKeyId":"i","AccessKeySecret":"","SecurityToken":"t"}})", 200, false},
-      {"a value not a text", R"({"Credentials":{"AccessKeyId":1,"AccessKeySecret":"s","SecurityToken":"t"}})", 200,
-       false},
+      {"a value empty", R"({"Credentials":{"AccessKeyId":"i","AccessKeySecret":"","SecurityToken":"t"}})",
+       200, false},
+      {"a value not a text", R"({"Credentials":{"AccessKeyId":1,"AccessKeySecret":"s","SecurityToken":"t"}})",
+       200, false},
       {"a value with CR LF",
-       R"({"Credentials":{"AccessKeyId":"i","AccessKeySecret":"s","SecurityToken":"t\r\nHost: x"}})", 200, false},
-      {"an error page", R"({"Credentials":{"AccessKeyId":"i","AccessKeySecret":"s","SecurityToken":"t"}})", 500,
+       R"({"Credentials":{"AccessKeyId":"i","AccessKeySecret":"s","SecurityToken":"t\r\nHost: x"}})", 200,
        false},
+      {"an error page", R"({"Credentials":{"AccessKeyId":"i","AccessKeySecret":"s","SecurityToken":"t"}})",
+       500, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,7 +152,8 @@ TEST_F(Cloud, UploadPutsAConsistentCopyWhileAnotherConnectionWrites) {
     auto conn = shop.openConnection();
     while (!done) {
       db::Transaction t(*conn);
-      conn->exec("INSERT INTO orderlist (order_id, total_money) VALUES (?, 1)", std::to_string(writes.load()));
+      conn->exec("INSERT INTO orderlist (order_id, total_money) VALUES (?, 1)",
+                 std::to_string(writes.load()));
       conn->exec("UPDATE goods SET sold = ifnull(sold, 0) + 1 WHERE goods_id = 1");
       t.commit();
       ++writes;
@@ -201,10 +205,17 @@ TEST_F(Cloud, UploadStopsBeforeTheStoreWhenSomethingIsMissing) {
   };
   const Case cases[] = {
       {"no shop id", "UPDATE shop_info SET shopid=''", {"{}"}, CloudUploadResult::NoShopId, 0},
-      {"a shop id unfit for a name", "UPDATE shop_info SET shopid='../x'", {"{}"}, CloudUploadResult::NoShopId, 0},
+      {"a shop id unfit for a name",
+       "UPDATE shop_info SET shopid='../x'",
+       {"{}"},
+       CloudUploadResult::NoShopId,
+       0},
       {"a bad branch", "UPDATE shop_info SET fendian='a.b'", {"{}"}, CloudUploadResult::NoShopId, 0},
       {"no credentials", "SELECT 1", {"{}"}, CloudUploadResult::NoCredentials, 1},
-      {"a copy that does not read", "DROP TABLE orderlist", {store.credentialReply()}, CloudUploadResult::CopyFailed,
+      {"a copy that does not read",
+       "DROP TABLE orderlist",
+       {store.credentialReply()},
+       CloudUploadResult::CopyFailed,
        1},
   };
   for (const Case& c : cases) {
@@ -226,7 +237,8 @@ TEST_F(Cloud, UploadStopsBeforeTheStoreWhenSomethingIsMissing) {
 
 TEST_F(Cloud, UploadRefusedByTheStoreLeavesNoFileAndAnOldCopyIsCleared) {
   shop.writeFile(kCloudUploadTempName, "left by a crash");
-  api.setReply(kAuthPath, {R"({"Credentials":{"AccessKeyId":"x","AccessKeySecret":"y","SecurityToken":"z"}})"});
+  api.setReply(kAuthPath,
+               {R"({"Credentials":{"AccessKeyId":"x","AccessKeySecret":"y","SecurityToken":"z"}})"});
   EXPECT_EQ(RunCloudUpload(upload()), CloudUploadResult::UploadFailed);
   EXPECT_EQ(store.requests().at(0).status, 403);
   EXPECT_TRUE(Leftovers(shop).empty());
@@ -278,6 +290,7 @@ TEST_F(Cloud, DownloadHandsBackOnlyAVerifiedFile) {
   }
   store.setServe(FakeObjectStore::Serve::Whole);
   EXPECT_FALSE(DownloadCloudCopy(false, shop.dir().toStdString(), "S1", "2", db::DatabaseKey()).ok());
-  EXPECT_FALSE(DownloadCloudCopy(true, shop.dir().toStdString(), "S1", "9", db::DatabaseKey()).ok());  // no object
+  EXPECT_FALSE(
+      DownloadCloudCopy(true, shop.dir().toStdString(), "S1", "9", db::DatabaseKey()).ok());  // no object
   EXPECT_TRUE(Leftovers(shop).empty());
 }

@@ -36,7 +36,11 @@ std::chrono::milliseconds Timed(const std::function<void()>& call) {
 }  // namespace
 
 TEST(HttpStatus, OnlyA2xxReplyYieldsABody) {
-  struct Row { const char* name; FakeReply reply; bool answered; } rows[] = {
+  struct Row {
+    const char* name;
+    FakeReply reply;
+    bool answered;
+  } rows[] = {
       {"200", {"page"}, true},
       {"201", {"page", 201}, true},
       {"404 page", {"<h1>404 not found</h1>", 404}, false},
@@ -57,7 +61,11 @@ TEST(HttpStatus, OnlyA2xxReplyYieldsABody) {
 }
 
 TEST(HttpStatus, ReachabilityNeedsA2xxReply) {
-  struct Row { const char* name; FakeReply reply; bool online; } rows[] = {
+  struct Row {
+    const char* name;
+    FakeReply reply;
+    bool online;
+  } rows[] = {
       {"1", {"1"}, true},
       {"404 page with h1", {"<h1>Not Found</h1>", 404}, false},
       {"500 page with a 1", {"error 1", 500}, false},
@@ -74,13 +82,18 @@ TEST(HttpDeadline, ASlowOrSilentServerCannotHoldACallPastItsTimeOut) {
   // A byte every 100 ms of a 60-byte body would take six seconds.
   FakeReply drip{std::string(60, 'x')};
   drip.dripEvery = 100ms;
-  struct Row { const char* name; FakeReply reply; std::function<std::string(const std::string&)> call; } rows[] = {
+  struct Row {
+    const char* name;
+    FakeReply reply;
+    std::function<std::string(const std::string&)> call;
+  } rows[] = {
       {"GET, dripping", drip, [](const std::string& u) { return HttpGet(u, Timeouts()); }},
       {"GET bytes, dripping", drip, [](const std::string& u) { return HttpGetBytes(u, Timeouts()); }},
       {"POST, dripping", drip, [](const std::string& u) { return HttpPost(u, "{}", Timeouts()); }},
       // Two attempts of a GET share the one time-out.
       {"GET, no answer", FakeReply::Stall(), [](const std::string& u) { return HttpGet(u, Timeouts()); }},
-      {"POST, no answer", FakeReply::Stall(), [](const std::string& u) { return HttpPost(u, "{}", Timeouts()); }},
+      {"POST, no answer", FakeReply::Stall(),
+       [](const std::string& u) { return HttpPost(u, "{}", Timeouts()); }},
   };
   for (const auto& r : rows) {
     FakeWebApi api;

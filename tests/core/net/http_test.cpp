@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "common/core/net/http.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,7 +11,6 @@
 #include <mutex>
 #include <thread>
 
-#include "common/core/net/http.h"
 #include "common/core/net/request_form.h"
 #include "tests/support/core/fake_web_api.h"
 
@@ -109,11 +109,17 @@ TEST(HttpPost, WireBytesAreTheBodyAsBuiltWithoutContentType) {
   ASSERT_EQ(text, R"({"shopid":"s1","seller":"\u5f20\u4e09","total":"0.3"})");
 
   EXPECT_EQ(HttpPost("http://" + host + "/common/order/add?debug=1#top", text, Quick()), "");
-  EXPECT_EQ(peer.received(), "POST /common/order/add HTTP/1.1\r\n"
-                             "Host: " + host + "\r\n"
-                             "User-Agent: Tenvoapp\r\n"
-                             "Content-Length: " + std::to_string(text.size()) + "\r\n"
-                             "\r\n" + text);
+  EXPECT_EQ(peer.received(),
+            "POST /common/order/add HTTP/1.1\r\n"
+            "Host: " +
+                host +
+                "\r\n"
+                "User-Agent: Tenvoapp\r\n"
+                "Content-Length: " +
+                std::to_string(text.size()) +
+                "\r\n"
+                "\r\n" +
+                text);
   EXPECT_EQ(peer.connections(), 1);
 }
 
@@ -137,7 +143,11 @@ TEST(HttpPost, ErrorStatusIsAFailureAndNotResent) {
 
 // Once the request went out, a failure is final: a charge must never be sent twice.
 TEST(HttpPost, RequestThatWentOutIsNeverSentTwice) {
-  struct Row { const char* name; FakeReply reply; size_t cap; } rows[] = {
+  struct Row {
+    const char* name;
+    FakeReply reply;
+    size_t cap;
+  } rows[] = {
       {"stalled server", FakeReply::Stall(), 1024},
       {"empty reply", {""}, 1024},
       {"reply over the size cap", {std::string(2048, 'x')}, 1024},
@@ -217,8 +227,10 @@ TEST(HttpGetBytes, RawBytesWithinTheCap) {
 }
 
 TEST(IsNetworkOnline, AnswerWithAOne) {
-  struct Row { const char* reply; bool want; } rows[] = {
-      {"1", true}, {"abc1x", true}, {"0", false}, {"", false}};
+  struct Row {
+    const char* reply;
+    bool want;
+  } rows[] = {{"1", true}, {"abc1x", true}, {"0", false}, {"", false}};
   for (const auto& r : rows) {
     FakeWebApi api;
     api.useAsApi();

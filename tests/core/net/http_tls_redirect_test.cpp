@@ -43,8 +43,8 @@ struct TestCertificate {
     X509_gmtime_adj(X509_getm_notAfter(c), 3600);
     X509_set_pubkey(c, key.get());
     X509_NAME* name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(c, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -68,7 +68,9 @@ struct TestCertificate {
 class SecureRedirects {
  public:
   explicit SecureRedirects(TestCertificate& tc) : server_(tc.cert.get(), tc.key.get()) {
-    server_.Get("/end", [](const httplib::Request&, httplib::Response& res) { res.set_content("arrived", "text/plain"); });
+    server_.Get("/end", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("arrived", "text/plain");
+    });
     server_.Get(R"(/to/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       const std::string which = req.matches[1];
       res.status = 302;
@@ -87,7 +89,9 @@ class SecureRedirects {
     thread_.join();
   }
   void setPlainTarget(std::string u) { plainTarget_ = std::move(u); }
-  std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+  }
 
  private:
   httplib::SSLServer server_;
@@ -110,7 +114,11 @@ TEST(HttpRedirect, NeverFromHttpsToHttp) {
   HttpOptions o;
   o.getTimeout = 3s;
   o.caFile = certFile;
-  struct Row { const char* name; std::string path; const char* want; } rows[] = {
+  struct Row {
+    const char* name;
+    std::string path;
+    const char* want;
+  } rows[] = {
       // The secure hop shows the certificate is trusted, so the refusal below
       // is the redirect's own.
       {"https to https", "/to/secure", "arrived"},

@@ -61,7 +61,8 @@ TEST(ObjectStoreAddress, VirtualHostOverHttpsPathStyleOnlyOnLoopback) {
   };
   const Case cases[] = {
       {"oss-cn-hangzhou.aliyuncs.com", true, "https://zt-db-backup.oss-cn-hangzhou.aliyuncs.com/S1000.db"},
-      {"https://oss-cn-hangzhou.aliyuncs.com/", true, "https://zt-db-backup.oss-cn-hangzhou.aliyuncs.com/S1000.db"},
+      {"https://oss-cn-hangzhou.aliyuncs.com/", true,
+       "https://zt-db-backup.oss-cn-hangzhou.aliyuncs.com/S1000.db"},
       {"http://127.0.0.1:9000", true, "http://127.0.0.1:9000/zt-db-backup/S1000.db"},
       {"http://oss-cn-hangzhou.aliyuncs.com", false, ""},
       {"http://127.0.0.2:9000", false, ""},
@@ -76,9 +77,9 @@ TEST(ObjectStoreAddress, VirtualHostOverHttpsPathStyleOnlyOnLoopback) {
     }
   }
   EXPECT_FALSE(ObjectStoreClient({"oss.example", "Bad_Bucket"}, c).valid());
-  for (const ObjectStoreCredentials& bad : {ObjectStoreCredentials{"", "s", "t"}, ObjectStoreCredentials{"i", "", "t"},
-                                            ObjectStoreCredentials{"i", "s", ""},
-                                            ObjectStoreCredentials{"i", "s", "t\r\nX-Evil: 1"}})
+  for (const ObjectStoreCredentials& bad :
+       {ObjectStoreCredentials{"", "s", "t"}, ObjectStoreCredentials{"i", "", "t"},
+        ObjectStoreCredentials{"i", "s", ""}, ObjectStoreCredentials{"i", "s", "t\r\nX-Evil: 1"}})
     EXPECT_FALSE(ObjectStoreClient({"oss.example", "zt-db-backup"}, bad).valid());
 }
 

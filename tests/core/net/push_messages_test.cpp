@@ -17,7 +17,9 @@ std::optional<PushAction> Read(const std::string& text) {
 std::string Member(const std::string& members) {
   return R"({"shopid":"S1","action":"pc_wx_member",)" + members + "}";
 }
-std::string Goods(const std::string& rows) { return R"({"shopid":"S1","action":"app_goods","rows":)" + rows + "}"; }
+std::string Goods(const std::string& rows) {
+  return R"({"shopid":"S1","action":"app_goods","rows":)" + rows + "}";
+}
 std::string NewGoods(const std::string& row) {
   return R"({"shopid":"S1","action":"app_goods_add","rows":)" + row + "}";
 }
@@ -36,10 +38,12 @@ TEST(PushMessages, WhatIsTakenAndWhatIsDropped) {
     bool taken;
   };
   const Case cases[] = {
-      {"member", Member(R"("new":"true","card_id":"W1","openid":"o_A-1","nickname":"小明","headimgurl":"")"), true},
+      {"member", Member(R"("new":"true","card_id":"W1","openid":"o_A-1","nickname":"小明","headimgurl":"")"),
+       true},
       {"member with a picture", Member(R"("card_id":"W1","headimgurl":"HTTPS://p.example/a.jpg")"), true},
       {"member card as a number", Member(R"("card_id":8001)"), true},
-      {"member card of 20 characters", Member(R"("card_id":"一二三四五六七八九十一二三四五六七八九十")"), true},
+      {"member card of 20 characters", Member(R"("card_id":"一二三四五六七八九十一二三四五六七八九十")"),
+       true},
       {"member without a card", Member(R"("new":"true","openid":"o1")"), false},
       {"member card empty", Member(R"("card_id":"")"), false},
       {"member card of 21 characters", Member(R"("card_id":"123456789012345678901")"), false},
@@ -53,7 +57,8 @@ TEST(PushMessages, WhatIsTakenAndWhatIsDropped) {
       {"member picture by file", Member(R"("card_id":"W1","headimgurl":"file:///etc/passwd")"), false},
       {"member picture as an object", Member(R"("card_id":"W1","headimgurl":{})"), false},
       {"goods", Goods(R"([{"goods_id":"12","amount":"3"},{"goods_id":1,"amount":2}])"), true},
-      {"goods with rows to skip", Goods(R"([{"goods_id":"x","amount":"3"},{"goods_id":"1","amount":"1.5"}])"), true},
+      {"goods with rows to skip", Goods(R"([{"goods_id":"x","amount":"3"},{"goods_id":"1","amount":"1.5"}])"),
+       true},
       {"goods with an empty list", Goods("[]"), true},
       {"goods rows not a list", Goods(R"({"goods_id":"1","amount":"1"})"), false},
       {"goods row not an object", Goods(R"(["1"])"), false},
@@ -70,7 +75,8 @@ TEST(PushMessages, WhatIsTakenAndWhatIsDropped) {
       {"new goods barcode as a list", NewGoods(R"({"name":"梨","barcode":["69"]})"), false},
       {"count", Count(R"([{"goods_id":"1","amount":"7"},{"goods_id":2,"amount":0.5}])"), true},
       {"count with an empty list", Count("[]"), true},
-      {"count second amount x", Count(R"([{"goods_id":"1","amount":"7"},{"goods_id":"2","amount":"x"}])"), false},
+      {"count second amount x", Count(R"([{"goods_id":"1","amount":"7"},{"goods_id":"2","amount":"x"}])"),
+       false},
       {"count negative amount", Count(R"([{"goods_id":"1","amount":-1}])"), false},
       {"count of eight nines", Count(R"([{"goods_id":"1","amount":"99999999"}])"), true},
       {"count with a fraction at the top", Count(R"([{"goods_id":"1","amount":99999998.5}])"), true},
@@ -132,7 +138,8 @@ TEST(PushMessages, AnActionAsTheLogShowsIt) {
 }
 
 TEST(PushMessages, ValuesAsRead) {
-  auto member = Read(Member(R"("new":"true","card_id":8001,"openid":"o1","nickname":"小明","headimgurl":"")"));
+  auto member =
+      Read(Member(R"("new":"true","card_id":8001,"openid":"o1","nickname":"小明","headimgurl":"")"));
   ASSERT_TRUE(member);
   const auto& m = std::get<WeChatMemberPush>(*member);
   EXPECT_TRUE(m.isNew);
@@ -153,7 +160,8 @@ TEST(PushMessages, ValuesAsRead) {
   EXPECT_EQ(rows[2].goodsId, 3);
   EXPECT_EQ(rows[2].quantity, 99999);
 
-  auto added = Read(NewGoods(R"({"barcode":690,"name":"梨","price":"abc","price2":2.5,"amount":"10","guige":"1kg"})"));
+  auto added =
+      Read(NewGoods(R"({"barcode":690,"name":"梨","price":"abc","price2":2.5,"amount":"10","guige":"1kg"})"));
   ASSERT_TRUE(added);
   const auto& g = std::get<AppGoodsAddPush>(*added);
   EXPECT_EQ(g.barcode, "690");
@@ -173,8 +181,9 @@ TEST(PushMessages, ValuesAsRead) {
 
 TEST(PushMessages, GoodsUploadBody) {
   GoodsRowTexts row;
-  row.columns = {{"goods_id", "7"}, {"barcode", "69"}, {"name", "梨"}, {"price", "3.5"}, {"ifaddup", "-1"},
-                 {"in_date", "2026-03-02 15:00:00"}, {"hide", "0"}, {"ifdis", "-1"}};
+  row.columns = {{"goods_id", "7"}, {"barcode", "69"}, {"name", "梨"},
+                 {"price", "3.5"},  {"ifaddup", "-1"}, {"in_date", "2026-03-02 15:00:00"},
+                 {"hide", "0"},     {"ifdis", "-1"}};
   EXPECT_EQ(AddOneGoodsBody("S1", row, "0"),
             R"({"shopid":"S1","fendian":"0","goods_id":"7","barcode":"69","goods_no":"","name":"\u68a8",)"
             R"("costprice":"","price":"3.5","guige":"","amount":"","class_name":"","price2":"","sold":"",)"

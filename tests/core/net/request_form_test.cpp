@@ -1,11 +1,15 @@
-#include <gtest/gtest.h>
-
 #include "common/core/net/request_form.h"
+
+#include <gtest/gtest.h>
 
 using namespace shop;
 
 TEST(RequestForm, NumbersAreShortDecimalTexts) {
-  struct Row { const char* name; double value; const char* want; } rows[] = {
+  struct Row {
+    const char* name;
+    double value;
+    const char* want;
+  } rows[] = {
       {"sum of tenths", 0.1 + 0.2, "0.3"},
       {"whole", 100.0, "100"},
       {"half", 12.5, "12.5"},
@@ -32,12 +36,18 @@ TEST(RequestForm, BodyKeepsOrderAndEscapesNonAscii) {
   body["items"] = ApiJson::array({ApiJson{{"name", "洗发"}}});
   EXPECT_EQ(RequestBody(body),
             R"({"shopid":"s-01","fendian":"0","seller":"\u674e\u56db","items":[{"name":"\u6d17\u53d1"}]})");
-  body["bad"] = std::string("a\xff" "b");  // invalid UTF-8 must not throw
+  body["bad"] = std::string(
+      "a\xff"
+      "b");  // invalid UTF-8 must not throw
   EXPECT_NE(RequestBody(body).find(R"("bad":"a\ufffdb")"), std::string::npos);
 }
 
 TEST(RequestForm, ReplySucceeded) {
-  struct Row { const char* name; const char* reply; bool want; } rows[] = {
+  struct Row {
+    const char* name;
+    const char* reply;
+    bool want;
+  } rows[] = {
       {"string true", R"({"success":"true","msg":"ok"})", true},
       {"literal true", R"({"success":true})", true},
       {"string false", R"({"success":"false"})", false},
@@ -54,7 +64,11 @@ TEST(RequestForm, ReplySucceeded) {
 }
 
 TEST(RequestForm, LooseReplyTests) {
-  struct Row { const char* reply; bool hasTrue; bool hasFalse; } rows[] = {
+  struct Row {
+    const char* reply;
+    bool hasTrue;
+    bool hasFalse;
+  } rows[] = {
       {R"({"success":"true"})", true, false},
       {R"({"success":false})", false, true},
       {"", false, false},
@@ -69,7 +83,8 @@ TEST(RequestForm, LooseReplyTests) {
 TEST(RequestForm, ParseReplyAndFields) {
   EXPECT_FALSE(ParseReply("").has_value());
   EXPECT_FALSE(ParseReply("[1,2]").has_value());
-  const auto reply = ParseReply(R"({"success":"true","count":3,"price":1.5,"ok":true,"none":null,"shop":"店"})");
+  const auto reply =
+      ParseReply(R"({"success":"true","count":3,"price":1.5,"ok":true,"none":null,"shop":"店"})");
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(ReplyField(*reply, "count"), "3");
   EXPECT_EQ(ReplyField(*reply, "price"), "1.5");

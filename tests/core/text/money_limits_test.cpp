@@ -42,11 +42,24 @@ TEST(MoneyArithmetic, OverflowIsAnErrorNeverAWrappedValue) {
   const Money top = Money::FromUnits(std::numeric_limits<int64_t>::max());
   const Money bottom = Money::FromUnits(std::numeric_limits<int64_t>::min());
   const Money one = Money::FromUnits(1);
-  struct Row { const char* name; std::function<Money()> op; } rows[] = {
+  struct Row {
+    const char* name;
+    std::function<Money()> op;
+  } rows[] = {
       {"plus", [&] { return top + one; }},
       {"minus", [&] { return bottom - one; }},
-      {"plus assign", [&] { Money m = top; m += one; return m; }},
-      {"minus assign", [&] { Money m = bottom; m -= one; return m; }},
+      {"plus assign",
+       [&] {
+         Money m = top;
+         m += one;
+         return m;
+       }},
+      {"minus assign",
+       [&] {
+         Money m = bottom;
+         m -= one;
+         return m;
+       }},
       {"negate the lowest", [&] { return -bottom; }},
       {"times", [&] { return top.times(2); }},
       {"times a negative", [&] { return top.times(-3.5); }},
@@ -91,13 +104,15 @@ TEST(MoneyFromStoredValues, OutOfRangeIsRefusedNeverWrapped) {
       {"the lowest integer column", [] { return Money::FromYuan(kBottom); }, std::nullopt},
       {"a stored integer at the bound", [] { return StoredMoney(int64_t{1'000'000'000'000}); },
        kMaxMoney.units()},
-      {"a stored integer past the bound", [] { return StoredMoney(int64_t{1'000'000'000'001}); }, std::nullopt},
+      {"a stored integer past the bound", [] { return StoredMoney(int64_t{1'000'000'000'001}); },
+       std::nullopt},
       {"a stored integer past Money", [] { return StoredMoney(kTop); }, std::nullopt},
       {"a stored real", [] { return StoredMoney(12.345); }, 123450},
       {"a stored negative real at the bound", [] { return StoredMoney(-1e12); }, -kMaxMoney.units()},
       {"a stored real past the bound", [] { return StoredMoney(1.5e12); }, std::nullopt},
       {"a stored 1e308", [] { return StoredMoney(1e308); }, std::nullopt},
-      {"a stored infinity", [] { return StoredMoney(std::numeric_limits<double>::infinity()); }, std::nullopt},
+      {"a stored infinity", [] { return StoredMoney(std::numeric_limits<double>::infinity()); },
+       std::nullopt},
       {"a stored NaN", [] { return StoredMoney(std::numeric_limits<double>::quiet_NaN()); }, std::nullopt},
   };
   for (const Row& r : rows) {

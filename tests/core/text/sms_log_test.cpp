@@ -13,7 +13,8 @@ namespace {
 const QDateTime kAt(QDate(2024, 5, 1), QTime(9, 5, 7));
 
 TEST(SmsLog, CashierEntryLines) {
-  EXPECT_EQ(CashierSmsLogEntry(kAt, QStringLiteral("你好"), QStringLiteral("发送成功"), QStringLiteral("13800000000")),
+  EXPECT_EQ(CashierSmsLogEntry(kAt, QStringLiteral("你好"), QStringLiteral("发送成功"),
+                               QStringLiteral("13800000000")),
             QStringLiteral("发送时间：2024-05-01,09:05:07\r\n发送内容：你好\r\n发送状态：发送成功\r\n"
                            "发送成功号码：\r\n13800000000\r\n") +
                 QString(36, '-') + QStringLiteral("\r\n"));
@@ -50,7 +51,8 @@ TEST(SmsLog, TwoWritersLoseNothing) {
   constexpr int kEach = 100;
   auto writer = [&](const char* who) {
     for (int i = 0; i < kEach; ++i)
-      ASSERT_TRUE(PrependSmsLogEntry(log, QStringLiteral("%1-%2").arg(QLatin1String(who)).arg(i, 3, 10, QChar('0'))));
+      ASSERT_TRUE(
+          PrependSmsLogEntry(log, QStringLiteral("%1-%2").arg(QLatin1String(who)).arg(i, 3, 10, QChar('0'))));
   };
   std::thread a(writer, "a"), b(writer, "b");
   a.join();

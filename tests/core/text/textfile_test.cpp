@@ -132,8 +132,9 @@ TEST_F(TextFileTest, AtomicSaveReplacesAndKeepsOnlyTheOwnersPartOfTheMode) {
     mode_t after;
   };
   const Case cases[] = {
-      {"an older install's 0644", 0644, 0600}, {"group-readable 0640", 0640, 0600}, {"open to all 0666", 0666, 0600},
-      {"the owner's read-only 0400", 0400, 0400}, {"the owner's own 0700", 0700, 0700}, {"set-id bits 04755", 04755, 0700},
+      {"an older install's 0644", 0644, 0600}, {"group-readable 0640", 0640, 0600},
+      {"open to all 0666", 0666, 0600},        {"the owner's read-only 0400", 0400, 0400},
+      {"the owner's own 0700", 0700, 0700},    {"set-id bits 04755", 04755, 0700},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

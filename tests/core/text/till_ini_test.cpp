@@ -17,7 +17,9 @@ namespace {
 class TillIniTest : public ::testing::Test {
  protected:
   fs::path File(const char* name) const { return fs::path(dir_.path().toStdString()) / name; }
-  void Put(const char* name, std::string_view utf8) { ASSERT_TRUE(SaveFileAtomically(File(name), Utf8ToGbk(utf8))); }
+  void Put(const char* name, std::string_view utf8) {
+    ASSERT_TRUE(SaveFileAtomically(File(name), Utf8ToGbk(utf8)));
+  }
   std::string Disk(const char* name) const {
     std::string b;
     // A missing file reads as empty, which is what the checks compare.
@@ -39,9 +41,9 @@ TEST_F(TillIniTest, KeysTheTillsFileLacksComeFromCashIni) {
   Put("cash.ini", "; 旧后台\r\n[CASH]\r\nDAYIN=1\r\nprinter=前台打印机\r\n[other]\r\ncolor=99\r\n");
   const std::string cashBefore = Disk("cash.ini");
   IniFile ini = LoadTillIni(File("Tallowin.ini"));
-  EXPECT_FALSE(ini.ReadBool("cash", "dayin", true));         // the till's own value wins
+  EXPECT_FALSE(ini.ReadBool("cash", "dayin", true));           // the till's own value wins
   EXPECT_EQ(ini.ReadString("cash", "printer"), "前台打印机");  // taken from cash.ini
-  EXPECT_EQ(ini.ReadInteger("cash", "color", 0), 12);        // another section of cash.ini is not the till's
+  EXPECT_EQ(ini.ReadInteger("cash", "color", 0), 12);  // another section of cash.ini is not the till's
   // Saving writes the till's file; cash.ini is left as it was.
   ASSERT_TRUE(ini.Save());
   EXPECT_EQ(IniFile(File("Tallowin.ini")).ReadString("cash", "printer"), "前台打印机");

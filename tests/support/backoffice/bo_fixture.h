@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "common/core/background.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/background.h"
 #include "tests/support/core/env_guard.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/core/temp_shop.h"

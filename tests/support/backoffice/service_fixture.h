@@ -25,8 +25,10 @@ class CardServiceTest : public ::testing::Test {
   db::Connection& c() { return shop.conn(); }
 
   int64_t addGoods(const char* barcode, const char* name, int hide = 0, const char* goodsNo = "") {
-    c().exec("INSERT INTO goods (barcode, goods_no, name, price, price2, hide, g_type) VALUES (?, ?, ?, 10, 9, ?, 1)",
-             barcode, goodsNo, name, hide);
+    c().exec(
+        "INSERT INTO goods (barcode, goods_no, name, price, price2, hide, g_type) VALUES (?, ?, ?, 10, 9, ?, "
+        "1)",
+        barcode, goodsNo, name, hide);
     return c().lastInsertRowid();
   }
   int64_t addClass(const char* name, int rate = 100) {

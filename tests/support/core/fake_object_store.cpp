@@ -36,8 +36,8 @@ std::string Md5Base64(const std::string& body) {
 std::string HmacSha1Base64(const std::string& key, const std::string& text) {
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
-       text.size(), mac, &len);
+  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(text.data()), text.size(), mac, &len);
   return B64(mac, len);
 }
 
@@ -77,13 +77,14 @@ struct FakeObjectStore::Impl {
     std::vector<std::pair<std::string, std::string>> oss;
     for (const auto& [k, v] : req.headers) {
       std::string lower = k;
-      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
       if (lower.rfind("x-oss-", 0) == 0) oss.emplace_back(lower, v);
     }
     std::sort(oss.begin(), oss.end());
     if (Header(req, "x-oss-security-token") != token) return 403;
-    std::string toSign = req.method + "\n" + Header(req, "Content-MD5") + "\n" + Header(req, "Content-Type") + "\n" +
-                         date + "\n";
+    std::string toSign = req.method + "\n" + Header(req, "Content-MD5") + "\n" + Header(req, "Content-Type") +
+                         "\n" + date + "\n";
     for (const auto& [k, v] : oss) toSign += k + ":" + v + "\n";
     toSign += "/" + bucket + "/" + object;
     if (Header(req, "Authorization") != "OSS " + id + ":" + HmacSha1Base64(secret, toSign)) return 403;
@@ -94,7 +95,8 @@ struct FakeObjectStore::Impl {
   void handle(const httplib::Request& req, httplib::Response& res) {
     const std::string prefix = "/" + bucket + "/";
     std::unique_lock lock(mu);
-    StoreRequest rec{req.method, req.path.rfind(prefix, 0) == 0 ? req.path.substr(prefix.size()) : req.path, 0};
+    StoreRequest rec{req.method, req.path.rfind(prefix, 0) == 0 ? req.path.substr(prefix.size()) : req.path,
+                     0};
     int status = req.path.rfind(prefix, 0) == 0 ? check(req, rec.object) : 404;
     std::string body;
     if (status == 0) {
@@ -140,7 +142,9 @@ struct FakeObjectStore::Impl {
 
 FakeObjectStore::FakeObjectStore(std::string bucket) : impl_(std::make_unique<Impl>()) {
   impl_->bucket = std::move(bucket);
-  auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
+  auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+    impl->handle(req, res);
+  };
   httplib::Server& s = impl_->server;
   s.Get(".*", handler);
   s.Put(".*", handler);
@@ -196,7 +200,8 @@ std::string FakeObjectStore::token() const {
 std::string FakeObjectStore::credentialReply() const {
   std::lock_guard lock(impl_->mu);
   return R"({"RequestId":"r1","Credentials":{"AccessKeyId":")" + impl_->id + R"(","AccessKeySecret":")" +
-         impl_->secret + R"(","SecurityToken":")" + impl_->token + R"(","Expiration":"2099-01-01T00:00:00Z"}})";
+         impl_->secret + R"(","SecurityToken":")" + impl_->token +
+         R"(","Expiration":"2099-01-01T00:00:00Z"}})";
 }
 
 void FakeObjectStore::setServe(Serve how) {

@@ -88,17 +88,19 @@ struct FakeWebApi::Impl {
     if (reply.dripEvery.count() > 0) {
       auto body = std::make_shared<std::string>(reply.body);
       const auto every = reply.dripEvery;
-      res.set_chunked_content_provider(reply.contentType, [this, body, every](size_t offset, httplib::DataSink& sink) {
-        if (offset >= body->size()) {
-          sink.done();
-          return true;
-        }
-        {
-          std::unique_lock lock(mu);
-          if (changed.wait_for(lock, every, [&] { return stopping; })) return false;
-        }
-        return sink.write(body->data() + offset, 1);
-      });
+      res.set_chunked_content_provider(reply.contentType,
+                                       [this, body, every](size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= body->size()) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         {
+                                           std::unique_lock lock(mu);
+                                           if (changed.wait_for(lock, every, [&] { return stopping; }))
+                                             return false;
+                                         }
+                                         return sink.write(body->data() + offset, 1);
+                                       });
       return;
     }
     res.set_content(reply.body, reply.contentType.c_str());

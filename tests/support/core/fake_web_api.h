@@ -34,9 +34,9 @@ struct FakeReply {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;    // without the query string
-  std::string target;  // as sent: path and query
-  std::string body;    // raw bytes
+  std::string path;                                          // without the query string
+  std::string target;                                        // as sent: path and query
+  std::string body;                                          // raw bytes
   std::vector<std::pair<std::string, std::string>> headers;  // sorted by name
 
   bool hasHeader(std::string_view name) const;  // names without regard to case

@@ -1,12 +1,12 @@
 #pragma once
 // A program folder as an older install left it: every file 0644, the backup
 // folder 0755 with whole shop files in it.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "common/core/db/schema.h"
 
@@ -41,16 +41,31 @@ struct OlderInstall {
   }
 
   // What must come out the owner's only after one start.
-  static constexpr const char* kOurs[] = {
-      "dat.db",     "数据库备份",    "数据库备份/2025-01-06.nBAK", "数据库备份/2025-02-03.sBAK", "数据库备份/旧的",
-      "数据库备份/旧的/2024-12-30.nBAK", "Tallowin.ini", "output.txt", "hlist.xml", "60302120005.txt",
-      "dxinfo.txt", "dxinfo.txt.lock", "dat.dbbak", "小票自定义.txt", "打印模板.txt", "日统计.txt", "生日短信.txt",
-      "qrcode.bmp", "zsqrcode.jpg"};
+  static constexpr const char* kOurs[] = {"dat.db",
+                                          "数据库备份",
+                                          "数据库备份/2025-01-06.nBAK",
+                                          "数据库备份/2025-02-03.sBAK",
+                                          "数据库备份/旧的",
+                                          "数据库备份/旧的/2024-12-30.nBAK",
+                                          "Tallowin.ini",
+                                          "output.txt",
+                                          "hlist.xml",
+                                          "60302120005.txt",
+                                          "dxinfo.txt",
+                                          "dxinfo.txt.lock",
+                                          "dat.dbbak",
+                                          "小票自定义.txt",
+                                          "打印模板.txt",
+                                          "日统计.txt",
+                                          "生日短信.txt",
+                                          "qrcode.bmp",
+                                          "zsqrcode.jpg"};
 
   mode_t modeOf(const char* name) const {
     struct stat st {};
-    return ::lstat(QFile::encodeName(folder() + QString::fromUtf8(name)).constData(), &st) == 0 ? st.st_mode & 07777
-                                                                                               : 07777;
+    return ::lstat(QFile::encodeName(folder() + QString::fromUtf8(name)).constData(), &st) == 0
+               ? st.st_mode & 07777
+               : 07777;
   }
   // Every name of kOurs is its owner's only, files 0600 and folders 0700.
   void expectOwnersOnly() const {

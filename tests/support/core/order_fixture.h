@@ -56,6 +56,7 @@ void AddOrder(db::Connection& conn, const OrderSpec& o);
 void AddCardFee(db::Connection& conn, const std::string& orderId, const std::string& date, double amount);
 // A recharge: the recharge_his row and its "cz" order (card_id "0" on the order).
 void AddRecharge(db::Connection& conn, const std::string& orderId, const std::string& date,
-                 const std::string& cardId, double amount, double gifts = 0, const std::string& seller = "admin");
+                 const std::string& cardId, double amount, double gifts = 0,
+                 const std::string& seller = "admin");
 
 }  // namespace shop::test

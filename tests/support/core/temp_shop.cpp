@@ -86,7 +86,8 @@ std::string ProgramStamp() {
 // Holds an exclusive flock on a file of its own (never on a database file).
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+  explicit FolderLock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~FolderLock() {
@@ -112,7 +113,10 @@ std::optional<Template> CopyTemplate(const TempShop::Options& opts, const std::s
   std::lock_guard guard(mutex);
   const std::string key = db::DatabaseKey();
   const std::string keyTag =
-      QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1).toHex().left(8).toStdString();
+      QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1)
+          .toHex()
+          .left(8)
+          .toStdString();
   const std::string kind = opts.oldLayout ? "old" : opts.sample ? "sample" : "plain";
   const std::string folder = TemplateFolder();
   std::error_code ec;

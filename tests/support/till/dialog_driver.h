@@ -1,6 +1,8 @@
 #pragma once
 // Drives a dialog as the keyboard would: shown and active, keys sent to the
 // widget that has the focus, so Enter moving on is part of what is tested.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -8,7 +10,6 @@
 #include <QString>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace shop::test {
 

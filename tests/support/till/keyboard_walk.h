@@ -135,7 +135,8 @@ class KeyboardTill : public SaleWindow {
         if (QWidget* under = d->parentWidget() ? d->parentWidget()->window() : nullptr) {
           QPointer<QWidget> back(under);
           QTimer::singleShot(0, under, [back] {
-            if (back && back->isVisible() && !QApplication::activeModalWidget()) QApplication::setActiveWindow(back);
+            if (back && back->isVisible() && !QApplication::activeModalWidget())
+              QApplication::setActiveWindow(back);
           });
         }
         return false;

@@ -20,7 +20,9 @@ template <typename Row>
 requires requires(const Row& r) { r.name; }
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
-inline QDateTime At(const char* isoLocal) { return QDateTime::fromString(QString::fromLatin1(isoLocal), Qt::ISODate); }
+inline QDateTime At(const char* isoLocal) {
+  return QDateTime::fromString(QString::fromLatin1(isoLocal), Qt::ISODate);
+}
 
 class MemberShop : public ::testing::Test {
  protected:
@@ -30,11 +32,13 @@ class MemberShop : public ::testing::Test {
   int64_t AddMember(const std::string& card, const std::string& name = "", const std::string& tel = "",
                     const std::string& sets = "") {
     conn().exec(
-        "INSERT INTO member (card_id, name, tel, status, cardtype, discount, addup, exchange, balance, fromdate, "
+        "INSERT INTO member (card_id, name, tel, status, cardtype, discount, addup, exchange, balance, "
+        "fromdate, "
         "enddate) VALUES (?, ?, ?, -1, 0, 100, 0, 0, 0, '2026-01-05', '2031-12-31 23:59:59.999')",
         card, name, tel);
     const int64_t rowid = conn().lastInsertRowid();
-    if (!sets.empty()) conn().execScript("UPDATE member SET " + sets + " WHERE rowid = " + std::to_string(rowid));
+    if (!sets.empty())
+      conn().execScript("UPDATE member SET " + sets + " WHERE rowid = " + std::to_string(rowid));
     return rowid;
   }
   MemberRow Row(int64_t rowid) {
@@ -46,10 +50,11 @@ class MemberShop : public ::testing::Test {
     return conn().scalarText("SELECT " + column + " FROM member WHERE rowid = ?", rowid);
   }
   int64_t AddGoods(const std::string& barcode, const std::string& price, const std::string& sets = "") {
-    conn().exec("INSERT INTO goods (barcode, name, price, costprice, addup_rate) VALUES (?, ?, ?, 0, 10)", barcode,
-                "商品" + barcode, price);
+    conn().exec("INSERT INTO goods (barcode, name, price, costprice, addup_rate) VALUES (?, ?, ?, 0, 10)",
+                barcode, "商品" + barcode, price);
     const int64_t id = conn().lastInsertRowid();
-    if (!sets.empty()) conn().execScript("UPDATE goods SET " + sets + " WHERE goods_id = " + std::to_string(id));
+    if (!sets.empty())
+      conn().execScript("UPDATE goods SET " + sets + " WHERE goods_id = " + std::to_string(id));
     return id;
   }
   void Scan(const std::string& code) { engine_.Scan(sale_, code, clock_.nowLocal()); }

@@ -25,7 +25,8 @@ inline const char kChoc[] = "6904567890123";    // 巧克力 12.80, takes no dis
 
 class SaleWindow : public TillHarness {
  public:
-  SaleWindow() : TillHarness(TempShop::Options{.sample = true}), clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0))) {}
+  SaleWindow()
+      : TillHarness(TempShop::Options{.sample = true}), clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0))) {}
 
   till::TillWindowOptions options() {
     till::TillWindowOptions o = TillHarness::options();

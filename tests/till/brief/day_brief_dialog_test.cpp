@@ -1,6 +1,8 @@
 // The day brief window: its figures, the pages behind the links, tomorrow's
 // birthdays in the highlight colour, the greeting kept in 生日短信.txt and
 // the send on the task pool with the count of accepted messages.
+#include "cashier/brief/day_brief_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,14 +15,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "cashier/brief/day_brief_dialog.h"
 #include "cashier/notices/sms_send.h"
 #include "common/core/background.h"
 #include "common/core/text/textfile.h"
 #include "common/ui/datagrid.h"
-#include "tests/support/till/sale_window_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/till/sale_window_fixture.h"
 
 using namespace shop;
 using namespace shop::till;
@@ -33,13 +34,17 @@ class BriefWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& c = shop.conn();
-    c.exec("INSERT INTO member (card_id, name, tel, birthday, lunar, addup, exchange, buy_times) VALUES "
-           "('L1', '农历', '13800000001', '3月15日', -1, 100, 30, 2), "
-           "('S1', '十位', '1380000000', '5月1日', 0, 0, 0, 0), "
-           "('T1', '明天', '13800000003', '5月2日', 0, 0, 0, 0)");
-    c.exec("INSERT INTO orderlist (order_id, total_money, order_date) VALUES "
-           "('1', 12.5, '2026-04-30 10:00:00'), ('2', 20, '2026-05-01 09:00:00'), ('3', 1, '2026-04-01')");
-    c.exec("INSERT INTO goods (barcode, name, amount, hide, g_type) VALUES ('A', '少', 1, 0, 1), ('B', '藏', 1, -1, 1)");
+    c.exec(
+        "INSERT INTO member (card_id, name, tel, birthday, lunar, addup, exchange, buy_times) VALUES "
+        "('L1', '农历', '13800000001', '3月15日', -1, 100, 30, 2), "
+        "('S1', '十位', '1380000000', '5月1日', 0, 0, 0, 0), "
+        "('T1', '明天', '13800000003', '5月2日', 0, 0, 0, 0)");
+    c.exec(
+        "INSERT INTO orderlist (order_id, total_money, order_date) VALUES "
+        "('1', 12.5, '2026-04-30 10:00:00'), ('2', 20, '2026-05-01 09:00:00'), ('3', 1, '2026-04-01')");
+    c.exec(
+        "INSERT INTO goods (barcode, name, amount, hide, g_type) VALUES ('A', '少', 1, 0, 1), ('B', '藏', 1, "
+        "-1, 1)");
     gateway = std::make_shared<SmsGatewayLine>();
     gateway->gateway = &fake;
   }
@@ -100,14 +105,17 @@ TEST_F(BriefWindow, TodaysListSetsTheStatusLineAndTomorrowsIsHighlighted) {
   auto* tomorrow = Part<ui::DataGrid>(form, "DBGridEh1");
   ASSERT_EQ(tomorrow->model()->rowCount(), 1);
   EXPECT_EQ(tomorrow->model()->index(0, kBmCard).data().toString(), "T1");
-  EXPECT_EQ(tomorrow->model()->index(0, kBmLunar).data(Qt::BackgroundRole).value<QColor>(), kTomorrowBirthdayColour);
-  EXPECT_EQ(kTomorrowBirthdayColour.red() + kTomorrowBirthdayColour.green() * 256 + kTomorrowBirthdayColour.blue() * 65536,
+  EXPECT_EQ(tomorrow->model()->index(0, kBmLunar).data(Qt::BackgroundRole).value<QColor>(),
+            kTomorrowBirthdayColour);
+  EXPECT_EQ(kTomorrowBirthdayColour.red() + kTomorrowBirthdayColour.green() * 256 +
+                kTomorrowBirthdayColour.blue() * 65536,
             15780518);
 }
 
 TEST_F(BriefWindow, TomorrowCrossesTheYearAndTheLunarNewYear) {
-  shop.conn().exec("INSERT INTO member (card_id, name, tel, birthday, lunar) VALUES "
-                   "('N1', '元旦', '13800000011', '1月1日', 0), ('N2', '春节', '13800000012', '1月1日', -1)");
+  shop.conn().exec(
+      "INSERT INTO member (card_id, name, tel, birthday, lunar) VALUES "
+      "('N1', '元旦', '13800000011', '1月1日', 0), ('N2', '春节', '13800000012', '1月1日', -1)");
   struct Row {
     const char* name;
     QDate today;
@@ -149,7 +157,8 @@ TEST_F(BriefWindow, TheGreetingIsSavedInGbkWhenTheMemoLosesTheFocus) {
   memo->setFocus();
   memo->insertPlainText(QStringLiteral("！"));
   QTest::keyClick(&form, Qt::Key_Escape);
-  EXPECT_EQ(shop.readFile("生日短信.txt"), QByteArray::fromStdString(Utf8ToGbk("[会员名]生日快乐，[店名]！")));
+  EXPECT_EQ(shop.readFile("生日短信.txt"),
+            QByteArray::fromStdString(Utf8ToGbk("[会员名]生日快乐，[店名]！")));
 }
 
 TEST_F(BriefWindow, AnUntouchedMemoWritesNoFile) {

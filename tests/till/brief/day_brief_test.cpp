@@ -1,9 +1,10 @@
 // The day brief: whose birthday falls on a day in either calendar, the
 // takings over bound day ranges, the low-stock rule, and the greetings with
 // the count of messages really accepted.
+#include "cashier/brief/day_brief.h"
+
 #include <gtest/gtest.h>
 
-#include "cashier/brief/day_brief.h"
 #include "cashier/lunar/lunar_calendar.h"
 #include "common/core/db/connection.h"
 #include "common/ui/sqlrowmodel.h"
@@ -31,7 +32,9 @@ TEST(BirthdayDays, TextsOfADayInBothCalendars) {
       {"the month after the leap month", QDate(2017, 8, 22), {"8月22日"}, {"7月1日"}},
       {"the normal second month of 2023", QDate(2023, 2, 20), {"2月20日"}, {"2月1日"}},
       {"the leap second month of 2023", QDate(2023, 3, 22), {"3月22日"}, {"2月1日"}},
-      {"29th of a 29-day month takes the 30th (new year's eve 2025)", QDate(2025, 1, 28), {"1月28日"},
+      {"29th of a 29-day month takes the 30th (new year's eve 2025)",
+       QDate(2025, 1, 28),
+       {"1月28日"},
        {"12月29日", "12月30日"}},
       {"the day after it is the lunar new year", QDate(2025, 1, 29), {"1月29日"}, {"1月1日"}},
       {"29th of a 29-day first month", QDate(2017, 2, 25), {"2月25日"}, {"1月29日", "1月30日"}},
@@ -61,9 +64,10 @@ class BriefShop : public ::testing::Test {
  protected:
   db::Connection& c() { return shop.conn(); }
   void member(const char* card, const char* name, const char* tel, const char* birthday, int lunar) {
-    c().exec("INSERT INTO member (card_id, name, tel, birthday, lunar, addup, exchange, buy_times) "
-             "VALUES (?, ?, ?, ?, ?, 100, 30, 2)",
-             card, name, tel, birthday, lunar);
+    c().exec(
+        "INSERT INTO member (card_id, name, tel, birthday, lunar, addup, exchange, buy_times) "
+        "VALUES (?, ?, ?, ?, ?, 100, 30, 2)",
+        card, name, tel, birthday, lunar);
   }
   QStringList cards(const BirthdayDay& day) {
     ui::SqlRowModel m(&c());
@@ -104,7 +108,8 @@ TEST_F(BriefShop, TakingsAreExactSumsOverWholeDays) {
   order("3", "2026-03-01", 0.1);  // a date without a time
   order("4", "2026-03-02 00:00:00", 5);
   order("5", "2026-02-28 23:59:59", 7);
-  c().exec("INSERT INTO orderlist (order_id, total_money, order_date) VALUES ('6', NULL, '2026-03-02 08:00:00')");
+  c().exec(
+      "INSERT INTO orderlist (order_id, total_money, order_date) VALUES ('6', NULL, '2026-03-02 08:00:00')");
   order("7", "2026-03-02 09:00:00", -2);  // a return
   const DayTakings t = ReadDayTakings(c(), QDate(2026, 3, 2));
   EXPECT_EQ(t.yesterday.text2(), "0.30");
@@ -121,13 +126,16 @@ TEST_F(BriefShop, TheDayAndBirthdayLookupsUseTheirIndexes) {
     return text;
   };
   EXPECT_NE(plan(TakingsSql()).find("orderlist_date_ix"), std::string::npos) << plan(TakingsSql());
-  EXPECT_NE(plan(BirthdayCountSql()).find("member_birthday_lunar_ix"), std::string::npos) << plan(BirthdayCountSql());
+  EXPECT_NE(plan(BirthdayCountSql()).find("member_birthday_lunar_ix"), std::string::npos)
+      << plan(BirthdayCountSql());
 }
 
 TEST_F(BriefShop, LowStockCountsWhatTheListShows) {
-  c().exec("INSERT INTO goods (goods_id, barcode, name, amount, hide, g_type) VALUES "
-           "(1, 'A', '少', 2, 0, 1), (2, 'B', '够', 9, 0, 1), (3, 'C', '藏', 1, -1, 1), (4, 'D', '服务', 0, 0, 2), "
-           "(5, 'E', '正好', 3, 0, 1)");
+  c().exec(
+      "INSERT INTO goods (goods_id, barcode, name, amount, hide, g_type) VALUES "
+      "(1, 'A', '少', 2, 0, 1), (2, 'B', '够', 9, 0, 1), (3, 'C', '藏', 1, -1, 1), (4, 'D', '服务', 0, 0, "
+      "2), "
+      "(5, 'E', '正好', 3, 0, 1)");
   c().exec("INSERT INTO supplier (sup_id, sup_name) VALUES (1, '乙厂'), (2, '甲厂')");
   c().exec("INSERT INTO goodsIn (goods_id, pifa_id) VALUES (1, 1), (1, 2)");  // two suppliers, one row
   struct Row {
@@ -137,7 +145,7 @@ TEST_F(BriefShop, LowStockCountsWhatTheListShows) {
     int count;
   };
   const Row rows[] = {
-      {"the installed 3", "3", 3, 2},       {"blank counts 3", " ", 3, 2},
+      {"the installed 3", "3", 3, 2},         {"blank counts 3", " ", 3, 2},
       {"not a number counts 3", "abc", 3, 2}, {"a higher threshold", "10", 10, 3},
       {"NULL counts 3", nullptr, 3, 2},
   };
@@ -167,10 +175,13 @@ struct PlanRow {
 };
 
 TEST(BirthdaySms, OneMessagePerElevenDigitPhoneByTheFirstUsablePath) {
-  const std::vector<BirthdayMember> members{{"张三", "13800000001"}, {"十位", "1380000000"}, {"李四", "13900000002"}};
+  const std::vector<BirthdayMember> members{
+      {"张三", "13800000001"}, {"十位", "1380000000"}, {"李四", "13900000002"}};
   const QString text = QStringLiteral("[会员名]您好，[店名]祝您生日快乐！[会员名]");
-  const SaleSms zhangByGateway{SaleSms::Path::Gateway, "13800000001", "张三您好，小店祝您生日快乐！张三", {}, {}, "张三"};
-  const SaleSms liByGateway{SaleSms::Path::Gateway, "13900000002", "李四您好，小店祝您生日快乐！李四", {}, {}, "李四"};
+  const SaleSms zhangByGateway{
+      SaleSms::Path::Gateway, "13800000001", "张三您好，小店祝您生日快乐！张三", {}, {}, "张三"};
+  const SaleSms liByGateway{
+      SaleSms::Path::Gateway, "13900000002", "李四您好，小店祝您生日快乐！李四", {}, {}, "李四"};
   const SaleSms zhangByWeb{SaleSms::Path::Template, "13800000001", {}, "8380", "张三|&|小店", "张三"};
   const SaleSms liByWeb{SaleSms::Path::Template, "13900000002", {}, "8380", "李四|&|小店", "李四"};
   const PlanRow rows[] = {
@@ -178,7 +189,8 @@ TEST(BirthdaySms, OneMessagePerElevenDigitPhoneByTheFirstUsablePath) {
       {"web template without a gateway", false, true, {zhangByWeb, liByWeb}},
       {"neither path sends nothing", false, false, {}},
   };
-  for (const PlanRow& r : rows) EXPECT_EQ(PlanBirthdaySms(members, text, "小店", r.gateway, r.web), r.plan) << r.name;
+  for (const PlanRow& r : rows)
+    EXPECT_EQ(PlanBirthdaySms(members, text, "小店", r.gateway, r.web), r.plan) << r.name;
 }
 
 TEST(BirthdaySms, OnlyAcceptedMessagesCountAndFailuresAreNamed) {

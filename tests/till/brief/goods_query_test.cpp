@@ -1,6 +1,8 @@
 // The till's goods query: which goods a text finds (barcode first, then goods
 // number, then name; containing or equal, case ignored), the window's count
 // line, and the goods taken from it reaching the sale as the till adds goods.
+#include "cashier/brief/goods_query.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "cashier/brief/goods_query.h"
 #include "cashier/brief/goods_query_dialog.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/sqlrowmodel.h"
@@ -28,10 +29,11 @@ class GoodsQueryShop : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& c = shop.conn();
-    c.exec("INSERT INTO goods (barcode, goods_no, name, price, price2, amount, hide, g_type) VALUES "
-           "('ABC', 'N-1', '蓝笔', 1, 1, 5, 0, 1), ('XY12', 'N-2', '红笔', 1, 1, 5, 0, 1), "
-           "('Q001', 'K12', '铅笔', 1, 1, 5, 0, 1), ('Q002', 'K99', '橡皮12块', 1, 1, 5, 0, 1), "
-           "('H12', 'H12', '藏起来的12', 1, 1, 5, -1, 1), ('P%1', 'P1', '百分', 1, 1, 5, 0, 1)");
+    c.exec(
+        "INSERT INTO goods (barcode, goods_no, name, price, price2, amount, hide, g_type) VALUES "
+        "('ABC', 'N-1', '蓝笔', 1, 1, 5, 0, 1), ('XY12', 'N-2', '红笔', 1, 1, 5, 0, 1), "
+        "('Q001', 'K12', '铅笔', 1, 1, 5, 0, 1), ('Q002', 'K99', '橡皮12块', 1, 1, 5, 0, 1), "
+        "('H12', 'H12', '藏起来的12', 1, 1, 5, -1, 1), ('P%1', 'P1', '百分', 1, 1, 5, 0, 1)");
   }
   QStringList barcodes(const QString& text, bool fuzzy) {
     const GoodsQueryHit hit = QueryGoods(shop.conn(), text, fuzzy);

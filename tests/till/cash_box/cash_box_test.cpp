@@ -1,4 +1,6 @@
 // The day's cash account and the drawer pulse.
+#include "cashier/cash_box/cash_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -6,7 +8,6 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "cashier/cash_box/cash_box.h"
 #include "cashier/cash_box/cash_box_dialog.h"
 #include "cashier/receipt/cash_drawer.h"
 #include "tests/support/core/fixed_clock.h"
@@ -30,7 +31,8 @@ class CashBox : public ::testing::Test {
   db::Connection& conn() { return shop.conn(); }
   // An order of `cash` at the given time (its total is its cash).
   void order(const char* id, const char* date, double cash) {
-    shop::test::AddOrder(conn(), {.orderId = id, .date = date, .lines = {{.barcode = "x", .amount = 1, .subtotal = cash}}});
+    shop::test::AddOrder(
+        conn(), {.orderId = id, .date = date, .lines = {{.barcode = "x", .amount = 1, .subtotal = cash}}});
   }
   shop::test::TempShop shop;
 };
@@ -58,7 +60,8 @@ TEST_F(CashBox, TheFirstOpeningOfTheDayMakesItsRowAndCountsTheDaysCash) {
 TEST_F(CashBox, CashTakenOutAddsUpAndYesterdaysBalanceCarriesOver) {
   conn().exec("INSERT INTO cashbox (cash_date, chushi, jiezhang, jieyu) VALUES ('2026-03-01', 50, NULL, 0)");
   order("1", "2026-03-01 10:00:00", 300);
-  EXPECT_EQ(RefreshCashBox(conn(), kDay.addDays(-1)).balance(), M(350));  // yesterday's last refresh stores it
+  EXPECT_EQ(RefreshCashBox(conn(), kDay.addDays(-1)).balance(),
+            M(350));  // yesterday's last refresh stores it
   EXPECT_EQ(YesterdayBalance(conn(), kDay), M(350));
   EXPECT_EQ(YesterdayBalance(conn(), kDay.addDays(-1)), std::nullopt);
 
@@ -77,13 +80,15 @@ TEST(CashAmount, ParsesStrictly) {
     const char* text;
     std::optional<double> value;
   };
-  const Row rows[] = {{"100", 100}, {" 12.5 ", 12.5}, {"-20", -20}, {"", std::nullopt},
+  const Row rows[] = {{"100", 100},          {" 12.5 ", 12.5},      {"-20", -20},         {"", std::nullopt},
                       {"12a", std::nullopt}, {"1e3", std::nullopt}, {"￥5", std::nullopt}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     const auto got = ParseCashAmount(QString::fromUtf8(r.text));
-    if (r.value) EXPECT_EQ(got, M(*r.value));
-    else EXPECT_EQ(got, std::nullopt);
+    if (r.value)
+      EXPECT_EQ(got, M(*r.value));
+    else
+      EXPECT_EQ(got, std::nullopt);
   }
 }
 

@@ -1,12 +1,13 @@
 // The day's figures: which orders a day takes, exact sums, the summary file,
 // the SMS texts and the push.
+#include "cashier/day_figures/day_figures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
 #include <QPushButton>
 
 #include "cashier/day_figures/day_figures_dialog.h"
-#include "cashier/day_figures/day_figures.h"
 #include "common/core/db/connection.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
@@ -31,9 +32,12 @@ Money DayYuan(double v) { return Money::FromDouble(v); }
 class DayStatsTest : public ::testing::Test {
  protected:
   db::Connection& conn() { return shop.conn(); }
-  void order(const char* id, const char* date, double total, const char* seller = "收银员", double quantity = 1) {
-    shop::test::AddOrder(conn(), {.orderId = id, .date = date, .seller = seller,
-                            .lines = {{.barcode = "x", .amount = quantity, .subtotal = total}}});
+  void order(const char* id, const char* date, double total, const char* seller = "收银员",
+             double quantity = 1) {
+    shop::test::AddOrder(conn(), {.orderId = id,
+                                  .date = date,
+                                  .seller = seller,
+                                  .lines = {{.barcode = "x", .amount = quantity, .subtotal = total}}});
   }
   shop::test::TempShop shop;
 };
@@ -45,8 +49,11 @@ TEST_F(DayStatsTest, ADayTakesItsOwnOrdersWithAndWithoutTime) {
     const char* date;
     bool counted;
   };
-  const Row rows[] = {{"2026-03-01 23:59:59", false}, {"2026-03-02 00:00:00", true}, {"2026-03-02", true},
-                      {"2026-03-02 23:59:59", true},  {"2026-03-03 00:00:00", false}};
+  const Row rows[] = {{"2026-03-01 23:59:59", false},
+                      {"2026-03-02 00:00:00", true},
+                      {"2026-03-02", true},
+                      {"2026-03-02 23:59:59", true},
+                      {"2026-03-03 00:00:00", false}};
   int n = 0;
   for (const Row& r : rows) order(std::to_string(++n).c_str(), r.date, 1);
   const DayStats s = QueryDayStats(conn(), {kStatsDay, {}});
@@ -66,7 +73,7 @@ TEST_F(DayStatsTest, SumsAreExactAndFollowTheCashierFilter) {
   const DayStats all = QueryDayStats(conn(), {kStatsDay, {}});
   EXPECT_EQ(all.figures.orders, 5);
   EXPECT_EQ(all.figures.total_money, DayYuan(45.3));
-  EXPECT_EQ(all.figures.kafu, DayYuan(0.1));  // order 1 paid by nothing else
+  EXPECT_EQ(all.figures.kafu, DayYuan(0.1));         // order 1 paid by nothing else
   EXPECT_DOUBLE_EQ(all.figures.quantity, -0.7 + 1);  // the recharge line counts one
   const DayStats one = QueryDayStats(conn(), {kStatsDay, "甲"});
   EXPECT_EQ(one.figures.orders, 3);
@@ -76,8 +83,9 @@ TEST_F(DayStatsTest, SumsAreExactAndFollowTheCashierFilter) {
 }
 
 TEST_F(DayStatsTest, TheDayQueriesUseTheDateIndex) {
-  auto st = conn().prepare("EXPLAIN QUERY PLAN SELECT count(*) FROM orderlist o WHERE o.order_date >= ?1 AND "
-                           "o.order_date < ?2 AND o.seller = ?3");
+  auto st = conn().prepare(
+      "EXPLAIN QUERY PLAN SELECT count(*) FROM orderlist o WHERE o.order_date >= ?1 AND "
+      "o.order_date < ?2 AND o.seller = ?3");
   std::string plan;
   while (st.step()) plan += st.text(3) + "\n";
   EXPECT_NE(plan.find("orderlist_date_ix"), std::string::npos) << plan;
@@ -158,7 +166,8 @@ TEST(DaySummary, TheFileIsGbkWithTheInitialiseCommandFirst) {
   f.total_money = DayYuan(12.5);
   f.cash = DayYuan(10);
   f.yinlian = DayYuan(2.5);
-  const std::string bytes = DaySummaryBytes(f, kStatsDay, QStringLiteral("所有收银员"), QDateTime(kStatsDay, QTime(18, 5, 9)));
+  const std::string bytes =
+      DaySummaryBytes(f, kStatsDay, QStringLiteral("所有收银员"), QDateTime(kStatsDay, QTime(18, 5, 9)));
   const std::string text = GbkToUtf8(bytes);
   const std::string expected =
       "\x1B@\r\n            日小结\r\n--------------------------------\r\n打印日期:2026-03-02\r\n"
@@ -168,7 +177,8 @@ TEST(DaySummary, TheFileIsGbkWithTheInitialiseCommandFirst) {
   EXPECT_EQ(text, expected);
   EXPECT_EQ(DaySmsText(f, kStatsDay, QDateTime(kStatsDay, QTime(18, 5))),
             QStringLiteral("日统计通知:累计销售单数:2,卖出商品数量:3销售额:￥12.50(03月02日18:05)"));
-  EXPECT_EQ(DaySmsParams(f, kStatsDay, QDateTime(kStatsDay, QTime(18, 5))), QStringLiteral("2|&|3|&|￥12.50|&|(03月02日18:05)"));
+  EXPECT_EQ(DaySmsParams(f, kStatsDay, QDateTime(kStatsDay, QTime(18, 5))),
+            QStringLiteral("2|&|3|&|￥12.50|&|(03月02日18:05)"));
 }
 
 TEST(DayPush, OnlyASuccessTrueReplyCounts) {
@@ -176,15 +186,20 @@ TEST(DayPush, OnlyASuccessTrueReplyCounts) {
     const char* reply;
     bool accepted;
   };
-  const Row rows[] = {{R"({"success":"true"})", true}, {R"({"success":true})", true},
-                      {R"({"success":"false"})", false}, {"", false}, {"true", false}, {"<html>", false}};
+  const Row rows[] = {{R"({"success":"true"})", true},
+                      {R"({"success":true})", true},
+                      {R"({"success":"false"})", false},
+                      {"", false},
+                      {"true", false},
+                      {"<html>", false}};
   for (const Row& r : rows) EXPECT_EQ(DayPushAccepted(r.reply), r.accepted) << r.reply;
   DayFigures f;
   f.orders = 1;
   f.total_money = DayYuan(0.3);
   const ApiJson body = DayPushBody("S1", "店", f, "收银员", 2);
-  EXPECT_EQ(body.dump(), R"({"shopid":"S1","shopname":"店","sale":"0.3","number":"1","amount":"0","cash":"0",)"
-                         R"("bank":"0","card":"0","seller":"收银员","back":"2"})");
+  EXPECT_EQ(body.dump(),
+            R"({"shopid":"S1","shopname":"店","sale":"0.3","number":"1","amount":"0","cash":"0",)"
+            R"("bank":"0","card":"0","seller":"收银员","back":"2"})");
 }
 
 TEST_F(DayStatsTest, TheCashierBoxListsTheTillUsersAndThePushFollowsItsSwitch) {

@@ -1,5 +1,7 @@
 // Held sales in the program folder: the index and the lines files, each hold
 // and recall all or nothing.
+#include "cashier/held/held_orders.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "cashier/held/held_orders.h"
 #include "cashier/sale/sale_engine.h"
 #include "common/core/text/textfile.h"
 #include "tests/support/till/fake_pricing_data.h"
@@ -176,8 +177,10 @@ TEST_F(HeldFolder, RecallRefusesAMissingOrBrokenLinesFileAndKeepsTheEntry) {
     QDir(folder()).removeRecursively();
     QDir().mkpath(folder());
     const QString no = hold(kNoon);
-    if (row.bytes) write(no + ".txt", *row.bytes);
-    else QFile::remove(HeldLinesPath(folder(), no));
+    if (row.bytes)
+      write(no + ".txt", *row.bytes);
+    else
+      QFile::remove(HeldLinesPath(folder(), no));
     const TakeResult t = TakeHeldSale(folder(), no);
     EXPECT_FALSE(t.ok);
     EXPECT_FALSE(t.message.isEmpty());
@@ -261,9 +264,12 @@ struct HostileFile {
 TEST_F(HeldFolder, AHostileLinesFileIsRefusedAndChangesNothing) {
   const auto broken = [](const char* why) { return kHeldLinesBroken + QString::fromUtf8(why); };
   const HostileFile rows[] = {
-      {"a quantity of 1e15", [] { return Edited(Cell(kCellQuantity, "1000000000000000")); }, broken("第1行的数量无效")},
-      {"a quantity of 99,999,999", [] { return Edited(Cell(kCellQuantity, "99999999")); }, broken("第1行的数量无效")},
-      {"a quantity that is no number", [] { return Edited(Cell(kCellQuantity, "1e5")); }, broken("第1行的数量无效")},
+      {"a quantity of 1e15", [] { return Edited(Cell(kCellQuantity, "1000000000000000")); },
+       broken("第1行的数量无效")},
+      {"a quantity of 99,999,999", [] { return Edited(Cell(kCellQuantity, "99999999")); },
+       broken("第1行的数量无效")},
+      {"a quantity that is no number", [] { return Edited(Cell(kCellQuantity, "1e5")); },
+       broken("第1行的数量无效")},
       {"a rate of 1e308", [] { return Edited([](json& d) { d["lines"][0]["rate"] = 1e308; }); },
        broken("第1行的折扣率无效")},
       {"a discount of 1000", [] { return Edited(Cell(kCellDiscount, "1000")); }, broken("第1行的折扣无效")},
@@ -276,7 +282,8 @@ TEST_F(HeldFolder, AHostileLinesFileIsRefusedAndChangesNothing) {
       {"a member price of -1", [] { return Edited([](json& d) { d["lines"][0]["memberPrice"] = "-1"; }); },
        broken("第1行的会员价无效")},
       {"an unknown line kind", [] { return Edited(Cell(kCellLineKind, "9")); }, broken("第1行的行类型无效")},
-      {"a goods id that is a path", [] { return Edited(Cell(kCellGoodsId, "../7")); }, broken("第1行的商品编号无效")},
+      {"a goods id that is a path", [] { return Edited(Cell(kCellGoodsId, "../7")); },
+       broken("第1行的商品编号无效")},
       {"typed values whose recount passes the money bound",
        [] {
          return Edited([](json& d) {
@@ -332,15 +339,18 @@ TEST_F(HeldFolder, AHostileLinesFileIsRefusedAndChangesNothing) {
        broken("挂单文件的版本不支持")},
       {"a version as a text", [] { return Edited([](json& d) { d["version"] = "1"; }); },
        broken("挂单文件的版本不支持")},
-      {"goods id -1 on goods", [] { return Edited(Cell(kCellGoodsId, "-1")); }, broken("第1行的商品编号无效")},
-      {"the card fee's goods id -2", [] { return Edited(Cell(kCellGoodsId, "-2")); }, broken("第1行的商品编号无效")},
-      {"the recharge's goods id -3", [] { return Edited(Cell(kCellGoodsId, "-3")); }, broken("第1行的商品编号无效")},
+      {"goods id -1 on goods", [] { return Edited(Cell(kCellGoodsId, "-1")); },
+       broken("第1行的商品编号无效")},
+      {"the card fee's goods id -2", [] { return Edited(Cell(kCellGoodsId, "-2")); },
+       broken("第1行的商品编号无效")},
+      {"the recharge's goods id -3", [] { return Edited(Cell(kCellGoodsId, "-3")); },
+       broken("第1行的商品编号无效")},
       {"a goods id past 64 bits", [] { return Edited(Cell(kCellGoodsId, "9223372036854775808")); },
        broken("第1行的商品编号无效")},
       {"free units of -1", [] { return Edited(Cell(kCellGiftUnits, "-1")); }, broken("第1行的赠送数量无效")},
       // What a fuzzer found: a number too big for its type where a text belongs.
-      {"a format that is a huge number", [] { return std::string(R"({"format":)") + std::string(400, '5') + "}"; },
-       broken("不是挂单文件")},
+      {"a format that is a huge number",
+       [] { return std::string(R"({"format":)") + std::string(400, '5') + "}"; }, broken("不是挂单文件")},
       {"a format that is a number", [] { return std::string(R"({"format":5555})"); }, broken("不是挂单文件")},
       {"lines that are an object", [] { return Edited([](json& d) { d["lines"] = json::object(); }); },
        broken("缺少商品行")},
@@ -428,7 +438,8 @@ TEST_F(HeldFolder, LinesOfEveryKindTheTillMakesReadBack) {
          l.lineMark = kMarkSpecial;
          return l;
        }},
-      {"the largest goods id", [] {
+      {"the largest goods id",
+       [] {
          SaleLine l = Line("A", 1, 2);
          l.goods_id = INT64_MAX;
          return l;
@@ -492,8 +503,9 @@ TEST_F(HeldFolder, AnIndexBeyondItsBoundsIsRefused) {
   const Case cases[] = {
       {"200,000 items", IndexOf(200000, small), HeldIndex::State::Broken, "文件过大"},
       {"1,001 items within the size", IndexOf(1001, small), HeldIndex::State::Broken, "挂单超过1000笔"},
-      {"a file of blanks past the size", QByteArray(R"(<hlist>)") + QByteArray(kHeldIndexMaxBytes, ' ') + "</hlist>",
-       HeldIndex::State::Broken, "文件过大"},
+      {"a file of blanks past the size",
+       QByteArray(R"(<hlist>)") + QByteArray(kHeldIndexMaxBytes, ' ') + "</hlist>", HeldIndex::State::Broken,
+       "文件过大"},
       {"1,000 items", IndexOf(1000, small), HeldIndex::State::Ok, ""},
   };
   for (const Case& c : cases) {
@@ -551,8 +563,9 @@ TEST_F(HeldFolder, ACrashesLitterIsClearedAndNothingElse) {
   };
   const std::string readable = HeldLinesBytes({Line("B", 1, 2)}, {});
   const File files[] = {
-      {"60302110001.txt", QByteArray::fromStdString(readable), false, true},  // a hold killed before its entry
-      {"60302110002.txt", "not held lines", false, true},                      // unreadable: said
+      {"60302110001.txt", QByteArray::fromStdString(readable), false,
+       true},                                              // a hold killed before its entry
+      {"60302110002.txt", "not held lines", false, true},  // unreadable: said
       {"60302110003.txt", QByteArray::fromStdString(readable), true, false},  // another till's hold under way
       {".hlist.xml.0a1b2c3d.tmp", "<hlist>", false, true},
       {".60302110004.txt.deadbeef.tmp", "{", false, true},

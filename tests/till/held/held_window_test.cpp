@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "cashier/held/held_orders_dialog.h"
 #include "cashier/held/held_orders.h"
+#include "cashier/held/held_orders_dialog.h"
 #include "cashier/sale/sale_engine.h"
 #include "common/core/text/textfile.h"
 #include "tests/support/till/sale_window_fixture.h"
@@ -38,7 +38,8 @@ class HeldWindow : public SaleWindow {
     index.items.back().card_id = card;
     index.items.back().ismember = !card.isEmpty();
     index.items.back().sales_no = salesNo;
-    ASSERT_TRUE(SaveFileAtomically((shop.dir() + kHeldIndexName).toStdString(), HeldIndexBytes(index).toStdString()));
+    ASSERT_TRUE(
+        SaveFileAtomically((shop.dir() + kHeldIndexName).toStdString(), HeldIndexBytes(index).toStdString()));
   }
 };
 
@@ -67,7 +68,8 @@ TEST(HeldOrders, F11HoldsTheSaleAndTheRecallBringsItBack) {
 TEST(HeldOrders, TheIndexItemKeepsThePointsAsShownAndTheSaleAtUnitPrices) {
   HeldWindow t;
   t.conn().exec("UPDATE member SET addup = 130.5, exchange = 10 WHERE card_id = '8001'");
-  t.conn().exec("UPDATE goods SET price2 = 0 WHERE barcode = ?", std::string(kWater));  // the card's rate applies
+  t.conn().exec("UPDATE goods SET price2 = 0 WHERE barcode = ?",
+                std::string(kWater));  // the card's rate applies
   TmainForm& w = t.open();
   t.scan(kWater);
   w.ApplyCardAgain("8001");  // 90 per cent off: the amount due is below the sale at unit prices
@@ -88,7 +90,8 @@ TEST(HeldOrders, TheHeldOrderWindowListsNewestFirst) {
   t.clock.advanceSecs(60);
   t.scan(kTea);
   const QString b = t.holdWithF11();
-  TguadanForm form(t.shop.dir(), [](const QString&) { return true; }, &w);
+  TguadanForm form(
+      t.shop.dir(), [](const QString&) { return true; }, &w);
   auto* list = Part<QTreeWidget>(form, "gdListView");
   ASSERT_EQ(list->topLevelItemCount(), 2);
   EXPECT_EQ(list->topLevelItem(0)->text(0), b);
@@ -178,8 +181,8 @@ TEST(HeldOrders, KeysAndButtonsOpenTheTillsWindows) {
   t.press(Qt::Key_F4);
   t.press(Qt::Key_F2);
   t.press(Qt::Key_F3);
-  EXPECT_EQ(t.dialogsShown, (std::vector<QString>{"TguadanForm", "TcashmgrForm", "TtongjiForm", "TbirthRemindForm",
-                                                  "TgoodsqueryForm"}));
+  EXPECT_EQ(t.dialogsShown, (std::vector<QString>{"TguadanForm", "TcashmgrForm", "TtongjiForm",
+                                                  "TbirthRemindForm", "TgoodsqueryForm"}));
 }
 
 // The held lines would recount past the money bound: nothing changes, not

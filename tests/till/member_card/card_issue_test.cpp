@@ -1,10 +1,9 @@
 // Issuing a card over a bare connection: the checks, the member row, the
 // card-issue order, and a clash or a failure inside the transaction.
-#include "common/services/members/member_cards.h"
-
 #include <gtest/gtest.h>
 
 #include "common/core/db/connection.h"
+#include "common/services/members/member_cards.h"
 #include "tests/support/till/member_fixture.h"
 
 namespace shop::bo::test {
@@ -66,36 +65,57 @@ TEST_P(IssueTable, Issues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, IssueTable,
-    ::testing::Values(
-        IssueRow{"month_without_day", [](NewCard& c) { c.birthMonth = "3"; }, IssueResult::Kind::Saved, "", "100",
-                 "0", false},
-        IssueRow{"birthday_both_boxes", [](NewCard& c) { c.birthMonth = "3"; c.birthDay = "15"; },
-                 IssueResult::Kind::Saved, "3月15日", "100", "0", false},
-        IssueRow{"leap_day", [](NewCard& c) { c.birthMonth = "2"; c.birthDay = "29"; }, IssueResult::Kind::Saved,
-                 "2月29日", "100", "0", false},
-        IssueRow{"amount_zero", [](NewCard&) {}, IssueResult::Kind::Saved, "", "100", "0", false},
-        IssueRow{"amount_fifty", [](NewCard& c) { c.amount = Money::FromYuan(50); }, IssueResult::Kind::Saved, "",
-                 "100", "50", true},
-        IssueRow{"rate_box_empty", [](NewCard& c) { c.discountText = ""; }, IssueResult::Kind::Saved, "", "100",
-                 "0", false},
-        IssueRow{"rate_letters", [](NewCard& c) { c.discountText = "abc"; }, IssueResult::Kind::Saved, "", "100",
-                 "0", false},
-        IssueRow{"rate_88", [](NewCard& c) { c.discountText = "88"; }, IssueResult::Kind::Saved, "", "88", "0",
-                 false},
-        IssueRow{"rate_101", [](NewCard& c) { c.discountText = "101"; }, IssueResult::Kind::BadDiscount, "", "",
-                 "", false},
-        IssueRow{"negative_amount", [](NewCard& c) { c.amount = -Money::FromYuan(1); },
-                 IssueResult::Kind::NegativeAmount, "", "", "", false},
-        IssueRow{"february_30", [](NewCard& c) { c.birthMonth = "2"; c.birthDay = "30"; },
-                 IssueResult::Kind::BadBirthday, "", "", "", false},
-        IssueRow{"lunar_day_31", [](NewCard& c) { c.birthMonth = "1"; c.birthDay = "31"; c.lunar = true; },
-                 IssueResult::Kind::BadBirthday, "", "", "", false},
-        IssueRow{"month_13", [](NewCard& c) { c.birthMonth = "13"; c.birthDay = "1"; },
-                 IssueResult::Kind::BadBirthday, "", "", "", false},
-        IssueRow{"blank_number", [](NewCard& c) { c.card_id = "   "; }, IssueResult::Kind::NoNumber, "", "", "",
-                 false},
-        IssueRow{"number_too_long", [](NewCard& c) { c.card_id = QString(21, 'A'); },
-                 IssueResult::Kind::NumberTooLong, "", "", "", false}),
+    ::testing::Values(IssueRow{"month_without_day", [](NewCard& c) { c.birthMonth = "3"; },
+                               IssueResult::Kind::Saved, "", "100", "0", false},
+                      IssueRow{"birthday_both_boxes",
+                               [](NewCard& c) {
+                                 c.birthMonth = "3";
+                                 c.birthDay = "15";
+                               },
+                               IssueResult::Kind::Saved, "3月15日", "100", "0", false},
+                      IssueRow{"leap_day",
+                               [](NewCard& c) {
+                                 c.birthMonth = "2";
+                                 c.birthDay = "29";
+                               },
+                               IssueResult::Kind::Saved, "2月29日", "100", "0", false},
+                      IssueRow{"amount_zero", [](NewCard&) {}, IssueResult::Kind::Saved, "", "100", "0",
+                               false},
+                      IssueRow{"amount_fifty", [](NewCard& c) { c.amount = Money::FromYuan(50); },
+                               IssueResult::Kind::Saved, "", "100", "50", true},
+                      IssueRow{"rate_box_empty", [](NewCard& c) { c.discountText = ""; },
+                               IssueResult::Kind::Saved, "", "100", "0", false},
+                      IssueRow{"rate_letters", [](NewCard& c) { c.discountText = "abc"; },
+                               IssueResult::Kind::Saved, "", "100", "0", false},
+                      IssueRow{"rate_88", [](NewCard& c) { c.discountText = "88"; }, IssueResult::Kind::Saved,
+                               "", "88", "0", false},
+                      IssueRow{"rate_101", [](NewCard& c) { c.discountText = "101"; },
+                               IssueResult::Kind::BadDiscount, "", "", "", false},
+                      IssueRow{"negative_amount", [](NewCard& c) { c.amount = -Money::FromYuan(1); },
+                               IssueResult::Kind::NegativeAmount, "", "", "", false},
+                      IssueRow{"february_30",
+                               [](NewCard& c) {
+                                 c.birthMonth = "2";
+                                 c.birthDay = "30";
+                               },
+                               IssueResult::Kind::BadBirthday, "", "", "", false},
+                      IssueRow{"lunar_day_31",
+                               [](NewCard& c) {
+                                 c.birthMonth = "1";
+                                 c.birthDay = "31";
+                                 c.lunar = true;
+                               },
+                               IssueResult::Kind::BadBirthday, "", "", "", false},
+                      IssueRow{"month_13",
+                               [](NewCard& c) {
+                                 c.birthMonth = "13";
+                                 c.birthDay = "1";
+                               },
+                               IssueResult::Kind::BadBirthday, "", "", "", false},
+                      IssueRow{"blank_number", [](NewCard& c) { c.card_id = "   "; },
+                               IssueResult::Kind::NoNumber, "", "", "", false},
+                      IssueRow{"number_too_long", [](NewCard& c) { c.card_id = QString(21, 'A'); },
+                               IssueResult::Kind::NumberTooLong, "", "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemberShop, CardIssueOrderInCashOnTheBkRow) {
@@ -114,13 +134,14 @@ TEST_F(MemberShop, CardIssueOrderInCashOnTheBkRow) {
   EXPECT_EQ(Col(r.rowid, "mbatch"), "G1");
   EXPECT_EQ(Col(r.rowid, "lunar"), "-1");
   auto st = conn().prepare(
-      "SELECT order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, cash, send, weixin, zhifb "
+      "SELECT order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, cash, send, weixin, "
+      "zhifb "
       "FROM orderlist");
   ASSERT_TRUE(st.step());
   std::vector<std::string> got;
   for (int i = 0; i < 11; ++i) got.push_back(st.text(i));
-  EXPECT_EQ(got, (std::vector<std::string>{"60307150405", "0", "0", "50", "0", "2026-03-07 15:04:05", "0", "50",
-                                           "0", "0", "0"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"60307150405", "0", "0", "50", "0", "2026-03-07 15:04:05", "0",
+                                           "50", "0", "0", "0"}));
   auto d = conn().prepare("SELECT barcode, amount, subtotal, goods_id FROM order_detail WHERE order_id = ?");
   d.bind(1, r.orderId);
   ASSERT_TRUE(d.step());
@@ -164,7 +185,8 @@ TEST_F(MemberShop, NumberIssuedByAnotherConnectionBeforeTheSave) {
 
 TEST_F(MemberShop, FailingInsertLeavesNothing) {
   conn().execScript(
-      "CREATE TRIGGER no_details BEFORE INSERT ON order_detail BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
+      "CREATE TRIGGER no_details BEFORE INSERT ON order_detail BEGIN SELECT RAISE(ABORT, 'disk says no'); "
+      "END;");
   NewCard c = Card("N1");
   c.amount = Money::FromYuan(30);
   const IssueResult r = IssueCard(conn(), c);

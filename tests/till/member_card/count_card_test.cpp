@@ -32,7 +32,8 @@ TEST_P(CountCardTable, TakesUses) {
   const CountCardView v = ViewCountCard(pricing_, card);
   EXPECT_EQ(v.card_id, "C9");
   EXPECT_EQ(v.name, "钱七");
-  const ApplyResult a = ApplyCountCard(engine_, sale_, card, QString::fromUtf8(r.uses), v.perUse, clock_.nowLocal());
+  const ApplyResult a =
+      ApplyCountCard(engine_, sale_, card, QString::fromUtf8(r.uses), v.perUse, clock_.nowLocal());
   if (*r.refusal) {
     ASSERT_TRUE(a.refusal);
     EXPECT_EQ(*a.refusal, QString::fromUtf8(r.refusal));
@@ -60,19 +61,19 @@ TEST_P(CountCardTable, TakesUses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CountCardTable,
-    ::testing::Values(
-        CountRow{"five_left_two_used", "count = 5, count_spent = 2", "", "2", "", "0"},
-        CountRow{"all_that_is_left", "count = 5", "", "5", "", "0"},
-        CountRow{"six_of_five", "count = 5", "", "6", "剩余次数不足，本卡还剩5次", ""},
-        CountRow{"none_left", "count = 0", "", "1", "此计次卡已没有剩余次数", ""},
-        CountRow{"negative_left", "count = -3", "", "1", "此计次卡已没有剩余次数", ""},
-        CountRow{"zero_uses", "count = 5", "", "0", "输入错误，请返回", ""},
-        CountRow{"letters", "count = 5", "", "2a", "输入错误，请返回", ""},
-        CountRow{"expired", "count = 5, enddate = '2026-03-01'", "", "1", "此会员卡已超过有效期", ""},
-        CountRow{"invalid", "count = 5, status = 0", "", "1", "此会员卡目前状态为无效", ""},
-        CountRow{"percent_of_the_service_price", "count = 5", "10%", "2", "", "16"},
-        CountRow{"per_use_amount", "count = 5", "￥5", "2", "", "10"},
-        CountRow{"no_service", "count = 5", "-", "2", "", "0"}),
+    ::testing::Values(CountRow{"five_left_two_used", "count = 5, count_spent = 2", "", "2", "", "0"},
+                      CountRow{"all_that_is_left", "count = 5", "", "5", "", "0"},
+                      CountRow{"six_of_five", "count = 5", "", "6", "剩余次数不足，本卡还剩5次", ""},
+                      CountRow{"none_left", "count = 0", "", "1", "此计次卡已没有剩余次数", ""},
+                      CountRow{"negative_left", "count = -3", "", "1", "此计次卡已没有剩余次数", ""},
+                      CountRow{"zero_uses", "count = 5", "", "0", "输入错误，请返回", ""},
+                      CountRow{"letters", "count = 5", "", "2a", "输入错误，请返回", ""},
+                      CountRow{"expired", "count = 5, enddate = '2026-03-01'", "", "1",
+                               "此会员卡已超过有效期", ""},
+                      CountRow{"invalid", "count = 5, status = 0", "", "1", "此会员卡目前状态为无效", ""},
+                      CountRow{"percent_of_the_service_price", "count = 5", "10%", "2", "", "16"},
+                      CountRow{"per_use_amount", "count = 5", "￥5", "2", "", "10"},
+                      CountRow{"no_service", "count = 5", "-", "2", "", "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemberShop, CountCardWithServiceZeroGetsNoCommission) {

@@ -13,10 +13,10 @@ using shop::till::test::PrintTo;
 
 struct ApplyRow {
   const char* name;
-  const char* sets;     // the member's columns
-  const char* today;    // the clock's local time
-  const char* refusal;  // "" when the card goes on the sale
-  const char* subtotal; // of the one line (price 10, member price as `price2`)
+  const char* sets;      // the member's columns
+  const char* today;     // the clock's local time
+  const char* refusal;   // "" when the card goes on the sale
+  const char* subtotal;  // of the one line (price 10, member price as `price2`)
   bool birthday = false;
   const char* price2 = "0";
   bool policy = false;  // discount policy on, levels (500, 95), (2000, 90)
@@ -62,18 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "2026-03-08T10:00:00", "", "9.50", false, "0", true},
         ApplyRow{"policy_below_every_level", "addup = 499, discount = 50", "2026-03-08T10:00:00", "", "10.00",
                  false, "0", true},
-        ApplyRow{"member_price_ignores_the_rate", "discount = 50", "2026-03-08T10:00:00", "", "8.00", false, "8"},
-        ApplyRow{"solar_birthday", "birthday = '3月7日', lunar = 0", "2026-03-07T10:00:00", "", "10.00", true},
+        ApplyRow{"member_price_ignores_the_rate", "discount = 50", "2026-03-08T10:00:00", "", "8.00", false,
+                 "8"},
+        ApplyRow{"solar_birthday", "birthday = '3月7日', lunar = 0", "2026-03-07T10:00:00", "", "10.00",
+                 true},
         ApplyRow{"solar_text_on_a_lunar_card", "birthday = '3月7日', lunar = -1", "2026-03-07T10:00:00", "",
                  "10.00", false},
         // 2026-02-17 is the first day of the first lunar month.
-        ApplyRow{"lunar_birthday", "birthday = '1月1日', lunar = -1", "2026-02-17T10:00:00", "", "10.00", true},
+        ApplyRow{"lunar_birthday", "birthday = '1月1日', lunar = -1", "2026-02-17T10:00:00", "", "10.00",
+                 true},
         ApplyRow{"lunar_text_on_a_solar_card", "birthday = '1月1日', lunar = 0", "2026-02-17T10:00:00", "",
                  "10.00", false},
-        ApplyRow{"outside_the_lunar_calendar", "birthday = '1月1日', lunar = -1, enddate = NULL", "2060-01-01T10:00:00", "",
-                 "10.00", false},
-        ApplyRow{"unreadable_end_date_and_balance", "enddate = 'bald', balance = 'viel'", "2026-03-08T10:00:00",
-                 "", "10.00"}),
+        ApplyRow{"outside_the_lunar_calendar", "birthday = '1月1日', lunar = -1, enddate = NULL",
+                 "2060-01-01T10:00:00", "", "10.00", false},
+        ApplyRow{"unreadable_end_date_and_balance", "enddate = 'bald', balance = 'viel'",
+                 "2026-03-08T10:00:00", "", "10.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemberShop, ApplyFillsTheMemberState) {
@@ -144,8 +147,8 @@ TEST_F(MemberShop, ExpiredCardWithBalanceShowsDetailsWithoutOk) {
   std::vector<std::pair<QString, QString>> details;
   for (const auto& d : v.details) details.emplace_back(d.caption, d.value);
   const std::vector<std::pair<QString, QString>> want{
-      {"姓名", "王五"},   {"电话", "139"},      {"积分", "12.5"},         {"余额", "￥50.00"},
-      {"类型", "金卡"},   {"折扣", "90"},       {"地址", "路1号"},        {"生日", "3月7日"},
+      {"姓名", "王五"},           {"电话", "139"},    {"积分", "12.5"},  {"余额", "￥50.00"},
+      {"类型", "金卡"},           {"折扣", "90"},     {"地址", "路1号"}, {"生日", "3月7日"},
       {"办卡日期", "2026-01-05"}, {"卡状态", "有效"}, {"备注", "老客"}};
   EXPECT_EQ(details, want);
 }
@@ -196,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ExchangeTable,
     ::testing::Values(
         ExchangeRow{"cancelled", std::nullopt, ExchangeOutcome::Kind::Cancelled, "", "20"},
-        ExchangeRow{"not_a_number", QStringLiteral("abc"), ExchangeOutcome::Kind::NotANumber, "数量输入不正确，请返回",
-                    "20"},
+        ExchangeRow{"not_a_number", QStringLiteral("abc"), ExchangeOutcome::Kind::NotANumber,
+                    "数量输入不正确，请返回", "20"},
         ExchangeRow{"zero", QStringLiteral("0"), ExchangeOutcome::Kind::NothingToDo, "", "20"},
         ExchangeRow{"negative", QStringLiteral("-5"), ExchangeOutcome::Kind::NothingToDo, "", "20"},
         ExchangeRow{"whole_part_taken", QStringLiteral("30.9"), ExchangeOutcome::Kind::Done, "", "50"},

@@ -12,13 +12,13 @@
 #include <QTableWidget>
 
 #include "cashier/member_card/card_dialog.h"
-#include "cashier/member_card/count_card_dialog.h"
 #include "cashier/member_card/card_issue_dialog.h"
+#include "cashier/member_card/count_card_dialog.h"
 #include "common/ui/head_picture.h"
 #include "common/ui/moneyedit.h"
-#include "tests/support/till/member_fixture.h"
-#include "tests/support/till/dialog_driver.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/till/dialog_driver.h"
+#include "tests/support/till/member_fixture.h"
 
 namespace shop::till::test {
 namespace {
@@ -246,7 +246,8 @@ class CountDialog : public MemberShop {
  protected:
   std::unique_ptr<TcountForm> Open(const std::string& sets) {
     const MemberRow card = Row(AddMember("C9", "钱七", "137", "cardtype = -1, " + sets));
-    auto f = std::make_unique<TcountForm>(CountFormInput{card, ViewCountCard(pricing_, card)}, engine_, sale_);
+    auto f =
+        std::make_unique<TcountForm>(CountFormInput{card, ViewCountCard(pricing_, card)}, engine_, sale_);
     ShowActive(*f);
     return f;
   }
@@ -259,7 +260,7 @@ TEST_F(CountDialog, TwoOfFiveUsesGoOnTheSale) {
   EXPECT_EQ(Child<QLabel>(*f, "countLabel")->text(), "5");
   EXPECT_EQ(Child<QLabel>(*f, "spentLabel")->text(), "2");
   EXPECT_EQ(Focused()->objectName(), "timesEdit");
-  Type("x2");  // letters are not taken
+  Type("x2");             // letters are not taken
   Press(Qt::Key_Return);  // confirms, as OK does
   EXPECT_TRUE(f->apply_card());
   EXPECT_FALSE(f->isVisible());
@@ -384,7 +385,8 @@ TEST_F(MemberAddDialog, ClassBringsItsRateAndSchemesAndTheSchemeItsGifts) {
 }
 
 TEST_F(MemberAddDialog, FailedSaveShownAndTheBoxesStay) {
-  conn().execScript("CREATE TRIGGER no_members BEFORE INSERT ON member BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  conn().execScript(
+      "CREATE TRIGGER no_members BEFORE INSERT ON member BEGIN SELECT RAISE(ABORT, 'no'); END;");
   TmemberaddForm f(conn(), "N1");
   ShowActive(f);
   f.mNameEdit->setText(QStringLiteral("新人"));

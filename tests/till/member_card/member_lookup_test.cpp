@@ -45,20 +45,20 @@ TEST_P(MemberLookupTable, Finds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MemberLookupTable,
-    ::testing::Values(
-        LookupRow{"another_letter_case", "a001", LookupBox::Till, Found::One, {"A001"}},
-        LookupRow{"trimmed", "  A001\t", LookupBox::Dialog, Found::One, {"A001"}},
-        LookupRow{"wxcardid_in_the_till_box", "wxABC", LookupBox::Till, Found::One, {"A001"}},
-        LookupRow{"wxcardid_not_in_the_dialog", "wxABC", LookupBox::Dialog, Found::None, {}},
-        LookupRow{"shared_name_pick_list", "赵六", LookupBox::Till, Found::PickList, {"B1", "B2"}},
-        LookupRow{"count_card_by_phone", "13700000009", LookupBox::Till, Found::One, {"C9"}},
-        LookupRow{"part_of_a_phone", "2222", LookupBox::Till, Found::PickList, {"B2"}},
-        LookupRow{"part_of_a_name", "五", LookupBox::Dialog, Found::PickList, {"A001"}},
-        LookupRow{"blanks_are_empty", "   ", LookupBox::Till, Found::Empty, {}},
-        LookupRow{"empty", "", LookupBox::Dialog, Found::Empty, {}},
-        LookupRow{"percent_taken_literally", "%", LookupBox::Till, Found::PickList, {"D1"}},
-        LookupRow{"underscore_taken_literally", "_", LookupBox::Till, Found::PickList, {"D1"}},
-        LookupRow{"nothing_found", "zzz", LookupBox::Till, Found::None, {}}),
+    ::testing::Values(LookupRow{"another_letter_case", "a001", LookupBox::Till, Found::One, {"A001"}},
+                      LookupRow{"trimmed", "  A001\t", LookupBox::Dialog, Found::One, {"A001"}},
+                      LookupRow{"wxcardid_in_the_till_box", "wxABC", LookupBox::Till, Found::One, {"A001"}},
+                      LookupRow{"wxcardid_not_in_the_dialog", "wxABC", LookupBox::Dialog, Found::None, {}},
+                      LookupRow{
+                          "shared_name_pick_list", "赵六", LookupBox::Till, Found::PickList, {"B1", "B2"}},
+                      LookupRow{"count_card_by_phone", "13700000009", LookupBox::Till, Found::One, {"C9"}},
+                      LookupRow{"part_of_a_phone", "2222", LookupBox::Till, Found::PickList, {"B2"}},
+                      LookupRow{"part_of_a_name", "五", LookupBox::Dialog, Found::PickList, {"A001"}},
+                      LookupRow{"blanks_are_empty", "   ", LookupBox::Till, Found::Empty, {}},
+                      LookupRow{"empty", "", LookupBox::Dialog, Found::Empty, {}},
+                      LookupRow{"percent_taken_literally", "%", LookupBox::Till, Found::PickList, {"D1"}},
+                      LookupRow{"underscore_taken_literally", "_", LookupBox::Till, Found::PickList, {"D1"}},
+                      LookupRow{"nothing_found", "zzz", LookupBox::Till, Found::None, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemberShop, CountCardFoundByPhoneKeepsItsOwnNumber) {
@@ -73,8 +73,8 @@ TEST_F(MemberShop, CountCardFoundByPhoneKeepsItsOwnNumber) {
 }
 
 TEST_F(MemberShop, HandEditedRowNeverBreaksTheLookUp) {
-  const int64_t id =
-      AddMember("X1", "", "", "enddate = 'soon', balance = 'abc', discount = NULL, addup = 'x', status = 'yes'");
+  const int64_t id = AddMember(
+      "X1", "", "", "enddate = 'soon', balance = 'abc', discount = NULL, addup = 'x', status = 'yes'");
   const MemberRow m = Row(id);
   EXPECT_EQ(m.balance, Money());
   EXPECT_EQ(m.discount, 100);  // never 0 %: that would give everything away
@@ -84,8 +84,9 @@ TEST_F(MemberShop, HandEditedRowNeverBreaksTheLookUp) {
 }
 
 TEST_F(MemberShop, RowAsTheTillReadsIt) {
-  const int64_t id = AddMember("A1", "王五", "139", "addup = 10.5, exchange = 3, balance = 12.345, lunar = -1, "
-                                                    "birthday = '8月15日', mtype = '金卡', mbatch = 'G1', discount = 88");
+  const int64_t id = AddMember("A1", "王五", "139",
+                               "addup = 10.5, exchange = 3, balance = 12.345, lunar = -1, "
+                               "birthday = '8月15日', mtype = '金卡', mbatch = 'G1', discount = 88");
   const MemberRow m = Row(id);
   EXPECT_DOUBLE_EQ(m.points(), 7.5);
   EXPECT_EQ(m.jifen(), 7);

@@ -130,7 +130,8 @@ TEST_F(MemberPanelWindow, CountCardFoundByPhoneTakesItsUses) {
   EXPECT_TRUE(cardTexts.empty());
   // Settled at once: the uses the sale carried are in the order and off the card.
   EXPECT_EQ(dm->conn().scalarText("SELECT barcode || '/' || amount FROM order_detail"), "次卡消费/2.0");
-  EXPECT_EQ(dm->conn().scalarText("SELECT count || '/' || count_spent FROM member WHERE card_id = 'C9'"), "3/2");
+  EXPECT_EQ(dm->conn().scalarText("SELECT count || '/' || count_spent FROM member WHERE card_id = 'C9'"),
+            "3/2");
   EXPECT_EQ(w->status1Text(), QStringLiteral("处理完毕，等待下一位顾客"));
   EXPECT_FALSE(w->sale().countUse);
   EXPECT_EQ(rows(), 0);
@@ -139,7 +140,8 @@ TEST_F(MemberPanelWindow, CountCardFoundByPhoneTakesItsUses) {
 
 TEST_F(MemberPanelWindow, ExpiredCountCardRefusedBeforeTheDialog) {
   dm->conn().exec(
-      "INSERT INTO member (card_id, status, cardtype, count, enddate) VALUES ('C8', -1, -1, 5, '2020-01-01')");
+      "INSERT INTO member (card_id, status, cardtype, count, enddate) VALUES ('C8', -1, -1, 5, "
+      "'2020-01-01')");
   open(memberOptions());
   typeCard("C8");
   EXPECT_TRUE(countCards.empty());
@@ -163,9 +165,10 @@ TEST_F(MemberPanelWindow, UnknownNumberIssuedThereIsShownInTheCardDialog) {
   std::vector<QString> issued;
   o.newCardDialog = [&](QWidget*, db::Connection& conn, const QString& no) -> std::optional<QString> {
     issued.push_back(no);
-    conn.exec("INSERT INTO member (card_id, name, status, cardtype, discount, enddate) "
-              "VALUES (?, '新会员', -1, 0, 100, '2031-12-31')",
-              no.toStdString());
+    conn.exec(
+        "INSERT INTO member (card_id, name, status, cardtype, discount, enddate) "
+        "VALUES (?, '新会员', -1, 0, 100, '2031-12-31')",
+        no.toStdString());
     return no;
   };
   open(std::move(o));

@@ -8,8 +8,8 @@
 #include "cashier/member_card/member_card.h"
 #include "common/core/text/textfile.h"
 #include "common/ui/head_picture.h"
-#include "tests/support/till/member_fixture.h"
 #include "tests/support/core/fake_web_api.h"
+#include "tests/support/till/member_fixture.h"
 
 namespace shop::till::test {
 namespace {
@@ -49,10 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, WxQueryTable,
     ::testing::Values(
         QueryRow{"found",
-                 FakeReply{R"({"success":"true","nickname":"小明","headimgurl":"http://127.0.0.1/h.jpg"})"}, true},
+                 FakeReply{R"({"success":"true","nickname":"小明","headimgurl":"http://127.0.0.1/h.jpg"})"},
+                 true},
         QueryRow{"success_false", FakeReply{R"({"success":"false","nickname":"小明"})"}, false},
-        QueryRow{"not_json", FakeReply{"<html>502</html>"}, false},
-        QueryRow{"empty", FakeReply{""}, false},
+        QueryRow{"not_json", FakeReply{"<html>502</html>"}, false}, QueryRow{"empty", FakeReply{""}, false},
         QueryRow{"stalled", FakeReply::Stall(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -112,13 +112,14 @@ FakeReply Bytes(QByteArray b, int status = 200) {
   return r;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HeadPictureDownload,
-    ::testing::Values(PictureRow{"jpeg", Bytes(Jpeg(64, 64)), true},
-                      PictureRow{"garbage", Bytes("not a picture at all"), false},
-                      PictureRow{"not_found", Bytes("", 404), false},
-                      PictureRow{"over_the_cap", Bytes(QByteArray(ui::kHeadPictureMaxBytes + 10, 'x')), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, HeadPictureDownload,
+                         ::testing::Values(PictureRow{"jpeg", Bytes(Jpeg(64, 64)), true},
+                                           PictureRow{"garbage", Bytes("not a picture at all"), false},
+                                           PictureRow{"not_found", Bytes("", 404), false},
+                                           PictureRow{"over_the_cap",
+                                                      Bytes(QByteArray(ui::kHeadPictureMaxBytes + 10, 'x')),
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadPicture, NoAddressIsNoPictureAndNoError) {
   const ui::HeadPicture p = ui::DownloadHeadPicture("");
@@ -131,8 +132,8 @@ TEST(HeadPicture, NoAddressIsNoPictureAndNoError) {
 TEST(MemberSheet, TextLinesAndFile) {
   const std::vector<DetailRow> rows{{"姓名", "王五"}, {"余额", "￥5.00"}};
   const std::string text = MemberInfoText(rows, QDate(2026, 3, 7));
-  EXPECT_EQ(text, "会员信息\n" + std::string(32, '-') + "\n姓名：  王五\n余额：  ￥5.00\n" + std::string(32, '-') +
-                      "\n打印日期：2026-03-07\n \n \n \n \n \n");
+  EXPECT_EQ(text, "会员信息\n" + std::string(32, '-') + "\n姓名：  王五\n余额：  ￥5.00\n" +
+                      std::string(32, '-') + "\n打印日期：2026-03-07\n \n \n \n \n \n");
   shop::test::TempShop shop;
   QString printed;
   std::string bytes;
@@ -149,11 +150,12 @@ TEST(MemberSheet, TextLinesAndFile) {
 TEST(MemberSheet, SkippedWithNoPrintAndGoneAfterAFailedPrint) {
   shop::test::TempShop shop;
   bool called = false;
-  ASSERT_TRUE(PrintMemberInfo(shop.dir(), {}, QDate(2026, 3, 7), true, [&](const QString&) { called = true; }));
+  ASSERT_TRUE(
+      PrintMemberInfo(shop.dir(), {}, QDate(2026, 3, 7), true, [&](const QString&) { called = true; }));
   EXPECT_FALSE(called);
   EXPECT_FALSE(QFile::exists(shop.file("memberinfo.txt")));
   EXPECT_THROW((void)PrintMemberInfo(shop.dir(), {}, QDate(2026, 3, 7), false,
-                               [](const QString&) { throw std::runtime_error("printer on fire"); }),
+                                     [](const QString&) { throw std::runtime_error("printer on fire"); }),
                std::runtime_error);
   EXPECT_FALSE(QFile::exists(shop.file("memberinfo.txt")));
 }

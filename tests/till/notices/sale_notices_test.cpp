@@ -45,9 +45,10 @@ SaleNoticeInput MemberSale() {
 }
 
 TEST(SaleNoticeBodies, MemberOrderNotice) {
-  EXPECT_EQ(RequestBody(MemberOrderNoticeBody(MemberSale())),
-            R"({"shopid":"s1","shopname":"\u597d\u8fd0\u6765","order_id":"24050110203","card_id":"8001",)"
-            R"("total_money":"120.50","goods_num":"3.5","this_addup":"120.5","addup":"320.5","balance":"80"})");
+  EXPECT_EQ(
+      RequestBody(MemberOrderNoticeBody(MemberSale())),
+      R"({"shopid":"s1","shopname":"\u597d\u8fd0\u6765","order_id":"24050110203","card_id":"8001",)"
+      R"("total_money":"120.50","goods_num":"3.5","this_addup":"120.5","addup":"320.5","balance":"80"})");
 }
 
 TEST(SaleNoticeBodies, WxOrder) {
@@ -68,13 +69,19 @@ struct SmsCase {
 TEST(PlanSaleSms, Table) {
   const QString orderText = "订单通知:流水号24050110203金额:120.50,收银员:小王,今天累计销售3笔,销售额200.50";
   const QString storedText =
-      "会员消费提醒:您于2024-05-01,10:20用卡预充值消费了￥100.00,流水号为24050110203卡余额为:￥80.00,(好运来)";
+      "会员消费提醒:您于2024-05-01,10:20用卡预充值消费了￥100.00,流水号为24050110203卡余额为:￥80.00,("
+      "好运来)";
   const SaleSms order{SaleSms::Path::Gateway, "13900000009", orderText, {}, {}, kOrderSmsFailed};
   const SaleSms stored{SaleSms::Path::Gateway, "13800000001", storedText, {}, {}, kStoredSmsFailed};
-  const SaleSms order8383{SaleSms::Path::Template, "13900000009", {}, "8383",
-                          "24050110203|&|120.50|&|小王|&|3|&|200.50", kOrderSmsFailed};
-  const SaleSms stored8384{SaleSms::Path::Template, "13800000001", {}, "8384",
-                           "2024-05-01,10:20|&|￥100.00|&|24050110203|&|￥80.00|&|(好运来)", kStoredSmsFailed};
+  const SaleSms order8383{
+      SaleSms::Path::Template, "13900000009", {}, "8383", "24050110203|&|120.50|&|小王|&|3|&|200.50",
+      kOrderSmsFailed};
+  const SaleSms stored8384{SaleSms::Path::Template,
+                           "13800000001",
+                           {},
+                           "8384",
+                           "2024-05-01,10:20|&|￥100.00|&|24050110203|&|￥80.00|&|(好运来)",
+                           kStoredSmsFailed};
   const auto gateway = [](SaleNoticeInput& in) {
     in.smsReady = in.smsLoggedIn = true;
     in.dx = in.payRemind = true;
@@ -101,8 +108,11 @@ TEST(PlanSaleSms, Table) {
          in.morethan = 120;
          in.dueText = "120.01";
        },
-       {SaleSms{SaleSms::Path::Gateway, "13900000009",
-                "订单通知:流水号24050110203金额:120.01,收银员:小王,今天累计销售3笔,销售额200.50", {}, {},
+       {SaleSms{SaleSms::Path::Gateway,
+                "13900000009",
+                "订单通知:流水号24050110203金额:120.01,收银员:小王,今天累计销售3笔,销售额200.50",
+                {},
+                {},
                 kOrderSmsFailed}}},
       {"member phone of 10 characters",
        [&](SaleNoticeInput& in) {
@@ -168,8 +178,10 @@ TEST(ReadNoticeFigures, MemberAndTodaysOrders) {
   TempShop shop;
   auto& c = shop.conn();
   c.exec("INSERT INTO member (card_id, addup, balance) VALUES ('8001', 320.5, 79.995)");
-  c.exec("INSERT INTO orderlist (order_id, total_money, order_date) VALUES ('a', 0.1, '2024-05-01 08:00:00')");
-  c.exec("INSERT INTO orderlist (order_id, total_money, order_date) VALUES ('b', 0.2, '2024-05-01 23:59:59')");
+  c.exec(
+      "INSERT INTO orderlist (order_id, total_money, order_date) VALUES ('a', 0.1, '2024-05-01 08:00:00')");
+  c.exec(
+      "INSERT INTO orderlist (order_id, total_money, order_date) VALUES ('b', 0.2, '2024-05-01 23:59:59')");
   c.exec("INSERT INTO orderlist (order_id, total_money, order_date) VALUES ('c', 9, '2024-04-30 23:59:59')");
   c.exec("INSERT INTO orderlist (order_id, total_money, order_date) VALUES ('d', 9, '2024-05-02 00:00:00')");
   SaleNoticeInput in;
@@ -194,7 +206,8 @@ class NoticeRunner : public ::testing::Test {
   void waitFor(qsizetype n, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (failures.size() < n && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (failures.size() < n && t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   TempShop shop;
   FakeWebApi api;
@@ -231,7 +244,8 @@ TEST_F(NoticeRunner, OfflineSendsNothing) {
   SaleNoticeInput in = MemberSale();
   in.online = false;
   in.wxMemberOn = in.wxOrderOn = in.dx = in.payRemind = true;
-  StartSaleNotices(&owner, in, {nullptr, shop.file("dxinfo.txt")}, [this](const QString& f) { failures << f; });
+  StartSaleNotices(&owner, in, {nullptr, shop.file("dxinfo.txt")},
+                   [this](const QString& f) { failures << f; });
   ASSERT_TRUE(WaitForTasks(5000));
   QCoreApplication::processEvents();
   EXPECT_EQ(api.requestCount(), 0u);
@@ -250,7 +264,8 @@ TEST_F(NoticeRunner, GatewaySmsGoThroughTheLineAndTheLog) {
   waitFor(2);
   EXPECT_EQ(failures, QStringList({kOrderSmsFailed, kStoredSmsFailed}));
   ASSERT_EQ(gateway.calls.size(), 2);
-  EXPECT_TRUE(gateway.calls[0].startsWith("MultiSend(13900000009|订单通知:流水号24050110203")) << gateway.calls[0].toStdString();
+  EXPECT_TRUE(gateway.calls[0].startsWith("MultiSend(13900000009|订单通知:流水号24050110203"))
+      << gateway.calls[0].toStdString();
   EXPECT_TRUE(gateway.calls[0].endsWith("|100)"));
   std::string log;
   ASSERT_TRUE(ReadTextFile(shop.file("dxinfo.txt").toStdString(), &log));

@@ -76,7 +76,8 @@ TEST_F(MsgFormTest, SuccessAddsTheHistoryLine) {
   EXPECT_EQ(f->findChild<QLabel*>("Lbl")->text(), "发送成功");
   std::string log;
   ASSERT_TRUE(ReadTextFile(shop.file("dxinfo.txt").toStdString(), &log));
-  EXPECT_EQ(log.rfind("发送时间：2024-05-01,09:08:07\r\n发送内容：明天休息\r\n发送状态：发送成功\r\n", 0), 0u);
+  EXPECT_EQ(log.rfind("发送时间：2024-05-01,09:08:07\r\n发送内容：明天休息\r\n发送状态：发送成功\r\n", 0),
+            0u);
 }
 
 TEST_F(MsgFormTest, RefusedSendKeepsTheMessage) {

@@ -45,9 +45,7 @@ struct TillUpload : ::testing::Test {
     QCoreApplication::processEvents();
     return w;
   }
-  bool leftovers() const {
-    return std::filesystem::exists(h.shop.file(kCloudUploadTempName).toStdString());
-  }
+  bool leftovers() const { return std::filesystem::exists(h.shop.file(kCloudUploadTempName).toStdString()); }
 };
 
 TEST_F(TillUpload, OfflineNothingIsCopiedOrAsked) {

@@ -36,8 +36,8 @@ TEST(PushMessageParse, Table) {
       {"ours", R"({"shopid":"S1","action":"pc_check_goods","rows":[]})", true, "pc_check_goods"},
       {"shop id as a number", R"({"shopid":1,"action":"app_goods"})", false, ""},
       {"another shop whose id contains ours", R"({"shopid":"S10","action":"app_goods"})", false, ""},
-      {"our id in another member beside another shop's", R"({"shopid":"S2","note":"S1","action":"app_goods"})", false,
-       ""},
+      {"our id in another member beside another shop's",
+       R"({"shopid":"S2","note":"S1","action":"app_goods"})", false, ""},
       {"no shop id", R"({"action":"app_goods","card_id":"S2"})", false, ""},
       {"no action", R"({"shopid":"S1"})", false, ""},
       {"empty action", R"({"shopid":"S1","action":""})", false, ""},
@@ -154,9 +154,11 @@ TEST(PushClient, TakesTheShopIdFromItsMemberOrAnyTopLevelMemberAndLogsEveryDrop)
        otherShop},
       {"in SHOPID", "DEMO1", R"({"SHOPID":"DEMO1","action":"pc_check_goods","rows":[]})", ""},
       {"in shopId", "DEMO1", R"({"shopId":"DEMO1","action":"pc_check_goods","rows":[]})", ""},
-      {"inside a nested object only", "DEMO1", R"({"action":"pc_check_goods","data":{"shopid":"DEMO1"}})", noId},
+      {"inside a nested object only", "DEMO1", R"({"action":"pc_check_goods","data":{"shopid":"DEMO1"}})",
+       noId},
       {"inside a list only", "DEMO1", R"({"action":"pc_check_goods","to":["DEMO1"]})", noId},
-      {"as part of a longer id", "DEMO1", R"({"shopid":"DEMO12","action":"pc_check_goods","rows":[]})", otherShop},
+      {"as part of a longer id", "DEMO1", R"({"shopid":"DEMO12","action":"pc_check_goods","rows":[]})",
+       otherShop},
       {"as part of a longer text", "DEMO1", R"({"action":"pc_check_goods","to":"DEMO1,DEMO2"})", noId},
       {"in another letter case", "DEMO1", R"({"shopid":"demo1","action":"pc_check_goods"})", otherShop},
       {"as a number with a fraction", "1001", R"({"shopid":1001.0,"action":"pc_check_goods"})", otherShop},
@@ -196,7 +198,8 @@ TEST(PushClient, TakesTheShopIdFromItsMemberOrAnyTopLevelMemberAndLogsEveryDrop)
     } else {
       EXPECT_EQ(DropLines(log), QStringList{c.logLine});
       const auto entries = log.entries();
-      EXPECT_TRUE(std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e.type == QtInfoMsg; }));
+      EXPECT_TRUE(
+          std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e.type == QtInfoMsg; }));
     }
     client.stop();
   }

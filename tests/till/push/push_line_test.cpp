@@ -1,7 +1,5 @@
 // The push line comes back by itself: after a drop or a failed attempt the
 // client tries again after a pause that grows, and greets the server again.
-#include "common/core/net/push_client.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -9,6 +7,7 @@
 #include <QToolButton>
 
 #include "cashier/till/main_form.h"
+#include "common/core/net/push_client.h"
 #include "tests/support/fake_push.h"
 #include "tests/support/till_harness.h"
 
@@ -37,7 +36,8 @@ TEST(PushLine, ADroppedLineIsOpenedAndGreetedAgain) {
   EXPECT_TRUE(client.reconnectTimer()->isActive());
   ASSERT_TRUE(server.waitForMessages(2));
   EXPECT_EQ(server.connectionCount(), 2);
-  EXPECT_EQ(server.received(), QStringList({R"({"shopid":"S1","fendian":"0"})", R"({"shopid":"S1","fendian":"0"})"}));
+  EXPECT_EQ(server.received(),
+            QStringList({R"({"shopid":"S1","fendian":"0"})", R"({"shopid":"S1","fendian":"0"})"}));
   EXPECT_TRUE(client.isConnected());
 
   client.stop();

@@ -11,23 +11,23 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 
-#include "common/core/background.h"
-#include "cashier/till/sale_view.h"
 #include "cashier/settle/settle_steps.h"
+#include "cashier/till/sale_view.h"
+#include "common/core/background.h"
 #include "common/core/logging.h"
 #include "common/core/net/push_client.h"
 #include "common/ui/moneyedit.h"
-#include "tests/support/till/sale_window_fixture.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/core/log_capture.h"
 #include "tests/support/fake_push.h"
+#include "tests/support/till/sale_window_fixture.h"
 
 namespace shop::till::test {
 namespace {
 
 using shop::test::FakePush;
-using shop::test::LogCapture;
 using shop::test::kWater;
+using shop::test::LogCapture;
 using shop::test::Part;
 
 QStringList DropLines(const LogCapture& log) { return log.lines().filter("push message dropped"); }
@@ -106,8 +106,8 @@ struct PushTill : ::testing::Test, shop::test::SaleWindow {
 };
 
 std::string MemberMsg(const char* isNew, const char* card, const std::string& pic = "") {
-  return std::string(R"({"shopid":"S1","action":"pc_wx_member","new":")") + isNew + R"(","card_id":")" + card +
-         R"(","openid":"o1","nickname":"小明","headimgurl":")" + pic + "\"}";
+  return std::string(R"({"shopid":"S1","action":"pc_wx_member","new":")") + isNew + R"(","card_id":")" +
+         card + R"(","openid":"o1","nickname":"小明","headimgurl":")" + pic + "\"}";
 }
 std::string GoodsMsg(const std::string& rows) {
   return R"({"shopid":"S1","action":"app_goods","rows":)" + rows + "}";
@@ -116,7 +116,8 @@ std::string GoodsMsg(const std::string& rows) {
 TEST_F(PushTill, WeChatMemberNewAndCardPresence) {
   api.setReply("/pic/good.jpg", {Jpeg().toStdString(), 200, {}, false, "image/jpeg"});
   api.setReply("/pic/bad.jpg", {"not a picture", 200, {}, false, "image/jpeg"});
-  const std::string good = api.url("/pic/good.jpg"), bad = api.url("/pic/bad.jpg"), gone = api.url("/pic/none.jpg");
+  const std::string good = api.url("/pic/good.jpg"), bad = api.url("/pic/bad.jpg"),
+                    gone = api.url("/pic/none.jpg");
   struct Case {
     const char* name;
     const char* isNew;
@@ -194,8 +195,9 @@ TEST_F(PushTill, GoodsIntoTheSale) {
   EXPECT_TRUE(Part<QPushButton>(*w, "printBtn")->isEnabled());
   EXPECT_EQ(Part<QLineEdit>(*w, "realmoneyEdit")->text(), "2.00");
 
-  push({GoodsMsg(R"([{"goods_id":"2","amount":"2"},{"goods_id":"1","amount":"1.5"},{"goods_id":"3","amount":1},)"
-                 R"({"goods_id":"999","amount":1},{"goods_id":"4","amount":0}])")});
+  push({GoodsMsg(
+      R"([{"goods_id":"2","amount":"2"},{"goods_id":"1","amount":"1.5"},{"goods_id":"3","amount":1},)"
+      R"({"goods_id":"999","amount":1},{"goods_id":"4","amount":0}])")});
   ASSERT_EQ(rows(), 3);
   EXPECT_EQ(cell(1, kColGoodsId), "2");  // a hidden goods all the same
   EXPECT_EQ(quantity(1), "2");
@@ -259,10 +261,12 @@ TEST_F(PushTill, StockCountAllOrNothing) {
   openOnline();
   push({R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"},)"
         R"({"goods_id":"2","amount":"x"}]})"});
-  EXPECT_EQ(conn().scalarText("SELECT group_concat(amount, ' ') FROM goods WHERE goods_id IN (1, 2)"), "120.0 80.0");
+  EXPECT_EQ(conn().scalarText("SELECT group_concat(amount, ' ') FROM goods WHERE goods_id IN (1, 2)"),
+            "120.0 80.0");
   push({R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"},)"
         R"({"goods_id":2,"amount":3.5}]})"});
-  EXPECT_EQ(conn().scalarText("SELECT group_concat(amount, ' ') FROM goods WHERE goods_id IN (1, 2)"), "7.0 3.5");
+  EXPECT_EQ(conn().scalarText("SELECT group_concat(amount, ' ') FROM goods WHERE goods_id IN (1, 2)"),
+            "7.0 3.5");
 }
 
 TEST_F(PushTill, AFailedWriteSaysSoInTheStatusLine) {
@@ -303,7 +307,8 @@ TEST_F(PushTill, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
       {"a counted row refused",
        R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"},{"goods_id":"2"}]})",
        "push message dropped (action pc_check_goods): a row refused; a count is taken whole"},
-      {"every goods row refused", GoodsMsg(R"([{"goods_id":"0","amount":"1"},{"goods_id":"1","amount":"1.5"}])"),
+      {"every goods row refused",
+       GoodsMsg(R"([{"goods_id":"0","amount":"1"},{"goods_id":"1","amount":"1.5"}])"),
        "push message dropped (action app_goods): every row refused"},
       {"goods the shop does not have", GoodsMsg(R"([{"goods_id":"999","amount":"1"}])"),
        "push message dropped (action app_goods): none of its goods is in the shop"},
@@ -331,16 +336,21 @@ TEST_F(PushTill, EveryMessageThatComesToNothingSaysWhyInThePushLog) {
 TEST_F(PushTill, EveryRowLeftOutOfATakenMessageSaysWhyInThePushLog) {
   openOnline();
   LogCapture log(lcPush());
-  push({GoodsMsg(R"([{"goods_id":"1","amount":"2"},{"goods_id":"1","amount":"1.5"},{"goods_id":"999","amount":"1"}])"),
-        R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"},{"goods_id":"998","amount":"3"}]})"});
+  push(
+      {GoodsMsg(
+           R"([{"goods_id":"1","amount":"2"},{"goods_id":"1","amount":"1.5"},{"goods_id":"999","amount":"1"}])"),
+       R"({"shopid":"S1","action":"pc_check_goods","rows":[{"goods_id":"1","amount":"7"},{"goods_id":"998","amount":"3"}]})"});
   ASSERT_EQ(rows(), 1);
   EXPECT_EQ(quantity(0), "2");
   EXPECT_EQ(conn().scalarText("SELECT amount FROM goods WHERE goods_id = 1"), "7");
   const QStringList refused = log.lines().filter("left out:");
-  EXPECT_EQ(refused, (QStringList{"push message (action app_goods): row 2 left out: quantity not a whole number above 0",
-                                  "push message (action app_goods): row 3 left out: no such goods in the shop",
-                                  "push message (action pc_check_goods): row 2 left out: no such goods in the shop"}));
-  for (const QString& line : log.lines()) EXPECT_FALSE(line.contains("999") || line.contains("998")) << line.toStdString();
+  EXPECT_EQ(
+      refused,
+      (QStringList{"push message (action app_goods): row 2 left out: quantity not a whole number above 0",
+                   "push message (action app_goods): row 3 left out: no such goods in the shop",
+                   "push message (action pc_check_goods): row 2 left out: no such goods in the shop"}));
+  for (const QString& line : log.lines())
+    EXPECT_FALSE(line.contains("999") || line.contains("998")) << line.toStdString();
 }
 
 TEST_F(PushTill, AHeldChangeThatNeverLandsSaysWhy) {
@@ -356,8 +366,9 @@ TEST_F(PushTill, AHeldChangeThatNeverLandsSaysWhy) {
   Part<QLineEdit>(*w, "cardNoEdit")->setText("123");
   dialog->close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !DropLines(log).isEmpty(); }, 5000));
-  EXPECT_EQ(DropLines(log), QStringList{"push message dropped (action pc_wx_member): held while the till was busy, "
-                                        "then card number not typed in: the card box is in use"});
+  EXPECT_EQ(DropLines(log),
+            QStringList{"push message dropped (action pc_wx_member): held while the till was busy, "
+                        "then card number not typed in: the card box is in use"});
   EXPECT_EQ(cardBox(), "123");
 
   // Goods for the sale still held when the till closes.
@@ -366,8 +377,9 @@ TEST_F(PushTill, AHeldChangeThatNeverLandsSaysWhy) {
   push({GoodsMsg(R"([{"goods_id":"1","amount":"2"}])")});
   EXPECT_TRUE(DropLines(log).isEmpty());
   w.reset();
-  EXPECT_EQ(DropLines(log), QStringList{"push message dropped (action app_goods): held while the till was busy, "
-                                        "then the till closed"});
+  EXPECT_EQ(DropLines(log),
+            QStringList{"push message dropped (action app_goods): held while the till was busy, "
+                        "then the till closed"});
 }
 
 TEST_F(PushTill, AFailedWriteIsAWarningInThePushLog) {
@@ -380,7 +392,8 @@ TEST_F(PushTill, AFailedWriteIsAWarningInThePushLog) {
     if (e.text.startsWith("push message")) entries.push_back(e);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].type, QtWarningMsg);
-  EXPECT_TRUE(entries[0].text.startsWith("push message dropped (action pc_check_goods): stock count not stored: "))
+  EXPECT_TRUE(
+      entries[0].text.startsWith("push message dropped (action pc_check_goods): stock count not stored: "))
       << entries[0].text.toStdString();
 }
 

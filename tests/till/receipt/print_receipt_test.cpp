@@ -1,5 +1,7 @@
 // One print job through the print target: FakePrinter records it; one case
 // draws on a PDF printer at 203 dpi to prove the painter path.
+#include "cashier/receipt/print_receipt.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QPageLayout>
 #include <QPrinter>
 
-#include "cashier/receipt/print_receipt.h"
 #include "cashier/receipt/receipt_layout.h"
 #include "cashier/receipt/receipt_text.h"
 #include "common/core/text/receipt_file.h"
@@ -23,7 +24,9 @@ using shop::test::TempShop;
 class PrintReceiptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shop.writeFile("output.txt", QByteArray::fromStdString(ReceiptFileBytes("      好运来\r\n--------------------------------\r\n可乐  2  6.00\r\n")));
+    shop.writeFile("output.txt",
+                   QByteArray::fromStdString(ReceiptFileBytes(
+                       "      好运来\r\n--------------------------------\r\n可乐  2  6.00\r\n")));
     QImage logo(516, 200, QImage::Format_RGB32);
     logo.fill(Qt::black);
     ASSERT_TRUE(logo.save(shop.file("logo.png"), "PNG"));
@@ -125,8 +128,8 @@ TEST_F(PrintReceiptTest, DrawsOnAPdfPrinterAt203Dpi) {
   pdf.setOutputFileName(shop.file("receipt.pdf"));
   pdf.setResolution(203);
   pdf.setFullPage(true);
-  ASSERT_TRUE(pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(72, 200), QPageSize::Millimeter), QPageLayout::Portrait,
-                                            QMarginsF(0, 0, 0, 0))));
+  ASSERT_TRUE(pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(72, 200), QPageSize::Millimeter),
+                                            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))));
   QString error;
   std::unique_ptr<platform::PrintJob> job = platform::BeginPrinterJob(pdf, &error);
   ASSERT_TRUE(job) << error.toStdString();
@@ -140,7 +143,8 @@ TEST_F(PrintReceiptTest, DrawsOnAPdfPrinterAt203Dpi) {
   EXPECT_EQ(job->textWidth(QString(32, '-'), ReceiptBodyFont()), 16 * latin);
   EXPECT_LE(job->textWidth(QString(32, '-'), ReceiptBodyFont()), m.width);
   std::string bytes = ReceiptFileBytes("好运来\r\n可乐 2 6.00\r\n");
-  ReceiptLayout layout(m, [&](const QString& t, const platform::PrintFont& f) { return job->textWidth(t, f); });
+  ReceiptLayout layout(m,
+                       [&](const QString& t, const platform::PrintFont& f) { return job->textWidth(t, f); });
   for (const ReceiptDrawOp& op : layout.layout(bytes, {})) {
     ASSERT_EQ(op.kind, ReceiptDrawOp::Kind::Text);
     ASSERT_TRUE(job->drawText(op.x, op.y, op.text, op.font));

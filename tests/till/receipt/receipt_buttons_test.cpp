@@ -19,7 +19,8 @@ TEST(TillReceiptButtons, ReprintPrintsTheLastReceipt) {
   TillHarness h;
   ScriptedPrompter p;
   h.writeIni("printer=pos58\r\n");
-  h.shop.writeFile("output.txt", QByteArray::fromStdString(ReceiptFileBytes("好运来\r\n单号:24050110203\r\n")));
+  h.shop.writeFile("output.txt",
+                   QByteArray::fromStdString(ReceiptFileBytes("好运来\r\n单号:24050110203\r\n")));
   auto w = h.make();
   w->findChild<QPushButton*>("printPreBtn")->click();
   EXPECT_EQ(p.lastText(), "已打印上一单小票");

@@ -6,8 +6,8 @@
 
 #include "cashier/receipt/receipt_text.h"
 #include "common/core/text/numbers.h"
-#include "tests/till/receipt/golden_files.h"
 #include "tests/support/core/temp_shop.h"
+#include "tests/till/receipt/golden_files.h"
 
 namespace shop::till::test {
 namespace {

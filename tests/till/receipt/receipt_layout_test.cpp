@@ -1,8 +1,9 @@
 // Layout cases of tests/data/receipt/layout: a file and picture sizes in,
 // the draw list out (576 px wide at 203 dpi, widths of the monospaced model).
+#include "cashier/receipt/receipt_layout.h"
+
 #include <gtest/gtest.h>
 
-#include "cashier/receipt/receipt_layout.h"
 #include "common/core/text/receipt_file.h"
 #include "common/core/text/textfile.h"
 #include "tests/till/receipt/golden_files.h"
@@ -57,7 +58,8 @@ TEST_P(LayoutGolden, DrawList) { ExpectGoldenBytes(GetParam(), Describe(Layout(G
 TEST_P(LayoutGolden, NothingBelowThePageBottom) {
   const platform::PageMetrics page = CasePage(GetParam().json);
   for (const ReceiptDrawOp& op : Layout(GetParam().json)) {
-    const int bottom = op.y + (op.kind == ReceiptDrawOp::Kind::Picture ? op.height : platform::LineStep(op.font, page.dpi));
+    const int bottom =
+        op.y + (op.kind == ReceiptDrawOp::Kind::Picture ? op.height : platform::LineStep(op.font, page.dpi));
     if (op.kind != ReceiptDrawOp::Kind::NewPage) {
       EXPECT_LE(bottom, page.height) << DescribeDrawOp(op).toStdString();
     }
@@ -65,7 +67,8 @@ TEST_P(LayoutGolden, NothingBelowThePageBottom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutGolden,
-                         ::testing::ValuesIn(LoadGoldenFiles(QStringLiteral("layout"), QStringLiteral(".ops"))),
+                         ::testing::ValuesIn(LoadGoldenFiles(QStringLiteral("layout"),
+                                                             QStringLiteral(".ops"))),
                          [](const ::testing::TestParamInfo<GoldenFile>& i) { return i.param.name; });
 
 TEST(ReceiptLayoutRules, LineStepsAt203Dpi) {

@@ -31,7 +31,8 @@ class ReceiptQueueTest : public ::testing::Test {
     WaitForTasks(10000);
   }
   PrintRequest request(const QString& title) {
-    shop.writeFile(title + ".txt", QByteArray::fromStdString(ReceiptFileBytes((title + "\r\n").toStdString())));
+    shop.writeFile(title + ".txt",
+                   QByteArray::fromStdString(ReceiptFileBytes((title + "\r\n").toStdString())));
     PrintRequest r;
     r.printerName = "POS58";
     r.textFile = shop.file(title + ".txt");
@@ -64,13 +65,14 @@ TEST_F(ReceiptQueueTest, StalledPictureLeavesTheTillFreeAndPrintsWithoutItAfterT
   tick.start(10);
   QElapsedTimer t;
   t.start();
-  queue.enqueue(request("第一单"), wxCardPicture(), [&](const PrintOutcome& o) { outcomes << (o.printed() ? "ok" : o.reason); });
+  queue.enqueue(request("第一单"), wxCardPicture(),
+                [&](const PrintOutcome& o) { outcomes << (o.printed() ? "ok" : o.reason); });
   EXPECT_LT(t.elapsed(), 200);  // enqueue does not wait for the picture
   EXPECT_EQ(printer.jobs.size(), 0u);
   runUntil([&] { return !outcomes.isEmpty(); });
   ASSERT_EQ(outcomes, QStringList{"ok"});
   EXPECT_GE(t.elapsed(), 250);  // the bound (a coarse timer may fire a little early)
-  EXPECT_GT(ticks, 5);  // the UI thread kept running meanwhile
+  EXPECT_GT(ticks, 5);          // the UI thread kept running meanwhile
   EXPECT_EQ(printer.lastPrinted()->imageCount(), 0);
   EXPECT_EQ(printer.lastPrinted()->texts(), QStringList{"第一单"});
 }
@@ -101,10 +103,12 @@ TEST_F(ReceiptQueueTest, ReceiptsPrintInSaleOrder) {
 
 TEST_F(ReceiptQueueTest, WithoutAPictureItPrintsAtOnce) {
   ReceiptPrintQueue queue(printer);
-  queue.enqueue(request("一"), {}, [&](const PrintOutcome& o) { outcomes << (o.printed() ? "ok" : o.reason); });
+  queue.enqueue(request("一"), {},
+                [&](const PrintOutcome& o) { outcomes << (o.printed() ? "ok" : o.reason); });
   EXPECT_EQ(outcomes, QStringList{"ok"});
   printer.failAtStart = true;
-  queue.enqueue(request("二"), {}, [&](const PrintOutcome& o) { outcomes << (o.printed() ? "ok" : o.reason); });
+  queue.enqueue(request("二"), {},
+                [&](const PrintOutcome& o) { outcomes << (o.printed() ? "ok" : o.reason); });
   EXPECT_EQ(outcomes, QStringList({"ok", "打印机缺纸"}));
   EXPECT_TRUE(queue.idle());
 }

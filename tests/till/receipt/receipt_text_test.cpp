@@ -1,13 +1,14 @@
 // The receipt text's rules, checked line by line (the golden cases hold the
 // whole files).
+#include "cashier/receipt/receipt_text.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
-#include "cashier/receipt/receipt_text.h"
 #include "common/core/text/receipt_file.h"
-#include "tests/till/receipt/golden_files.h"
 #include "tests/support/core/temp_shop.h"
+#include "tests/till/receipt/golden_files.h"
 
 namespace shop::till::test {
 namespace {
@@ -56,8 +57,7 @@ TEST(ReceiptTemplates, EditorTextDiffersInTheGoodsBlockAndTheBankCardLine) {
   EXPECT_EQ(e[11], "卡付:[kzf]");
   EXPECT_EQ(e[12], "银联:[yl]");
   EXPECT_EQ(e[13], "现金:[xj]");
-  for (int i : {0, 1, 2, 3, 4, 5, 9, 10})
-    EXPECT_EQ(e[i], t[i]) << i;
+  for (int i : {0, 1, 2, 3, 4, 5, 9, 10}) EXPECT_EQ(e[i], t[i]) << i;
   for (int i = 13; i < 22; ++i) EXPECT_EQ(e[i], t[i - 1]) << i;
 }
 
@@ -69,19 +69,26 @@ struct GoodsCase {
 };
 
 TEST(ExpandGoodsLines, Table) {
-  const ReceiptLine cola{QStringLiteral("可乐"), QStringLiteral("2"), QStringLiteral("3.00"), QStringLiteral("6.00")};
-  const ReceiptLine gift{QStringLiteral("毛巾"), QStringLiteral("1"), QStringLiteral("5.00"), QStringLiteral("0.00")};
+  const ReceiptLine cola{QStringLiteral("可乐"), QStringLiteral("2"), QStringLiteral("3.00"),
+                         QStringLiteral("6.00")};
+  const ReceiptLine gift{QStringLiteral("毛巾"), QStringLiteral("1"), QStringLiteral("5.00"),
+                         QStringLiteral("0.00")};
   const std::vector<GoodsCase> cases = {
-      {"quantity on the name's line fills the name to its column", QStringLiteral("[spmc]   [spsl] [spje]\r\n"), cola,
-       QStringLiteral("可乐         2    6.00")},
-      {"quantity on another line keeps the plain name", QStringLiteral("[spmc]  \r\n [spsl][spdj][spje]\r\n"), cola,
-       QStringLiteral("可乐  \r\n   2   3.00   6.00")},
+      {"quantity on the name's line fills the name to its column",
+       QStringLiteral("[spmc]   [spsl] [spje]\r\n"), cola, QStringLiteral("可乐         2    6.00")},
+      {"quantity on another line keeps the plain name", QStringLiteral("[spmc]  \r\n [spsl][spdj][spje]\r\n"),
+       cola, QStringLiteral("可乐  \r\n   2   3.00   6.00")},
       {"no quantity at all", QStringLiteral("[spmc] [spje]\r\n"), cola, QStringLiteral("可乐    6.00")},
-      {"a gift prints *赠 in seven", QStringLiteral("[spmc] [spje]\r\n"), gift, QStringLiteral("毛巾      *赠")},
-      {"a long name is never cut", QStringLiteral("[spmc][spsl]\r\n"),
-       {QStringLiteral("超长的商品名称"), QStringLiteral("1"), {}, {}}, QStringLiteral("超长的商品名称  1")},
-      {"$1 and a backslash stay as typed", QStringLiteral("[spmc]\r\n"),
-       {QStringLiteral("a$1\\b${2}"), {}, {}, {}}, QStringLiteral("a$1\\b${2}")},
+      {"a gift prints *赠 in seven", QStringLiteral("[spmc] [spje]\r\n"), gift,
+       QStringLiteral("毛巾      *赠")},
+      {"a long name is never cut",
+       QStringLiteral("[spmc][spsl]\r\n"),
+       {QStringLiteral("超长的商品名称"), QStringLiteral("1"), {}, {}},
+       QStringLiteral("超长的商品名称  1")},
+      {"$1 and a backslash stay as typed",
+       QStringLiteral("[spmc]\r\n"),
+       {QStringLiteral("a$1\\b${2}"), {}, {}, {}},
+       QStringLiteral("a$1\\b${2}")},
   };
   for (const GoodsCase& c : cases) {
     EXPECT_EQ(ExpandGoodsLines(c.block, {c.line}), c.expected) << c.name;
@@ -140,7 +147,8 @@ TEST(BuildReceiptText, MoneyBoxesAreFormatted) {
   in.bianju = 0;
   in.changeText = QStringLiteral("￥1,004.5");
   in.other = Money::FromUnits(12345);
-  EXPECT_EQ(BuildReceiptText(QStringLiteral("[zl]|[yl]|[xj]\r\n"), in), "1004.50   |1.23      |10.00     \r\n");
+  EXPECT_EQ(BuildReceiptText(QStringLiteral("[zl]|[yl]|[xj]\r\n"), in),
+            "1004.50   |1.23      |10.00     \r\n");
 }
 
 TEST(BuildReceiptText, WelcomeAndExtraText) {

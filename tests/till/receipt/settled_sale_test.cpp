@@ -54,7 +54,8 @@ TEST(SettledSaleValues, ReceiptValues) {
   EXPECT_EQ(in.lines[1].name, "洗剪吹");
   EXPECT_EQ(in.lines[0].quantity, "2");
   EXPECT_EQ(BuildReceiptText("[dl]|[ysje]|[kzf]|[xj]|[zl]|[xsy]|[hykh]|[lx]|[bcjf]|[kdjf]|[kye]\r\n", in),
-            "24050110203|44.00     |30.00     |14.00     |0.00      |阿丽        |8001    |金卡      |44   |164    |170.00\r\n");
+            "24050110203|44.00     |30.00     |14.00     |0.00      |阿丽        |8001    |金卡      |44   "
+            "|164    |170.00\r\n");
 }
 
 TEST(SettledSaleValues, AnonymousSaleHasNoMemberFields) {
@@ -62,7 +63,8 @@ TEST(SettledSaleValues, AnonymousSaleHasNoMemberFields) {
   ClearMember(s);
   s.pay.stored.clear();
   const ReceiptInput in = ReceiptInputOfSale(s, Context());
-  EXPECT_EQ(BuildReceiptText("[hykh]|[lx]|[kye]|[bcjf]\r\n", in), QString(8, ' ') + "|" + QString(8, ' ') + "|0.00 |0    \r\n");
+  EXPECT_EQ(BuildReceiptText("[hykh]|[lx]|[kye]|[bcjf]\r\n", in),
+            QString(8, ' ') + "|" + QString(8, ' ') + "|0.00 |0    \r\n");
 }
 
 TEST(SettledSaleValues, NoticeValues) {

@@ -10,8 +10,8 @@
 #include "cashier/settle/till_settle_steps.h"
 #include "common/core/background.h"
 #include "common/ui/moneyedit.h"
-#include "tests/support/till/sale_window_fixture.h"
 #include "tests/support/core/fake_web_api.h"
+#include "tests/support/till/sale_window_fixture.h"
 
 namespace shop::till::test {
 namespace {
@@ -108,7 +108,8 @@ TEST_F(SettledSale, CashSaleWritesPrintsAndSendsItsNotices) {
   EXPECT_TRUE(job.texts().contains(QStringLiteral("微信扫一扫获取微信会员卡")));
   EXPECT_EQ(job.imageCount(), 1);
 
-  ASSERT_TRUE(api.waitForRequests(4, std::chrono::milliseconds(5000)));  // the upload, the picture, two notices
+  ASSERT_TRUE(
+      api.waitForRequests(4, std::chrono::milliseconds(5000)));  // the upload, the picture, two notices
   const auto member = api.requestsTo("/wx/member/order");
   ASSERT_EQ(member.size(), 1u);
   EXPECT_NE(member[0].body.find(no), std::string::npos);

@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "cashier/returns/refund_dialog.h"
-#include "tests/support/till/sale_window_fixture.h"
 #include "tests/support/core/order_fixture.h"
+#include "tests/support/till/sale_window_fixture.h"
 
 using namespace shop;
 using namespace shop::till;
@@ -27,8 +27,12 @@ int64_t GoodsId(db::Connection& c, const char* barcode) {
 TEST(RefundWindow, AReceiptsTickedRowsGoBackWithItsCardAndSalesperson) {
   SaleWindow t;
   const int64_t water = GoodsId(t.conn(), shop::test::kWater), tea = GoodsId(t.conn(), shop::test::kTea);
-  shop::test::AddOrder(t.conn(), {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .cardId = "8001", .salesId = 1,
-                            .lines = {{water, shop::test::kWater, 3, 6}, {tea, shop::test::kTea, 1, 3.5}}});
+  shop::test::AddOrder(t.conn(),
+                       {.orderId = "60301100000",
+                        .date = "2026-03-01 10:00:00",
+                        .cardId = "8001",
+                        .salesId = 1,
+                        .lines = {{water, shop::test::kWater, 3, 6}, {tea, shop::test::kTea, 1, 3.5}}});
   TrefundForm f(t.conn(), Sale{});
   f.show();
   Part<QLineEdit>(f, "liushuhaoEdit")->setText("60301100000");
@@ -62,7 +66,9 @@ TEST(RefundWindow, AReceiptsTickedRowsGoBackWithItsCardAndSalesperson) {
   // The till takes the result as the window hands it over.
   RefundResult handed = f.result();
   till::TillWindowOptions o = t.options();
-  o.refundDialog = [&](QWidget*, db::Connection&, const Sale&) { return std::optional<RefundResult>(handed); };
+  o.refundDialog = [&](QWidget*, db::Connection&, const Sale&) {
+    return std::optional<RefundResult>(handed);
+  };
   TmainForm& w = t.open(std::move(o));
   w.refundBtnClick();
   ASSERT_EQ(w.sale().lines.size(), 1u);

@@ -20,7 +20,8 @@ class Returns : public ::testing::Test {
  protected:
   db::Connection& conn() { return shop.conn(); }
   int64_t goods(const char* barcode, double price, const char* rule = "") {
-    const int64_t id = shop::test::AddGoods(conn(), {.barcode = barcode, .name = barcode, .price = price, .costprice = 4});
+    const int64_t id =
+        shop::test::AddGoods(conn(), {.barcode = barcode, .name = barcode, .price = price, .costprice = 4});
     conn().exec("UPDATE goods SET ticheng = ?, addup_rate = 10 WHERE goods_id = ?", rule, id);
     return id;
   }
@@ -46,8 +47,10 @@ class Returns : public ::testing::Test {
 
 TEST_F(Returns, AReceiptListsItsGoodsUntickedAndTheTickedOnesBecomeReturnLines) {
   const int64_t a = goods("A", 10), b = goods("B", 5), c = goods("C", 2);
-  shop::test::AddOrder(conn(), {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .salesId = 1,
-                          .lines = {{a, "A", 3, 30, 1.5}, {b, "B", 1, 5}, {c, "C", 2, 4}}});
+  shop::test::AddOrder(conn(), {.orderId = "60301100000",
+                                .date = "2026-03-01 10:00:00",
+                                .salesId = 1,
+                                .lines = {{a, "A", 3, 30, 1.5}, {b, "B", 1, 5}, {c, "C", 2, 4}}});
   conn().exec("UPDATE orderlist SET cash = 20, yinlian = 10 WHERE order_id = '60301100000'");
   const ReceiptLookup r = LookUpReceipt(conn(), "60301100000", {});
   ASSERT_EQ(r.rows.size(), 3u);
@@ -68,8 +71,10 @@ TEST_F(Returns, AReceiptListsItsGoodsUntickedAndTheTickedOnesBecomeReturnLines) 
 
 TEST_F(Returns, UnknownReceiptsGoneGoodsAndBuiltInRowsAreNotListed) {
   const int64_t a = goods("A", 10);
-  shop::test::AddOrder(conn(), {.orderId = "1", .date = "2026-03-01", .lines = {{a, "A", 1, 10}, {999, "gone", 1, 3},
-                                                                         {-2, "bk", 1, 20}, {a, "A", 0, 0}}});
+  shop::test::AddOrder(conn(),
+                       {.orderId = "1",
+                        .date = "2026-03-01",
+                        .lines = {{a, "A", 1, 10}, {999, "gone", 1, 3}, {-2, "bk", 1, 20}, {a, "A", 0, 0}}});
   const ReceiptLookup r = LookUpReceipt(conn(), "1", {});
   EXPECT_TRUE(r.hadLines);
   ASSERT_EQ(r.rows.size(), 1u);
@@ -186,7 +191,8 @@ TEST_F(Returns, TheSavingWritesTheLinkAndOlderFilesGetTheColumn) {
     l.subtotal = Yuan(10);
     return l;
   }()});
-  EXPECT_EQ(conn().scalarText("SELECT ifnull(return_of, 'NULL') FROM order_detail WHERE order_id = ?", sold), "NULL");
+  EXPECT_EQ(conn().scalarText("SELECT ifnull(return_of, 'NULL') FROM order_detail WHERE order_id = ?", sold),
+            "NULL");
 
   shop::test::TempShop old({.oldLayout = true});
   EXPECT_FALSE(db::CheckField(old.conn(), "order_detail", "return_of"));

@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "common/core/text/numbers.h"
-#include "tests/support/till/dialog_driver.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/till/dialog_driver.h"
 
 namespace shop::till::test {
 namespace {
@@ -49,7 +49,8 @@ TEST(DiscountForm, NamesAndCaption) {
   EXPECT_EQ(Child<QPushButton>(form, "OKBtn")->text(), QStringLiteral("确认"));
   EXPECT_TRUE(form.zhengdan());
   EXPECT_EQ(form.zhekou_qian(), M("100"));
-  for (const char* n : {"discountEdit", "disEdit2", "realMoneyEdit", "infoLbl"}) EXPECT_NE(W(form, n), nullptr);
+  for (const char* n : {"discountEdit", "disEdit2", "realMoneyEdit", "infoLbl"})
+    EXPECT_NE(W(form, n), nullptr);
 }
 
 // ---- the boxes following each other ----
@@ -59,7 +60,7 @@ struct FollowRow {
   const char* before;
   const char* noDiscount;
   RoundingOptions rounding;
-  const char* box;    // the box typed into
+  const char* box;  // the box typed into
   const char* typed;
   const char* wantRate;      // discountEdit afterwards
   const char* wantDiscount;  // disEdit2
@@ -84,16 +85,38 @@ TEST_P(Follow, BoxesFollow) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Follow,
     ::testing::Values(
-        FollowRow{"rate_fills_discount_and_pay", "100", "0", {}, "discountEdit", "85", "85", "15.00", "85.00"},
-        FollowRow{"no_discount_part_is_paid_in_full", "100", "20", {}, "discountEdit", "85", "85", "15.00",
+        FollowRow{
+            "rate_fills_discount_and_pay", "100", "0", {}, "discountEdit", "85", "85", "15.00", "85.00"},
+        FollowRow{"no_discount_part_is_paid_in_full",
+                  "100",
+                  "20",
+                  {},
+                  "discountEdit",
+                  "85",
+                  "85",
+                  "15.00",
                   "105.00"},
         FollowRow{"one_digit_rate_fills_nothing", "100", "0", {}, "discountEdit", "8", "8", "", ""},
         FollowRow{"rate_box_takes_two_digits", "100", "0", {}, "discountEdit", "905", "90", "10.00", "90.00"},
         FollowRow{"rate_box_takes_no_point", "100", "0", {}, "discountEdit", "9.5", "95", "5.00", "95.00"},
-        FollowRow{"rounded_to_whole_yuan", "99.5", "0", {false, true, false}, "discountEdit", "85", "85",
-                  "14.50", "85.00"},
-        FollowRow{"rounded_to_a_tenth", "99.99", "0", {true, false, false}, "discountEdit", "90", "90",
-                  "9.99", "90.00"},
+        FollowRow{"rounded_to_whole_yuan",
+                  "99.5",
+                  "0",
+                  {false, true, false},
+                  "discountEdit",
+                  "85",
+                  "85",
+                  "14.50",
+                  "85.00"},
+        FollowRow{"rounded_to_a_tenth",
+                  "99.99",
+                  "0",
+                  {true, false, false},
+                  "discountEdit",
+                  "90",
+                  "90",
+                  "9.99",
+                  "90.00"},
         FollowRow{"discount_amount_gives_pay", "100", "0", {}, "disEdit2", "12.5", "", "12.5", "87.50"},
         FollowRow{"discount_above_amount_clears", "100", "0", {}, "disEdit2", "150", "", "", "100"},
         FollowRow{"letters_not_taken", "100", "0", {}, "disEdit2", "a1b", "", "1", "99.00"}),
@@ -170,8 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Refused as soon as the second digit is up.
         RefusalRow{"typed_rate_below_lowest", 80, "discountEdit", "75", 0, "", "", "", "discountEdit"},
         // An amount implying 75 % is refused when its box is left.
-        RefusalRow{"pay_implies_rate_below_lowest", 80, "realMoneyEdit", "75", 1, "", "", "", "realMoneyEdit"},
-        RefusalRow{"discount_implies_rate_below_lowest", 80, "disEdit2", "30", 1, "", "", "", "realMoneyEdit"},
+        RefusalRow{"pay_implies_rate_below_lowest", 80, "realMoneyEdit", "75", 1, "", "", "",
+                   "realMoneyEdit"},
+        RefusalRow{"discount_implies_rate_below_lowest", 80, "disEdit2", "30", 1, "", "", "",
+                   "realMoneyEdit"},
         // "0" skips the box checks but not OK, whatever the lowest rate.
         RefusalRow{"rate_zero_at_ok", 80, "discountEdit", "0", 1, "0", "100.00", "0.00", "realMoneyEdit"},
         RefusalRow{"rate_zero_at_ok_without_lowest_rate", 0, "discountEdit", "0", 1, "0", "100.00", "0.00",

@@ -32,16 +32,23 @@ double Num(const Json& j, const char* key, double def = 0) {
 
 // The line texts a case names, by the names the files use.
 const std::map<std::string, SaleCell>& CellsByName() {
-  static const std::map<std::string, SaleCell> m = {
-      {"barcode", kCellBarcode},         {"name", kCellName},
-      {"price", kCellPrice},             {"price2", kCellPrice2},
-      {"discount", kCellDiscount},       {"quantity", kCellQuantity},
-      {"subtotal", kCellSubtotal},       {"costprice", kCellCostprice},
-      {"costTotal", kCellCostTotal},     {"ifdis", kCellIfdis},
-      {"earnsPoints", kCellEarnsPoints}, {"addup_rate", kCellAddupRate},
-      {"goods_id", kCellGoodsId},        {"specialFlag", kCellSpecialFlag},
-      {"ticheng", kCellTicheng},         {"giftUnits", kCellGiftUnits},
-      {"lineKind", kCellLineKind}};
+  static const std::map<std::string, SaleCell> m = {{"barcode", kCellBarcode},
+                                                    {"name", kCellName},
+                                                    {"price", kCellPrice},
+                                                    {"price2", kCellPrice2},
+                                                    {"discount", kCellDiscount},
+                                                    {"quantity", kCellQuantity},
+                                                    {"subtotal", kCellSubtotal},
+                                                    {"costprice", kCellCostprice},
+                                                    {"costTotal", kCellCostTotal},
+                                                    {"ifdis", kCellIfdis},
+                                                    {"earnsPoints", kCellEarnsPoints},
+                                                    {"addup_rate", kCellAddupRate},
+                                                    {"goods_id", kCellGoodsId},
+                                                    {"specialFlag", kCellSpecialFlag},
+                                                    {"ticheng", kCellTicheng},
+                                                    {"giftUnits", kCellGiftUnits},
+                                                    {"lineKind", kCellLineKind}};
   return m;
 }
 
@@ -220,7 +227,8 @@ void ScanStep(CaseRun& r, const Json& step) {
     o = r.engine.AddGoods(r.sale, o.code.rows.at(step["pick"].get<size_t>()), r.now);
   }
   if (o.needsPrice && step.contains("price")) {
-    r.engine.AddGoods(r.sale, o.code.rows.front(), r.now, ReadPriceEntry(Str(step, "price"), Str(step, "quantity")));
+    r.engine.AddGoods(r.sale, o.code.rows.front(), r.now,
+                      ReadPriceEntry(Str(step, "price"), Str(step, "quantity")));
   }
 }
 
@@ -352,7 +360,8 @@ void ExpectTotals(const Sale& sale, const Json& t) {
     } else if (key == "quantity") {
       EXPECT_EQ(s.quantityText, value.get<std::string>()) << key;
     } else if (key == "change") {
-      EXPECT_EQ(s.change ? s.change->text2() : "none", value.is_null() ? "none" : value.get<std::string>()) << key;
+      EXPECT_EQ(s.change ? s.change->text2() : "none", value.is_null() ? "none" : value.get<std::string>())
+          << key;
     } else if (key == "bankCardBoxEnabled") {
       EXPECT_EQ(s.bankCardBoxEnabled, value.get<bool>()) << key;
     } else {
@@ -367,9 +376,14 @@ const std::map<std::string, ExpectHandler>& Expectations() {
   static const std::map<std::string, ExpectHandler> m = {
       {"lines", [](const CaseRun& r, const Json& v) { ExpectLines(r.sale, v); }},
       {"totals", [](const CaseRun& r, const Json& v) { ExpectTotals(r.sale, v); }},
-      {"points", [](const CaseRun& r, const Json& v) { EXPECT_NEAR(r.sale.jf_addup, v.get<double>(), 1e-9) << "points"; }},
-      {"cost", [](const CaseRun& r, const Json& v) { EXPECT_EQ(SaleCostTotal(r.sale).text2(), v.get<std::string>()) << "cost"; }},
-      {"message", [](const CaseRun& r, const Json& v) { EXPECT_EQ(r.message, v.get<std::string>()) << "message"; }},
+      {"points", [](const CaseRun& r,
+                    const Json& v) { EXPECT_NEAR(r.sale.jf_addup, v.get<double>(), 1e-9) << "points"; }},
+      {"cost",
+       [](const CaseRun& r, const Json& v) {
+         EXPECT_EQ(SaleCostTotal(r.sale).text2(), v.get<std::string>()) << "cost";
+       }},
+      {"message",
+       [](const CaseRun& r, const Json& v) { EXPECT_EQ(r.message, v.get<std::string>()) << "message"; }},
   };
   return m;
 }
@@ -380,7 +394,9 @@ void RunCase(const GoldenCase& gc, PricingData& data, UsedBook& book) {
   const Json& c = gc.json;
   const TillSettings settings = CaseSettings(c);
   SaleEngine engine(data, settings);
-  CaseRun run{settings, engine, data, book, Sale{}, ParseNow(c.value("now", std::string("2024-05-01T15:00:00+08:00"))), {}};
+  CaseRun run{settings, engine, data,
+              book,     Sale{}, ParseNow(c.value("now", std::string("2024-05-01T15:00:00+08:00"))),
+              {}};
   if (c.contains("member")) SetMember(run.sale, c["member"]);
   for (const Json& l : c.value("lines", Json::array())) run.sale.lines.push_back(LineFromJson(l));
 

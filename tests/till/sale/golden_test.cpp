@@ -5,8 +5,8 @@
 
 #include "cashier/sale/db_pricing_data.h"
 #include "common/core/db/connection.h"
-#include "tests/till/sale/golden_case.h"
 #include "tests/support/core/temp_shop.h"
+#include "tests/till/sale/golden_case.h"
 
 namespace shop::till::test {
 namespace {
@@ -71,7 +71,8 @@ const BadCaseRow kBadCases[] = {
      "a second action"},
     {"unknown_expect_key", R"({"steps": [], "expect": {"line": []}})", "unknown expect key line"},
     {"unknown_total", R"({"steps": [], "expect": {"totals": {"dew": "0.00"}}})", "unknown total dew"},
-    {"unknown_line_key", R"({"lines": [{"quantity": "1", "qty": "1"}], "steps": [], "expect": {"lines": [{}]}})",
+    {"unknown_line_key",
+     R"({"lines": [{"quantity": "1", "qty": "1"}], "steps": [], "expect": {"lines": [{}]}})",
      "unknown line key qty"},
     {"empty_expect", R"({"steps": [], "expect": {}})", "the case expects nothing"},
     {"no_expect", R"({"steps": []})", "the case expects nothing"},

@@ -4,13 +4,13 @@
 
 #include <ctime>
 
-#include "common/core/text/commission_rule.h"
 #include "cashier/sale/pricing.h"
 #include "cashier/sale/rounding.h"
 #include "cashier/sale/sale_edit.h"
+#include "common/core/text/commission_rule.h"
 #include "common/core/text/numbers.h"
-#include "tests/support/till/fake_pricing_data.h"
 #include "tests/support/core/env_guard.h"
+#include "tests/support/till/fake_pricing_data.h"
 
 namespace shop::till::test {
 namespace {
@@ -249,7 +249,8 @@ TEST_P(Points, OfASale) {
   s.birthdayDoubleOn = r.birthdayDouble;
   Sale sale;
   sale.isbirthday = r.birthday;
-  sale.lines = {LineOf({{kCellSubtotal, r.subtotal}, {kCellAddupRate, r.addupRate}, {kCellEarnsPoints, r.earns}})};
+  sale.lines = {
+      LineOf({{kCellSubtotal, r.subtotal}, {kCellAddupRate, r.addupRate}, {kCellEarnsPoints, r.earns}})};
   const QDate today = r.holiday ? QDate(2024, 10, 7) : QDate(2024, 10, 8);
   EXPECT_DOUBLE_EQ(ComputeSalePoints(sale, s, today), r.points);
   EXPECT_DOUBLE_EQ(sale.jf_addup, r.points);
@@ -467,7 +468,7 @@ TEST(KindsOnce, EachKindPricedItsWay) {
   EXPECT_EQ(sub(2), "8.80");   // the class's special price
   EXPECT_EQ(fx.sale.lines[2].lineMark, kMarkSpecial);
   EXPECT_EQ(SaleLineCells(fx.sale.lines[3])[kCellGiftUnits], "1.5");  // 2 granted, 0.5 used
-  EXPECT_EQ(sub(3), "16.66");                    // 1.5 x 12.34 at 90 %
+  EXPECT_EQ(sub(3), "16.66");                                         // 1.5 x 12.34 at 90 %
   EXPECT_EQ(SaleLineCells(fx.sale.lines[4])[kCellGiftUnits], "2");
   EXPECT_EQ(sub(4), "0.00");
   EXPECT_EQ(sub(5), "20.00");

@@ -9,8 +9,8 @@
 
 #include "cashier/sale/price_dialog.h"
 #include "common/core/text/numbers.h"
-#include "tests/support/till/dialog_driver.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/till/dialog_driver.h"
 
 namespace shop::till::test {
 namespace {
@@ -76,17 +76,17 @@ TEST_P(QuantityTyped, EnterActsAsOk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, QuantityTyped,
-    ::testing::Values(QuantityRow{"whole", "4", V::Set, 4, "", false},
-                      QuantityRow{"fraction", "2.5", V::Set, 2.5, "", false},
-                      QuantityRow{"zero_deletes_the_line", "0", V::Delete, 0, "", false},
-                      QuantityRow{"empty_does_nothing", "", std::nullopt, 0, "", false},
-                      QuantityRow{"lone_point_refused", ".", std::nullopt, 0, "", true},
-                      QuantityRow{"two_points_refused", "1.2.3", std::nullopt, 0, "", true},
-                      QuantityRow{"letters_not_taken", "ab", std::nullopt, 0, "", false},
-                      QuantityRow{"minus_not_taken", "-3", V::Set, 3, "", false}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, QuantityTyped,
+                         ::testing::Values(QuantityRow{"whole", "4", V::Set, 4, "", false},
+                                           QuantityRow{"fraction", "2.5", V::Set, 2.5, "", false},
+                                           QuantityRow{"zero_deletes_the_line", "0", V::Delete, 0, "", false},
+                                           QuantityRow{"empty_does_nothing", "", std::nullopt, 0, "", false},
+                                           QuantityRow{"lone_point_refused", ".", std::nullopt, 0, "", true},
+                                           QuantityRow{"two_points_refused", "1.2.3", std::nullopt, 0, "",
+                                                       true},
+                                           QuantityRow{"letters_not_taken", "ab", std::nullopt, 0, "", false},
+                                           QuantityRow{"minus_not_taken", "-3", V::Set, 3, "", false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(QuantityForm, RefusalKeepsTheDialogForAnotherTry) {
   ScriptedPrompter prompter;
@@ -163,15 +163,14 @@ TEST_P(PriceTyped, EnterMovesOnThenOk) {
   EXPECT_EQ(form.result()->quantityText, r.wantQuantity);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PriceTyped,
-    ::testing::Values(PriceRow{"price_and_quantity", "12.5", "3", "12.50", "3"},
-                      PriceRow{"quantity_kept_at_one", "8", nullptr, "8.00", "1"},
-                      PriceRow{"empty_price_reads_0", "", nullptr, "0.00", "1"},
-                      PriceRow{"letters_not_taken", "4x", "2y", "4.00", "2"},
-                      PriceRow{"unreadable_quantity_is_1", "5", "1.2.", "5.00", "1"},
-                      PriceRow{"fractional_quantity", "5", "0.5", "5.00", "0.5"}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PriceTyped,
+                         ::testing::Values(PriceRow{"price_and_quantity", "12.5", "3", "12.50", "3"},
+                                           PriceRow{"quantity_kept_at_one", "8", nullptr, "8.00", "1"},
+                                           PriceRow{"empty_price_reads_0", "", nullptr, "0.00", "1"},
+                                           PriceRow{"letters_not_taken", "4x", "2y", "4.00", "2"},
+                                           PriceRow{"unreadable_quantity_is_1", "5", "1.2.", "5.00", "1"},
+                                           PriceRow{"fractional_quantity", "5", "0.5", "5.00", "0.5"}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // A price that does not read is said in words where it was typed and the
 // window stays: the goods is not added at 0.00.

@@ -33,8 +33,8 @@ std::string SalePicture(const Sale& s) {
     out += NumberText(l.rate) + "\n";
   }
   const SaleTotals& t = s.totals;
-  out += t.unitTotal.text2() + " " + t.listTotal.text2() + " " + t.due.text2() + " " + t.noDiscount.text2() + " " +
-         t.quantityText + " " + (t.change ? t.change->text2() : "-");
+  out += t.unitTotal.text2() + " " + t.listTotal.text2() + " " + t.due.text2() + " " + t.noDiscount.text2() +
+         " " + t.quantityText + " " + (t.change ? t.change->text2() : "-");
   return out;
 }
 
@@ -48,8 +48,9 @@ QuantityCheck SetQuantity(double q) {
 class SaleBounds : public ::testing::Test {
  protected:
   SaleBounds() {
-    data.t.goods = {Goods(1, "T", "999999999999.99"), Goods(2, "H", "600000000000"), Goods(3, "J", "600000000000"),
-                    Goods(4, "Z", "0"), Goods(5, "B", "1000000000"), Goods(6, "C", "3.50")};
+    data.t.goods = {Goods(1, "T", "999999999999.99"), Goods(2, "H", "600000000000"),
+                    Goods(3, "J", "600000000000"),    Goods(4, "Z", "0"),
+                    Goods(5, "B", "1000000000"),      Goods(6, "C", "3.50")};
   }
   FakePricingData data;
   TillSettings settings;
@@ -71,7 +72,8 @@ TEST_F(SaleBounds, ARefusedEntryLeavesTheSaleAsItWasAndSaysWhichBound) {
   };
   const Entry entries[] = {
       {"a quantity that takes the line past the bound", scan("T"),
-       [](SaleEngine& e, Sale& s) { (void)e.ChangeQuantity(s, 0, SetQuantity(2), kNow); }, kLineAmountBeyondBound},
+       [](SaleEngine& e, Sale& s) { (void)e.ChangeQuantity(s, 0, SetQuantity(2), kNow); },
+       kLineAmountBeyondBound},
       {"a quantity beyond the range of Money", scan("T"),
        [](SaleEngine& e, Sale& s) { (void)e.ChangeQuantity(s, 0, SetQuantity(99999), kNow); },
        kLineAmountBeyondBound},
@@ -79,7 +81,8 @@ TEST_F(SaleBounds, ARefusedEntryLeavesTheSaleAsItWasAndSaysWhichBound) {
       {"another goods that takes the amount due past the bound", scan("H"), scan("J"), kDueBeyondBound},
       {"a price typed for goods priced 0", scan("C"),
        [](SaleEngine& e, Sale& s) {
-         (void)e.AddGoods(s, *e.data().GoodsById(4, false), kNow, PriceEntry{ParseMoneyValue("999999999999"), "2"});
+         (void)e.AddGoods(s, *e.data().GoodsById(4, false), kNow,
+                          PriceEntry{ParseMoneyValue("999999999999"), "2"});
        },
        kLineAmountBeyondBound},
       {"a quantity typed with the price beyond a line's quantity", scan("C"),
@@ -99,8 +102,7 @@ TEST_F(SaleBounds, ARefusedEntryLeavesTheSaleAsItWasAndSaysWhichBound) {
          l.quantity = 3;
          s.lines.push_back(l);
        },
-       [](SaleEngine& e, Sale& s) { (void)e.Recount(s, kNow); },
-       kLineAmountBeyondBound},
+       [](SaleEngine& e, Sale& s) { (void)e.Recount(s, kNow); }, kLineAmountBeyondBound},
   };
   for (const Entry& r : entries) {
     SCOPED_TRACE(r.name);
@@ -121,7 +123,8 @@ TEST_F(SaleBounds, ARefusedEntryLeavesTheSaleAsItWasAndSaysWhichBound) {
 TEST_F(SaleBounds, AtTheBoundItselfTheEntryIsTaken) {
   Sale sale;
   (void)engine.Scan(sale, "Z", kNow);  // priced 0: nothing added without the price
-  (void)engine.AddGoods(sale, *data.GoodsById(4, false), kNow, PriceEntry{ParseMoneyValue("1000000000000"), "1"});
+  (void)engine.AddGoods(sale, *data.GoodsById(4, false), kNow,
+                        PriceEntry{ParseMoneyValue("1000000000000"), "1"});
   ASSERT_EQ(sale.lines.size(), 1u);
   EXPECT_EQ(sale.totals.due, kMaxMoney);
   EXPECT_NO_THROW(CheckSaleBounds(sale));

@@ -8,9 +8,9 @@
 #include <QPushButton>
 
 #include "cashier/sale/sales_person.h"
-#include "tests/support/till/dialog_driver.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/scripted_prompter.h"
+#include "tests/support/till/dialog_driver.h"
 
 namespace shop::till::test {
 namespace {
@@ -94,18 +94,18 @@ TEST_P(SalesLookup, EnterLooksUp) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SalesLookup,
-    ::testing::Values(LookupRow{"by_code", "01", "01", "小王", false},
-                      LookupRow{"by_name", "小王", "01", "小王", false},
-                      LookupRow{"trimmed", "  08 ", "08", "O'Neil", false},
-                      LookupRow{"name_with_quote", "O'Neil", "08", "O'Neil", false},
-                      LookupRow{"code_wins_over_name", "01", "01", "小王", false},
-                      LookupRow{"other_code", "07", "07", "01", false},
-                      LookupRow{"unknown", "99", nullptr, nullptr, true},
-                      LookupRow{"quote_trick_finds_nobody", "x' OR '1'='1", nullptr, nullptr, true},
-                      LookupRow{"empty_does_nothing", "", nullptr, nullptr, false}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SalesLookup,
+                         ::testing::Values(LookupRow{"by_code", "01", "01", "小王", false},
+                                           LookupRow{"by_name", "小王", "01", "小王", false},
+                                           LookupRow{"trimmed", "  08 ", "08", "O'Neil", false},
+                                           LookupRow{"name_with_quote", "O'Neil", "08", "O'Neil", false},
+                                           LookupRow{"code_wins_over_name", "01", "01", "小王", false},
+                                           LookupRow{"other_code", "07", "07", "01", false},
+                                           LookupRow{"unknown", "99", nullptr, nullptr, true},
+                                           LookupRow{"quote_trick_finds_nobody", "x' OR '1'='1", nullptr,
+                                                     nullptr, true},
+                                           LookupRow{"empty_does_nothing", "", nullptr, nullptr, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(SalesShop, ChoosingFromTheListActsAsEnter) {
   ScriptedPrompter prompter;

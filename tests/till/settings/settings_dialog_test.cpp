@@ -112,7 +112,8 @@ TEST_F(SettingFormTest, OkWithoutAChangeChangesNothingTheTillDoes) {
        "onlyhotkey=1\r\nmohu=1\r\nyinlian=0\r\nshowIco=0\r\ndx=1\r\nmorethan=50\r\nmobile=13900001111\r\n"
        "payRemind=1\r\nopt3=1\r\nprinter=前台打印机\r\nisprtwxqr=0\r\n",
        ""},
-      {"the printer of an older back office's cash.ini", "[cash]\r\ncolor=12\r\n", "[cash]\r\nprinter=前台打印机\r\ndayin=0\r\n"},
+      {"the printer of an older back office's cash.ini", "[cash]\r\ncolor=12\r\n",
+       "[cash]\r\nprinter=前台打印机\r\ndayin=0\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

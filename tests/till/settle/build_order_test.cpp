@@ -45,15 +45,16 @@ TEST_P(PaymentColumns, OtherMeansLandsInItsModesColumnAndCashIsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PaymentColumns,
-    ::testing::Values(PayRow{"cash_only", "", "0", "0", false, {"0", "0", "0", "0", "0", "50"}},
-                      PayRow{"bank_card", "银联支付", "30", "0", false, {"30", "0", "0", "0", "0", "20"}},
-                      PayRow{"wechat_pay", "微信支付", "30", "0", false, {"0", "30", "0", "0", "0", "20"}},
-                      PayRow{"alipay", "支付宝支付", "30", "0", false, {"0", "0", "30", "0", "0", "20"}},
-                      PayRow{"wechat_transfer", "微信转账", "30", "0", false, {"0", "0", "0", "30", "0", "20"}},
-                      PayRow{"alipay_transfer", "支付宝转账", "30", "0", false, {"0", "0", "0", "0", "30", "20"}},
-                      PayRow{"mode_kept_amount_zero", "微信支付", "0", "0", false, {"0", "0", "0", "0", "0", "50"}},
-                      PayRow{"stored_value_member", "", "0", "20", true, {"0", "0", "0", "0", "0", "30"}},
-                      PayRow{"stored_and_card", "银联支付", "10", "20", true, {"10", "0", "0", "0", "0", "20"}}),
+    ::testing::Values(
+        PayRow{"cash_only", "", "0", "0", false, {"0", "0", "0", "0", "0", "50"}},
+        PayRow{"bank_card", "银联支付", "30", "0", false, {"30", "0", "0", "0", "0", "20"}},
+        PayRow{"wechat_pay", "微信支付", "30", "0", false, {"0", "30", "0", "0", "0", "20"}},
+        PayRow{"alipay", "支付宝支付", "30", "0", false, {"0", "0", "30", "0", "0", "20"}},
+        PayRow{"wechat_transfer", "微信转账", "30", "0", false, {"0", "0", "0", "30", "0", "20"}},
+        PayRow{"alipay_transfer", "支付宝转账", "30", "0", false, {"0", "0", "0", "0", "30", "20"}},
+        PayRow{"mode_kept_amount_zero", "微信支付", "0", "0", false, {"0", "0", "0", "0", "0", "50"}},
+        PayRow{"stored_value_member", "", "0", "20", true, {"0", "0", "0", "0", "0", "30"}},
+        PayRow{"stored_and_card", "银联支付", "10", "20", true, {"10", "0", "0", "0", "0", "20"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 struct RefusedRow {
@@ -164,8 +165,8 @@ TEST_P(SalesPersonTotals, OnlyAnIdAboveZeroIsUpdated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SalesPersonTotals,
-                         ::testing::Values(SalesRow{"none_minus_one", -1, false}, SalesRow{"none_zero", 0, false},
-                                           SalesRow{"five", 5, true}),
+                         ::testing::Values(SalesRow{"none_minus_one", -1, false},
+                                           SalesRow{"none_zero", 0, false}, SalesRow{"five", 5, true}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 struct CommissionRow {

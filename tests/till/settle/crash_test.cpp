@@ -1,7 +1,6 @@
 // A till killed while it saves, and a second program writing beside it: the
 // file stays sound and every order is there whole or not at all.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QElapsedTimer>
@@ -10,9 +9,9 @@
 #include <random>
 
 #include "common/core/db/connection.h"
-#include "tests/till/settle/settle_child.h"
-#include "tests/support/till/settle_fixtures.h"
 #include "tests/support/core/temp_shop.h"
+#include "tests/support/till/settle_fixtures.h"
+#include "tests/till/settle/settle_child.h"
 
 namespace shop::till::test {
 namespace {
@@ -36,9 +35,11 @@ void ExpectWholeOrders(const std::string& dbPath, int64_t* ordersOut = nullptr) 
   EXPECT_EQ(std::get<int64_t>(*c.scalar("SELECT count(*) FROM order_detail")), orders * kChildLines);
   EXPECT_EQ(std::get<int64_t>(*c.scalar("SELECT count(*) FROM member_detail")), orders * kGifts);
   EXPECT_EQ(std::get<int64_t>(*c.scalar("SELECT buy_times FROM member WHERE card_id='8001'")), orders);
-  const Money balance = Money::FromDouble(std::get<double>(*c.scalar("SELECT balance FROM member WHERE card_id='8001'")));
+  const Money balance =
+      Money::FromDouble(std::get<double>(*c.scalar("SELECT balance FROM member WHERE card_id='8001'")));
   EXPECT_EQ(balance, Yuan("500") - Money::FromUnits(Yuan(kChildStored).units() * orders));
-  const Money sales = Money::FromDouble(std::get<double>(*c.scalar("SELECT amount FROM sales WHERE sales_id=1")));
+  const Money sales =
+      Money::FromDouble(std::get<double>(*c.scalar("SELECT amount FROM sales WHERE sales_id=1")));
   EXPECT_EQ(sales, Money::FromUnits(Yuan(kChildDue).units() * orders));
   EXPECT_EQ(c.scalarText("SELECT count(DISTINCT order_id) = count(*) FROM orderlist"), "1");
   if (ordersOut) *ordersOut = orders;
@@ -119,9 +120,12 @@ TEST(TwoPrograms, RechargesAndOrdersBesideTheTillComeOutExact) {
 
   EXPECT_EQ(c.scalarText("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(c.scalarText("SELECT count(*) || '|' || count(DISTINCT order_id) FROM orderlist"), "80|80");
-  const Money balance = Money::FromDouble(std::get<double>(*c.scalar("SELECT balance FROM member WHERE card_id='8001'")));
-  EXPECT_EQ(balance, Yuan("500") + Money::FromUnits((Yuan(kChildRecharge) - Yuan(kChildStored)).units() * kEach));
-  const Money sales = Money::FromDouble(std::get<double>(*c.scalar("SELECT amount FROM sales WHERE sales_id=1")));
+  const Money balance =
+      Money::FromDouble(std::get<double>(*c.scalar("SELECT balance FROM member WHERE card_id='8001'")));
+  EXPECT_EQ(balance,
+            Yuan("500") + Money::FromUnits((Yuan(kChildRecharge) - Yuan(kChildStored)).units() * kEach));
+  const Money sales =
+      Money::FromDouble(std::get<double>(*c.scalar("SELECT amount FROM sales WHERE sales_id=1")));
   EXPECT_EQ(sales, Money::FromUnits(Yuan(kChildDue).units() * kEach));
   EXPECT_EQ(c.scalarText("SELECT buy_times FROM member WHERE card_id='8001'"), std::to_string(kEach));
 }

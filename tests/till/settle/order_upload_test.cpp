@@ -1,17 +1,18 @@
 // The live and resend bodies, and the uploader: one task per order, marked
 // by row, never two requests for an order in flight, one resend per start.
+#include "cashier/settle/order_upload.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTest>
 #include <set>
 
-#include "cashier/settle/order_upload.h"
 #include "common/core/db/file_lock.h"
 #include "common/core/net/request_form.h"
-#include "tests/support/till/settle_fixtures.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/core/temp_shop.h"
+#include "tests/support/till/settle_fixtures.h"
 
 namespace shop::till::test {
 namespace {
@@ -57,11 +58,10 @@ struct UploadFixture : ::testing::Test {
   TempShop shop{{.sample = true}};
   FakeWebApi api;
   void SetUp() override { api.useAsApi(); }
-  int64_t save(int second) {
-    return SaveOrder(shop.conn(), TransferOrder(), kAt.addSecs(second)).rowid;
-  }
+  int64_t save(int second) { return SaveOrder(shop.conn(), TransferOrder(), kAt.addSecs(second)).rowid; }
   std::string sentFlags() {
-    return shop.conn().scalarText("SELECT group_concat(send, ',') FROM (SELECT send FROM orderlist ORDER BY rowid)");
+    return shop.conn().scalarText(
+        "SELECT group_concat(send, ',') FROM (SELECT send FROM orderlist ORDER BY rowid)");
   }
 };
 
@@ -107,7 +107,8 @@ TEST_F(UploadFixture, AnOrderInFlightGoesOnce) {
 
 TEST_F(UploadFixture, RowsSharingANumberAreMarkedByRow) {
   const int64_t first = save(0);
-  shop.conn().exec("INSERT INTO orderlist (order_id, send) SELECT order_id, 0 FROM orderlist WHERE rowid=?", first);
+  shop.conn().exec("INSERT INTO orderlist (order_id, send) SELECT order_id, 0 FROM orderlist WHERE rowid=?",
+                   first);
   api.setReply(kOrderAddPath, {R"({"success":"true"})"});
   OrderUploader up(shop.dbPath(), Short());
   QSignalSpy done(&up, &OrderUploader::finished);

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "cashier/settle/order_save.h"
 #include "cashier/settle/pay_mode_dialog.h"
 #include "cashier/settle/pay_wait_dialog.h"
-#include "cashier/settle/order_save.h"
 #include "cashier/settle/scan_pay.h"
 #include "tests/support/core/fake_web_api.h"
 

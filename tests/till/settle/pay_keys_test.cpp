@@ -42,7 +42,9 @@ void InTheNextDialog(std::function<void(QWidget&)> keys) {
   });
 }
 
-std::string MemberBalance(db::Connection& c) { return c.scalarText("SELECT balance FROM member WHERE card_id = '8001'"); }
+std::string MemberBalance(db::Connection& c) {
+  return c.scalarText("SELECT balance FROM member WHERE card_id = '8001'");
+}
 
 // Card 8001 bought 3 waters (6.00) and a tea (3.50) on receipt 60301100000,
 // `stored` of the 9.50 from its balance.
@@ -51,7 +53,9 @@ void StoredValueReceipt(SaleWindow& t, double stored) {
   const auto id = [&](const char* barcode) {
     return std::stoll(c.scalarText("SELECT goods_id FROM goods WHERE barcode = ?", barcode));
   };
-  shop::test::AddOrder(c, {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .cardId = "8001",
+  shop::test::AddOrder(c, {.orderId = "60301100000",
+                           .date = "2026-03-01 10:00:00",
+                           .cardId = "8001",
                            .lines = {{id(kWater), kWater, 3, 6}, {id(kTea), kTea, 1, 3.5}}});
   c.exec("UPDATE orderlist SET cash = cash - ? WHERE order_id = '60301100000'", stored);
   c.exec("UPDATE member SET balance = balance - ? WHERE card_id = '8001'", stored);
@@ -88,7 +92,7 @@ TEST(PayKeys, AReturnByReceiptGoesBackOntoTheCardUpToWhatTheCardPaid) {
       Press(Qt::Key_Return);  // on to 退货
       Press(Qt::Key_Space);
     });
-    w.refundBtnClick();  // the toolbar's 退货
+    w.refundBtnClick();                 // the toolbar's 退货
     QApplication::setActiveWindow(&w);  // back to the till, as the desktop does when a dialog closes
     ASSERT_EQ(t.rows(), 2);
     EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "-9.50");
@@ -112,8 +116,9 @@ TEST(PayKeys, AReturnByReceiptGoesBackOntoTheCardUpToWhatTheCardPaid) {
 TEST(PayKeys, AMistypedPriceAddsNothing) {
   SaleWindow t;
   t.shop.writeFile("output.txt", "x");
-  t.conn().exec("INSERT INTO goods (barcode, name, price, costprice, amount, hide) VALUES ('2000000000001', '散装糖', "
-                "0, 0, 10, 0)");
+  t.conn().exec(
+      "INSERT INTO goods (barcode, name, price, costprice, amount, hide) VALUES ('2000000000001', '散装糖', "
+      "0, 0, 10, 0)");
   till::TillWindowOptions o = t.options();
   o.priceDialog = nullptr;  // the real price window
   TmainForm& w = t.open(std::move(o));

@@ -8,8 +8,8 @@
 #include "cashier/settle/order_save.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/upgrade.h"
-#include "tests/support/till/settle_fixtures.h"
 #include "tests/support/core/temp_shop.h"
+#include "tests/support/till/settle_fixtures.h"
 
 namespace shop::till::test {
 namespace {
@@ -19,9 +19,10 @@ using shop::test::TempShop;
 const QDateTime kSavedAt(QDate(2026, 12, 16), QTime(10, 20, 30));
 
 OrderInput MemberSale() {
-  OrderInput in = CashSale(Yuan("50"), {Line({.quantity = "2", .subtotal = "4.00", .goodsId = "1", .gift = "1"}),
-                                        Line({.barcode = "S001", .subtotal = "46.00", .costTotal = "0",
-                                              .goodsId = "4", .ticheng = "4.60"})});
+  OrderInput in = CashSale(
+      Yuan("50"),
+      {Line({.quantity = "2", .subtotal = "4.00", .goodsId = "1", .gift = "1"}),
+       Line({.barcode = "S001", .subtotal = "46.00", .costTotal = "0", .goodsId = "4", .ticheng = "4.60"})});
   in.member = Member("8001");
   in.member->points = 5;
   in.member->rateText = "90";
@@ -37,17 +38,21 @@ TEST(SaveOrder, WritesHeaderLinesGiftsAndTotalsOnce) {
   EXPECT_EQ(saved.orderNo, "61216102030");
   EXPECT_EQ(saved.quantityTotal, 3);
 
-  EXPECT_EQ(c.scalarText("SELECT order_id||'|'||card_id||'|'||total_money||'|'||cash||'|'||sales_id||'|'||send||'|'||"
-                         "ticheng||'|'||order_date||'|'||seller FROM orderlist WHERE rowid=?",
-                         saved.rowid),
+  EXPECT_EQ(c.scalarText(
+                "SELECT order_id||'|'||card_id||'|'||total_money||'|'||cash||'|'||sales_id||'|'||send||'|'||"
+                "ticheng||'|'||order_date||'|'||seller FROM orderlist WHERE rowid=?",
+                saved.rowid),
             "61216102030|8001|50.0|30.0|1|0|4.6|2026-12-16 10:20:30|收银员");
-  EXPECT_EQ(c.scalarText("SELECT group_concat(barcode||':'||amount||':'||subtotal||':'||goods_id||':'||ticheng, ' ') "
-                         "FROM order_detail WHERE order_id=?",
-                         saved.orderNo),
+  EXPECT_EQ(c.scalarText(
+                "SELECT group_concat(barcode||':'||amount||':'||subtotal||':'||goods_id||':'||ticheng, ' ') "
+                "FROM order_detail WHERE order_id=?",
+                saved.orderNo),
             "6901234567892:2.0:4.0:1:0.0 S001:1.0:46.0:4:4.6");
-  EXPECT_EQ(c.scalarText("SELECT card_id||'|'||goods_id||'|'||soldtime||'|'||seller||'|'||sold FROM member_detail"),
-            "8001|1|2026-12-16|收银员|1.0");
-  EXPECT_EQ(c.scalarText("SELECT addup||'|'||buy_times||'|'||balance||'|'||discount FROM member WHERE card_id='8001'"),
+  EXPECT_EQ(
+      c.scalarText("SELECT card_id||'|'||goods_id||'|'||soldtime||'|'||seller||'|'||sold FROM member_detail"),
+      "8001|1|2026-12-16|收银员|1.0");
+  EXPECT_EQ(c.scalarText(
+                "SELECT addup||'|'||buy_times||'|'||balance||'|'||discount FROM member WHERE card_id='8001'"),
             "125.0|1|480.0|90");
   EXPECT_EQ(c.scalarText("SELECT amount||'|'||ticheng FROM sales WHERE sales_id=1"), "50.0|4.6");
   // The other member is untouched.
@@ -61,7 +66,8 @@ TEST(SaveOrder, ATakenNumberMovesOnOneSecond) {
   const SavedOrder saved = SaveOrder(c, BuildOrder(CashSale(Yuan("2"), {Line({})})), kSavedAt);
   EXPECT_EQ(saved.orderNo, db::OrderNo(kSavedAt.addSecs(1)));
   // The order's own time stays the settle's time.
-  EXPECT_EQ(c.scalarText("SELECT order_date FROM orderlist WHERE rowid=?", saved.rowid), "2026-12-16 10:20:30");
+  EXPECT_EQ(c.scalarText("SELECT order_date FROM orderlist WHERE rowid=?", saved.rowid),
+            "2026-12-16 10:20:30");
 }
 
 TEST(SaveOrder, AFailingThirdLineLeavesTheFileAsItWas) {
@@ -90,9 +96,11 @@ TEST(SaveOrder, ErrorsAreToldInOurOwnWords) {
       {"busy past the wait", 5, "database is locked", "订单未保存：数据库正忙，请稍后再试"},
       {"disk full", 13, "database or disk is full", "订单未保存：磁盘已满，未能保存"},
       {"a trigger", 19, "disk trouble", "订单未保存：数据库操作失败，请重试"},
-      {"damaged", 11, "database disk image is malformed", "订单未保存：数据库文件已损坏或不是本系统的数据库文件"},
+      {"damaged", 11, "database disk image is malformed",
+       "订单未保存：数据库文件已损坏或不是本系统的数据库文件"},
   };
-  for (const Row& r : rows) EXPECT_EQ(OrderSaveErrorText(db::DbError(r.code, r.engineText)), r.shown) << r.name;
+  for (const Row& r : rows)
+    EXPECT_EQ(OrderSaveErrorText(db::DbError(r.code, r.engineText)), r.shown) << r.name;
 }
 
 TEST(SaveOrder, ABalanceLoweredElsewhereRefusesTheSave) {
@@ -182,8 +190,8 @@ TEST(SaveOrder, CountCardUsesAreCheckedAndTaken) {
   TempShop shop({.sample = true});
   auto& c = shop.conn();
   c.exec("INSERT INTO member (card_id, cardtype, count, count_spent, balance) VALUES ('C1', -1, 5, 1, 0)");
-  OrderInput in = CashSale(Yuan("0"), {Line({.barcode = "次卡消费", .quantity = "2", .subtotal = "0.00",
-                                             .goodsId = "-1"})});
+  OrderInput in = CashSale(
+      Yuan("0"), {Line({.barcode = "次卡消费", .quantity = "2", .subtotal = "0.00", .goodsId = "-1"})});
   in.member = Member("C1");
   in.member->countUses = 2;
   (void)SaveOrder(c, BuildOrder(in), kSavedAt);

@@ -1,7 +1,8 @@
 // The scan-payment bodies and what each reply means.
+#include "cashier/settle/scan_pay.h"
+
 #include <gtest/gtest.h>
 
-#include "cashier/settle/scan_pay.h"
 #include "common/core/net/request_form.h"
 #include "tests/support/till/settle_fixtures.h"
 
@@ -97,8 +98,9 @@ using V = ScanReply::Verdict;
 INSTANTIATE_TEST_SUITE_P(
     Table, ScanReplies,
     ::testing::Values(ReplyRow{"paid", true, R"({"success":"true","out_trade_no":"T9"})", V::Paid, "T9"},
-                      ReplyRow{"must_confirm", true, R"({"success":"false","msg":"非免密","out_trade_no":"T1"})",
-                               V::MustConfirm, "T1"},
+                      ReplyRow{"must_confirm", true,
+                               R"({"success":"false","msg":"非免密","out_trade_no":"T1"})", V::MustConfirm,
+                               "T1"},
                       ReplyRow{"refused", true, R"({"success":"false","msg":"余额不足"})", V::Failed, ""},
                       ReplyRow{"never_sent", false, "", V::Failed, ""},
                       ReplyRow{"sent_no_reply", true, "", V::Unknown, ""},

@@ -1,7 +1,7 @@
 #include "tests/till/settle/settle_child.h"
 
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -20,8 +20,8 @@ OrderInput ChildOrder(int64_t memberRowid) {
   std::vector<SaleLine> lines;
   for (int i = 0; i < kChildLines; ++i) {
     const bool gift = i % kChildGiftEvery == 0;
-    lines.push_back(Line({.quantity = "1", .subtotal = "2.00", .goodsId = "1", .ticheng = "0.10",
-                          .gift = gift ? "1" : "0"}));
+    lines.push_back(Line(
+        {.quantity = "1", .subtotal = "2.00", .goodsId = "1", .ticheng = "0.10", .gift = gift ? "1" : "0"}));
   }
   OrderInput in = CashSale(Yuan(kChildDue), std::move(lines));
   in.member = Member("8001");
@@ -82,13 +82,15 @@ int RunSaver(db::Connection& conn, int count) {
 int RunRecharger(db::Connection& conn, int count) {
   for (int i = 0; i < count; ++i) {
     db::Transaction t(conn);
-    conn.exec("UPDATE member SET balance = round(ifnull(balance,0) + ?, 4), "
-              "totalrecharge = round(ifnull(totalrecharge,0) + ?, 4) WHERE card_id = '8001'",
-              Yuan(kChildRecharge).toDouble(), Yuan(kChildRecharge).toDouble());
+    conn.exec(
+        "UPDATE member SET balance = round(ifnull(balance,0) + ?, 4), "
+        "totalrecharge = round(ifnull(totalrecharge,0) + ?, 4) WHERE card_id = '8001'",
+        Yuan(kChildRecharge).toDouble(), Yuan(kChildRecharge).toDouble());
     const std::string no = db::TakeOrderNo(conn, ChildBaseTime());
-    conn.exec("INSERT INTO orderlist (order_id, card_id, total_money, cash, seller, sales_id, order_date, send) "
-              "VALUES (?, '8001', 20, 20, '管理员', -1, ?, 0)",
-              no, ChildBaseTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
+    conn.exec(
+        "INSERT INTO orderlist (order_id, card_id, total_money, cash, seller, sales_id, order_date, send) "
+        "VALUES (?, '8001', 20, 20, '管理员', -1, ?, 0)",
+        no, ChildBaseTime().toString("yyyy-MM-dd hh:mm:ss").toStdString());
     t.commit();
     Report(i);
   }

@@ -23,9 +23,9 @@ OrderInput ChildOrder(int64_t memberRowid);
 QDateTime ChildBaseTime();
 
 struct ChildRun {
-  const char* mode;       // "save" or "recharge"
+  const char* mode;  // "save" or "recharge"
   QString dbPath;
-  int count = 0;          // orders (or recharges) to write
+  int count = 0;            // orders (or recharges) to write
   int killAtStatement = 0;  // the child kills itself when this statement starts; 0 never
 };
 // Starts the child; its stdout carries one line per committed order.

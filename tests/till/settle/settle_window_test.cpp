@@ -11,12 +11,12 @@
 
 #include "cashier/settle/order_upload.h"
 #include "cashier/settle/settle_steps.h"
-#include "common/core/net/request_form.h"
 #include "common/core/db/connection.h"
+#include "common/core/net/request_form.h"
 #include "common/ui/busy_save.h"
 #include "common/ui/moneyedit.h"
-#include "tests/support/till/sale_window_fixture.h"
 #include "tests/support/core/fake_web_api.h"
+#include "tests/support/till/sale_window_fixture.h"
 
 namespace shop::till::test {
 namespace {
@@ -87,8 +87,9 @@ struct Settle : ::testing::Test, shop::test::SaleWindow {
     cash(cashAmount);
   }
   std::string orders() {
-    return conn().scalarText("SELECT group_concat(total_money||'/'||cash||'/'||yinlian||'/'||weixin||'/'||zhifb||'/'||"
-                             "wxtransfer||'/'||alitransfer, ' ') FROM orderlist");
+    return conn().scalarText(
+        "SELECT group_concat(total_money||'/'||cash||'/'||yinlian||'/'||weixin||'/'||zhifb||'/'||"
+        "wxtransfer||'/'||alitransfer, ' ') FROM orderlist");
   }
 };
 
@@ -106,7 +107,8 @@ TEST_F(Settle, CashSaleSavesShowsTheNumberAndClears) {
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(text("changeMoneyEdit"), "4.50");  // the change stays on show
   EXPECT_EQ(text("receivemoneyEdit"), "");
-  EXPECT_EQ(steps->calls, (std::vector<std::string>{"receipt", "pictures", "print", "member", "wxorder", "sms"}));
+  EXPECT_EQ(steps->calls,
+            (std::vector<std::string>{"receipt", "pictures", "print", "member", "wxorder", "sms"}));
   EXPECT_EQ(steps->orderNo, no.toStdString());
 }
 
@@ -178,7 +180,8 @@ TEST_F(Settle, AFailingPrintStillSavesOnceAndClears) {
 
 TEST_F(Settle, ASaveErrorKeepsTheSaleAndRunsNoStep) {
   open();
-  conn().execScript("CREATE TRIGGER no_orders BEFORE INSERT ON orderlist BEGIN SELECT RAISE(ABORT, 'disk'); END");
+  conn().execScript(
+      "CREATE TRIGGER no_orders BEFORE INSERT ON orderlist BEGIN SELECT RAISE(ABORT, 'disk'); END");
   scan(kWater);
   cash("2");
   w->jiesuanBtnClick();
@@ -381,7 +384,8 @@ TEST_F(ScanSettle, AFailedSaveDoesNotChargeAgain) {
   api.setReply("/pay/wx/scan", {R"({"success":"true"})"});
   prompter.answerInput("134567890123456789");
   open();
-  conn().execScript("CREATE TRIGGER no_orders BEFORE INSERT ON orderlist BEGIN SELECT RAISE(ABORT, 'disk'); END");
+  conn().execScript(
+      "CREATE TRIGGER no_orders BEFORE INSERT ON orderlist BEGIN SELECT RAISE(ABORT, 'disk'); END");
   scan(kWater);
   other("");
   w->printBtnClick();
@@ -461,7 +465,8 @@ void EscapeIn(QObject* owner, const char* window) {
 }
 
 TEST_F(ScanSettle, TheWindowKeepsWorkingWhileTheChargeIsOut) {
-  api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(300)});
+  api.setReply("/pay/wx/scan",
+               {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(300)});
   prompter.answerInput("134567890123456789");
   open();
   scan(kWater);
@@ -482,7 +487,8 @@ TEST_F(ScanSettle, TheWindowKeepsWorkingWhileTheChargeIsOut) {
 }
 
 TEST_F(ScanSettle, EscapeDuringTheChargeKeepsItInDoubtUntilTheLateReplyTells) {
-  api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(600)});
+  api.setReply("/pay/wx/scan",
+               {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(600)});
   prompter.answerInput("134567890123456789");
   TillWindowOptions o = options();
   o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
@@ -527,7 +533,8 @@ TEST_F(ScanSettle, EscapeDuringTheChargeWithoutAnyReplyLeavesItToTheCashier) {
 }
 
 TEST_F(ScanSettle, APaymentReportedAfterTheSaleWentOnIsToldToTheCashier) {
-  api.setReply("/pay/wx/scan", {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(800)});
+  api.setReply("/pay/wx/scan",
+               {R"({"success":"true","out_trade_no":"T9"})", 200, std::chrono::milliseconds(800)});
   prompter.answerInput("134567890123456789");
   TillWindowOptions o = options();
   o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::seconds(10);
@@ -693,8 +700,8 @@ TEST_F(Settle, ResendAtStartWhenOnline) {
   o.onlineCheck = [] { return true; };
   o.startInterval = std::chrono::milliseconds(1);
   SaleWindow::open(std::move(o));
-  QTRY_COMPARE_WITH_TIMEOUT(conn().scalarText("SELECT count(*) FROM orderlist WHERE send=-1"), std::string("3"),
-                            5000);
+  QTRY_COMPARE_WITH_TIMEOUT(conn().scalarText("SELECT count(*) FROM orderlist WHERE send=-1"),
+                            std::string("3"), 5000);
   EXPECT_EQ(api.requestsTo(kOrderAddPath).size(), 2u);
 }
 

@@ -20,9 +20,9 @@ const QDateTime kSoldAt(QDate(2026, 12, 16), QTime(10, 20, 30));
 // 50.00 for 矿泉水 x2 (4.00) and 洗剪吹 (46.00), 20.00 of it from card 8001's
 // balance of 500, the rest in cash.
 std::string SellFromTheCard(db::Connection& c, const char* stored = "20") {
-  OrderInput in = CashSale(Yuan("50"), {Line({.quantity = "2", .subtotal = "4.00", .goodsId = "1"}),
-                                        Line({.barcode = "S001", .subtotal = "46.00", .costTotal = "0",
-                                              .goodsId = "4"})});
+  OrderInput in = CashSale(
+      Yuan("50"), {Line({.quantity = "2", .subtotal = "4.00", .goodsId = "1"}),
+                   Line({.barcode = "S001", .subtotal = "46.00", .costTotal = "0", .goodsId = "4"})});
   in.member = Member("8001");
   in.stored = Yuan(stored);
   return SaveOrder(c, BuildOrder(in), kSoldAt).orderNo;
@@ -64,7 +64,8 @@ TEST(StoredBack, TheProposalIsTheSmallerOfTheRoomAndTheRefund) {
       {"nothing refunded", "20", "0", "0.00"},
       {"a sale, not a refund", "20", "5", "0.00"},
   };
-  for (const Row& r : rows) EXPECT_EQ(StoredBackProposal(Yuan(r.room), Yuan(r.due)).text2(), r.proposal) << r.name;
+  for (const Row& r : rows)
+    EXPECT_EQ(StoredBackProposal(Yuan(r.room), Yuan(r.due)).text2(), r.proposal) << r.name;
 }
 
 TEST(StoredBack, AReturnOfTheReceiptRaisesTheBalanceByItsStoredPartAtMost) {
@@ -79,7 +80,8 @@ TEST(StoredBack, AReturnOfTheReceiptRaisesTheBalanceByItsStoredPartAtMost) {
   const SavedOrder saved = SaveOrder(c, BuildOrder(Return(lines, "-20")), kSoldAt.addSecs(3600));
   EXPECT_EQ(CardBalance(c), "500");
   // The stored part reads back from the columns: -46 = -26 cash - 20 onto the card.
-  EXPECT_EQ(c.scalarText("SELECT total_money||'|'||cash FROM orderlist WHERE rowid = ?", saved.rowid), "-46.0|-26.0");
+  EXPECT_EQ(c.scalarText("SELECT total_money||'|'||cash FROM orderlist WHERE rowid = ?", saved.rowid),
+            "-46.0|-26.0");
   EXPECT_EQ(StoredBackRoom(c, {receipt}, "8001").text2(), "0.00");
 }
 
@@ -89,7 +91,8 @@ TEST(StoredBack, PartialReturnsShareTheStoredPart) {
   const std::string receipt = SellFromTheCard(c);
   (void)SaveOrder(c, BuildOrder(Return({ReturnOf(receipt, "-1", "-2.00", "1")}, "-2")), kSoldAt.addSecs(60));
   EXPECT_EQ(StoredBackRoom(c, {receipt}, "8001").text2(), "18.00");
-  (void)SaveOrder(c, BuildOrder(Return({ReturnOf(receipt, "-1", "-46.00", "4")}, "-18")), kSoldAt.addSecs(120));
+  (void)SaveOrder(c, BuildOrder(Return({ReturnOf(receipt, "-1", "-46.00", "4")}, "-18")),
+                  kSoldAt.addSecs(120));
   EXPECT_EQ(CardBalance(c), "500");
   // The last unit comes back in cash only.
   const OrderInput last = Return({ReturnOf(receipt, "-1", "-2.00", "1")}, "-1");
@@ -111,8 +114,10 @@ TEST(StoredBack, WhatIsNotAReturnOfTheCardsReceiptIsRefused) {
   };
   const Row rows[] = {
       {"above the receipt's stored part",
-       [](const std::string& r) { return Return({ReturnOf(r, "-1", "-46.00", "4")}, "-25"); }, kStoredBackAboveOrder},
-      {"above the refund", [](const std::string& r) { return Return({ReturnOf(r, "-2", "-4.00", "1")}, "-5"); },
+       [](const std::string& r) { return Return({ReturnOf(r, "-1", "-46.00", "4")}, "-25"); },
+       kStoredBackAboveOrder},
+      {"above the refund",
+       [](const std::string& r) { return Return({ReturnOf(r, "-2", "-4.00", "1")}, "-5"); },
        kStoredBackAboveRefund},
       {"onto another card",
        [](const std::string& r) { return Return({ReturnOf(r, "-1", "-46.00", "4")}, "-10", "8002"); },
@@ -166,8 +171,8 @@ TEST(StoredBack, AReceiptPaidInCashLeavesNoRoom) {
 }
 
 TEST(StoredBack, TheReceiptsOfTheLinesEachOnce) {
-  const std::vector<SaleLine> lines = {ReturnOf("A", "-1", "-1", "1"), Line({}), ReturnOf("B", "-1", "-1", "2"),
-                                       ReturnOf("A", "-1", "-1", "3")};
+  const std::vector<SaleLine> lines = {ReturnOf("A", "-1", "-1", "1"), Line({}),
+                                       ReturnOf("B", "-1", "-1", "2"), ReturnOf("A", "-1", "-1", "3")};
   EXPECT_EQ(ReturnedReceipts(lines), (std::vector<std::string>{"A", "B"}));
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cashier/shared/terminal_settings.h"
 #include "cashier/shared/shop_settings_loader.h"
+#include "cashier/shared/terminal_settings.h"
 #include "tests/support/till_harness.h"
 
 using namespace shop;

@@ -46,7 +46,6 @@ TEST(LoadTerminalSettings, MissingFileGivesTheDefaults) {
   EXPECT_TRUE(s.isprtwxqr);
   EXPECT_EQ(s.morethan, 100);
 
-
   const WindowPlacement p = ReadWindowPlacement(ini, QSize(1920, 1080));
   EXPECT_EQ(p, (WindowPlacement{false, 990, 700, (1080 - 700) / 2, (1920 - 990) / 2}));
   EXPECT_EQ(ReadFloatingIconPos(ini, 1920), QPoint(1870, 50));

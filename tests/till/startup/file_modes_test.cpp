@@ -99,11 +99,12 @@ TEST(FileModes, UnderTheProgramsOwnStartEveryFileAndFolderIsTheOwnersOnly) {
     all = Everything(dir.path());
   }
   // Each kind is there to be looked at.
-  for (const char* name : {"/dat.db", "/dat.db.lock", "/dat.dbbak", "/hlist.xml", "/output.txt", "/Tallowin.ini",
-                           "/logs", "/数据库备份", "/数据库备份/2026-03-02.nBAK"})
+  for (const char* name : {"/dat.db", "/dat.db.lock", "/dat.dbbak", "/hlist.xml", "/output.txt",
+                           "/Tallowin.ini", "/logs", "/数据库备份", "/数据库备份/2026-03-02.nBAK"})
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QString::fromUtf8(name))) << name;
   EXPECT_GE(all.size(), 11u);
-  for (const QString& p : all) EXPECT_EQ(ModeOf(p) & 077, 0u) << p.toStdString() << " " << std::oct << ModeOf(p);
+  for (const QString& p : all)
+    EXPECT_EQ(ModeOf(p) & 077, 0u) << p.toStdString() << " " << std::oct << ModeOf(p);
 }
 
 // Where the umask is not ours (a library, a test, a tool started by hand),
@@ -161,7 +162,8 @@ TEST(FileModes, TheSweepNamesEachPathOnce) {
   std::vector<std::string> paths = ShopFolderPrivatePaths(old.folder().toStdString());
   std::vector<std::string> want;
   for (const char* name : shop::test::OlderInstall::kOurs) want.push_back(old.folder().toStdString() + name);
-  if (QFileInfo::exists(old.folder() + "dat.db.lock")) want.push_back(old.folder().toStdString() + "dat.db.lock");
+  if (QFileInfo::exists(old.folder() + "dat.db.lock"))
+    want.push_back(old.folder().toStdString() + "dat.db.lock");
   std::sort(paths.begin(), paths.end());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(paths, want);

@@ -70,7 +70,8 @@ TEST(TillOpen, ADuringReplaceStartIsRefusedAndOpensNothing) {
   db::SetSharedLockWait(old);
   EXPECT_EQ(r.kind, StartupResult::DatabaseError);
   EXPECT_FALSE(r.dm);
-  EXPECT_TRUE(p.lastText().contains(QStringLiteral("数据库正在恢复，请稍后再试"))) << p.lastText().toStdString();
+  EXPECT_TRUE(p.lastText().contains(QStringLiteral("数据库正在恢复，请稍后再试")))
+      << p.lastText().toStdString();
 }
 
 namespace {
@@ -83,7 +84,8 @@ struct FolderPicture {
   bool operator==(const FolderPicture&) const = default;
 };
 FolderPicture Picture(const TempShop& shop) {
-  return {shop.readFile("dat.db"), QDir(shop.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)};
+  return {shop.readFile("dat.db"),
+          QDir(shop.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)};
 }
 
 }  // namespace

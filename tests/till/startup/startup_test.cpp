@@ -1,3 +1,5 @@
+#include "cashier/startup/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -7,9 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "cashier/till/login_dialog.h"
-#include "cashier/startup/startup.h"
 #include "cashier/startup/tdm.h"
+#include "cashier/till/login_dialog.h"
 #include "common/core/settings.h"
 #include "common/core/text/password.h"
 #include "common/core/text/scrambler.h"
@@ -72,8 +73,9 @@ TEST(TillStartup, PassedLoginUpgradesAnOldFile) {
   QTemporaryDir lockDir;
   ScriptedPrompter p;
   auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [](TDM& dm) {
-                        return LoginLogic(dm).attempt("收银员", QString::fromStdString(
-                                                                  Setting(BuildSetting::InitialPassword)))
+                        return LoginLogic(dm)
+                                   .attempt("收银员",
+                                            QString::fromStdString(Setting(BuildSetting::InitialPassword)))
                                    .kind == LoginOutcome::Passed;
                       }});
   ASSERT_EQ(r.kind, StartupResult::LoggedIn);

@@ -39,11 +39,13 @@ TEST(TillWindowOnX11, F9HidesAndShowsTheTillEveryTime) {
     std::function<void()> focus;
   };
   const Press presses[] = {
-      {"the till", [&] {
+      {"the till",
+       [&] {
          w->activateWindow();
          ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
        }},
-      {"the floating icon", [&] {
+      {"the floating icon",
+       [&] {
          top->activateWindow();
          ASSERT_TRUE(QTest::qWaitForWindowActive(top));
        }},

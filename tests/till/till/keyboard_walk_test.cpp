@@ -3,6 +3,8 @@
 // must be a line on the sale; the card on the sale is the one the walk put
 // there, unchanged; a walk that settles has its order saved; no payment
 // dialog opens on the way but those the walk asks for. A new flow is a new row.
+#include "tests/support/till/keyboard_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <QToolButton>
@@ -13,15 +15,14 @@
 #include "common/core/net/push_messages.h"
 #include "tests/support/core/fake_web_api.h"
 #include "tests/support/core/order_fixture.h"
-#include "tests/support/till/keyboard_walk.h"
 
 namespace shop::till::test {
 namespace {
 
 using shop::test::kCrisps;
+using shop::test::KeyboardTill;
 using shop::test::kTea;
 using shop::test::kWater;
-using shop::test::KeyboardTill;
 using shop::test::Part;
 using K = KeyboardTill;
 
@@ -87,7 +88,8 @@ void Push(KeyboardTill& t, const std::string& text) {
 void TwoGoodsOfOneCode(KeyboardTill& t) {
   for (const char* name : {"毛巾", "浴巾"}) {
     t.conn().exec(
-        "INSERT INTO goods (barcode, goods_no, name, price, costprice, amount, addup_rate, ifdis, hide, g_type) "
+        "INSERT INTO goods (barcode, goods_no, name, price, costprice, amount, addup_rate, ifdis, hide, "
+        "g_type) "
         "VALUES ('777', '', ?, 5, 0, 10, 10, 0, 0, 1)",
         name);
   }
@@ -107,7 +109,9 @@ void ReceiptPaidPartlyFromTheCard(KeyboardTill& t) {
   const auto id = [&](const char* barcode) {
     return std::stoll(c.scalarText("SELECT goods_id FROM goods WHERE barcode = ?", barcode));
   };
-  shop::test::AddOrder(c, {.orderId = "60301100000", .date = "2026-03-01 10:00:00", .cardId = "8001",
+  shop::test::AddOrder(c, {.orderId = "60301100000",
+                           .date = "2026-03-01 10:00:00",
+                           .cardId = "8001",
                            .lines = {{id(kWater), kWater, 3, 6}, {id(kTea), kTea, 1, 3.5}}});
   c.exec("UPDATE orderlist SET cash = cash - 5 WHERE order_id = '60301100000'");
   c.exec("UPDATE member SET balance = balance - 5 WHERE card_id = '8001'");
@@ -325,7 +329,7 @@ const Walk kWalks[] = {
             K::key(Qt::Key_Return);  // pressed
           });
           QTest::mouseClick(Part<QToolButton>(*t.w, "refundBtn"), Qt::LeftButton);  // no key for it
-          QApplication::processEvents();  // the till active again
+          QApplication::processEvents();                                            // the till active again
           EXPECT_EQ(t.box("cardNoEdit"), "8001") << "the receipt's card";
           K::key(Qt::Key_Return);  // empty code box: the salesperson box
           K::key(Qt::Key_Return);  // no salesperson: the cash box
@@ -345,9 +349,10 @@ const Walk kWalks[] = {
         }),
     Walk("price typed as 1.2.3, then goods")
         .Before([](KeyboardTill& t) {
-          t.conn().exec("INSERT INTO goods (barcode, name, price, costprice, amount, hide) "
-                        "VALUES (?, '散装糖', 0, 0, 10, 0)",
-                        kLoose);
+          t.conn().exec(
+              "INSERT INTO goods (barcode, name, price, costprice, amount, hide) "
+              "VALUES (?, '散装糖', 0, 0, 10, 0)",
+              kLoose);
         })
         // The real price window.
         .Window([](KeyboardTill&, TillWindowOptions& o) { o.priceDialog = nullptr; })
@@ -403,7 +408,8 @@ class KeyboardWalk : public ::testing::TestWithParam<Walk> {};
 
 std::vector<std::string> Lines(const Sale& sale) {
   std::vector<std::string> out;
-  for (const SaleLine& l : sale.lines) out.push_back(l.barcode + " x " + QString::number(l.quantity).toStdString());
+  for (const SaleLine& l : sale.lines)
+    out.push_back(l.barcode + " x " + QString::number(l.quantity).toStdString());
   return out;
 }
 
@@ -435,7 +441,8 @@ TEST_P(KeyboardWalk, EndsWithTheScanOnTheSale) {
 
 INSTANTIATE_TEST_SUITE_P(Till, KeyboardWalk, ::testing::ValuesIn(kWalks), [](const auto& info) {
   std::string n;
-  for (const char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  for (const char c : std::string(info.param.name))
+    n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return n;
 });
 

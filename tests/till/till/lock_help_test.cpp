@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QTest>
 
+#include "cashier/shared/terminal_settings.h"
 #include "cashier/till/background_window.h"
 #include "cashier/till/key_help_dialog.h"
-#include "cashier/till/login_dialog.h"
-#include "cashier/shared/terminal_settings.h"
 #include "cashier/till/lock_screen.h"
+#include "cashier/till/login_dialog.h"
 #include "common/core/text/password.h"
 #include "tests/support/till_harness.h"
 

@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "cashier/till/background_window.h"
-#include "common/core/background.h"
-#include "cashier/till/key_map.h"
 #include "cashier/till/floating_icon.h"
+#include "cashier/till/key_map.h"
+#include "common/core/background.h"
 #include "common/core/net/push_client.h"
 #include "common/core/text/inifile.h"
 #include "common/core/text/textfile.h"
@@ -35,8 +35,8 @@ using namespace shop;
 using namespace shop::till;
 using shop::test::FakePush;
 using shop::test::FixedClock;
-using shop::test::ScriptedPrompter;
 using shop::test::Part;
+using shop::test::ScriptedPrompter;
 using shop::test::TillHarness;
 
 namespace {
@@ -70,8 +70,8 @@ TEST(TillWindow, CreationOnAnEmptyShopName) {
   EXPECT_EQ(w->shell().OrderNo, "00000000000");
   EXPECT_EQ(w->shell().sales_id, -1);
   EXPECT_FALSE(Part<QPushButton>(*w, "printBtn")->isEnabled());
-  EXPECT_FALSE(Part<QLineEdit>(*w, "salesEdit")->isEnabled());   // no salespeople
-  EXPECT_TRUE(w->terminal().yinlian);                            // no INI: other means allowed
+  EXPECT_FALSE(Part<QLineEdit>(*w, "salesEdit")->isEnabled());    // no salespeople
+  EXPECT_TRUE(w->terminal().yinlian);                             // no INI: other means allowed
   EXPECT_FALSE(Part<QLineEdit>(*w, "yinlianEdit")->isEnabled());  // but nothing is due yet
   EXPECT_EQ(w->skinHue(), 0);
   EXPECT_EQ(Part<QToolButton>(*w, "ifonlinestatus")->toolTip(), "未联网");
@@ -272,7 +272,8 @@ TEST(TillWindow, ActivationFocusesTheCardBoxOnlyForAnEmptySale) {
 
   // A sale with lines: the focus stays.
   h.conn().exec(
-      "INSERT INTO goods (barcode, goods_no, name, price, price2, costprice, amount, addup_rate, ifdis, hide, "
+      "INSERT INTO goods (barcode, goods_no, name, price, price2, costprice, amount, addup_rate, ifdis, "
+      "hide, "
       "g_type) VALUES ('555', 'E1', '毛巾', 5, 0, 0, 10, 10, 0, 0, 1)");
   QLineEdit* code = Part<QLineEdit>(*w, "barcodeinputEdit");
   code->setFocus();
@@ -282,7 +283,6 @@ TEST(TillWindow, ActivationFocusesTheCardBoxOnlyForAnEmptySale) {
   w->WindowActivated();
   EXPECT_EQ(QApplication::focusWidget(), code);
 }
-
 
 TEST(TillWindow, HotKeyAndTraySwapTheWindowAndTheFloatingIcon) {
   TillHarness h;

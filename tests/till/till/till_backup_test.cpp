@@ -13,9 +13,9 @@
 
 #include "common/core/db/backup.h"
 #include "common/core/db/connection.h"
-#include "tests/support/till/sale_window_fixture.h"
 #include "tests/support/core/block_writer.h"
 #include "tests/support/core/fixed_clock.h"
+#include "tests/support/till/sale_window_fixture.h"
 #include "tests/support/till_harness.h"
 
 using namespace shop;
@@ -221,7 +221,8 @@ TEST(TillBackup, FailedCopyLeavesTheEarlierBackup) {
 TEST(TillBackup, CopyTakenWhileAnotherProgramWritesIsSound) {
   TillHarness h;
   MakeBackupFolder(h);
-  shop::test::BlockWriter writer(h.shop.dbPath(), "INSERT INTO goods (barcode, name, price) VALUES (?, '商品', 1.5)", 20);
+  shop::test::BlockWriter writer(h.shop.dbPath(),
+                                 "INSERT INTO goods (barcode, name, price) VALUES (?, '商品', 1.5)", 20);
   writer.waitForBlocks(2);
   TillShopCopy copy(h.shop.dbPath(), db::DatabaseKey());
   for (int week = 0; week < 2; ++week) {
@@ -249,7 +250,8 @@ TEST(TillBackup, OneCopyAtATimeASecondIsNotStarted) {
   std::vector<TillShopCopy::Outcome> outcomes;
   std::vector<int> percents;
   const auto record = [&](TillShopCopy::Outcome o) { outcomes.push_back(o); };
-  ASSERT_TRUE(copy.start(&receiver, BackupFile(h, "2024-03-04.nBAK"), [&](int p) { percents.push_back(p); }, record));
+  ASSERT_TRUE(copy.start(
+      &receiver, BackupFile(h, "2024-03-04.nBAK"), [&](int p) { percents.push_back(p); }, record));
   ASSERT_TRUE(QTest::qWaitFor([&] { return held.held(); }, 10000));
   EXPECT_TRUE(copy.running());
   EXPECT_FALSE(copy.start(&receiver, BackupFile(h, "最新备份.nBAK"), {}, record));

@@ -22,8 +22,8 @@
 #include "cashier/returns/refund_dialog.h"
 #include "cashier/sale/db_pricing_data.h"
 #include "cashier/settings/settings_dialog.h"
-#include "cashier/shared/terminal_settings.h"
 #include "cashier/settle/pay_mode_dialog.h"
+#include "cashier/shared/terminal_settings.h"
 #include "cashier/till/fit_label.h"
 #include "cashier/till/key_help_dialog.h"
 #include "common/ui/datagrid.h"
@@ -69,7 +69,8 @@ TEST(TillLooks, TheBigTotalShowsEveryAmountWholeAtTheDefaultSize) {
   ShopLook look;
   SaleWindow t;
   t.conn().exec(
-      "INSERT INTO goods (barcode, goods_no, name, price, costprice, amount, addup_rate, ifdis, hide, g_type) "
+      "INSERT INTO goods (barcode, goods_no, name, price, costprice, amount, addup_rate, ifdis, hide, "
+      "g_type) "
       "VALUES ('1861', '', '大件', 1861, 0, 10, 10, 0, 0, 1)");
   TmainForm& w = t.open();
   // No INI: the window's own default size.
@@ -153,14 +154,15 @@ TEST(TillLooks, EveryTillDialogFitsA1366By768Screen) {
       {"会员录入", [&] { return std::make_unique<TmemberaddForm>(conn, QStringLiteral("N1")); }},
       {"次数卡",
        [&] {
-         return std::make_unique<TcountForm>(CountFormInput{card.front(), ViewCountCard(pricing, card.front())},
-                                             engine, sale);
+         return std::make_unique<TcountForm>(
+             CountFormInput{card.front(), ViewCountCard(pricing, card.front())}, engine, sale);
        }},
       {"退货", [&] { return std::make_unique<TrefundForm>(conn, sale); }},
       {"支付方式选择", [&] { return std::make_unique<TFrmPayMode>(ServiceSwitches{}); }},
       {"钱箱", [&] { return std::make_unique<TcashmgrForm>(conn); }},
       {"商品查询", [&] { return std::make_unique<TgoodsqueryForm>(conn); }},
-      {"取单", [&] { return std::make_unique<TguadanForm>(h.shop.dir(), [](const QString&) { return false; }); }},
+      {"取单",
+       [&] { return std::make_unique<TguadanForm>(h.shop.dir(), [](const QString&) { return false; }); }},
       {"设置",
        [&] {
          TsettingForm::Input in;
