@@ -96,11 +96,27 @@ QList<QPair<QString, QString>> ThelpForm::rows() const {
 }
 
 void ThelpForm::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+  if (e->key() == Qt::Key_Escape) {
+    typed_.clear();
     accept();
     return;
   }
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    accept();
+    return;
+  }
+  // What a scanner types: printable characters, then Enter.
+  const QString text = e->text();
+  if (text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
+    typed_ += text;
+    return;
+  }
   QDialog::keyPressEvent(e);
+}
+
+void ThelpForm::accept() {
+  scanned_ = typed_;
+  QDialog::accept();
 }
 
 }  // namespace shop::till

@@ -28,12 +28,20 @@ class ThelpForm : public QDialog {
   // The rows as shown: function, key.
   QList<QPair<QString, QString>> rows() const;
 
+  // A code scanned while the help was up (its Enter closes the help): the
+  // caller puts it on the sale, so a scan is never lost to the help.
+  QString scanned() const { return scanned_; }
+
+  void accept() override;
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
   QTableWidget* keyGrid;
   QLabel* noteLbl;
+  QString typed_;
+  QString scanned_;
 };
 
 }  // namespace shop::till

@@ -474,6 +474,7 @@ void TmainForm::Timer3Timer() {
     ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
     form.setWindowTitle(QStringLiteral("帮助"));
     form.exec();
+    if (!form.scanned().isEmpty()) parts_->salePanel->scanCode(form.scanned());
   }
   ResendOrders();
 }

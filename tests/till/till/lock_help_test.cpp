@@ -133,6 +133,28 @@ TEST(TillHelp, EscapeAndEnterClose) {
   }
 }
 
+// The help opens by itself on a new shop; a scan typed while it is up closes
+// it with its Enter and is handed back for the sale, and Escape drops what
+// was typed.
+TEST(TillHelp, AScanTypedIntoTheHelpIsHandedBackForTheSale) {
+  struct Row {
+    const char* name;
+    Qt::Key closeKey;
+    const char* scanned;
+  };
+  for (const Row& r : {Row{"scan then Enter", Qt::Key_Return, "6901234567892"},
+                       Row{"typed then Escape", Qt::Key_Escape, ""}}) {
+    SCOPED_TRACE(r.name);
+    ThelpForm help{TerminalSettings{}};
+    help.show();
+    QTest::keyClicks(&help, QStringLiteral("6901234567892"));
+    EXPECT_TRUE(help.isVisible());
+    QTest::keyClick(&help, r.closeKey);
+    EXPECT_FALSE(help.isVisible());
+    EXPECT_EQ(help.scanned(), QString::fromLatin1(r.scanned));
+  }
+}
+
 TEST(TillBackground, TilesAReadablePictureAndLeavesAnUnreadableOneUnpainted) {
   TillHarness h;
   QImage tile(10, 10, QImage::Format_RGB32);
