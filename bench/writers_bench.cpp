@@ -394,7 +394,7 @@ std::vector<LongRead> LongReads(const bench::FiveYearShop& s) {
        [=](db::Connection& c) { benchmark_sink += st::TopSellers(c, from, to).rows.size(); }},
       {"busy card's history",
        [=](db::Connection& c) {
-         benchmark_sink += ReadRows(c, bo::MemberHistory(card, bo::IsBusyCard(c, card)));
+         benchmark_sink += ReadRows(c, bo::MemberHistory(card));
        }},
       {"payment records (WeChat)",
        [](db::Connection& c) {
