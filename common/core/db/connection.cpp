@@ -123,6 +123,7 @@ struct BusyWait {
   bool beginning = false;                 // a write transaction is beginning: its wait is a writer's
   SteadyClock::time_point deadline{};
   std::minstd_rand jitter{std::random_device{}()};
+  std::atomic<const std::atomic<bool>*> stop{nullptr};  // a cancelled read waits no more
 };
 
 // Each open connection's state, by handle; looked up once per transaction.
@@ -164,6 +165,7 @@ int OnBusy(void* state, int count) {
     if (b->beginning) b->signal.raise();
   }
   if (now >= b->deadline) return 0;
+  if (const std::atomic<bool>* stop = b->stop.load(); stop && stop->load()) return 0;
   std::this_thread::sleep_for(std::chrono::microseconds(500 + b->jitter() % 1000));
   return 1;
 }
@@ -264,6 +266,10 @@ Statement& Statement::bindNull(int index) {
 }
 
 bool Statement::step() {
+  if (conn_->stopRequested()) {
+    sqlite3_reset(stmt_);
+    throw DbError(SQLITE_INTERRUPT, "interrupted", sqlite3_sql(stmt_) ? sqlite3_sql(stmt_) : "step");
+  }
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -449,6 +455,11 @@ void Connection::execScript(std::string_view sql) {
     sqlite3_free(err);
     throw DbError(rc, msg, s);
   }
+}
+
+void Connection::setStopFlag(const std::atomic<bool>* flag) {
+  stop_ = flag;
+  if (BusyWait* b = BusyWaitOf(db_)) b->stop.store(flag);
 }
 
 int Connection::changes() const { return sqlite3_changes(db_); }
