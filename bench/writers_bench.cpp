@@ -209,7 +209,7 @@ void Print(const char* who, const Figures& got, const Figures& floor) {
 int RunTwoWriters() {
   const double seconds = Seconds("SHOP_WRITERS_BENCH_SECONDS", 60);
   const double floorSeconds = std::min(seconds, 5.0);
-  test::TempShop shop({.sample = true});
+  test::TempShop shop({.sample = true, .deriveKeyOnOpen = true});
   const std::string db = shop.dbPath();
   shop.conn().exec("UPDATE member SET balance = 1000000 WHERE card_id = '8001'");
   const int64_t rowid =
@@ -393,9 +393,7 @@ std::vector<LongRead> LongReads(const bench::FiveYearShop& s) {
       {"top sellers, five years",
        [=](db::Connection& c) { benchmark_sink += st::TopSellers(c, from, to).rows.size(); }},
       {"busy card's history",
-       [=](db::Connection& c) {
-         benchmark_sink += ReadRows(c, bo::MemberHistory(card));
-       }},
+       [=](db::Connection& c) { benchmark_sink += ReadRows(c, bo::MemberHistory(card)); }},
       {"payment records (WeChat)",
        [](db::Connection& c) {
          benchmark_sink += ReadRows(c, bo::PayRecordsQuery(bo::PayMode::WeChat));
