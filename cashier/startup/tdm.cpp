@@ -23,6 +23,8 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, OpenError* error) {
   }
   // A till that starts but cannot save a sale is worse than one that says why.
   db::CheckShopFolderWritable(dm->dbPath());
+  dm->fold_ = std::make_unique<db::LogFold>(dm->dbPath(),
+                                            [path = dm->dbPath()] { return db::OpenShopDatabase(path); });
   dm->reconnect();
   db::PrepareShopDatabase(*dm->conn_);
   return dm;
@@ -32,11 +34,15 @@ TDM::~TDM() = default;
 
 std::string TDM::dbPath() const { return (state_.AppPath + "dat.db").toStdString(); }
 
-void TDM::disconnect() { conn_.reset(); }
+void TDM::disconnect() {
+  fold_->suspend();
+  conn_.reset();
+}
 
 void TDM::reconnect() {
   if (conn_) return;
   conn_ = db::OpenShopDatabase(dbPath());
+  fold_->resume();
 }
 
 std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }
