@@ -160,9 +160,9 @@ TEST(TillOpen, AFolderThatCannotBeWrittenSaysSoAndWritesNothing) {
   }
 }
 
-// The till's start clears what a crash left of held sales, and says so only
-// for a file it could not read.
-TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
+// The till's start clears what a crash left of held sales without a word,
+// and keeps a file named like held lines that is not held lines.
+TEST(TillOpen, TheStartClearsAHeldSalesLitterAndKeepsAFileThatIsNotHeldLines) {
   const QDateTime now(QDate(2026, 3, 2), QTime(12, 0));
   shop::test::FixedClock clock(now);
   for (const bool unreadable : {false, true}) {
@@ -180,13 +180,11 @@ TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
     bool loginShown = false;
     auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM&) { return loginShown = true; }});
     EXPECT_TRUE(loginShown);
-    EXPECT_FALSE(QFile::exists(shop.file("60302110001.txt")));
-    EXPECT_FALSE(QFile::exists(shop.file(".hlist.xml.0a1b2c3d.tmp")));
+    EXPECT_EQ(QFile::exists(shop.file("60302110001.txt")), unreadable);
     if (unreadable) {
-      ASSERT_EQ(p.count(), 1);
-      EXPECT_EQ(p.lastText(), "已删除无法读取且不在挂单列表中的挂单文件：60302110001.txt");
-    } else {
-      EXPECT_EQ(p.count(), 0);
+      EXPECT_EQ(shop.readFile("60302110001.txt"), "x");
     }
+    EXPECT_FALSE(QFile::exists(shop.file(".hlist.xml.0a1b2c3d.tmp")));
+    EXPECT_EQ(p.count(), 0);
   }
 }
