@@ -39,7 +39,8 @@ class HeldIndexLock {
   explicit HeldIndexLock(const QString& folder)
       : lock_(IndexPath(folder).toStdString(), db::DbFileLock::Mode::Exclusive, kHeldIndexLockWait) {
     if (!lock_.held())
-      qCWarning(lcTill) << (lock_.noLockFile() ? "held index lock file not opened" : "held index lock not had");
+      qCWarning(lcTill) << (lock_.noLockFile() ? "held index lock file not opened"
+                                               : "held index lock not had");
   }
   bool held() const { return lock_.held(); }
   // Why the index may not be changed now (before what did not happen), or empty.

@@ -86,15 +86,18 @@ FoldOutcome FoldLog(Connection& conn) {
   // A checkpoint that waits for the readers to leave the log would sit in the
   // busy time-out (5 s) while any of them reads: this one refuses every wait.
   detail::RefuseWaits(conn, true);
-  int logPages = -1, copied = -1;
-  const int rc =
-      sqlite3_wal_checkpoint_v2(conn.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
+  // The pages first, holding no writer back (a passive checkpoint takes no
+  // writer's lock); then, with little or nothing left to copy and sync, the
+  // log is emptied under the writer's lock for a moment only.
+  int rc = sqlite3_wal_checkpoint_v2(conn.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_wal_checkpoint_v2(conn.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   detail::RefuseWaits(conn, false);
   switch (rc & 0xff) {
     case SQLITE_OK:
       return FoldOutcome::Folded;
     case SQLITE_BUSY:
-      qCDebug(lcDb) << "log fold held off:" << copied << "of" << logPages << "pages copied";
+      // Usual while a report reads; the program's fold says when it lasts.
       return FoldOutcome::Pinned;
     default:
       qCWarning(lcDb).noquote() << "log fold failed:" << rc << sqlite3_errmsg(conn.handle());
@@ -109,8 +112,10 @@ LogFold::LogFold(const std::string& dbPath, Opener open, Timing timing)
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { startFold(); });
   // From any thread that commits; the watch ends before this object does.
-  watch_ = std::make_unique<CommitWatch>(
-      dbPath, [this] { QMetaObject::invokeMethod(this, [this] { committed(); }, Qt::QueuedConnection); });
+  watch_ = std::make_unique<CommitWatch>(dbPath, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { committed(); }, Qt::QueuedConnection);
+  });
 }
 
 LogFold::~LogFold() {
@@ -181,6 +186,7 @@ void LogFold::foldDone(FoldOutcome outcome) {
     case FoldOutcome::Folded:
       ++counts_.folded;
       failedInARow_ = 0;
+      pinnedInARow_ = 0;
       // A commit during the fold may have come after it.
       if (again)
         firstUnfolded_ = std::chrono::steady_clock::now();
@@ -189,6 +195,10 @@ void LogFold::foldDone(FoldOutcome outcome) {
       break;
     case FoldOutcome::Pinned:
       ++counts_.pinned;
+      // A reader that never lets go (a statement left open) keeps the sales
+      // out of dat.db alone: worth a line, once.
+      if (++pinnedInARow_ == kPinnedWorthALine)
+        qCWarning(lcDb) << "the log's fold has been held off" << pinnedInARow_ << "times in a row";
       break;
     case FoldOutcome::Failed:
       ++counts_.failed;

@@ -107,11 +107,13 @@ class LogFold : public QObject {
   QTimer timer_;
   bool suspended_ = false;
   bool running_ = false;
-  bool unfolded_ = false;        // a commit since the last fold that emptied the log
+  bool unfolded_ = false;  // a commit since the last fold that emptied the log
   bool committedMeanwhile_ = false;
   std::chrono::steady_clock::time_point firstUnfolded_{};
   Counts counts_;
   int failedInARow_ = 0;
+  int pinnedInARow_ = 0;
+  static constexpr int kPinnedWorthALine = 30;
 };
 
 }  // namespace shop::db

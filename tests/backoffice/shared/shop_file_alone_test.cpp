@@ -64,14 +64,15 @@ TEST(ShopFileAlone, ACopyOfDatDbAloneAfterABurstOfSalesHoldsEverySale) {
 
   const QDateTime at(QDate(2026, 12, 16), QTime(10, 0));
   for (int i = 0; i < 30; ++i)
-    (void)till::SaveOrder(tillDm->conn(), till::BuildOrder(till::test::CashSale(till::test::Yuan("2"),
-                                                                                 {till::test::Line({})})),
-                          at.addSecs(i));
+    (void)till::SaveOrder(
+        tillDm->conn(), till::BuildOrder(till::test::CashSale(till::test::Yuan("2"), {till::test::Line({})})),
+        at.addSecs(i));
   const bo::RechargeResult r =
       bo::BookRecharge(office->conn(), card, Money::FromYuan(50), {}, QStringLiteral("管理员"), at);
   ASSERT_TRUE(r.ok) << r.message.toStdString();
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Settled(tillDm->logFold()) && Settled(office->logFold()); }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Settled(tillDm->logFold()) && Settled(office->logFold()); }, 10000));
   const Alone after = CopyOfFileAlone(shop, "8001");
   EXPECT_EQ(after.orders, before.orders + 31);
   EXPECT_EQ(after.balance, before.balance + 50);

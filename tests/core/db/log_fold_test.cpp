@@ -76,8 +76,8 @@ TEST(FoldLog, FoldsUnlessTheLogIsHeldAndNeverWaits) {
   };
   const Case cases[] = {
       {"nobody else", [](Holder&) {}, [](Holder&) {}, FoldOutcome::Folded, true},
-      {"another program open between its reads",
-       [](Holder& h) { (void)Orders(*h.conn); }, [](Holder& h) { (void)Orders(*h.conn); }, FoldOutcome::Folded, true},
+      {"another program open between its reads", [](Holder& h) { (void)Orders(*h.conn); },
+       [](Holder& h) { (void)Orders(*h.conn); }, FoldOutcome::Folded, true},
       {"a reader inside its read",
        [](Holder& h) {
          h.read = std::make_unique<ReadTransaction>(*h.conn);

@@ -566,8 +566,8 @@ TEST_F(HeldFolder, ACrashesLitterIsClearedAndNothingElse) {
   const std::string readable = HeldLinesBytes({Line("B", 1, 2)}, {});
   const File files[] = {
       {"60302110001.txt", QByteArray::fromStdString(readable), false,
-       true},                                              // a hold killed before its entry
-      {"60302110002.txt", "not held lines", false, false},  // not held lines: kept
+       true},                                                               // a hold killed before its entry
+      {"60302110002.txt", "not held lines", false, false},                  // not held lines: kept
       {"13800138000.txt", "13800138000\r\n13911112222\r\n", false, false},  // the owner's phone list
       {"60302110003.txt", QByteArray::fromStdString(readable), true, false},  // another till's hold under way
       {".hlist.xml.0a1b2c3d.tmp", "<hlist>", false, true},
