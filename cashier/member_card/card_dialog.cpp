@@ -449,7 +449,8 @@ void TcardinputForm::cardcashBtnClick() {
     return;
   }
   const StoredValuePay p =
-      PayFromStoredValue(ctx_.members, ctx_.engine, ctx_.sale, view_->row, CurrentClock().nowLocal());
+      PayFromStoredValue(ctx_.members, ctx_.engine, ctx_.sale, view_->row, CurrentClock().nowLocal(),
+                         ctx_.storedBack);
   if (p.apply.refusal) {
     ui::ShowWarningBox(*p.apply.refusal);
     outcome_.apply_card = false;
