@@ -46,11 +46,11 @@ Money SaleCostTotal(const Sale& sale);
 // What the lines of one goods of an earlier receipt gave its card, and what
 // saved returns of them have taken back since (all positive).
 struct ReceiptGoodsEarned {
-  double sold = 0;       // units
-  Money paid;            // what they cost
-  double earned = 0;     // points they gave the card
-  double backQty = 0;    // units returned
-  Money backAmount;      // refunded
+  double sold = 0;        // units
+  Money paid;             // what they cost
+  double earned = 0;      // points they gave the card
+  double backQty = 0;     // units returned
+  Money backAmount;       // refunded
   double backPoints = 0;  // points taken back
 };
 // Per receipt number and goods id; a receipt of another card, or of none,

@@ -306,7 +306,8 @@ ReceiptEarnings ReadReceiptEarnings(db::Connection& conn, const std::vector<std:
   return out;
 }
 
-double ComputeSettlePoints(db::Connection& conn, Sale& sale, const TillSettings& settings, const QDate& today) {
+double ComputeSettlePoints(db::Connection& conn, Sale& sale, const TillSettings& settings,
+                           const QDate& today) {
   const ReceiptEarnings earned =
       sale.ismember ? ReadReceiptEarnings(conn, ReturnedReceipts(sale.lines), sale.card_id, settings)
                     : ReceiptEarnings{};

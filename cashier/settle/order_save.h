@@ -166,12 +166,13 @@ ReceiptEarnings ReadReceiptEarnings(db::Connection& conn, const std::vector<std:
                                     const std::string& card_id, const TillSettings& settings);
 // The sale's points at the settle: ComputeSalePoints with what the receipts
 // of its return lines gave its card.
-double ComputeSettlePoints(db::Connection& conn, Sale& sale, const TillSettings& settings, const QDate& today);
+double ComputeSettlePoints(db::Connection& conn, Sale& sale, const TillSettings& settings,
+                           const QDate& today);
 
 // Throws OrderError for an other-means amount without a mode, for stored
-// value without a member and for a part StoredPartRefusal refuses. A negative stored-value part is taken only for a
-// member's return of a receipt, and only up to the refund (-due); the save
-// checks it against the receipts.
+// value without a member and for a part StoredPartRefusal refuses. A negative stored-value part is taken only
+// for a member's return of a receipt, and only up to the refund (-due); the save checks it against the
+// receipts.
 BuiltOrder BuildOrder(const OrderInput& in);
 
 struct SavedOrder {

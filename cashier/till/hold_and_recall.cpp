@@ -1,9 +1,9 @@
 // Holding the sale on the till (F11) and taking a held one back (F12).
 #include <QHeaderView>
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "cashier/held/held_orders.h"
 #include "cashier/held/held_orders_dialog.h"
@@ -110,10 +110,8 @@ bool TmainForm::qudan(const QString& no) {
   if (!h.sales_no.trimmed().isEmpty()) sp = FindSalesPerson(dm_.conn(), h.sales_no.trimmed().toStdString());
   parts_->salePanel->applySalesPerson(sp);
   parts_->salePanel->ShowSale(engine_->Recount(sale_, now));
-  const bool countUse =
-      h.cika > 0 && std::any_of(sale_.lines.begin(), sale_.lines.end(), [](const SaleLine& l) {
-        return IsCountCardLine(l);
-      });
+  const bool countUse = h.cika > 0 && std::any_of(sale_.lines.begin(), sale_.lines.end(),
+                                                  [](const SaleLine& l) { return IsCountCardLine(l); });
   if (h.ismember && !h.card_id.isEmpty()) {
     if (countUse) {
       ApplyCountCardAgain(h.card_id, h.cika);

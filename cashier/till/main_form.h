@@ -246,6 +246,8 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void jiesuanBtnClick();  // settle without printing this one sale
   // Stops the settle unless the payment is complete.
   bool CheckCashBeforeSettle();
+  // The sale's points, a return's at what its receipt gave; false when they
+  // could not be read (told, the settle stops).
   [[nodiscard]] bool SettlePoints(const QDateTime& now);
   // Charges a scanned payment code when the other means asks for it; false
   // stops the settle (the reason already shown).

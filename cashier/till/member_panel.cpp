@@ -417,7 +417,9 @@ CardDialogContext MemberPanel::cardContext() {
                       {}};
   db::Connection& conn = parts_.dm.conn();
   // F8 on a refund: the card gets back what its receipts paid, no more.
-  c.storedBack = [&conn](const Sale& s) { return StoredBackProposal(StoredBackRoomOf(conn, s), s.totals.due); };
+  c.storedBack = [&conn](const Sale& s) {
+    return StoredBackProposal(StoredBackRoomOf(conn, s), s.totals.due);
+  };
   c.newCard = [&conn, issue = newCardDialog()](QWidget* parent, const QString& cardNo) {
     return issue(parent, conn, cardNo);
   };

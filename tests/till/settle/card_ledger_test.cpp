@@ -12,6 +12,7 @@
 #include "cashier/sale/db_pricing_data.h"
 #include "cashier/sale/sale_engine.h"
 #include "cashier/settle/order_save.h"
+#include "common/core/db/upgrade.h"
 #include "common/core/text/numbers.h"
 #include "tests/support/core/order_fixture.h"
 #include "tests/support/core/temp_shop.h"
@@ -290,6 +291,16 @@ TEST(CardLedgerPoints, TheSaveTakesBackNoMoreThanTheReceiptGave) {
   EXPECT_EQ(DatabasePicture(c), before);
   (void)back("-2", 180);
   EXPECT_EQ(c.scalarText("SELECT addup FROM member WHERE card_id = '8002'"), "0");
+}
+
+// An older file gets the column the lines keep their points in; its lines
+// saved before read as NULL and are reckoned as ReadReceiptEarnings says.
+TEST(CardLedgerPoints, AnOlderFileGetsTheLinesPointsColumn) {
+  TempShop old({.oldLayout = true});
+  EXPECT_FALSE(db::CheckField(old.conn(), "order_detail", "jifen"));
+  EXPECT_TRUE(db::PrepareShopDatabase(old.conn()));
+  EXPECT_TRUE(db::CheckField(old.conn(), "order_detail", "jifen"));
+  EXPECT_FALSE(db::PrepareShopDatabase(old.conn()));  // the start-up check finds it now
 }
 
 }  // namespace
