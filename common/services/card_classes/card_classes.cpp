@@ -166,17 +166,26 @@ QDate StoredDate(const std::string& text) {
   return QDate::fromString(QString::fromStdString(text.substr(0, 10)), QLatin1String(kClassDateFormat));
 }
 
+DoublePointsDays ReadDoublePointsDays(db::Connection& conn) {
+  DoublePointsDays d;
+  auto st = conn.prepare(
+      "SELECT holidaydouble, holidayfrom, holidayto, birthdouble FROM setting ORDER BY rowid LIMIT 1");
+  if (!st.step()) return d;
+  d.holidayDouble = db::FlagIsYes(st.text(0));
+  d.holiday = {StoredDate(st.text(1)), StoredDate(st.text(2))};
+  d.birthDouble = db::FlagIsYes(st.text(3));
+  return d;
+}
+
 PointsSettings ReadPointsSettings(db::Connection& conn) {
   PointsSettings s;
-  auto st = conn.prepare(
-      "SELECT discount_policy, holidaydouble, holidayfrom, holidayto, birthdouble FROM setting ORDER BY "
-      "rowid "
-      "LIMIT 1");
+  auto st = conn.prepare("SELECT discount_policy FROM setting ORDER BY rowid LIMIT 1");
   if (!st.step()) return s;
   s.discountPolicy = db::FlagIsYes(st.text(0));
-  s.holidayDouble = db::FlagIsYes(st.text(1));
-  s.holiday = {StoredDate(st.text(2)), StoredDate(st.text(3))};
-  s.birthDouble = db::FlagIsYes(st.text(4));
+  const DoublePointsDays d = ReadDoublePointsDays(conn);
+  s.holidayDouble = d.holidayDouble;
+  s.holiday = d.holiday;
+  s.birthDouble = d.birthDouble;
   return s;
 }
 
