@@ -84,9 +84,11 @@ std::vector<CardClassChoice> CardClassChoices(db::Connection& conn) {
 CardClassUse CardClassUses(db::Connection& conn, int64_t rowid) {
   CardClassUse use;
   auto st = conn.prepare(
-      "SELECT (SELECT count(*) FROM member WHERE mtype = m.mtype), "
-      "(SELECT count(*) FROM card_batch WHERE type_id = m.type_id), "
-      "(SELECT count(*) FROM tejia WHERE mtype_id = m.type_id), m.mtype FROM mtype m WHERE m.rowid = ?");
+      R"(SELECT (SELECT count(*) FROM member WHERE mtype = m.mtype),
+           (SELECT count(*) FROM card_batch WHERE type_id = m.type_id),
+           (SELECT count(*) FROM tejia WHERE mtype_id = m.type_id), m.mtype
+         FROM mtype m
+         WHERE m.rowid = ?)");
   st.bind(1, rowid);
   if (!st.step()) return use;
   use.cards = st.getInt(0);

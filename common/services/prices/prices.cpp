@@ -127,9 +127,12 @@ bool DeleteTimeSlot(db::Connection& conn, int64_t priceId) {
 ui::RowSource SpecialPriceList() {
   return ui::RowSource::Query(
       QStringLiteral(
-          "SELECT t.tid, g.barcode, g.name, CASE WHEN t.mtype_id = 0 THEN ? ELSE m.mtype END AS mtype, "
-          "t.tprice FROM tejia t LEFT JOIN goods g ON g.goods_id = t.goods_id "
-          "LEFT JOIN mtype m ON m.type_id = t.mtype_id ORDER BY t.tid"),
+          R"(SELECT t.tid, g.barcode, g.name, CASE WHEN t.mtype_id = 0 THEN ? ELSE m.mtype END AS mtype,
+               t.tprice
+             FROM tejia t
+             LEFT JOIN goods g ON g.goods_id = t.goods_id
+             LEFT JOIN mtype m ON m.type_id = t.mtype_id
+             ORDER BY t.tid)"),
       {std::string(kNoCardClass)});
 }
 
