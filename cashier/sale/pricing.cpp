@@ -246,10 +246,14 @@ double PointsTakenBack(const ReceiptGoodsEarned& g, double q, Money amount) {
   return std::clamp(g.earned * share, 0.0, left);
 }
 
+bool HolidayDoubles(const TillSettings& s, const QDate& day) {
+  return s.holidayDoubleOn && s.holidayFrom.isValid() && s.holidayTo.isValid() && day.isValid() &&
+         s.holidayFrom <= day && day <= s.holidayTo;
+}
+
 double ComputeSalePoints(Sale& sale, const TillSettings& s, const QDate& today,
                          const ReceiptEarnings& receipts) {
-  const bool holiday = s.holidayDoubleOn && s.holidayFrom.isValid() && s.holidayTo.isValid() &&
-                       s.holidayFrom <= today && today <= s.holidayTo;
+  const bool holiday = HolidayDoubles(s, today);
   const bool birthday = sale.isbirthday && s.birthdayDoubleOn;
   const double f = holiday || birthday ? 2 : 1;
   // What this sale's earlier lines already take back of a receipt's goods.

@@ -43,6 +43,9 @@ void MoneyOpt(Sale& sale, const TillSettings& settings);
 // The order's cost: the cost totals of all lines.
 Money SaleCostTotal(const Sale& sale);
 
+// The holiday doubling is on and `day` lies in it (both ends included).
+bool HolidayDoubles(const TillSettings& settings, const QDate& day);
+
 // What the lines of one goods of an earlier receipt gave its card, and what
 // saved returns of them have taken back since (all positive).
 struct ReceiptGoodsEarned {

@@ -231,11 +231,6 @@ Money StoredPartProposal(Money due, Money other, Money balance, Money backRoom) 
 
 namespace {
 
-bool OnHoliday(const TillSettings& s, const QDate& day) {
-  return s.holidayDoubleOn && s.holidayFrom.isValid() && s.holidayTo.isValid() && day.isValid() &&
-         s.holidayFrom <= day && day <= s.holidayTo;
-}
-
 // The receipts' own lines of goods sold to the card, each line's points.
 void ReadEarned(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id,
                 const TillSettings& s, ReceiptEarnings& out) {
@@ -258,7 +253,7 @@ void ReadEarned(db::Connection& conn, const std::vector<std::string>& receipts, 
       g.earned += st.getDouble(4);
     } else if (!st.isNull(5) && st.getDouble(5) > 0) {
       const QDate day = QDate::fromString(QString::fromStdString(st.text(6).substr(0, 10)), "yyyy-MM-dd");
-      g.earned += subtotal.toDouble() / st.getDouble(5) * (OnHoliday(s, day) ? 2 : 1);
+      g.earned += subtotal.toDouble() / st.getDouble(5) * (HolidayDoubles(s, day) ? 2 : 1);
     }
   }
 }

@@ -142,7 +142,7 @@ class Ledger {
                                         .date = now_.toString("yyyy-MM-dd hh:mm:ss").toStdString(),
                                         .cardId = "8002",
                                         .lines = {{boxId_, kBox, double(units), 30.0 * units}}});
-    const double f = now_.date() >= settings_.holidayFrom && now_.date() <= settings_.holidayTo ? 2 : 1;
+    const double f = HolidayDoubles(settings_, now_.date()) ? 2 : 1;
     shop_.conn().exec("UPDATE member SET addup = addup + ? WHERE card_id = '8002'", 3.0 * units * f);
     return no.substr(0, 11);
   }
