@@ -233,6 +233,8 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   // Puts a card on the sale again by its number (a held or returned sale);
   // one that no longer passes is told and the sale goes on without member.
   void ApplyCardAgain(const QString& cardId);
+  // A held count-card use back on its card; refused, the use goes.
+  void ApplyCountCardAgain(const QString& cardId, int64_t uses);
   void refundBtnClick();    // TrefundForm
   void cashboxBtnClick();   // TcashmgrForm
   void printBtnClick();     // settle and print
@@ -244,6 +246,9 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void jiesuanBtnClick();  // settle without printing this one sale
   // Stops the settle unless the payment is complete.
   bool CheckCashBeforeSettle();
+  // The sale's points, a return's at what its receipt gave; false when they
+  // could not be read (told, the settle stops).
+  [[nodiscard]] bool SettlePoints(const QDateTime& now);
   // Charges a scanned payment code when the other means asks for it; false
   // stops the settle (the reason already shown).
   bool ScanPay();

@@ -148,7 +148,7 @@ TEST(TillLooks, EveryTillDialogFitsA1366By768Screen) {
   const Row rows[] = {
       {"会员卡",
        [&] {
-         CardDialogContext ctx{members, engine, sale, false, {}, h.shop.dir(), true, {}, {}, {}, {}};
+         CardDialogContext ctx{members, engine, sale, false, {}, h.shop.dir(), true, {}, {}, {}, {}, {}};
          return std::make_unique<TcardinputForm>(std::move(ctx), CardDialogInput{});
        }},
       {"会员录入", [&] { return std::make_unique<TmemberaddForm>(conn, QStringLiteral("N1")); }},
