@@ -6,8 +6,10 @@
 
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "cashier/day_figures/day_figures_dialog.h"
+#include "cashier/receipt/print_line.h"
 #include "common/core/db/connection.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
@@ -217,19 +219,24 @@ TEST_F(DayStatsTest, TheCashierBoxListsTheTillUsersAndThePushFollowsItsSwitch) {
 TEST_F(DayStatsTest, TheWindowPrintsTheSummaryAndRefusesToPushAnotherDay) {
   shop::test::FixedClock clock(QDateTime(kStatsDay, QTime(18, 0)));
   shop::test::ScriptedPrompter prompter;
-  shop::test::FakePrinter printer;
+  auto printerPtr = std::make_shared<shop::test::FakePrinter>();
+  shop::test::FakePrinter& printer = *printerPtr;
+  PrintLine line(printerPtr);
   order("1", "2026-03-02 09:00:00", 8);
   DayStatsContext ctx;
   ctx.conn = &conn();
   ctx.appPath = shop.dir();
-  ctx.printer = &printer;
+  ctx.printLine = &line;
   ctx.printerName = "POS58";
   ctx.online = true;
   ctx.shopId = "S1";
   TtongjiForm f(ctx);
   EXPECT_EQ(f.stats().figures.orders, 1);
   Part<QPushButton>(f, "sBitBtn1")->click();
+  // On the print line: the window goes on, the status says when it is out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return line.idle(); }, 5000));
   EXPECT_EQ(printer.printedCount(), 1);
+  EXPECT_EQ(f.statusText(), "日小结已打印");
   EXPECT_TRUE(QFile::exists(shop.file(kDaySummaryFile)));
 
   Part<QDateEdit>(f, "ritongjidate")->setDate(kStatsDay.addDays(-1));
@@ -240,6 +247,7 @@ TEST_F(DayStatsTest, TheWindowPrintsTheSummaryAndRefusesToPushAnotherDay) {
 
   printer.names.clear();  // no printer of that name
   Part<QPushButton>(f, "sBitBtn1")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return line.idle(); }, 5000));
   EXPECT_EQ(printer.printedCount(), 1);
   EXPECT_FALSE(f.statusText().isEmpty());
 }
