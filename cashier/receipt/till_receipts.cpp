@@ -123,7 +123,10 @@ void TillReceipts::openDrawer(const QString& reason, const QString& user, bool s
         const QString why = r.ok() ? *r.value : r.error;
         if (!why.isEmpty() && status_) status_(QStringLiteral("钱箱未打开：") + why);
       },
-      [this] { note(kDrawerNotOpenedYet); });
+      [this] {
+        // Behind a receipt that is late itself: that note says it all.
+        if (lateJobs_ == 0) note(kDrawerNotOpenedYet);
+      });
 }
 
 void TillReceipts::printFile(const QString& path, bool withPictures) {

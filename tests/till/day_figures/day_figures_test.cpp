@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 #include "cashier/day_figures/day_figures_dialog.h"
 #include "cashier/receipt/print_line.h"
@@ -214,6 +216,36 @@ TEST_F(DayStatsTest, TheCashierBoxListsTheTillUsersAndThePushFollowsItsSwitch) {
   EXPECT_FALSE(DayPushSwitchedOn(conn()));
   conn().exec("UPDATE services SET isuse = -1 WHERE sername = '微信日结'");
   EXPECT_TRUE(DayPushSwitchedOn(conn()));
+}
+
+// A printer that does not answer: the window goes on, says so, and prints
+// the summary once (the button waits) when the printer comes back.
+TEST_F(DayStatsTest, TheSummaryOnAPrinterThatDoesNotAnswerHoldsNothing) {
+  shop::test::FixedClock clock(QDateTime(kStatsDay, QTime(18, 0)));
+  shop::test::ScriptedPrompter prompter;
+  auto printer = std::make_shared<shop::test::FakePrinter>();
+  printer->hang();
+  const std::unique_ptr<void, std::function<void(void*)>> release(printer.get(),
+                                                                 [printer](void*) { printer->release(); });
+  PrintLine line(printer, std::chrono::milliseconds(100));
+  order("1", "2026-03-02 09:00:00", 8);
+  DayStatsContext ctx;
+  ctx.conn = &conn();
+  ctx.appPath = shop.dir();
+  ctx.printLine = &line;
+  ctx.printerName = "POS58";
+  TtongjiForm f(ctx);
+  auto* print = Part<QPushButton>(f, "sBitBtn1");
+  print->click();
+  EXPECT_EQ(f.statusText(), "日小结正在打印…");
+  EXPECT_FALSE(print->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.statusText() == kDaySummaryNotPrintedYet; }, 5000));
+  printer->release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return line.idle(); }, 5000));
+  EXPECT_EQ(f.statusText(), "日小结已打印");
+  EXPECT_TRUE(print->isEnabled());
+  EXPECT_EQ(printer->printedCount(), 1);
+  EXPECT_EQ(printer->windowThreadCalls(), 0);
 }
 
 TEST_F(DayStatsTest, TheWindowPrintsTheSummaryAndRefusesToPushAnotherDay) {
