@@ -45,7 +45,7 @@ struct DayStatsContext {
   QString mobile;            // INI mobile
   bool noPrinting = false;   // INI dayin
   QString printerName;
-  bool printerOrDefault = false;  // an empty printerName stands for the default queue
+  bool printerOrDefault = false;   // an empty printerName stands for the default queue
   PrintLine* printLine = nullptr;  // the till's print line; none: the summary is only written
   std::shared_ptr<SmsGatewayLine> smsLine;
   // The web template send; unset: SendShopSms.

@@ -63,7 +63,8 @@ void ReceiptPrintQueue::pump() {
     std::unique_ptr<Pending> p = std::move(queue_.front());
     queue_.pop_front();
     line_.run(
-        this, [request = std::move(p->request)](platform::ReceiptPrinter& printer) {
+        this,
+        [request = std::move(p->request)](platform::ReceiptPrinter& printer) {
           return PrintReceipt(printer, request);
         },
         [done = std::move(p->done)](TaskResult<PrintOutcome> r) {

@@ -160,9 +160,8 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
   ui::ConnectGuarded(OKbtn, &QPushButton::clicked, this, [this] { OKbtnClick(); });
   ui::ConnectGuarded(listGrid, &QTableWidget::cellDoubleClicked, this, [this] { listGridDblClick(); });
   // The clicked row, not the current one: a click on a tick box does not make its row current.
-  ui::ConnectGuarded(ListView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-    ListViewClick(ListView->indexOfTopLevelItem(item));
-  });
+  ui::ConnectGuarded(ListView, &QTreeWidget::itemClicked, this,
+                     [this](QTreeWidgetItem* item) { ListViewClick(ListView->indexOfTopLevelItem(item)); });
   ui::ConnectGuarded(ListView, &QTreeWidget::itemChanged, this, [this] {
     if (filling_) return;
     for (int i = 0; i < ListView->topLevelItemCount(); ++i)

@@ -129,9 +129,9 @@ class TsettingForm : public QDialog {
   QString qrcode_;
   QString pic_;
   Rounding rounding_ = Rounding::None;
-  bool printersKnown_ = false;   // the list holds the installed printers
+  bool printersKnown_ = false;    // the list holds the installed printers
   bool iniNamesPrinter_ = false;  // else the default queue is the till's
-  bool printerPicked_ = false;   // the user chose from the list
+  bool printerPicked_ = false;    // the user chose from the list
 
   QPushButton* basicBtn_ = nullptr;
   QPushButton* keysBtn_ = nullptr;

@@ -82,7 +82,6 @@ inline int DisplayPortNumber(const TerminalSettings& s) { return s.com + 1; }
 // "/opt/shop/" gives "/opt/shop/Tallowin.ini".
 QString TerminalIniPath(const QString& appPath, const QString& exeName);
 
-
 // A key code text as stored or shown: a whole number 1..254, else vk::NoKey.
 int KeyCodeOrNoKey(const QString& text);
 

@@ -226,7 +226,7 @@ TEST_F(DayStatsTest, TheSummaryOnAPrinterThatDoesNotAnswerHoldsNothing) {
   auto printer = std::make_shared<shop::test::FakePrinter>();
   printer->hang();
   const std::unique_ptr<void, std::function<void(void*)>> release(printer.get(),
-                                                                 [printer](void*) { printer->release(); });
+                                                                  [printer](void*) { printer->release(); });
   PrintLine line(printer, std::chrono::milliseconds(100));
   order("1", "2026-03-02 09:00:00", 8);
   DayStatsContext ctx;

@@ -70,7 +70,7 @@ TEST_F(PrintLineTest, AHungPrinterIsToldOnceAfterTheBoundAndAnswersWhenReleased)
   ask("二");  // behind the first
   ASSERT_TRUE(QTest::qWaitFor([&] { return lates.size() == 2; }, 5000));
   EXPECT_EQ(lates, QStringList({"一", "二"}));  // each call's wait counts from its asking
-  EXPECT_EQ(printer.blockedCalls(), 1);        // one call at a time holds one pool thread
+  EXPECT_EQ(printer.blockedCalls(), 1);         // one call at a time holds one pool thread
   EXPECT_TRUE(answers.isEmpty());
   EXPECT_GT(ticks, 3);  // the asker's thread kept running
   printer.release();
@@ -113,7 +113,8 @@ TEST_F(PrintLineTest, ThePrinterListIsReadOnThePoolAndKept) {
   printer.hang();
   std::optional<PrinterList> got;
   bool late = false;
-  line.readPrinters(&asker, [&](const PrinterList& l) { got = l; }, [&] { late = true; });
+  line.readPrinters(
+      &asker, [&](const PrinterList& l) { got = l; }, [&] { late = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return late; }, 5000));
   EXPECT_FALSE(line.knownPrinters());
   printer.release();

@@ -35,7 +35,9 @@ class TillReceiptsTest : public ::testing::Test {
     return true;
   }
   // The jobs go on the print line: the printer's answers come once it is idle.
-  void printed() { ASSERT_TRUE(QTest::qWaitFor([&] { return receipts.idle(); }, 5000)); }
+  void printed() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts.idle(); }, 5000));
+  }
   shop::test::TempShop shop;
   std::shared_ptr<shop::test::FakePrinter> printerPtr = std::make_shared<shop::test::FakePrinter>();
   shop::test::FakePrinter& printer = *printerPtr;

@@ -77,20 +77,20 @@ TEST_P(QuantityTyped, EnterActsAsOk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuantityTyped,
-                         ::testing::Values(QuantityRow{"whole", "4", V::Set, 4, "", nullptr},
-                                           QuantityRow{"fraction", "2.5", V::Set, 2.5, "", nullptr},
-                                           QuantityRow{"zero_deletes_the_line", "0", V::Delete, 0, "", nullptr},
-                                           QuantityRow{"empty_does_nothing", "", std::nullopt, 0, "", nullptr},
-                                           QuantityRow{"lone_point_refused", ".", std::nullopt, 0, "", kBadQuantity},
-                                           QuantityRow{"two_points_refused", "1.2.3", std::nullopt, 0, "",
-                                                       kBadQuantity},
-                                           QuantityRow{"letters_not_taken", "ab", std::nullopt, 0, "", nullptr},
-                                           QuantityRow{"minus_not_taken", "-3", V::Set, 3, "", nullptr},
-                                           QuantityRow{"the_bound_taken", "99999", V::Set, 99999, "", nullptr},
-                                           QuantityRow{"above_the_bound_told_too_large", "100000", std::nullopt, 0,
-                                                       "", kTooLarge}),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuantityTyped,
+    ::testing::Values(QuantityRow{"whole", "4", V::Set, 4, "", nullptr},
+                      QuantityRow{"fraction", "2.5", V::Set, 2.5, "", nullptr},
+                      QuantityRow{"zero_deletes_the_line", "0", V::Delete, 0, "", nullptr},
+                      QuantityRow{"empty_does_nothing", "", std::nullopt, 0, "", nullptr},
+                      QuantityRow{"lone_point_refused", ".", std::nullopt, 0, "", kBadQuantity},
+                      QuantityRow{"two_points_refused", "1.2.3", std::nullopt, 0, "", kBadQuantity},
+                      QuantityRow{"letters_not_taken", "ab", std::nullopt, 0, "", nullptr},
+                      QuantityRow{"minus_not_taken", "-3", V::Set, 3, "", nullptr},
+                      QuantityRow{"the_bound_taken", "99999", V::Set, 99999, "", nullptr},
+                      QuantityRow{"above_the_bound_told_too_large", "100000", std::nullopt, 0, "",
+                                  kTooLarge}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(QuantityForm, RefusalKeepsTheDialogForAnotherTry) {
   ScriptedPrompter prompter;

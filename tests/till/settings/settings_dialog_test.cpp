@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -278,7 +278,8 @@ TEST_F(SettingFormTest, ThePrinterListComesFromThePrintLineAndNeverHoldsTheDialo
   const Case cases[] = {
       {"named, OK while waiting", "[cash]\r\nprinter=前台打印机\r\n", "前台打印机", true, "", "前台打印机"},
       {"none named, OK while waiting", "", "", true, "", "absent"},
-      {"named, the list came", "[cash]\r\nprinter=前台打印机\r\n", "前台打印机", false, "前台打印机", "前台打印机"},
+      {"named, the list came", "[cash]\r\nprinter=前台打印机\r\n", "前台打印机", false, "前台打印机",
+       "前台打印机"},
       {"none named, the default came", "", "", false, "厨房打印机", "厨房打印机"},
   };
   for (const Case& c : cases) {
@@ -291,7 +292,7 @@ TEST_F(SettingFormTest, ThePrinterListComesFromThePrintLineAndNeverHoldsTheDialo
     printer->hang();
     // However the case ends, the pool thread is given back.
     const std::unique_ptr<void, std::function<void(void*)>> release(printer.get(),
-                                                                   [printer](void*) { printer->release(); });
+                                                                    [printer](void*) { printer->release(); });
     PrintLine line(printer, std::chrono::milliseconds(100));
     TsettingForm::Input in;
     in.iniPath = iniPath();

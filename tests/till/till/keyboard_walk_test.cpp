@@ -384,8 +384,7 @@ const Walk kWalks[] = {
           GoodsAndCash(kWater, "10");
           K::key(Qt::Key_PageDown);
           EXPECT_EQ(t.savedOrders(), "1");
-          EXPECT_TRUE(
-              QTest::qWaitFor([&] { return t.w->status1Text() == kReceiptNotPrintedYet; }, 5000))
+          EXPECT_TRUE(QTest::qWaitFor([&] { return t.w->status1Text() == kReceiptNotPrintedYet; }, 5000))
               << t.w->status1Text().toStdString();
         })
         .Lines({"6902345678901 x 1"})

@@ -164,9 +164,9 @@ TEST(TillLooks, TheHelpShowsItsLastRowAboveTheHeadingAndTheWholeNote) {
     EXPECT_GT(heading->geometry().top(), table->geometry().bottom());
     auto* note = Part<QLabel>(help, "noteLbl");
     EXPECT_GT(note->geometry().top(), heading->geometry().bottom());
-    const QRect needed = QFontMetrics(note->font())
-                             .boundingRect(QRect(0, 0, note->contentsRect().width(), 10000), Qt::TextWordWrap,
-                                           note->text());
+    const QRect needed =
+        QFontMetrics(note->font())
+            .boundingRect(QRect(0, 0, note->contentsRect().width(), 10000), Qt::TextWordWrap, note->text());
     EXPECT_LE(needed.height(), note->contentsRect().height());
     auto* close = Part<QPushButton>(help, "closeBtn");
     EXPECT_GT(close->geometry().top(), note->geometry().bottom());
