@@ -43,6 +43,15 @@ class DayStatsTest : public ::testing::Test {
                                   .seller = seller,
                                   .lines = {{.barcode = "x", .amount = quantity, .subtotal = total}}});
   }
+  // The window over this shop, printing on the line to "POS58".
+  DayStatsContext printing(PrintLine& line) {
+    DayStatsContext ctx;
+    ctx.conn = &conn();
+    ctx.appPath = shop.dir();
+    ctx.printLine = &line;
+    ctx.printerName = "POS58";
+    return ctx;
+  }
   shop::test::TempShop shop;
 };
 
@@ -229,12 +238,7 @@ TEST_F(DayStatsTest, TheSummaryOnAPrinterThatDoesNotAnswerHoldsNothing) {
                                                                   [printer](void*) { printer->release(); });
   PrintLine line(printer, std::chrono::milliseconds(100));
   order("1", "2026-03-02 09:00:00", 8);
-  DayStatsContext ctx;
-  ctx.conn = &conn();
-  ctx.appPath = shop.dir();
-  ctx.printLine = &line;
-  ctx.printerName = "POS58";
-  TtongjiForm f(ctx);
+  TtongjiForm f(printing(line));
   auto* print = Part<QPushButton>(f, "sBitBtn1");
   print->click();
   EXPECT_EQ(f.statusText(), "日小结正在打印…");
@@ -255,11 +259,7 @@ TEST_F(DayStatsTest, TheWindowPrintsTheSummaryAndRefusesToPushAnotherDay) {
   shop::test::FakePrinter& printer = *printerPtr;
   PrintLine line(printerPtr);
   order("1", "2026-03-02 09:00:00", 8);
-  DayStatsContext ctx;
-  ctx.conn = &conn();
-  ctx.appPath = shop.dir();
-  ctx.printLine = &line;
-  ctx.printerName = "POS58";
+  DayStatsContext ctx = printing(line);
   ctx.online = true;
   ctx.shopId = "S1";
   TtongjiForm f(ctx);
