@@ -56,6 +56,7 @@
 #include "common/core/text/sms_log.h"
 #include "common/core/text/textfile.h"
 #include "common/core/text/till_ini.h"
+#include "common/services/settings/shop_settings.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "platform/customer_display.h"
@@ -331,12 +332,8 @@ void TmainForm::loadReceiptTexts() {
 
 void TmainForm::probeSmsGateway() {
   smsReady_ = settings_.newsms;
-  QString user, pass;
-  auto st = dm_.conn().prepare("SELECT user, pass FROM dx LIMIT 1");
-  if (st.step()) {
-    user = QString::fromStdString(st.text(0));
-    pass = QString::fromStdString(st.text(1));
-  }
+  const bo::SmsAccount account = bo::ReadSmsAccount(dm_.conn());
+  const QString user = account.user, pass = account.pass;
   if (user.isEmpty()) {
     smsProbed_ = true;
     return;
