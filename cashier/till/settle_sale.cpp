@@ -404,7 +404,7 @@ void TmainForm::FinishSettle(const BuiltOrder& order, const SavedOrder& saved, b
   RunSettleSteps(ctx);
   QString note = status1->text();
   // No receipt printer, no drawer to kick: the receipt's step has said so.
-  if (ctx.print && !terminal_.printer.trimmed().isEmpty()) {
+  if (ctx.print && receipts().hasPrinter()) {
     status1->clear();
     OpenCashDrawer(SettleDrawerReason(shell_.OrderNo));
     if (note.isEmpty()) note = status1->text();
@@ -511,7 +511,8 @@ void TmainForm::ResendOrders() {
 
 TillReceipts& TmainForm::receipts() {
   const TillState& st = dm_.state();
-  receipts_->setPrinting({st.PrinterName, st.LogoFile, st.QrCodeFile});
+  receipts_->setPrinting({st.PrinterName, st.LogoFile, st.QrCodeFile,
+                          printerFromDefault_ && !receipts_->line().knownPrinters()});
   return *receipts_;
 }
 

@@ -10,7 +10,9 @@
 #include <QToolButton>
 #include <functional>
 
+#include "cashier/receipt/till_receipts.h"
 #include "cashier/settle/order_save.h"
+#include "cashier/settle/till_settle_steps.h"
 #include "cashier/till/sale_view.h"
 #include "common/core/net/push_messages.h"
 #include "tests/support/core/fake_web_api.h"
@@ -28,7 +30,10 @@ using K = KeyboardTill;
 
 // The till of one walk, with the web API faked for the walks that charge.
 struct WalkTill : KeyboardTill {
-  ~WalkTill() { w.reset(); }  // before the fake it may still be talking to
+  ~WalkTill() {
+    if (printer) printer->release();  // a printer left hanging would keep a pool thread
+    w.reset();                        // before the fake it may still be talking to
+  }
   std::unique_ptr<FakeWebApi> api;
 };
 
@@ -374,6 +379,33 @@ const Walk kWalks[] = {
         })
         .Lines({"6902345678901 x 1"})
         .FocusBeforeScan("barcodeinputEdit"),
+    Walk("a print server that never answers, from the start through a settle")
+        .Before([](WalkTill& t) { t.writeIni("printer=POS58\r\n"); })
+        .Window([](WalkTill& t, TillWindowOptions& o) {
+          // The list and the default asked at the start, the receipt, the drawer: none answers.
+          t.printer->hang();
+          o.printWait = std::chrono::milliseconds(100);
+          o.settleSteps = std::make_shared<TillSettleSteps>();  // the receipt as the program prints it
+        })
+        .Keys([](WalkTill& t) {
+          GoodsAndCash(kWater, "10");
+          K::key(Qt::Key_PageDown);
+          EXPECT_EQ(t.savedOrders(), "1");
+          EXPECT_TRUE(QTest::qWaitFor([&] { return t.w->status1Text() == kReceiptNotPrintedYet; }, 5000))
+              << t.w->status1Text().toStdString();
+        })
+        .Lines({"6902345678901 x 1"})
+        .Saved("1")
+        .Then([](WalkTill& t) {
+          EXPECT_EQ(t.printer->printedCount(), 0);
+          EXPECT_EQ(t.printer->blockedCalls(), 1);  // one call holds one pool thread, not the till
+          t.printer->release();
+          ASSERT_TRUE(QTest::qWaitFor([&] { return t.w->receipts().idle(); }, 5000));
+          EXPECT_EQ(t.printer->printedCount(), 1);
+          EXPECT_EQ(t.printer->rawCount(), 1);  // the drawer
+          EXPECT_EQ(t.w->status1Text(), kLateReceiptPrinted);
+          EXPECT_EQ(t.printer->windowThreadCalls(), 0);
+        }),
     Walk("no to the scan payment, then cash")
         .Before([](WalkTill& t) {
           t.api = std::make_unique<FakeWebApi>();
