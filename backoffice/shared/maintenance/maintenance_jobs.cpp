@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 #include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/shared/tdm.h"
@@ -61,7 +62,7 @@ bool StartRestore(TDM& dm, QWidget* window, const QString& source, ToolDone done
   const auto failed = [](const QString& why) { return ToolOutcome{false, kRestoreFailed + u'\n' + why}; };
   const ToolOutcome cancelled{false, QStringLiteral("数据恢复已取消，数据库没有改动"), true};
   job->stage(QStringLiteral("正在检查备份文件……"), true);
-  job->run([src, key = f.key](JobProgress&) { return CheckRestoreCandidate(src, key); },
+  job->run([f, src](JobProgress&) { return CheckRestoreCandidate(f, src); },
            [&dm, job, f, src, failed, cancelled, done](TaskResult<std::string> checked) {
              if (!checked.ok()) return End(job, ToolOutcome{false, kJobFailed}, done);
              if (!checked.value->empty()) return End(job, failed(ToQString(*checked.value)), done);
@@ -74,8 +75,9 @@ bool StartRestore(TDM& dm, QWidget* window, const QString& source, ToolDone done
                }
                job->stage(QStringLiteral("正在替换数据库文件，请勿关闭程序……"), false);
                dm.disconnect();
-               job->run([f, src](JobProgress&) { return ReplaceAndUpgrade(f, src); },
-                        [&dm, job, failed, done](TaskResult<std::string> replaced) {
+               auto notice = std::make_shared<std::string>();
+               job->run([f, src, notice](JobProgress&) { return ReplaceAndUpgrade(f, src, nullptr, notice.get()); },
+                        [&dm, job, failed, done, notice](TaskResult<std::string> replaced) {
                           const QString reopen = Reconnect(dm);
                           if (!replaced.ok()) return End(job, ToolOutcome{false, kJobFailed}, done);
                           const std::string& err = *replaced.value;
@@ -84,7 +86,10 @@ bool StartRestore(TDM& dm, QWidget* window, const QString& source, ToolDone done
                                        done);
                           if (!err.empty()) return End(job, failed(ToQString(err)), done);
                           if (!reopen.isEmpty()) return End(job, failed(reopen), done);
-                          End(job, ToolOutcome{true, kRestoreDone}, done);
+                          End(job,
+                              ToolOutcome{true, notice->empty() ? kRestoreDone
+                                                                : kRestoreDone + u'\n' + ToQString(*notice)},
+                              done);
                         });
              });
            });
