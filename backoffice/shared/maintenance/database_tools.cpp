@@ -240,8 +240,7 @@ ToolOutcome OptimiseBackupFolder(const ShopFiles& f, JobProgress& p) {
     return fail(ToQString(db::ErrorMessage(e)));
   }
   p.stage(QStringLiteral("正在检查备份……"), true);
-  if (std::string err = db::VerifyDatabaseFile(tmp.toStdString(), f.key, folder.toStdString());
-      !err.empty())
+  if (std::string err = db::VerifyDatabaseFile(tmp.toStdString(), f.key, folder.toStdString()); !err.empty())
     return fail(ToQString(err));
   if (p.cancelled()) return fail({});
   p.stage(QStringLiteral("正在删除旧备份……"), false);

@@ -65,7 +65,8 @@ ToolOutcome BackupShopFile(const ShopFiles& f, const QString& target, JobProgres
 // was left out or set aside (a log beside the copy or the old file), in words
 // for the user, or empty.
 [[nodiscard]] std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source,
-                                            db::DbFileLock* heldLock = nullptr, std::string* notice = nullptr);
+                                            db::DbFileLock* heldLock = nullptr,
+                                            std::string* notice = nullptr);
 // The restore's texts.
 inline const QString kRestoreDone = QStringLiteral("数据库恢复成功！");
 inline const QString kRestoreFailed = QStringLiteral("恢复出错，请重新尝试操作！");

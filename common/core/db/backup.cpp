@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/core/clock.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/file_lock.h"
@@ -23,7 +24,6 @@
 #include "common/core/db/schema.h"
 #include "common/core/db/scratch_folder.h"
 #include "common/core/db/wal_frames.h"
-#include "common/core/clock.h"
 #include "common/core/file_sync.h"
 #include "common/core/logging.h"
 
@@ -526,7 +526,8 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
     std::error_code ec;
     fs::rename(prepared, tmp, ec);
     if (ec) {
-      qCWarning(lcBackup).noquote() << "replace: moving the checked copy:" << QString::fromStdString(ec.message());
+      qCWarning(lcBackup).noquote() << "replace: moving the checked copy:"
+                                    << QString::fromStdString(ec.message());
       return "无法替换数据库文件";
     }
   }

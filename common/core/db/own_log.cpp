@@ -140,13 +140,14 @@ LogCheck CheckLogBeside(const std::string& mainPath, const std::string& key, con
     out.judgement = JudgeLog(f);
     return out;
   }
-  f.otherFileBytes = frames.kind == LogFrames::Kind::OtherVersion ||
-                     (out.alone.pageSize > 0 && static_cast<uint32_t>(out.alone.pageSize) != frames.pageSize) ||
-                     LogsPageOneOfAnotherFile(log, frames, copy);
+  f.otherFileBytes =
+      frames.kind == LogFrames::Kind::OtherVersion ||
+      (out.alone.pageSize > 0 && static_cast<uint32_t>(out.alone.pageSize) != frames.pageSize) ||
+      LogsPageOneOfAnotherFile(log, frames, copy);
   f.fileIsOneFile = out.alone.pageSize > 0 && !out.alone.inWriteAheadLog;
   const auto fileChanged = LastChange(mainPath), logChanged = LastChange(log);
-  f.fileChangedAfter = fileChanged && logChanged && *fileChanged > *logChanged &&
-                       !HoldsAPageOfTheLog(log, frames, copy);
+  f.fileChangedAfter =
+      fileChanged && logChanged && *fileChanged > *logChanged && !HoldsAPageOfTheLog(log, frames, copy);
   if (!f.otherFileBytes) {
     // The pair on a copy of its own, so that the file alone stays at hand.
     const std::string pair = copy + ".pair";
@@ -167,9 +168,9 @@ LogCheck CheckLogBeside(const std::string& mainPath, const std::string& key, con
     qCInfo(lcBackup).noquote() << "the log beside" << QString::fromStdString(mainPath) << ":"
                                << frames.committed.size() << "frames; file alone" << static_cast<int>(f.alone)
                                << (f.fileIsOneFile ? "in the rollback journal" : "in the log")
-                               << (f.fileChangedAfter ? "changed after it" : "not changed after it") << "; pair"
-                               << static_cast<int>(f.pair) << "; its own:"
-                               << (out.judgement.verdict == Verdict::Own);
+                               << (f.fileChangedAfter ? "changed after it" : "not changed after it")
+                               << "; pair" << static_cast<int>(f.pair)
+                               << "; its own:" << (out.judgement.verdict == Verdict::Own);
     std::error_code ec;
     if (out.judgement.verdict == Verdict::Own) {
       RemoveCopy(copy);

@@ -72,8 +72,8 @@ LogJudgement JudgeLog(const LogFacts& facts);
 struct LogCheck {
   LogFacts facts;
   LogJudgement judgement;
-  ShopFileCheck alone;   // the copy of the file alone, as checked
-  std::string failed;    // not checked: why, for the user; the judgement says nothing then
+  ShopFileCheck alone;  // the copy of the file alone, as checked
+  std::string failed;   // not checked: why, for the user; the judgement says nothing then
 };
 
 // Looks at the file at mainPath and the log beside it on copies only; `copy`

@@ -53,8 +53,8 @@ bool CopyForCheck(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
   if (!ec) return true;
-  qCWarning(lcBackup).noquote() << "cannot copy" << QString::fromStdString(from) << "for a check:"
-                                << QString::fromStdString(ec.message());
+  qCWarning(lcBackup).noquote() << "cannot copy" << QString::fromStdString(from)
+                                << "for a check:" << QString::fromStdString(ec.message());
   fs::remove(to, ec);
   return false;
 }

@@ -44,10 +44,11 @@ void FoldInPlace(const std::string& dbPath, const std::string& key) {
 }  // namespace
 
 std::string SetAsideNotice(const SetAsideNames& names, LogRefusal why) {
-  QString text = QStringLiteral(
-                     "上次程序异常结束时，数据库文件旁留下了日志文件 dat.db-wal。它不属于现在的 "
-                     "dat.db（%1），所以没有并入数据库，已改名为“%2”留在程序文件夹中")
-                     .arg(QString::fromStdString(NotOwnReason(why, false)), QString::fromStdString(names.log));
+  QString text =
+      QStringLiteral(
+          "上次程序异常结束时，数据库文件旁留下了日志文件 dat.db-wal。它不属于现在的 "
+          "dat.db（%1），所以没有并入数据库，已改名为“%2”留在程序文件夹中")
+          .arg(QString::fromStdString(NotOwnReason(why, false)), QString::fromStdString(names.log));
   if (!names.index.empty())
     text += QStringLiteral("（它的索引文件改名为“%1”）").arg(QString::fromStdString(names.index));
   text += QStringLiteral("。数据库按 dat.db 本身打开。");
@@ -74,7 +75,8 @@ StartLogCheck CheckLogAtStart(const std::string& dbPath, const Clock& clock) {
   {
     const ScratchFolder scratch(folder);
     if (!scratch.made())
-      Refuse(SQLITE_CANTOPEN, QStringLiteral("无法检查数据库文件旁的日志文件 dat.db-wal：程序文件夹不能写入"));
+      Refuse(SQLITE_CANTOPEN,
+             QStringLiteral("无法检查数据库文件旁的日志文件 dat.db-wal：程序文件夹不能写入"));
     check = CheckLogBeside(dbPath, key, scratch.file("dat.db"));
   }
   if (!check.failed.empty())
@@ -95,8 +97,9 @@ StartLogCheck CheckLogAtStart(const std::string& dbPath, const Clock& clock) {
   }
   const auto names = SetLogAside(dbPath, clock.nowLocal());
   if (!names)
-    Refuse(SQLITE_CANTOPEN, QStringLiteral("数据库文件旁的日志文件 dat.db-wal 不属于 dat.db（%1），但无法改名留存")
-                                .arg(QString::fromStdString(NotOwnReason(check.judgement.why, false))));
+    Refuse(SQLITE_CANTOPEN,
+           QStringLiteral("数据库文件旁的日志文件 dat.db-wal 不属于 dat.db（%1），但无法改名留存")
+               .arg(QString::fromStdString(NotOwnReason(check.judgement.why, false))));
   out.outcome = StartLogCheck::Outcome::SetAside;
   out.why = check.judgement.why;
   out.setAside = *names;

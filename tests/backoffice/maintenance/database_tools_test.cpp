@@ -262,7 +262,8 @@ TEST_F(DatabaseToolsTest, RestoreSaysWhichLogBesideTheBackupItLeftOut) {
   const std::string logSha = FileSha(db::LogPathFor(chosen.toStdString()));
   const bo::ToolOutcome r = restore(chosen);
   ASSERT_TRUE(r.ok) << r.message.toStdString();
-  EXPECT_TRUE(r.message.startsWith(QStringLiteral("数据库恢复成功！\n备份文件旁的日志文件 chosen.sBAK-wal 没有并入：")))
+  EXPECT_TRUE(r.message.startsWith(
+      QStringLiteral("数据库恢复成功！\n备份文件旁的日志文件 chosen.sBAK-wal 没有并入：")))
       << r.message.toStdString();
   EXPECT_EQ(liveName(), "备份里的店");
   EXPECT_EQ(FileSha(db::LogPathFor(chosen.toStdString())), logSha);

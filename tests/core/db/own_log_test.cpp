@@ -45,9 +45,13 @@ TEST(LogFrames, AreTheFramesSqlitePlaysUpToTheLastCommit) {
       {"the last frame cut short",
        [](const std::string& log, const LogFrames&) { fs::resize_file(log, fs::file_size(log) - 100); }},
       {"a byte of the fourth frame's page changed",
-       [](const std::string& log, const LogFrames& whole) { Poke(log, whole.committed[3].dataOffset + 10, 0x55); }},
+       [](const std::string& log, const LogFrames& whole) {
+         Poke(log, whole.committed[3].dataOffset + 10, 0x55);
+       }},
       {"the fourth frame of an earlier pass (another salt)",
-       [](const std::string& log, const LogFrames& whole) { Poke(log, whole.committed[3].dataOffset - 24 + 8, 0); }},
+       [](const std::string& log, const LogFrames& whole) {
+         Poke(log, whole.committed[3].dataOffset - 24 + 8, 0);
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -56,7 +60,8 @@ TEST(LogFrames, AreTheFramesSqlitePlaysUpToTheLastCommit) {
     {
       const auto c = OpenShopDatabase(shop.dbPath());
       c->execScript("PRAGMA wal_autocheckpoint=0");
-      for (int i = 0; i < 6; ++i) c->exec("INSERT INTO goodschange (remark) VALUES (?)", std::string(300, 'x'));
+      for (int i = 0; i < 6; ++i)
+        c->exec("INSERT INTO goodschange (remark) VALUES (?)", std::string(300, 'x'));
       fs::copy_file(shop.dbPath(), probe);
       fs::copy_file(LogPathFor(shop.dbPath()), LogPathFor(probe));
     }
@@ -108,35 +113,45 @@ TEST(LogJudgement, FollowsTheRuleInItsOrder) {
     return f;
   };
   const Row rows[] = {
-      {"nothing to play, whatever else", with([](LogFacts& f) {
+      {"nothing to play, whatever else",
+       with([](LogFacts& f) {
          f.replays = false;
          f.pair = S::Damaged;
        }),
        {V::NothingToPlay, LogRefusal::None}},
       {"the file's own log", own, {V::Own, LogRefusal::None}},
-      {"another file's salt", with([](LogFacts& f) { f.otherFileBytes = true; }),
+      {"another file's salt",
+       with([](LogFacts& f) { f.otherFileBytes = true; }),
        {V::NotOwn, LogRefusal::OtherFile}},
-      {"another file's salt beside a file that needs a log", with([](LogFacts& f) {
+      {"another file's salt beside a file that needs a log",
+       with([](LogFacts& f) {
          f.otherFileBytes = true;
          f.alone = S::Damaged;
        }),
        {V::NotOwn, LogRefusal::OtherFile}},
-      {"played, it damages the file", with([](LogFacts& f) { f.pair = S::Damaged; }),
+      {"played, it damages the file",
+       with([](LogFacts& f) { f.pair = S::Damaged; }),
        {V::NotOwn, LogRefusal::Damages}},
-      {"played, it damages a file damaged already", with([](LogFacts& f) {
+      {"played, it damages a file damaged already",
+       with([](LogFacts& f) {
          f.pair = S::Damaged;
          f.alone = S::Damaged;
        }),
        {V::NotOwn, LogRefusal::Damages}},
-      {"beside an emptied file", with([](LogFacts& f) { f.alone = S::Empty; }), {V::NotOwn, LogRefusal::Older}},
-      {"a file whole only with its log (a crash during a fold)", with([](LogFacts& f) {
+      {"beside an emptied file",
+       with([](LogFacts& f) { f.alone = S::Empty; }),
+       {V::NotOwn, LogRefusal::Older}},
+      {"a file whole only with its log (a crash during a fold)",
+       with([](LogFacts& f) {
          f.alone = S::Damaged;
          f.fileChangedAfter = true;
        }),
        {V::Own, LogRefusal::None}},
-      {"beside a file in the rollback journal (a backup)", with([](LogFacts& f) { f.fileIsOneFile = true; }),
+      {"beside a file in the rollback journal (a backup)",
+       with([](LogFacts& f) { f.fileIsOneFile = true; }),
        {V::NotOwn, LogRefusal::Older}},
-      {"beside a file put there after the log", with([](LogFacts& f) { f.fileChangedAfter = true; }),
+      {"beside a file put there after the log",
+       with([](LogFacts& f) { f.fileChangedAfter = true; }),
        {V::NotOwn, LogRefusal::Older}},
   };
   for (const Row& r : rows) EXPECT_EQ(JudgeLog(r.facts), r.want) << r.name;

@@ -50,8 +50,8 @@ void PutAnotherShopsLogBeside(const std::string& dbPath) {
 
 struct Candidate {
   std::string path;
-  int rows;               // the rows marked "备份" a restore of it must give
-  bool logComesAlong;     // the log beside it is its own
+  int rows;            // the rows marked "备份" a restore of it must give
+  bool logComesAlong;  // the log beside it is its own
 };
 
 }  // namespace
@@ -121,7 +121,9 @@ TEST(RestoreSource, ALogBesideTheCandidateComesAlongOnlyWhenItIsItsOwn) {
     EXPECT_EQ(VerifyDatabaseFile(cand.path, DatabaseKey(), shop.dir().toStdString()), "");
     EXPECT_EQ(FilesOf(stick), before) << "the look changed the candidate's folder";
     std::string notice;
-    EXPECT_EQ(ReplaceDatabaseVerified(cand.path, shop.dbPath(), DatabaseKey(), {.keepOldAs = {}, .heldLock = nullptr, .notice = &notice}), "");
+    EXPECT_EQ(ReplaceDatabaseVerified(cand.path, shop.dbPath(), DatabaseKey(),
+                                      {.keepOldAs = {}, .heldLock = nullptr, .notice = &notice}),
+              "");
     EXPECT_EQ(FilesOf(stick), before) << "the restore changed the candidate's folder";
 
     EXPECT_EQ(RowsMarked(shop.dbPath(), "备份"), cand.rows);

@@ -52,8 +52,10 @@ TEST(StartLogCheck, PlaysTheFilesOwnLogAndSetsAnyOtherAside) {
   const CrashOptions small{.commits = 7};
   const CrashOptions folded{.commits = 300, .folded = true};
   const Row rows[] = {
-      {"a crash-left log of the file's own, small", small, Before::Nothing, Outcome::Folded, LogRefusal::None},
-      {"a crash-left log of the file's own, folded", folded, Before::Nothing, Outcome::Folded, LogRefusal::None},
+      {"a crash-left log of the file's own, small", small, Before::Nothing, Outcome::Folded,
+       LogRefusal::None},
+      {"a crash-left log of the file's own, folded", folded, Before::Nothing, Outcome::Folded,
+       LogRefusal::None},
       {"an older session's small log beside a hand-restored backup", small, Before::BackupOver,
        Outcome::SetAside, LogRefusal::Older},
       // Played, this one gives "btreeInitPage() returns error code 11".

@@ -67,8 +67,8 @@ void AfterTheFileClockMoves(const std::string& path) {
     f.close();
     struct stat now {};
     const bool later = ::stat(probe.c_str(), &now) == 0 &&
-                       (now.st_ctim.tv_sec > of.st_ctim.tv_sec ||
-                        (now.st_ctim.tv_sec == of.st_ctim.tv_sec && now.st_ctim.tv_nsec > of.st_ctim.tv_nsec));
+                       (now.st_ctim.tv_sec > of.st_ctim.tv_sec || (now.st_ctim.tv_sec == of.st_ctim.tv_sec &&
+                                                                   now.st_ctim.tv_nsec > of.st_ctim.tv_nsec));
     ::unlink(probe.c_str());
     if (later) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

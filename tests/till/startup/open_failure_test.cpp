@@ -203,7 +203,8 @@ TEST(TillOpen, AnEmptyShopFileIsRefusedInItsWordsAndStaysEmpty) {
   ScriptedPrompter p;
   auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [](TDM&) { return true; }});
   EXPECT_EQ(r.kind, StartupResult::DatabaseError);
-  EXPECT_TRUE(p.lastText().contains(QStringLiteral("不是本系统的数据库文件（空文件）"))) << p.lastText().toStdString();
+  EXPECT_TRUE(p.lastText().contains(QStringLiteral("不是本系统的数据库文件（空文件）")))
+      << p.lastText().toStdString();
   EXPECT_TRUE(p.lastText().contains(QStringLiteral("数据库文件未作任何改动"))) << p.lastText().toStdString();
   EXPECT_EQ(shop.readFile("dat.db"), QByteArray());
   EXPECT_FALSE(QFile::exists(shop.file("dat.db-wal")));
@@ -229,14 +230,15 @@ TEST(TillOpen, AHandRestoredBackupOpensAsItIsAndTheOwnerHearsOfTheLogSetAside) {
   auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM& dm) {
                         shownBeforeLogin = p.lastText();
                         dm.state().IsLoggedIn = true;
-                        crashedRows =
-                            std::stoi(dm.conn().scalarText("SELECT count(*) FROM goodschange WHERE remark = '崩溃前'"));
+                        crashedRows = std::stoi(
+                            dm.conn().scalarText("SELECT count(*) FROM goodschange WHERE remark = '崩溃前'"));
                         return true;
                       }});
   EXPECT_EQ(r.kind, StartupResult::LoggedIn);
   EXPECT_EQ(p.count(ui::BoxKind::Warning), 1);
   EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("dat.db-wal."))) << shownBeforeLogin.toStdString();
-  EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("例如从备份复制过来的"))) << shownBeforeLogin.toStdString();
+  EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("例如从备份复制过来的")))
+      << shownBeforeLogin.toStdString();
   EXPECT_EQ(crashedRows, 0);
   EXPECT_EQ(test::IntegrityCheck(shop.dbPath()), "ok");
 }
