@@ -46,12 +46,12 @@ void FoldInPlace(const std::string& dbPath, const std::string& key) {
 std::string SetAsideNotice(const SetAsideNames& names, LogRefusal why) {
   QString text =
       QStringLiteral(
-          "上次程序异常结束时，数据库文件旁留下了日志文件 dat.db-wal。它不属于现在的 "
-          "dat.db（%1），所以没有并入数据库，已改名为“%2”留在程序文件夹中")
+          "上次程序异常结束时留下的日志文件 dat.db-wal 不属于现在的 dat.db（%1），没有并入数据库，"
+          "已改名为“%2”")
           .arg(QString::fromStdString(NotOwnReason(why, false)), QString::fromStdString(names.log));
   if (!names.index.empty())
-    text += QStringLiteral("（它的索引文件改名为“%1”）").arg(QString::fromStdString(names.index));
-  text += QStringLiteral("。数据库按 dat.db 本身打开。");
+    text += QStringLiteral("（连同索引文件“%1”）").arg(QString::fromStdString(names.index));
+  text += QStringLiteral("留在程序文件夹中。数据库按 dat.db 本身打开。");
   return text.toStdString();
 }
 
