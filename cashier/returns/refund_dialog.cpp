@@ -19,6 +19,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/style.h"
+#include "common/ui/scanner_run.h"
 
 namespace shop::till {
 namespace {
@@ -43,6 +44,8 @@ enum Column { kBarcode, kName, kSpec, kUnit, kQuantity, kAmount };
 TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent)
     : QDialog(parent), conn_(conn), sale_(sale) {
   setObjectName("TrefundForm");
+  // Its boxes take scanned codes.
+  ui::SetTakesCodes(this);
   setWindowTitle(QStringLiteral("退货操作"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   setModal(true);

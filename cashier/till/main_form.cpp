@@ -540,7 +540,7 @@ void TmainForm::changeEvent(QEvent* e) {
 void TmainForm::HelpBtnClick() {
   ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
   form.exec();
-  if (!form.scanned().isEmpty()) parts_->salePanel->scanCode(form.scanned());
+  parts_->input->ScanAfterWindow(form.scanned());
 }
 
 void TmainForm::LockScreen() {

@@ -7,11 +7,20 @@
 // typed once it is up. A modal dialog nobody expected fails the test and is
 // closed, so a walk never hangs on it. As on the desktop, the window under a
 // dialog becomes the active one again after the dialog has closed.
+//
+// Every key carries its time, as a keyboard's does: a person's keys come
+// kHandGapMs apart, a scanner's kScanGapMs (digits and Return alike), on a
+// clock of the walk's own, so no walk waits on the wall clock. A key held
+// back by the scanner rule is typed by the key after it, never by a timer.
+// Message boxes are the test's ScriptedPrompter unless a walk asks for the
+// real ones (realBoxes()), shown modally and driven by keys like the dialogs
+// ("infoBox", "warningBox", "errorBox", "questionBox").
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -42,6 +51,8 @@ class KeyboardTill : public SaleWindow {
     o.countDialog = nullptr;
     o.refundDialog = nullptr;
     runTillDialogs = true;
+    // Held keys are typed by the next key.
+    o.keyEchoDelay = std::chrono::hours(1);
     o.wxCardQuery = [](const std::string&) { return std::optional<till::WxCardDetail>(); };
     o.newCardDialog = [this](QWidget*, db::Connection&, const QString& no) -> std::optional<QString> {
       newCardAsked.push_back(no);
@@ -66,35 +77,31 @@ class KeyboardTill : public SaleWindow {
     return *w;
   }
 
+  // The real message boxes for the rest of the walk, in place of the scripted ones.
+  void realBoxes() { ui::SetPrompter(nullptr); }
+
+  static constexpr quint64 kHandGapMs = 150;
+  static constexpr quint64 kScanGapMs = 5;
+
   // Keys typed and pressed where the focus is (the active window when nothing has it).
   static QWidget* target() {
     if (QWidget* f = QApplication::focusWidget()) return f;
     return QApplication::activeWindow();
   }
-  static void type(const QString& text) {
-    for (const QChar c : text) {
-      QWidget* t = target();
-      if (!t) {
-        ADD_FAILURE() << "nothing takes keys";
-        return;
-      }
-      QTest::keyClick(t, c.toLatin1());
-    }
-  }
+  // Typed by hand.
+  static void type(const QString& text) { typeAt(text, kHandGapMs); }
   static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* t = target();
-    if (!t) {
-      ADD_FAILURE() << "nothing takes keys";
-      return;
-    }
-    QTest::keyClick(t, k, mods);
+    press(k, QString(), mods, kHandGapMs);
     // What a key started once the focus had moved (a look-up's questions) comes now.
     QApplication::processEvents();
   }
-  // A scanner: the digits, then Return.
+  // A scanner: the digits, then Return, at the scanner's speed (after a
+  // person's pause since the key before).
   static void scan(const QString& code) {
-    type(code);
-    key(Qt::Key_Return);
+    keyTime_ += kHandGapMs;
+    typeAt(code, kScanGapMs);
+    press(Qt::Key_Return, QString(), Qt::NoModifier, kScanGapMs);
+    QApplication::processEvents();
   }
 
   // The keys for the next modal dialog of this name, typed once it is up.
@@ -117,6 +124,36 @@ class KeyboardTill : public SaleWindow {
   std::string payModeAnswer;
 
  private:
+  // The walk's clock of key times.
+  static inline quint64 keyTime_ = 1'000'000;
+
+  static void typeAt(const QString& text, quint64 gap) {
+    for (const QChar c : text) press(QTest::asciiToKey(c.toLatin1()), QString(c), Qt::NoModifier, gap);
+  }
+  // A press and its release, gap after the key before, as QTest sends them
+  // (the shortcut check first) but with their time; the release goes where
+  // the focus is then, as a keyboard's does.
+  static void press(Qt::Key k, QString text, Qt::KeyboardModifiers mods, quint64 gap) {
+    QWidget* t = target();
+    if (!t) {
+      ADD_FAILURE() << "nothing takes keys";
+      return;
+    }
+    if (text.isEmpty() && QTest::keyToAscii(k)) text = QString(QChar::fromLatin1(QTest::keyToAscii(k)));
+    keyTime_ += gap;
+    if (qt_sendShortcutOverrideEvent(t, static_cast<ulong>(keyTime_), k, mods, text)) return;
+    QKeyEvent down(QEvent::KeyPress, k, mods, text);
+    down.setTimestamp(keyTime_);
+    QSpontaneKeyEvent::setSpontaneous(&down);
+    qApp->notify(t, &down);
+    QWidget* up = target();
+    if (!up) return;
+    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+    release.setTimestamp(keyTime_ + 1);
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    qApp->notify(up, &release);
+  }
+
   struct Expected {
     QString name;
     std::function<void(QDialog&)> keys;
