@@ -8,10 +8,10 @@
 // closed, so a walk never hangs on it. As on the desktop, the window under a
 // dialog becomes the active one again after the dialog has closed.
 //
-// Every key carries its time, as a keyboard's does: a person's keys come
-// kHandGapMs apart, a scanner's kScanGapMs (digits and Return alike), on a
-// clock of the walk's own, so no walk waits on the wall clock. A key held
-// back by the scanner rule is typed by the key after it, never by a timer.
+// Every key carries its time, as a keyboard's does (timed_keys.h): a
+// person's keys and a scanner's, on a clock of the walks' own, so no walk
+// waits on the wall clock. A key held back by the scanner rule is typed by
+// the key after it, never by a timer.
 // Message boxes are the test's ScriptedPrompter unless a walk asks for the
 // real ones (realBoxes()), shown modally and driven by keys like the dialogs
 // ("infoBox", "warningBox", "errorBox", "questionBox").
@@ -29,6 +29,7 @@
 
 #include "cashier/member_card/card_dialog.h"
 #include "tests/support/till/sale_window_fixture.h"
+#include "tests/support/timed_keys.h"
 
 namespace shop::test {
 
@@ -80,27 +81,18 @@ class KeyboardTill : public SaleWindow {
   // The real message boxes for the rest of the walk, in place of the scripted ones.
   void realBoxes() { ui::SetPrompter(nullptr); }
 
-  static constexpr quint64 kHandGapMs = 150;
-  static constexpr quint64 kScanGapMs = 5;
-
   // Keys typed and pressed where the focus is (the active window when nothing has it).
-  static QWidget* target() {
-    if (QWidget* f = QApplication::focusWidget()) return f;
-    return QApplication::activeWindow();
-  }
+  static QWidget* target() { return TimedKeys::target(); }
   // Typed by hand.
-  static void type(const QString& text) { typeAt(text, kHandGapMs); }
+  static void type(const QString& text) { keys_.type(text); }
   static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    press(k, QString(), mods, kHandGapMs);
+    keys_.key(k, mods);
     // What a key started once the focus had moved (a look-up's questions) comes now.
     QApplication::processEvents();
   }
-  // A scanner: the digits, then Return, at the scanner's speed (after a
-  // person's pause since the key before).
+  // A scanner: the digits, then Return.
   static void scan(const QString& code) {
-    keyTime_ += kHandGapMs;
-    typeAt(code, kScanGapMs);
-    press(Qt::Key_Return, QString(), Qt::NoModifier, kScanGapMs);
+    keys_.scan(code);
     QApplication::processEvents();
   }
 
@@ -124,35 +116,8 @@ class KeyboardTill : public SaleWindow {
   std::string payModeAnswer;
 
  private:
-  // The walk's clock of key times.
-  static inline quint64 keyTime_ = 1'000'000;
-
-  static void typeAt(const QString& text, quint64 gap) {
-    for (const QChar c : text) press(QTest::asciiToKey(c.toLatin1()), QString(c), Qt::NoModifier, gap);
-  }
-  // A press and its release, gap after the key before, as QTest sends them
-  // (the shortcut check first) but with their time; the release goes where
-  // the focus is then, as a keyboard's does.
-  static void press(Qt::Key k, QString text, Qt::KeyboardModifiers mods, quint64 gap) {
-    QWidget* t = target();
-    if (!t) {
-      ADD_FAILURE() << "nothing takes keys";
-      return;
-    }
-    if (text.isEmpty() && QTest::keyToAscii(k)) text = QString(QChar::fromLatin1(QTest::keyToAscii(k)));
-    keyTime_ += gap;
-    if (qt_sendShortcutOverrideEvent(t, static_cast<ulong>(keyTime_), k, mods, text)) return;
-    QKeyEvent down(QEvent::KeyPress, k, mods, text);
-    down.setTimestamp(keyTime_);
-    QSpontaneKeyEvent::setSpontaneous(&down);
-    qApp->notify(t, &down);
-    QWidget* up = target();
-    if (!up) return;
-    QKeyEvent release(QEvent::KeyRelease, k, mods, text);
-    release.setTimestamp(keyTime_ + 1);
-    QSpontaneKeyEvent::setSpontaneous(&release);
-    qApp->notify(up, &release);
-  }
+  // The walks' clock of key times.
+  static inline TimedKeys keys_;
 
   struct Expected {
     QString name;
