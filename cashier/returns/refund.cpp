@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "cashier/sale/entry_rules.h"
 #include "common/core/db/connection.h"
 #include "common/core/text/commission_rule.h"
 #include "common/core/text/numbers.h"
@@ -162,6 +163,7 @@ ReceiptLookup LookUpReceipt(db::Connection& conn, const std::string& orderNo, co
 std::optional<QString> SetReceiptRowQuantity(RefundRow& row, const QString& text) {
   const std::optional<double> q = ParseDecimal(text.trimmed().toStdString());
   if (!q || Units(*q) <= 0) return kQuantityInvalid;
+  if (*q > kMaxLineQuantity) return QString::fromUtf8(kQuantityTooLarge);
   if (!row.returnOf.empty()) {
     if (Units(*q) > Units(row.returnable())) return kAboveSold;
     FillReceiptAmounts(row, *q);

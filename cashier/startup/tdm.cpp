@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include "common/core/db/db_errors.h"
-#include "common/core/db/stored_password.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
 #include "common/services/settings/users.h"
@@ -44,17 +43,9 @@ std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::Ope
 QStringList TDM::tillUsers() { return bo::TillUsers(*conn_); }
 
 bool TDM::checkUserPassword(const QString& user, const QString& typed) {
-  auto st = conn_->prepare("SELECT rowid, pass FROM seller WHERE seller=? ORDER BY rowid LIMIT 1");
-  st.bind(1, user.toStdString());
-  // No row gives an empty stored value, which only an empty password matches.
-  int64_t rowid = 0;
-  std::string stored;
-  if (st.step()) {
-    rowid = st.getInt(0);
-    stored = st.getString(1);
-  }
-  if (rowid == 0) return false;
-  return db::CheckAndUpgradePassword(*conn_, "seller", "pass", rowid, stored, typed.toStdString());
+  // A name without a row never passes, whatever is typed.
+  const std::optional<bo::SellerRow> row = bo::FindSeller(*conn_, user);
+  return row && bo::CheckSellerPassword(*conn_, *row, typed);
 }
 
 }  // namespace shop::till

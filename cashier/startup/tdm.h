@@ -61,7 +61,7 @@ class TDM {
   QStringList tillUsers();
   // Checks a typed password against the user's stored one. A stored text in
   // the old scrambled form is rewritten as a hash after a match.
-  bool checkUserPassword(const QString& user, const QString& typed);
+  [[nodiscard]] bool checkUserPassword(const QString& user, const QString& typed);
 
  private:
   TDM() = default;

@@ -15,6 +15,7 @@
 #include "cashier/member_card/card_issue_dialog.h"
 #include "cashier/member_card/db_member_data.h"
 #include "cashier/sale/goods_lookup.h"
+#include "cashier/settle/order_save.h"
 #include "cashier/shared/net_wait_dialog.h"
 #include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
@@ -431,8 +432,13 @@ CardDialogContext MemberPanel::cardContext() {
                       parts_.opts.printTextFile,
                       {},
                       {},
+                      {},
                       {}};
   db::Connection& conn = parts_.dm.conn();
+  // F8 on a refund: the card gets back what its receipts paid, no more.
+  c.storedBack = [&conn](const Sale& s) {
+    return StoredBackProposal(StoredBackRoomOf(conn, s), s.totals.due);
+  };
   c.newCard = [&conn, issue = newCardDialog()](QWidget* parent, const QString& cardNo) {
     return issue(parent, conn, cardNo);
   };
@@ -533,6 +539,17 @@ bool MemberPanel::ApplyMemberCard(const std::string& cardId) {
   showMemberBoxes();
   return true;
 }
+
+std::optional<QString> MemberPanel::ApplyCountCardAgain(const std::string& cardId, int64_t uses) {
+  const ApplyResult r =
+      ReapplyCountCard(*members_, parts_.engine, parts_.sale, cardId, uses, TillParts::now());
+  if (!r.applied()) return r.refusal;
+  parts_.salePanel->ShowSale(r.quantityText);
+  showMemberBoxes();
+  return std::nullopt;
+}
+
+void MemberPanel::showBalance() { yuEEdit->setText(QString::fromStdString(parts_.sale.kayuE.text2())); }
 
 void MemberPanel::saleCleared() {
   pushedCard_.clear();

@@ -79,6 +79,11 @@ class MemberPanel : public QObject {
   // Puts a card on the sale by its number, as if it were typed again (a held
   // order coming back); false when it was refused.
   [[nodiscard]] bool ApplyMemberCard(const std::string& cardId);
+  // A held count-card use back on its card, its uses to be taken at the
+  // settle; the refusal, the sale unchanged then.
+  [[nodiscard]] std::optional<QString> ApplyCountCardAgain(const std::string& cardId, int64_t uses);
+  // The balance box after the card's balance was read again.
+  void showBalance();
   // The sale was cleared (a settle, a hold): the card box and the member's
   // boxes are emptied without taking a card off the sale again.
   void saleCleared();

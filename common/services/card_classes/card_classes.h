@@ -81,6 +81,15 @@ QDate StoredDate(const std::string& text);
 // A date as the setting row stores it ("yyyy-MM-dd"; NULL for an invalid one).
 db::Value DateColumnValue(const QDate& d);
 
+// The double-points days of the setting row, as the points dialog and the
+// promotions page both show them.
+struct DoublePointsDays {
+  bool holidayDouble = false;  // holidaydouble
+  HolidayPeriod holiday;       // holidayfrom, holidayto
+  bool birthDouble = false;    // birthdouble
+};
+DoublePointsDays ReadDoublePointsDays(db::Connection& conn);
+
 struct PointsSettings {
   bool discountPolicy = false;  // discount_policy
   bool holidayDouble = false;   // holidaydouble
