@@ -14,8 +14,8 @@
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
-#include "common/ui/sqlrowmodel.h"
 #include "common/ui/scanner_run.h"
+#include "common/ui/sqlrowmodel.h"
 
 namespace shop::till {
 

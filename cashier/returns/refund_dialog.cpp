@@ -20,8 +20,8 @@
 #include "common/core/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
-#include "common/ui/style.h"
 #include "common/ui/scanner_run.h"
+#include "common/ui/style.h"
 
 namespace shop::till {
 namespace {

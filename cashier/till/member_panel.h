@@ -118,12 +118,12 @@ class MemberPanel : public QObject {
   std::unique_ptr<DbMemberData> members_;
   std::vector<MemberRow> pickRows_;
   QStandardItemModel* pickModel_ = nullptr;
-  bool exitHeld_ = false;         // the card dialog from the points key is up
-  bool clearing_ = false;         // the card box is being emptied by the panel itself
-  bool notFoundPending_ = false;  // a text no member has waits for its questions
-  QString pushedCard_;            // a pushed card number in the box, not looked up yet
-  bool scanHold_ = false;         // its look-up waits for the end of a scan
-  bool enterLookup_ = false;      // Enter in the card box is looking its text up
+  bool exitHeld_ = false;               // the card dialog from the points key is up
+  bool clearing_ = false;               // the card box is being emptied by the panel itself
+  bool notFoundPending_ = false;        // a text no member has waits for its questions
+  QString pushedCard_;                  // a pushed card number in the box, not looked up yet
+  bool scanHold_ = false;               // its look-up waits for the end of a scan
+  bool enterLookup_ = false;            // Enter in the card box is looking its text up
   std::optional<QString> enteredText_;  // looked up by Enter, as the box is left
 
   QWidget* leftbuttomPanel = nullptr;

@@ -86,7 +86,8 @@ bool AskYesNoWithCaption(const QString& text, const QString& caption);
 
 std::optional<QString> InputText(const QString& caption, const QString& prompt,
                                  const QString& defaultText = {}, bool password = false);
-std::optional<QString> InputCode(const QString& caption, const QString& prompt, const QString& defaultText = {});
+std::optional<QString> InputCode(const QString& caption, const QString& prompt,
+                                 const QString& defaultText = {});
 std::optional<QString> OpenFileName(const QString& caption, const QString& folder, const QString& filter);
 std::optional<QString> SaveFileName(const QString& caption, const QString& folder, const QString& filter,
                                     const QString& defaultSuffix = {});

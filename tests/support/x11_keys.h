@@ -90,7 +90,8 @@ class X11Keys {
     auto* r = xcb_get_property_reply(
         c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
     xcb_window_t owner = 0;
-    if (r && xcb_get_property_value_length(r) >= 4) owner = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
+    if (r && xcb_get_property_value_length(r) >= 4)
+      owner = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
     std::free(r);
     return owner;
   }
@@ -102,7 +103,8 @@ class X11Keys {
     const xcb_atom_t check = atom->atom;
     std::free(atom);
     if (check == XCB_ATOM_NONE) return false;
-    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    auto* r =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
     const bool runs = r && xcb_get_property_value_length(r) >= 4;
     std::free(r);
     return runs;
@@ -138,6 +140,5 @@ class X11Keys {
   xcb_window_t root_ = 0;
   xcb_window_t other_ = 0;
 };
-
 
 }  // namespace shop::test

@@ -493,7 +493,8 @@ const Walk kWalks[] = {
             K::type("9");
             K::scan(kTea);
             EXPECT_TRUE(d.isVisible()) << "the scan closed the discount dialog";
-            EXPECT_EQ(Part<QLineEdit>(d, "discountEdit")->text().toStdString(), "9") << "nothing of the scan typed";
+            EXPECT_EQ(Part<QLineEdit>(d, "discountEdit")->text().toStdString(), "9")
+                << "nothing of the scan typed";
             EXPECT_EQ(t.w->sale().lines.size(), 1u) << "the scan waits for the dialog";
             EXPECT_EQ(t.w->status1Text().toStdString(), "已扫描6902345678901，关闭窗口后录入");
             K::key(Qt::Key_Escape);

@@ -125,9 +125,10 @@ TEST(TillWindowOnX11, TheKeysComeBackToTheTillAfterEveryUnlock) {
   constexpr int kUnlocks = 10;
   for (int i = 1; i <= kUnlocks; ++i) {
     const std::string round = " (unlock " + std::to_string(i) + ")";
-    script.add({"the till has the keys" + round,
-                [&] { return x.InputFocus() == till && w->isActiveWindow() && !QApplication::activeModalWidget(); },
-                [&] { x.TapWith(altL, l); }});
+    script.add(
+        {"the till has the keys" + round,
+         [&] { return x.InputFocus() == till && w->isActiveWindow() && !QApplication::activeModalWidget(); },
+         [&] { x.TapWith(altL, l); }});
     script.add({"the lock is up" + round,
                 [&] {
                   QWidget* lock = modal("TlockForm");
@@ -140,19 +141,21 @@ TEST(TillWindowOnX11, TheKeysComeBackToTheTillAfterEveryUnlock) {
     script.add({"the login is up" + round,
                 [&] {
                   QWidget* login = modal("TloginForm");
-                  return login && QApplication::focusWidget() == static_cast<TloginForm*>(login)->passwordEdit() &&
+                  return login &&
+                         QApplication::focusWidget() == static_cast<TloginForm*>(login)->passwordEdit() &&
                          x.InputFocus() == static_cast<xcb_window_t>(login->winId());
                 },
                 [&] { typed = typed && x.TypeText(password.c_str(), true); }});
     // The lock gone, the X focus comes back to the till (it once stayed on
     // the window manager's own), and the next scan goes on the sale.
-    script.add({"the X focus is back on the till" + round,
-                [&] { return !QApplication::activeModalWidget() && x.InputFocus() == till && w->isActiveWindow(); },
-                [&] {
-                  QApplication::processEvents();
-                  before = quantity();
-                  typed = typed && x.TypeText(kTea, true);
-                }});
+    script.add(
+        {"the X focus is back on the till" + round,
+         [&] { return !QApplication::activeModalWidget() && x.InputFocus() == till && w->isActiveWindow(); },
+         [&] {
+           QApplication::processEvents();
+           before = quantity();
+           typed = typed && x.TypeText(kTea, true);
+         }});
     script.add({"the next scan is on the sale" + round, [&] { return quantity() > before; }, nullptr});
   }
   std::string stuck;

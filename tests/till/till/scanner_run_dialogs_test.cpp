@@ -26,8 +26,8 @@
 #include "common/ui/prompter.h"
 #include "common/ui/scanner_run.h"
 #include "tests/support/scripted_prompter.h"
-#include "tests/support/timed_keys.h"
 #include "tests/support/till_harness.h"
+#include "tests/support/timed_keys.h"
 
 namespace shop::till::test {
 namespace {
@@ -68,14 +68,18 @@ TEST(TillScannerRun, OnlyTheWindowsThatTakeCodesGetAScan) {
        }},
       {"会员录入 (a card number)", Takes::Codes,
        [&] { return std::make_unique<TmemberaddForm>(conn, QString()); }},
-      {"退货 (a receipt number, a barcode)", Takes::Codes, [&] { return std::make_unique<TrefundForm>(conn, sale); }},
+      {"退货 (a receipt number, a barcode)", Takes::Codes,
+       [&] { return std::make_unique<TrefundForm>(conn, sale); }},
       {"商品查询 (a barcode)", Takes::Codes, [&] { return std::make_unique<TgoodsqueryForm>(conn); }},
       {"次数卡", Takes::NoCodes,
        [&] {
          return std::make_unique<TcountForm>(
              CountFormInput{card.front(), ViewCountCard(pricing, card.front())}, engine, sale);
        }},
-      {"商品数量", Takes::NoCodes, [&] { return std::make_unique<TgoodsNumForm>(QuantityInput{"矿泉水", "2", "1"}); }},
+      {"商品数量", Takes::NoCodes,
+       [&] {
+         return std::make_unique<TgoodsNumForm>(QuantityInput{"矿泉水", "2", "1"});
+       }},
       {"折扣", Takes::NoCodes,
        [&] {
          DiscountOpen open;
@@ -118,12 +122,16 @@ TEST(TillScannerRun, OnlyTheWindowsThatTakeCodesGetAScan) {
   std::optional<QString> answer;
   bool yes = true;
   const Box boxes[] = {
-      {"提示", Takes::ClosedByScan, [&] { real.showMessage(ui::BoxKind::Info, ui::kInfoCaption, "未找到此编号的商品"); }},
-      {"警告", Takes::ClosedByScan, [&] { real.showMessage(ui::BoxKind::Warning, ui::kWarningCaption, "此卡已过期"); }},
+      {"提示", Takes::ClosedByScan,
+       [&] { real.showMessage(ui::BoxKind::Info, ui::kInfoCaption, "未找到此编号的商品"); }},
+      {"警告", Takes::ClosedByScan,
+       [&] { real.showMessage(ui::BoxKind::Warning, ui::kWarningCaption, "此卡已过期"); }},
       {"询问 (never answered by a scan)", Takes::NoCodes,
        [&] { yes = real.askYesNo(ui::kQuestionCaption, QStringLiteral("是否现在录入?")); }},
       {"查看密码", Takes::NoCodes,
-       [&] { answer = real.inputText(QStringLiteral("请输入查看密码"), QStringLiteral("密码："), {}, true); }},
+       [&] {
+         answer = real.inputText(QStringLiteral("请输入查看密码"), QStringLiteral("密码："), {}, true);
+       }},
       {"付款码 (a payment code)", Takes::Codes,
        [&] { answer = real.inputCode(QStringLiteral("微信支付"), QStringLiteral("请扫描顾客付款码"), {}); }},
   };
