@@ -26,7 +26,7 @@
 namespace shop::till::test {
 namespace {
 
-constexpr char kTea[] = "6902345678901";
+constexpr char kScannedTea[] = "6902345678901";
 
 // Steps run from a timer, so they go on while the lock and the login run
 // their own event loops: each waits for its condition, then acts. A step
@@ -154,7 +154,7 @@ TEST(TillWindowOnX11, TheKeysComeBackToTheTillAfterEveryUnlock) {
          [&] {
            QApplication::processEvents();
            before = quantity();
-           typed = typed && x.TypeText(kTea, true);
+           typed = typed && x.TypeText(kScannedTea, true);
          }});
     script.add({"the next scan is on the sale" + round, [&] { return quantity() > before; }, nullptr});
   }

@@ -32,7 +32,7 @@
 namespace shop::till::test {
 namespace {
 
-const QString kCode = QStringLiteral("6902345678901");
+const QString kScannedCode = QStringLiteral("6902345678901");
 
 enum class Takes { Codes, NoCodes, ClosedByScan };
 
@@ -63,7 +63,7 @@ TEST(TillScannerRun, OnlyTheWindowsThatTakeCodesGetAScan) {
   const Row windows[] = {
       {"会员卡 (a card number)", Takes::Codes,
        [&] {
-         CardDialogContext ctx{members, engine, sale, false, {}, h.shop.dir(), true, {}, {}, {}, {}};
+         CardDialogContext ctx{members, engine, sale, false, {}, h.shop.dir(), true, {}, {}, {}, {}, {}};
          return std::make_unique<TcardinputForm>(std::move(ctx), CardDialogInput{});
        }},
       {"会员录入 (a card number)", Takes::Codes,
@@ -100,14 +100,14 @@ TEST(TillScannerRun, OnlyTheWindowsThatTakeCodesGetAScan) {
     d->show();
     QApplication::setActiveWindow(d.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
-    keys.scan(kCode);
+    keys.scan(kScannedCode);
     QApplication::processEvents();
     if (r.takes == Takes::Codes) {
       EXPECT_TRUE(handed.empty()) << "its own box did not get the scan";
       continue;
     }
     ASSERT_EQ(handed.size(), 1u) << "the scan was not kept out";
-    EXPECT_EQ(handed[0].code, kCode);
+    EXPECT_EQ(handed[0].code, kScannedCode);
     EXPECT_EQ(d->isVisible(), r.takes == Takes::NoCodes);
     d->close();
   }
@@ -144,7 +144,7 @@ TEST(TillScannerRun, OnlyTheWindowsThatTakeCodesGetAScan) {
       ASSERT_NE(box, nullptr);
       QApplication::setActiveWindow(box);
       (void)QTest::qWaitForWindowActive(box);
-      keys.scan(kCode);
+      keys.scan(kScannedCode);
       stillUp = box->isVisible();
       // Closed by the cashier where the scan left it up.
       if (stillUp) keys.key(Qt::Key_Escape);
@@ -153,11 +153,11 @@ TEST(TillScannerRun, OnlyTheWindowsThatTakeCodesGetAScan) {
     EXPECT_EQ(stillUp, b.takes == Takes::NoCodes);
     if (b.takes == Takes::Codes) {
       EXPECT_TRUE(handed.empty());
-      EXPECT_EQ(answer, kCode) << "typed into the box, and its Return is the box's";
+      EXPECT_EQ(answer, kScannedCode) << "typed into the box, and its Return is the box's";
       continue;
     }
     ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0].code, kCode);
+    EXPECT_EQ(handed[0].code, kScannedCode);
   }
   EXPECT_FALSE(yes) << "Escape is 否";
   qApp->removeEventFilter(&guard);
