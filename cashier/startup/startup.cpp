@@ -46,6 +46,7 @@ StartupResult StartTill(const StartupOptions& opts) {
     r.kind = StartupResult::NoDatabase;
     return r;
   }
+  if (!r.dm->startNotice().isEmpty()) ui::ShowWarningBox(r.dm->startNotice());
   // What a crash left of held sales goes quietly (the log keeps it).
   (void)RemoveHeldLitter(r.dm->state().AppPath, CurrentClock().nowLocal());
   bool passed = false;
