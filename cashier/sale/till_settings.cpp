@@ -16,8 +16,10 @@ QDate StoredDateOf(const std::string& text) {
 
 void ReadShopSettings(db::Connection& conn, TillSettings& s) {
   auto st = conn.prepare(
-      "SELECT mindis, discount_policy, zeromsg, holidaydouble, holidayfrom, holidayto, birthdouble, "
-      "manjian, man, jian, manjianex, alldiscount, alldiscountex, disdis, allzhekou FROM setting LIMIT 1");
+      R"(SELECT mindis, discount_policy, zeromsg, holidaydouble, holidayfrom, holidayto, birthdouble,
+           manjian, man, jian, manjianex, alldiscount, alldiscountex, disdis, allzhekou
+         FROM setting
+         LIMIT 1)");
   if (!st.step()) return;
   auto text = [&](int col) { return st.text(col); };
   auto flag = [&](int col) { return db::FlagIsYes(text(col)); };
