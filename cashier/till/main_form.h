@@ -123,6 +123,9 @@ struct TillWindowOptions {
   // The return window; none: closed without "退货". Unset: TrefundForm.
   std::function<std::optional<RefundResult>(QWidget* parent, db::Connection&, const Sale&)> refundDialog;
   HttpOptions http;  // scan payments and order uploads
+  // A key held back in a dialog to see whether a scanner is typing it is
+  // typed after this when no key follows (common/ui/scanner_run.h).
+  std::chrono::milliseconds keyEchoDelay{60};
   // 0..3 for the backup refresh after a sale (2 refreshes). Unset: random.
   std::function<int()> settleRandom;
   // The background copy of dat.db behind the start-up and after-sale

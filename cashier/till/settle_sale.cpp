@@ -175,7 +175,7 @@ bool TmainForm::ChargeScan(const std::string& mode) {
   const QString m = ToQString(mode);
   PaymentPanel& pay = *parts_->paymentPanel;
   const Money amount = pay.other();
-  const auto code = ui::InputText(m, ToQString(ScanPrompt(mode)));
+  const auto code = ui::InputCode(m, ToQString(ScanPrompt(mode)));
   const QString authCode = code ? code->trimmed() : QString();
   if (authCode.isEmpty()) {
     FailScanPay(m);
@@ -497,7 +497,7 @@ void TmainForm::Timer3Timer() {
     ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
     form.setWindowTitle(QStringLiteral("帮助"));
     form.exec();
-    if (!form.scanned().isEmpty()) parts_->salePanel->scanCode(form.scanned());
+    parts_->input->ScanAfterWindow(form.scanned());
   }
   ResendOrders();
 }
