@@ -139,8 +139,9 @@ WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 void ShowReport(TDM& dm, PageHost& main, const char* stem, const report::ReportData& data) {
   // The preview lays the report out on the pool, page by page.
-  report::RunReport(dm.state().AppPath, QString::fromLatin1(stem), data, main.dialogParent(),
-                    [&main](QDialog& d) { main.runModal(d); });
+  report::RunReport(
+      dm.state().AppPath, QString::fromLatin1(stem), data, main.dialogParent(),
+      [&main](QDialog& d) { main.runModal(d); }, [&main](const QString& path) { main.openUrl(path); });
 }
 
 }  // namespace shop::bo

@@ -106,7 +106,7 @@ void ShowPreview(ReportDocument doc, QWidget* parent, const std::function<void(Q
 }
 
 bool RunReport(const QString& appPath, const QString& stem, ReportData data, QWidget* parent,
-               const std::function<void(QDialog&)>& run) {
+               const std::function<void(QDialog&)>& run, const ui::OpenPath& openPath) {
   TemplateResult t = ReadReportTemplate(appPath, stem);
   if (!t.ok()) {
     ui::ShowErrorBox(t.error.text());
@@ -121,6 +121,7 @@ bool RunReport(const QString& appPath, const QString& stem, ReportData data, QWi
   }
   // Laid out on the pool while the preview shows each page as it comes.
   ReportPreview preview(std::move(*t.tmpl), std::move(data), parent);
+  preview.setOpenPath(openPath);
   if (run)
     run(preview);
   else

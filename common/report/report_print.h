@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/report/report_document.h"
+#include "common/ui/prompter.h"
 
 class QDialog;
 class QPainter;
@@ -29,7 +30,9 @@ void ShowPreview(ReportDocument doc, QWidget* parent, const std::function<void(Q
 // pool page by page (report_preview.h). A missing or broken template, or a
 // dataset the data lacks, shows the error box naming the file and line and
 // returns false.
+// openPath opens the folder or file of a PDF once it is written (see
+// ReportPreview::setOpenPath).
 bool RunReport(const QString& appPath, const QString& stem, ReportData data, QWidget* parent,
-               const std::function<void(QDialog&)>& run = {});
+               const std::function<void(QDialog&)>& run = {}, const ui::OpenPath& openPath = {});
 
 }  // namespace shop::report

@@ -1,7 +1,10 @@
 #include "common/ui/prompter.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -102,6 +105,20 @@ bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
   return box.clickedButton() == yes;
 }
 
+int QtPrompter::choose(BoxKind kind, const QString& caption, const QString& text,
+                       const QStringList& buttons) {
+  QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, BoxParent());
+  std::vector<QPushButton*> made;
+  for (const QString& b : buttons) made.push_back(box.addButton(b, QMessageBox::ActionRole));
+  if (!made.empty()) {
+    box.setDefaultButton(made.front());
+    box.setEscapeButton(made.back());
+  }
+  RunBox(box);
+  const auto at = std::find(made.begin(), made.end(), box.clickedButton());
+  return at == made.end() ? static_cast<int>(made.size()) - 1 : static_cast<int>(at - made.begin());
+}
+
 std::optional<QString> QtPrompter::inputText(const QString& caption, const QString& prompt,
                                              const QString& defaultText, bool password) {
   QInputDialog dlg(BoxParent());
@@ -166,6 +183,36 @@ void ShowErrorBox(const QString& text) { CurrentPrompter().showMessage(BoxKind::
 bool AskYesNo(const QString& text) { return CurrentPrompter().askYesNo(kQuestionCaption, text); }
 bool AskYesNoWithCaption(const QString& text, const QString& caption) {
   return CurrentPrompter().askYesNo(caption, text);
+}
+
+int ChooseButton(BoxKind kind, const QString& text, const QStringList& buttons) {
+  const QString& caption = kind == BoxKind::Warning    ? kWarningCaption
+                           : kind == BoxKind::Error    ? kErrorCaption
+                           : kind == BoxKind::Question ? kQuestionCaption
+                                                       : kInfoCaption;
+  return CurrentPrompter().choose(kind, caption, text, buttons);
+}
+
+QString ExportedToText(const QString& path) {
+  return QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+void ShowExportedTo(const QString& path, const OpenPath& open, const QString& openFileCaption,
+                    const QString& lead) {
+  const QFileInfo file(path);
+  QStringList buttons;
+  if (!openFileCaption.isEmpty()) buttons << openFileCaption;
+  buttons << kOpenFolderCaption << QStringLiteral("关闭");
+  const QString text = lead.isEmpty() ? ExportedToText(path) : lead + u'\n' + ExportedToText(path);
+  const int chosen = ChooseButton(BoxKind::Info, text, buttons);
+  if (chosen < 0 || chosen >= buttons.size() - 1) return;
+  const QString target =
+      buttons[chosen] == kOpenFolderCaption ? file.absolutePath() : file.absoluteFilePath();
+  if (open) {
+    open(target);
+  } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target))) {
+    ShowWarningBox(CannotOpenText(QUrl::fromLocalFile(target)));
+  }
 }
 
 std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& defaultText,
