@@ -8,6 +8,7 @@
 #include "common/ui/prompter.h"
 
 class QDialog;
+class QFont;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -15,7 +16,12 @@ class QWidget;
 namespace shop::report {
 
 // Paints one page; the painter's device is dotsPerMm device pixels per millimetre.
+// A text wider than its box is cut with "…" rather than mid-letter.
 void PaintPage(QPainter& painter, const ReportDocument& doc, const ReportPage& page, double dotsPerMm);
+// Where a text item's letters fall on its page, in millimetres, as PaintPage
+// draws them (its box less half a millimetre each side; the text's whole
+// width, even where it would be cut).
+QRectF TextInk(const ReportDocument& doc, const DrawItem& item);
 // Paints every page onto the printer, a new page between them. False when the
 // printer cannot be drawn on.
 [[nodiscard]] bool PrintDocument(QPrinter& printer, const ReportDocument& doc);
