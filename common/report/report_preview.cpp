@@ -194,7 +194,7 @@ ReportPreview::~ReportPreview() { stop_->store(true); }
 void ReportPreview::build() {
   setObjectName(doc_->name + QStringLiteral("Preview"));
   setWindowTitle(QStringLiteral("报表预览"));
-  resize(1000, 760);
+  resize(1000, 680);
   const auto button = [this](const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QLatin1String(name));
