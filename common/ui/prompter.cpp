@@ -7,12 +7,16 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QDateTime>
+#include <QLocale>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <algorithm>
 
 namespace shop::ui {
@@ -47,6 +51,7 @@ void LabelFileDialog(QFileDialog& dlg, const QString& accept) {
   dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
   dlg.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
   dlg.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+  FitFileDialogColumns(dlg);
 }
 
 std::optional<QString> RunFileDialog(QFileDialog& dlg) {
@@ -57,6 +62,29 @@ std::optional<QString> RunFileDialog(QFileDialog& dlg) {
 }
 
 }  // namespace
+
+void FitFileDialogColumns(QFileDialog& dlg) {
+  // Only Qt's own dialog has the list; a system dialog lays itself out.
+  auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!list || !list->header() || list->header()->count() < 4) return;
+  QHeaderView* header = list->header();
+  const QFontMetrics fm(list->font());
+  const int pad = 3 * fm.horizontalAdvance(u' ') + 16;
+  // The widest texts the model writes in these columns: a size below the
+  // next unit, and a date of two-digit month and day in the system's short form.
+  const QLocale locale = QLocale::system();
+  const QString size = locale.formattedDataSize(1023 * 1024 + 1023) + QStringLiteral("0");
+  const QString date = locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->resizeSection(1, std::max(header->sectionSize(1), fm.horizontalAdvance(size) + pad));
+  // The type of a workbook, the longest the programs write, in either language.
+  const int type = std::max(fm.horizontalAdvance(QStringLiteral("Excel 2007 电子表格")),
+                            fm.horizontalAdvance(QStringLiteral("Excel 2007 spreadsheet")));
+  header->resizeSection(2, std::max(header->sectionSize(2), type + pad));
+  header->resizeSection(3, std::max(header->sectionSize(3), fm.horizontalAdvance(date) + pad));
+  dlg.resize(dlg.size().expandedTo(QSize(820, 480)));
+}
 
 int CaptionMinWidth(const QString& caption) {
   QFont title = QApplication::font();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QMessageBox;
 
 namespace shop::ui {
@@ -56,6 +57,9 @@ class QtPrompter : public Prompter {
 inline constexpr int kMessageBoxMinWidth = 260;
 // Sets a box up the way the QtPrompter shows it.
 void PrepareMessageBox(QMessageBox& box);
+// Qt's own file dialog with its size and date columns wide enough for their
+// texts ("2026/12/28 23:58", "1023.99 KiB") and the name taking the rest.
+void FitFileDialogColumns(QFileDialog& dlg);
 // The least width of a box whose title bar shows caption whole: the text in
 // a title bar's (bold, larger) font, the window's icon and its three buttons.
 int CaptionMinWidth(const QString& caption);
