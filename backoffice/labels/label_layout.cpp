@@ -115,7 +115,7 @@ LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi,
   // The layout is drawn for 40 x 30 mm; a larger label gets it larger, as
   // far as both its sides allow, so that its texts and digits grow with it.
   const double scale = std::max(1.0, std::min(Millimetres(pageDots.width(), dpi) / kDesignWidthMm,
-                                               Millimetres(pageDots.height(), dpi) / kDesignHeightMm));
+                                              Millimetres(pageDots.height(), dpi) / kDesignHeightMm));
   const platform::PrintFont text{kLabelFamily, Rounded(kTextPoints * scale)};
   const platform::PrintFont small{kLabelFamily, Rounded(kCodePoints * scale)};
   const int textStep = platform::LineStep(text, dpi);

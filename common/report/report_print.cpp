@@ -39,7 +39,9 @@ bool Paint(QPrinter& printer, const ReportDocument& doc) {
 }
 
 // The text's box on the device less the half millimetre each side it keeps clear.
-QRectF InnerBox(const QRectF& box, double dotsPerMm) { return box.adjusted(0.5 * dotsPerMm, 0, -0.5 * dotsPerMm, 0); }
+QRectF InnerBox(const QRectF& box, double dotsPerMm) {
+  return box.adjusted(0.5 * dotsPerMm, 0, -0.5 * dotsPerMm, 0);
+}
 
 QFont ItemFont(const ReportDocument& doc, const DrawItem& it, double dotsPerMm) {
   QFont f(doc.fontFamily);
@@ -54,7 +56,8 @@ QFont ItemFont(const ReportDocument& doc, const DrawItem& it, double dotsPerMm) 
 QRectF TextInk(const ReportDocument& doc, const DrawItem& item) {
   constexpr double kDots = 10;  // measured at ten dots a millimetre
   const QRectF box = item.rect;
-  const QRectF inner = InnerBox(QRectF(box.x() * kDots, box.y() * kDots, box.width() * kDots, box.height() * kDots), kDots);
+  const QRectF inner =
+      InnerBox(QRectF(box.x() * kDots, box.y() * kDots, box.width() * kDots, box.height() * kDots), kDots);
   const double w = QFontMetricsF(ItemFont(doc, item, kDots)).horizontalAdvance(item.text);
   double left = inner.left();
   if (item.align & Qt::AlignRight)

@@ -17,8 +17,8 @@ struct BandName {
 constexpr BandName kBands[] = {
     {"title", BandType::Title},           {"pageHeader", BandType::PageHeader},
     {"masterData", BandType::MasterData}, {"detailHeader", BandType::DetailHeader},
-    {"detailData", BandType::DetailData},
-    {"summary", BandType::Summary},       {"pageFooter", BandType::PageFooter},
+    {"detailData", BandType::DetailData}, {"summary", BandType::Summary},
+    {"pageFooter", BandType::PageFooter},
 };
 
 QString XmlErrorText(QXmlStreamReader::Error e) {
@@ -49,7 +49,8 @@ class Reader {
     }
     if (ok_ && xml_.hasError()) {
       // Qt's own text is English: the log keeps it, the user gets ours.
-      qCWarning(lcReport).noquote() << "template" << result_.error.file << "line" << line() << xml_.errorString();
+      qCWarning(lcReport).noquote() << "template" << result_.error.file << "line" << line()
+                                    << xml_.errorString();
       fail(XmlErrorText(xml_.error()));
     }
     if (ok_ && !sawReport) fail(QStringLiteral("没有 report 元素"));

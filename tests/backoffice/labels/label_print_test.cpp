@@ -147,9 +147,8 @@ TEST(LabelScanTest, EveryLabelSizeUsesItsHeightAndLargerOnesLargerTexts) {
     // The digits' line ends at the margin; below the digits only the line's own spacing.
     const int blankBelow = label.height() - margin - 1 - LowestInk(label);
     EXPECT_LE(blankBelow * 25.4 / dpi, 0.15 * s.mm.height() + 0.5) << what.toStdString();
-    const bo::LabelLayout layout =
-        bo::LayOutLabel(row, QSize(qRound(s.mm.width() * dpi / 25.4), qRound(s.mm.height() * dpi / 25.4)), dpi,
-                        width);
+    const bo::LabelLayout layout = bo::LayOutLabel(
+        row, QSize(qRound(s.mm.width() * dpi / 25.4), qRound(s.mm.height() * dpi / 25.4)), dpi, width);
     ASSERT_TRUE(layout.refusal.isEmpty()) << what.toStdString();
     ASSERT_EQ(layout.items.size(), 4u) << what.toStdString();
     EXPECT_EQ(layout.items[0].points, s.textPoints) << what.toStdString();

@@ -62,9 +62,9 @@ TEST_F(WindowSizesTest, EveryWindowFitsA1366By768Screen) {
   d.state().IsFullAdmin = true;
   bo::PageContext ctx{d, host};
   std::vector<WindowCase> cases;
-  for (const char* name : {"TmemberaddForm", "TjifenSetForm", "TFrmCardGiftSet", "TaddGoodsForm", "TSvrEditForm",
-                           "TFrmBarcodePrt", "TmsgForm", "TFrmSms", "TFrmWebChat", "TFrmWebChatPay", "TFrmAliPay",
-                           "Tzengzhifrm"}) {
+  for (const char* name : {"TmemberaddForm", "TjifenSetForm", "TFrmCardGiftSet", "TaddGoodsForm",
+                           "TSvrEditForm", "TFrmBarcodePrt", "TmsgForm", "TFrmSms", "TFrmWebChat",
+                           "TFrmWebChatPay", "TFrmAliPay", "Tzengzhifrm"}) {
     cases.push_back({name, [&ctx, name] {
                        const bo::DialogFactory make = bo::FindDialogFactory(QLatin1String(name));
                        return std::unique_ptr<QWidget>(make ? make(ctx, nullptr) : nullptr);
@@ -79,13 +79,15 @@ TEST_F(WindowSizesTest, EveryWindowFitsA1366By768Screen) {
   cases.push_back({"TmemviewForm", [&d] { return std::make_unique<bo::TmemviewForm>(d.conn(), 1, "8001"); }});
   cases.push_back({"TrechargeForm", [&d] { return std::make_unique<bo::TrechargeForm>(d); }});
   cases.push_back({"TpsweditForm", [] { return std::make_unique<bo::TpsweditForm>("123"); }});
-  cases.push_back({"TFrmAddPrice", [&d] { return std::make_unique<bo::TFrmAddPrice>(d, bo::AddPriceSlot{}); }});
+  cases.push_back(
+      {"TFrmAddPrice", [&d] { return std::make_unique<bo::TFrmAddPrice>(d, bo::AddPriceSlot{}); }});
   cases.push_back({"TloginForm", [&d] { return std::make_unique<bo::TloginForm>(d); }});
   cases.push_back({"TFrmSplash", [&d] { return std::make_unique<bo::TFrmSplash>(d); }});
   cases.push_back({"TwizardForm", [&d] { return std::make_unique<bo::TwizardForm>(d); }});
   cases.push_back(
       {"TaddyidongForm", [&d] { return std::make_unique<bo::TaddyidongForm>(d.conn(), QDate(2026, 3, 1)); }});
-  cases.push_back({"ReportPreview", [] { return std::make_unique<report::ReportPreview>(report::ReportDocument{}); }});
+  cases.push_back(
+      {"ReportPreview", [] { return std::make_unique<report::ReportPreview>(report::ReportDocument{}); }});
 
   const QSize room = LargestClient();
   for (const WindowCase& c : cases) {
@@ -109,8 +111,8 @@ TEST_F(WindowSizesTest, TheServicesWindowStaysOnTheScreenInEveryMode) {
   for (const bool compact : {false, true}) {
     const QRect r = bo::ZengzhiGeometry(mainClient, own, compact, FreeArea(), kFrame);
     const QRect outer = r.marginsAdded(kFrame);
-    EXPECT_TRUE(FreeArea().contains(outer)) << compact << " " << outer.x() << "," << outer.y() << " "
-                                            << outer.width() << " × " << outer.height();
+    EXPECT_TRUE(FreeArea().contains(outer))
+        << compact << " " << outer.x() << "," << outer.y() << " " << outer.width() << " × " << outer.height();
     if (compact) {
       // As wide as asked; only as much lower as the screen needs.
       EXPECT_EQ(r.width(), mainClient.width() - 200);

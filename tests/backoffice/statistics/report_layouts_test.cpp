@@ -83,21 +83,28 @@ TEST_F(ReportLayoutsTest, NoTwoTextsOfALineTouchAndNoFigureIsCut) {
   using namespace bo::stats;
   const QString all = QString::fromUtf8(kAllSellers);
   const LayoutRow layouts[] = {
-      {"dayReport", [&](db::Connection& c, int64_t) { return bo::DayReportBinding(DayReportData(c, kLayoutDay, all), kLayoutDay); }},
+      {"dayReport",
+       [&](db::Connection& c, int64_t) {
+         return bo::DayReportBinding(DayReportData(c, kLayoutDay, all), kLayoutDay);
+       }},
       {"monthReport",
        [&](db::Connection& c, int64_t) {
-         return bo::MonthReportBinding(MonthReportData(c, kLayoutDay.addDays(-9), kLayoutDay.addDays(21), all), kLayoutDay.addDays(-9),
-                                       kLayoutDay.addDays(21));
+         return bo::MonthReportBinding(
+             MonthReportData(c, kLayoutDay.addDays(-9), kLayoutDay.addDays(21), all), kLayoutDay.addDays(-9),
+             kLayoutDay.addDays(21));
        }},
       {"topReport",
        [&](db::Connection& c, int64_t) {
-         return bo::TopReportBinding(TopSellers(c, kLayoutDay.addDays(-9), kLayoutDay.addDays(21)), kLayoutDay.addDays(-9),
-                                     kLayoutDay.addDays(21));
+         return bo::TopReportBinding(TopSellers(c, kLayoutDay.addDays(-9), kLayoutDay.addDays(21)),
+                                     kLayoutDay.addDays(-9), kLayoutDay.addDays(21));
        }},
-      {"yearReport", [&](db::Connection& c, int64_t) { return bo::YearReportBinding(YearReportData(c, 2026), 2026); }},
+      {"yearReport",
+       [&](db::Connection& c, int64_t) { return bo::YearReportBinding(YearReportData(c, 2026), 2026); }},
       {"alarmReport", [&](db::Connection& c, int64_t) { return bo::AlarmReportBinding(LowStockList(c)); }},
       {"saleReport",
-       [&](db::Connection& c, int64_t id) { return bo::SalesRecordData(c, id, kLayoutDay.addDays(-9), kLayoutDay.addDays(21)); }},
+       [&](db::Connection& c, int64_t id) {
+         return bo::SalesRecordData(c, id, kLayoutDay.addDays(-9), kLayoutDay.addDays(21));
+       }},
   };
   for (const LayoutRow& l : layouts) {
     SCOPED_TRACE(l.stem);
@@ -118,7 +125,8 @@ TEST_F(ReportLayoutsTest, NoTwoTextsOfALineTouchAndNoFigureIsCut) {
       // What is drawn: the letters, cut to the box less its half millimetre each side.
       auto drawn = [&](const report::DrawItem& d) {
         const QRectF ink = report::TextInk(*r.doc, d);
-        return std::pair(std::max(ink.left(), d.rect.left() + 0.5), std::min(ink.right(), d.rect.right() - 0.5));
+        return std::pair(std::max(ink.left(), d.rect.left() + 0.5),
+                         std::min(ink.right(), d.rect.right() - 0.5));
       };
       for (const report::DrawItem* a : items) {
         const QRectF ink = report::TextInk(*r.doc, *a);
@@ -128,11 +136,13 @@ TEST_F(ReportLayoutsTest, NoTwoTextsOfALineTouchAndNoFigureIsCut) {
         }
         for (const report::DrawItem* b : items) {
           if (a == b) continue;
-          const bool sameLine = a->rect.top() < b->rect.bottom() - 1e-6 && b->rect.top() < a->rect.bottom() - 1e-6;
+          const bool sameLine =
+              a->rect.top() < b->rect.bottom() - 1e-6 && b->rect.top() < a->rect.bottom() - 1e-6;
           const auto [al, ar] = drawn(*a);
           const auto [bl, br] = drawn(*b);
           if (!sameLine || al > bl) continue;  // each pair once, left one first
-          EXPECT_GE(bl - ar, kLayoutMinGap) << DescribeText(*a).toStdString() << " and " << DescribeText(*b).toStdString();
+          EXPECT_GE(bl - ar, kLayoutMinGap)
+              << DescribeText(*a).toStdString() << " and " << DescribeText(*b).toStdString();
         }
       }
     }
@@ -143,9 +153,9 @@ TEST_F(ReportLayoutsTest, NoTwoTextsOfALineTouchAndNoFigureIsCut) {
 // The day report's lines sit under their order with headings of their own,
 // and a line's amount ends under the order's 金额, not under 毛利润.
 TEST_F(ReportLayoutsTest, TheDayReportsLinesCarryTheirOwnHeadings) {
-  report::ReportData data =
-      bo::DayReportBinding(bo::stats::DayReportData(shop.conn(), kLayoutDay, QString::fromUtf8(bo::stats::kAllSellers)),
-                           kLayoutDay);
+  report::ReportData data = bo::DayReportBinding(
+      bo::stats::DayReportData(shop.conn(), kLayoutDay, QString::fromUtf8(bo::stats::kAllSellers)),
+      kLayoutDay);
   data.add(bo::SettingDataset(shop.conn()));
   const report::TemplateResult t =
       report::ReadTemplate(QStringLiteral(SHOP_SOURCE_DIR "/resources/reports/dayReport.xrpt"));

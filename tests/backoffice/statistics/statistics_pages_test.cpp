@@ -389,8 +389,10 @@ int DecimalsOf(const QString& figure) {
 TEST_F(PagesTest, EveryColumnKeepsOneNumberFormatFooterIncluded) {
   auto& c = shop.conn();
   const int64_t rice = AddGoods(
-      c, {.barcode = "R1", .name = "散米", .price = 4.6, .costprice = 3.1, .className = "粮油", .amount = 7.5});
-  AddGoods(c, {.barcode = "T2", .name = "散茶", .price = 8, .costprice = 5, .className = "饮料", .amount = 0.5});
+      c,
+      {.barcode = "R1", .name = "散米", .price = 4.6, .costprice = 3.1, .className = "粮油", .amount = 7.5});
+  AddGoods(c,
+           {.barcode = "T2", .name = "散茶", .price = 8, .costprice = 5, .className = "饮料", .amount = 0.5});
   // Halves that add up to whole totals: "13", "10", never "13.0".
   AddOrder(c, {.orderId = "60310130000",
                .date = "2026-03-10 13:00:00",

@@ -8,14 +8,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QTemporaryDir>
-#include <QTreeView>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "tests/support/scripted_prompter.h"
 
@@ -179,15 +179,16 @@ TEST_F(QtPrompterTest, AfterABoxItsDialogTakesTheKeysAgain) {
 TEST(FileDialogColumnsTest, SizeAndDateColumnsHoldTheirTexts) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const auto& [name, bytes] : {std::pair("销售月报表.pdf", 68000), std::pair("商品.xlsx", 1023 * 1024 + 1000),
-                                    std::pair("a.txt", 5)}) {
+  for (const auto& [name, bytes] : {std::pair("销售月报表.pdf", 68000),
+                                    std::pair("商品.xlsx", 1023 * 1024 + 1000), std::pair("a.txt", 5)}) {
     QFile f(dir.filePath(QString::fromUtf8(name)));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.resize(bytes));
     f.close();
     // A two-digit month and day, the widest date.
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2025, 12, 28), QTime(23, 58)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime(QDate(2025, 12, 28), QTime(23, 58)), QFileDevice::FileModificationTime));
     f.close();
   }
   QFileDialog dlg(nullptr, QStringLiteral("导出"), dir.path());
