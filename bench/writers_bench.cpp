@@ -393,9 +393,7 @@ std::vector<LongRead> LongReads(const bench::FiveYearShop& s) {
       {"top sellers, five years",
        [=](db::Connection& c) { benchmark_sink += st::TopSellers(c, from, to).rows.size(); }},
       {"busy card's history",
-       [=](db::Connection& c) {
-         benchmark_sink += ReadRows(c, bo::MemberHistory(card));
-       }},
+       [=](db::Connection& c) { benchmark_sink += ReadRows(c, bo::MemberHistory(card)); }},
       {"payment records (WeChat)",
        [](db::Connection& c) {
          benchmark_sink += ReadRows(c, bo::PayRecordsQuery(bo::PayMode::WeChat));

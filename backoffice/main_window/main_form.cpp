@@ -298,7 +298,7 @@ QWidget* TmainForm::showPage(const QString& name) {
   QWidget* w = page(name);
   if (!w) return nullptr;
   pages_->setCurrentWidget(w);
-  if (auto* p = qobject_cast<PageBase*>(w)) p->pageActivated();
+  ActivatePage(w);
   return w;
 }
 

@@ -83,7 +83,7 @@ QRect MemberQrDrawRect(const QSize& box, const QSize& bitmap) {
 }
 
 TmemberQrPage::TmemberQrPage(TDM& dm, QImage& bitmap, QWidget* parent)
-    : QWidget(parent), dm_(dm), bitmap_(bitmap) {
+    : PageBase(parent), dm_(dm), bitmap_(bitmap) {
   setObjectName("memberQrPage");
   Label140 = new QLabel(QString::fromUtf8(kLabel140), this);
   Label140->setObjectName("Label140");

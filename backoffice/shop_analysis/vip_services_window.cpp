@@ -1,11 +1,11 @@
 #include "backoffice/shop_analysis/vip_services_window.h"
 
 #include <QLabel>
-#include <QMetaObject>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "backoffice/shared/page_base.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shop_analysis/analysis_page.h"
 #include "backoffice/shop_analysis/analysis_tools.h"
@@ -63,9 +63,7 @@ QWidget* Tzengzhifrm::page(const QString& objectName) const {
 void Tzengzhifrm::showPage(QWidget* page) {
   if (!page) return;
   pages_->setCurrentWidget(page);
-  ui::Guarded([page] {
-    if (page->metaObject()->indexOfMethod("pageShown()") >= 0) QMetaObject::invokeMethod(page, "pageShown");
-  });
+  ui::Guarded([page] { ActivatePage(page); });
 }
 
 void Tzengzhifrm::showEvent(QShowEvent* event) {

@@ -195,6 +195,8 @@ HeldIndex ReadHeldIndex(const QString& folder) {
         const qlonglong id = a.value("sales_id").toLongLong(&ok);
         h.sales_id = ok ? id : -1;
         h.sales_no = a.value("sales_no").toString();
+        const qlonglong uses = a.value("cika").toLongLong(&ok);
+        h.cika = ok && uses > 0 ? uses : 0;
         index.items.push_back(std::move(h));
       }
     } else if (token == QXmlStreamReader::EndElement) {
@@ -231,6 +233,7 @@ QByteArray HeldIndexBytes(const HeldIndex& index) {
                        h.ismember ? QStringLiteral("true") : QStringLiteral("false"));
     xml.writeAttribute(QStringLiteral("sales_id"), QString::number(h.sales_id));
     xml.writeAttribute(QStringLiteral("sales_no"), h.sales_no);
+    if (h.cika > 0) xml.writeAttribute(QStringLiteral("cika"), QString::number(h.cika));
     xml.writeEndElement();
   }
   xml.writeEndElement();

@@ -32,6 +32,9 @@ struct HeldHeader {
   bool ismember = false;
   int64_t sales_id = -1;  // -1 none
   QString sales_no;       // the salesperson code box
+  // The uses of a count card the sale takes ("cika", only on such a sale; 0
+  // none, as in an index written before it was kept).
+  int64_t cika = 0;
 
   bool operator==(const HeldHeader&) const = default;
 };

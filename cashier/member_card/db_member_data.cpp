@@ -13,10 +13,9 @@ namespace shop::till {
 namespace {
 
 constexpr const char* kMemberColumns =
-    "SELECT rowid, card_id, name, tel, email, addr, birthday, lunar, mtype, discount, addup, exchange, "
-    "balance, "
-    "fromdate, enddate, remark, status, cardtype, count, count_spent, goods_id, mbatch, wxcardid, "
-    "wxnickname ";
+    R"(SELECT rowid, card_id, name, tel, email, addr, birthday, lunar, mtype, discount, addup, exchange,
+         balance, fromdate, enddate, remark, status, cardtype, count, count_spent, goods_id, mbatch,
+         wxcardid, wxnickname )";
 constexpr int kStageColumn = 24;  // the matches that come first have the lowest stage
 
 // Points available in SQL, as db::AvailablePoints reckons them.
@@ -150,9 +149,12 @@ std::vector<CardGiftRow> DbMemberData::CardGifts(const MemberRow& member) {
   std::vector<CardGiftRow> rows;
   if (member.mbatch.empty()) return rows;
   db::Statement st = conn_.prepare(
-      "SELECT g.barcode, g.name, c.amount, "
-      "(SELECT sum(d.sold) FROM member_detail d WHERE d.card_id = ?2 AND d.goods_id = c.goods_id) "
-      "FROM card_gift c LEFT JOIN goods g ON g.goods_id = c.goods_id WHERE c.mbatch = ?1 ORDER BY c.rowid");
+      R"(SELECT g.barcode, g.name, c.amount,
+           (SELECT sum(d.sold) FROM member_detail d WHERE d.card_id = ?2 AND d.goods_id = c.goods_id)
+         FROM card_gift c
+         LEFT JOIN goods g ON g.goods_id = c.goods_id
+         WHERE c.mbatch = ?1
+         ORDER BY c.rowid)");
   st.bind(1, member.mbatch).bind(2, member.card_id);
   while (st.step()) {
     CardGiftRow r;

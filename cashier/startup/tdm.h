@@ -57,16 +57,21 @@ class TDM {
   // holds the shared lock of dat.db while open.
   std::unique_ptr<db::Connection> openTaskConnection() const;
 
+  // What the start did to the shop file that the owner must hear of (a log
+  // set aside beside it), or empty.
+  const QString& startNotice() const { return startNotice_; }
+
   // Till users in table order: levels 0 and 1.
   QStringList tillUsers();
   // Checks a typed password against the user's stored one. A stored text in
   // the old scrambled form is rewritten as a hash after a match.
-  bool checkUserPassword(const QString& user, const QString& typed);
+  [[nodiscard]] bool checkUserPassword(const QString& user, const QString& typed);
 
  private:
   TDM() = default;
   std::unique_ptr<db::Connection> conn_;
   TillState state_;
+  QString startNotice_;
 };
 
 }  // namespace shop::till

@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "common/ui/scanner_run.h"
+
 namespace shop::ui {
 
 namespace {
@@ -30,6 +32,20 @@ Prompter* g_current = nullptr;
 QWidget* BoxParent() {
   if (QWidget* w = QApplication::activeModalWidget()) return w;
   return QApplication::activeWindow();
+}
+
+// The boxes by name, so that a test driving the real ones by keys knows them.
+const char* BoxName(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Warning:
+      return "warningBox";
+    case BoxKind::Error:
+      return "errorBox";
+    case BoxKind::Question:
+      return "questionBox";
+    default:
+      return "infoBox";
+  }
 }
 
 QMessageBox::Icon IconOf(BoxKind kind) {
@@ -117,14 +133,19 @@ void RunBox(QMessageBox& box) {
 
 void QtPrompter::showMessage(BoxKind kind, const QString& caption, const QString& text) {
   QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, BoxParent());
+  box.setObjectName(BoxName(kind));
   QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
+  // A box that tells is closed by a scan, which goes on; a failure waits
+  // for its 确定, and the scan with it.
+  if (kind != BoxKind::Error) SetClosedByScan(&box, text);
   RunBox(box);
 }
 
 bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, BoxParent());
+  box.setObjectName(BoxName(BoxKind::Question));
   QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
@@ -149,7 +170,19 @@ int QtPrompter::choose(BoxKind kind, const QString& caption, const QString& text
 
 std::optional<QString> QtPrompter::inputText(const QString& caption, const QString& prompt,
                                              const QString& defaultText, bool password) {
+  return runInput(caption, prompt, defaultText, password, false);
+}
+
+std::optional<QString> QtPrompter::inputCode(const QString& caption, const QString& prompt,
+                                             const QString& defaultText) {
+  return runInput(caption, prompt, defaultText, false, true);
+}
+
+std::optional<QString> QtPrompter::runInput(const QString& caption, const QString& prompt,
+                                            const QString& defaultText, bool password, bool code) {
   QInputDialog dlg(BoxParent());
+  dlg.setObjectName(code ? "codeInputBox" : "inputBox");
+  if (code) SetTakesCodes(&dlg);
   dlg.setInputMode(QInputDialog::TextInput);
   dlg.setWindowTitle(caption);
   dlg.setLabelText(prompt);
@@ -246,6 +279,9 @@ void ShowExportedTo(const QString& path, const OpenPath& open, const QString& op
 std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& defaultText,
                                  bool password) {
   return CurrentPrompter().inputText(caption, prompt, defaultText, password);
+}
+std::optional<QString> InputCode(const QString& caption, const QString& prompt, const QString& defaultText) {
+  return CurrentPrompter().inputCode(caption, prompt, defaultText);
 }
 std::optional<QString> OpenFileName(const QString& caption, const QString& folder, const QString& filter) {
   return CurrentPrompter().openFileName(caption, folder, filter);

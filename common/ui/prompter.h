@@ -29,6 +29,12 @@ class Prompter {
   // nullopt when the user cancelled.
   virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                            const QString& defaultText, bool password) = 0;
+  // An input box for a code (a payment code, a barcode): a scanner's run
+  // is typed into it. The same box as inputText otherwise.
+  virtual std::optional<QString> inputCode(const QString& caption, const QString& prompt,
+                                           const QString& defaultText) {
+    return inputText(caption, prompt, defaultText, false);
+  }
   // filter in Qt's form: "备份文件 (*.sBAK);;数据库文件 (dat.db)".
   virtual std::optional<QString> openFileName(const QString& caption, const QString& folder,
                                               const QString& filter) = 0;
@@ -46,11 +52,17 @@ class QtPrompter : public Prompter {
   int choose(BoxKind kind, const QString& caption, const QString& text, const QStringList& buttons) override;
   std::optional<QString> inputText(const QString& caption, const QString& prompt, const QString& defaultText,
                                    bool password) override;
+  std::optional<QString> inputCode(const QString& caption, const QString& prompt,
+                                   const QString& defaultText) override;
   std::optional<QString> openFileName(const QString& caption, const QString& folder,
                                       const QString& filter) override;
   std::optional<QString> saveFileName(const QString& caption, const QString& folder, const QString& filter,
                                       const QString& defaultSuffix) override;
   std::optional<QString> chooseFolder(const QString& caption, const QString& folder) override;
+
+ private:
+  std::optional<QString> runInput(const QString& caption, const QString& prompt, const QString& defaultText,
+                                  bool password, bool code);
 };
 
 // The real boxes are at least this wide, so the title bar keeps its caption.
@@ -100,6 +112,8 @@ inline const QString kOpenFolderCaption = QStringLiteral("打开文件夹");
 
 std::optional<QString> InputText(const QString& caption, const QString& prompt,
                                  const QString& defaultText = {}, bool password = false);
+std::optional<QString> InputCode(const QString& caption, const QString& prompt,
+                                 const QString& defaultText = {});
 std::optional<QString> OpenFileName(const QString& caption, const QString& folder, const QString& filter);
 std::optional<QString> SaveFileName(const QString& caption, const QString& folder, const QString& filter,
                                     const QString& defaultSuffix = {});

@@ -131,7 +131,7 @@ TEST_F(GoodsWindowsTest, UsersWithoutFullRightsSeeNoCostAndCannotEditOrDelete) {
   EXPECT_EQ(disabled, (QStringList{"编辑记录", "删除记录", "库存清零"}));
   EXPECT_FALSE(find<QToolButton>(page, "goodsDelBtn")->isEnabled());
   grid->selectRowAt(0);
-  QMetaObject::invokeMethod(page, "addGoodsBtnClick");
+  find<QToolButton>(page, "goodsAddBtn")->click();
   EXPECT_EQ(dialogs, QStringList{"TaddGoodsForm"});
   Q_EMIT grid->doubleClicked(grid->model()->index(0, 0));
   EXPECT_EQ(dialogs.size(), 1);  // no editor for this user
@@ -181,6 +181,44 @@ TEST_F(GoodsWindowsTest, QueryPageFindsAndHidesCostWithoutFullRights) {
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(grid->model()->rowCount(), 0);
   EXPECT_FALSE(find<QMenu>(page, "goodsqrypopMenu")->actions().at(0)->isEnabled());
+}
+
+// A save in a dialog reaches the page it changes: the query shown runs
+// again, and a class added from the entry dialog shows in the tree.
+TEST_F(GoodsWindowsTest, GoodsSavedFromTheQueryPageShowInTheQueryAgain) {
+  QWidget* page = window().showPage("goodsquerysheet");
+  auto* edit = find<QLineEdit>(page, "queryEdit");
+  auto* grid = find<ui::DataGrid>(page, "goodsqeyGrid");
+  edit->setText("薯");
+  find<QCheckBox>(page, "mohuChk")->setChecked(true);
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_EQ(column(grid->model(), 2), (QStringList{"薯片"}));
+  onDialog = [&](QDialog& d) {
+    find<QLineEdit>(&d, "nameEdit")->setText("薯条");
+    find<QPushButton>(&d, "okBtn")->click();
+  };
+  Q_EMIT grid->doubleClicked(grid->model()->index(0, 0));
+  EXPECT_EQ(dialogs, QStringList{"TgoodsEditForm"});
+  EXPECT_EQ(column(grid->model(), 2), (QStringList{"薯条"}));
+}
+
+TEST_F(GoodsWindowsTest, ClassAddedFromTheGoodsEntryShowsInTheTree) {
+  QWidget* page = window().showPage("Goodsbrwsheet");
+  onDialog = [&](QDialog& d) {
+    if (d.objectName() == "TaddGoodsForm") {
+      find<QPushButton>(&d, "gclassBtn")->click();
+    } else if (d.objectName() == "TclassFrm") {
+      find<QLineEdit>(&d, "nameEdit")->setText("日用");
+      find<QLineEdit>(&d, "rateEdit")->setText("5");
+      find<QPushButton>(&d, "cxButton1")->click();
+    }
+  };
+  find<QToolButton>(page, "goodsAddBtn")->click();
+  EXPECT_EQ(dialogs, (QStringList{"TaddGoodsForm", "TclassFrm"}));
+  QTreeWidgetItem* goods = find<QTreeWidget>(page, "classTreeView")->topLevelItem(0);
+  QStringList children;
+  for (int i = 0; i < goods->childCount(); ++i) children << goods->child(i)->text(0);
+  EXPECT_TRUE(children.contains("日用")) << children.join(",").toStdString();
 }
 
 TEST_F(GoodsWindowsTest, ServiceDialogStaysOpenAndUpdatesItsRow) {

@@ -84,6 +84,32 @@ TEST_F(HeldFolder, AMissingIndexIsMadeAndTheEntryCarriesTheTenAttributesInOrder)
   EXPECT_TRUE(QFile::exists(folder() + "60302120005.txt"));
 }
 
+// A count card's uses are kept beside the ten attributes, only on such a
+// sale; an index written before (no mark, or one that does not read) comes
+// back with none.
+TEST_F(HeldFolder, ACountCardUseKeepsItsUsesInTheIndex) {
+  HeldHeader h = Header("8003");
+  h.cika = 2;
+  const HoldResult r = HoldSale(folder(), h, {Line("次卡消费", 2, 0)}, {}, kNoon);
+  ASSERT_TRUE(r.ok);
+  (void)hold(kNoon.addSecs(10), "A", "8001");
+  const QByteArray xml = read(kHeldIndexName);
+  EXPECT_TRUE(xml.contains(R"(sales_id="-1" sales_no="" cika="2"/>)")) << xml.toStdString();
+  EXPECT_EQ(xml.count("cika="), 1) << "only on the count card's sale";
+  const TakeResult t = TakeHeldSale(folder(), r.no);
+  ASSERT_TRUE(t.ok) << t.message.toStdString();
+  EXPECT_EQ(t.header.cika, 2);
+
+  for (const char* mark : {"", R"( cika="x")", R"( cika="-3")"}) {
+    write(kHeldIndexName,
+          QByteArray(R"(<list><item no="60302120009" card_id="8003" ismember="true" sales_id="-1")") + mark +
+              "/></list>");
+    const HeldIndex index = ReadHeldIndex(folder());
+    ASSERT_EQ(index.items.size(), 1u) << mark;
+    EXPECT_EQ(index.items[0].cika, 0) << mark;
+  }
+}
+
 TEST_F(HeldFolder, ThreeHoldsRecallTheMiddleLeavesTheOthers) {
   const QString a = hold(kNoon, "A");
   const QString b = hold(kNoon.addSecs(10), "B");
