@@ -247,10 +247,11 @@ TEST(ShippedTemplates, DayReportListsEachOrdersLinesUnderIt) {
   const qsizetype order = first.indexOf("60310100000");
   ASSERT_GE(order, 0);
   EXPECT_EQ(first[order + 3], "小王");  // Sales_name
+  // The lines under their own headings; discounts as the percent they are.
   EXPECT_EQ(first.mid(order + 7, 7),
-            QStringList({"T1", "红茶", "500ml", "1", "￥10.00", "100.00", "￥10.00"}));
-  EXPECT_EQ(first.mid(order + 14, 7),
-            QStringList({"T1", "红茶", "500ml", "2", "￥10.00", "90.00", "￥18.00"}));
+            QStringList({"条码", "商品名称", "规格", "数量", "单价", "折扣%", "小计"}));
+  EXPECT_EQ(first.mid(order + 14, 7), QStringList({"T1", "红茶", "500ml", "1", "￥10.00", "100", "￥10.00"}));
+  EXPECT_EQ(first.mid(order + 21, 7), QStringList({"T1", "红茶", "500ml", "2", "￥10.00", "90", "￥18.00"}));
   EXPECT_TRUE(r.doc->pages.back().texts().contains("合计："));
 }
 
