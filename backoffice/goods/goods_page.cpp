@@ -19,6 +19,7 @@
 #include "backoffice/goods/goods_columns.h"
 #include "backoffice/goods/goods_edit_dialog.h"
 #include "backoffice/goods/goods_entry_dialog.h"
+#include "backoffice/goods/goods_query_page.h"
 #include "backoffice/goods/service_dialog.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/page_widgets.h"
@@ -86,8 +87,8 @@ std::unique_ptr<TaddGoodsForm> MakeAddGoodsForm(TDM& dm, PageHost& main, const Q
         dm.conn(), {},
         [&dm, &main] {
           dm.g_classTbl.refreshIfOpen();
-          if (QWidget* page = main.page(QStringLiteral("Goodsbrwsheet")))
-            QMetaObject::invokeMethod(page, "BuildClassTree", Qt::DirectConnection);
+          if (auto* page = qobject_cast<TGoodsPage*>(main.page(QStringLiteral("Goodsbrwsheet"))))
+            page->BuildClassTree();
         },
         main.dialogParent());
     main.runModal(d);
@@ -108,8 +109,8 @@ std::unique_ptr<TSvrEditForm> MakeSvrEditForm(TDM& dm, PageHost& main, const Svr
 void RefreshGoodsViews(TDM& dm, PageHost& main) {
   dm.goods1tbl.refreshIfOpen();
   if (main.currentPageName() == QLatin1String("goodsquerysheet"))
-    if (QWidget* q = main.page(QStringLiteral("goodsquerysheet")))
-      QMetaObject::invokeMethod(q, "goodsqryBtnClick", Qt::DirectConnection);
+    if (auto* q = qobject_cast<TGoodsQueryPage*>(main.page(QStringLiteral("goodsquerysheet"))))
+      q->goodsqryBtnClick();
 }
 
 TGoodsPage::TGoodsPage(TDM& dm, PageHost& main, QWidget* parent) : PageBase(parent), dm_(dm), main_(main) {

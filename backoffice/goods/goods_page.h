@@ -37,10 +37,10 @@ class TGoodsPage : public PageBase {
   TGoodsPage(TDM& dm, PageHost& main, QWidget* parent);
   void pageActivated() override;  // GoodsbrwsheetShow
 
-  Q_INVOKABLE void BuildClassTree();
+  void BuildClassTree();
   void classTreeViewClick();
   void kucunCbxSelect();
-  Q_INVOKABLE void addGoodsBtnClick();
+  void addGoodsBtnClick();
   void cxButton7Click();  // services "增加"
   void goods1editClick();
   void svreditBtnClick();

@@ -29,7 +29,7 @@ class TGoodsQueryPage : public PageBase {
  public:
   TGoodsQueryPage(TDM& dm, PageHost& main, QWidget* parent);
   void pageActivated() override;  // goodsquerysheetShow
-  Q_INVOKABLE void goodsqryBtnClick();
+  void goodsqryBtnClick();
   void goodsqeyGridDblClick();
   void goodsqrypopMenuPopup();
 

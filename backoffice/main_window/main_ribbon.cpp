@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "backoffice/goods/goods_page.h"
 #include "backoffice/main_window/main_form.h"
 #include "backoffice/shared/online_check.h"
 #include "backoffice/shared/tdm.h"
@@ -34,11 +35,11 @@ std::function<void(TmainForm&)> OnlineDialog(const char* className, const char* 
 
 void AddGoods(TmainForm& w) {
   // While the goods page shows, its tree node decides the dialog and its class.
-  QWidget* goods = w.currentPageName() == QLatin1String("Goodsbrwsheet")
-                       ? w.page(QStringLiteral("Goodsbrwsheet"))
-                       : nullptr;
-  if (goods && goods->metaObject()->indexOfMethod("addGoodsBtnClick()") >= 0)
-    QMetaObject::invokeMethod(goods, "addGoodsBtnClick", Qt::DirectConnection);
+  auto* goods = w.currentPageName() == QLatin1String("Goodsbrwsheet")
+                    ? qobject_cast<TGoodsPage*>(w.page(QStringLiteral("Goodsbrwsheet")))
+                    : nullptr;
+  if (goods)
+    goods->addGoodsBtnClick();
   else
     w.openDialog(QStringLiteral("TaddGoodsForm"), QStringLiteral("商品录入"));
 }

@@ -18,6 +18,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/qr_image.h"
+#include "platform/desktop.h"
 
 namespace shop::bo {
 
@@ -82,7 +83,7 @@ QRect MemberQrDrawRect(const QSize& box, const QSize& bitmap) {
 }
 
 TmemberQrPage::TmemberQrPage(TDM& dm, QImage& bitmap, QWidget* parent)
-    : QWidget(parent), dm_(dm), bitmap_(bitmap) {
+    : PageBase(parent), dm_(dm), bitmap_(bitmap) {
   setObjectName("memberQrPage");
   Label140 = new QLabel(QString::fromUtf8(kLabel140), this);
   Label140->setObjectName("Label140");
@@ -169,7 +170,9 @@ void TmemberQrPage::bsSkinButton20Click() {
     ui::ShowWarningBox(QStringLiteral("保存失败：%1").arg(*path));
     return;
   }
-  ui::ShowInfoBox(QStringLiteral("保存成功!"));
+  ui::ShowExportedTo(
+      *path, [](const QString& p) { (void)platform::OpenUrl(p); }, QStringLiteral("打开图片"),
+      QStringLiteral("保存成功!"));
 }
 
 }  // namespace shop::bo

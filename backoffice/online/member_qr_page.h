@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "backoffice/shared/page_base.h"
+
 class QLabel;
 class QPushButton;
 
@@ -19,13 +21,14 @@ QImage MemberQrBitmap(const QString& text);
 // box's smaller side over the bitmap's matching side, cut to whole pixels.
 QRect MemberQrDrawRect(const QSize& box, const QSize& bitmap);
 
-class TmemberQrPage : public QWidget {
+class TmemberQrPage : public PageBase {
   Q_OBJECT
 
  public:
   // bitmap: the main window's member-card QR bitmap.
   TmemberQrPage(TDM& dm, QImage& bitmap, QWidget* parent);
-  Q_INVOKABLE void pageShown();
+  void pageShown();
+  void pageActivated() override { pageShown(); }
   void bsSkinButton19Click();  // 生成店铺专属二维码
   void bsSkinButton20Click();  // 二维码另存为
   QWidget* paintBox() const { return PaintBox2; }

@@ -11,7 +11,7 @@ namespace shop::bo {
 
 TserviceSwitches::TserviceSwitches(TDM& dm, const std::vector<ServiceSwitch>& switches, bool paymentNotes,
                                    QWidget* parent)
-    : QWidget(parent), dm_(dm) {
+    : PageBase(parent), dm_(dm) {
   auto* v = new QVBoxLayout(this);
   if (paymentNotes) v->addWidget(new QLabel(QStringLiteral("前台结算支付设置:"), this));
   for (const ServiceSwitch& s : switches) {

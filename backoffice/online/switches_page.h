@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "backoffice/shared/page_base.h"
 #include "common/services/online/service_switches.h"
 
 class QCheckBox;
@@ -14,14 +15,15 @@ namespace shop::bo {
 
 class TDM;
 
-class TserviceSwitches : public QWidget {
+class TserviceSwitches : public PageBase {
   Q_OBJECT
 
  public:
   // With notes, the payment sub-page's texts are shown above and below.
   TserviceSwitches(TDM& dm, const std::vector<ServiceSwitch>& switches, bool paymentNotes, QWidget* parent);
   // Every box as its service's first row says (no row: off).
-  Q_INVOKABLE void pageShown();
+  void pageShown();
+  void pageActivated() override { pageShown(); }
 
  private:
   void switchClicked(QCheckBox* box, const ServiceSwitch& s);

@@ -27,7 +27,7 @@ const char* const kWaitingQr = "正在下载店铺二维码,请稍后......";
 const char* const kWaitingList = "正在下载绑定微信数据,请稍后......";
 }  // namespace
 
-TwxSettingsPage::TwxSettingsPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TwxSettingsPage::TwxSettingsPage(TDM& dm, QWidget* parent) : PageBase(parent), dm_(dm) {
   setObjectName("wxSettingsPage");
   Label31 = new QLabel(this);
   Label31->setObjectName("Label31");

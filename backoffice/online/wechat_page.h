@@ -6,6 +6,8 @@
 // belongs to, so the reply of an earlier show never overwrites a later one.
 #include <QWidget>
 
+#include "backoffice/shared/page_base.h"
+
 class QLabel;
 class QTreeWidget;
 
@@ -13,12 +15,13 @@ namespace shop::bo {
 
 class TDM;
 
-class TwxSettingsPage : public QWidget {
+class TwxSettingsPage : public PageBase {
   Q_OBJECT
 
  public:
   TwxSettingsPage(TDM& dm, QWidget* parent);
-  Q_INVOKABLE void pageShown();
+  void pageShown();
+  void pageActivated() override { pageShown(); }
   void cxButton17Click();  // 刷新
   void cxButton13Click();  // 解除绑定
   // The notice QR code's address shown now (empty before a reply).

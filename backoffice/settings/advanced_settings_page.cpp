@@ -21,7 +21,7 @@ namespace shop::bo {
 
 TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, std::vector<AdvancedSettingExtra> extras,
                                            QWidget* parent)
-    : QWidget(parent), dm_(ctx.dm), extras_(std::move(extras)) {
+    : PageBase(parent), dm_(ctx.dm), extras_(std::move(extras)) {
   lowWarningEdit = new QLineEdit(this);
   lowWarningEdit->setObjectName("lowWarningEdit");
   lowWarningEdit->setMaximumWidth(80);
@@ -87,10 +87,8 @@ TsettingAdvancedPage::TsettingAdvancedPage(PageContext& ctx, std::vector<Advance
 }
 
 void TsettingAdvancedPage::pageShown() {
-  for (const AdvancedSettingExtra& x : extras_) {
-    QWidget* w = findChild<QWidget*>(QLatin1String(x.objectName));
-    if (w && w->metaObject()->indexOfMethod("pageShown()") >= 0) QMetaObject::invokeMethod(w, "pageShown");
-  }
+  for (const AdvancedSettingExtra& x : extras_)
+    ActivatePage(findChild<QWidget*>(QLatin1String(x.objectName)));
   showForm(ReadAdvancedForm(dm_.conn()));
 }
 

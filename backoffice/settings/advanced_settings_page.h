@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "backoffice/shared/page_base.h"
 #include "common/services/settings/setting_sheet.h"
 
 class QCheckBox;
@@ -23,7 +24,7 @@ struct AdvancedSettingExtra {
   QWidget* (*create)(PageContext& ctx, QWidget* parent);
 };
 
-class TsettingAdvancedPage : public QWidget {
+class TsettingAdvancedPage : public PageBase {
   Q_OBJECT
 
  public:
@@ -31,7 +32,8 @@ class TsettingAdvancedPage : public QWidget {
   TsettingAdvancedPage(PageContext& ctx, std::vector<AdvancedSettingExtra> extras, QWidget* parent);
 
   // settingSheetShow: the boxes from the row, the view password box empty.
-  Q_INVOKABLE void pageShown();
+  void pageShown();
+  void pageActivated() override { pageShown(); }
   void setSaveBtnClick();      // 保存设置
   void viewneedpswChkClick();  // shows or hides ViewpswEdit
   void runchkClick();          // the till's autostart entry, at once

@@ -30,7 +30,7 @@ QLineEdit* BasicBox(const char* name, int maxLength, QWidget* parent) {
 }  // namespace
 
 TsettingBasicPage::TsettingBasicPage(TDM& dm, PageHost& main, QWidget* parent)
-    : QWidget(parent), dm_(dm), main_(main) {
+    : PageBase(parent), dm_(dm), main_(main) {
   shopNameEdit = BasicBox("shopNameEdit", kShopNameMax, this);
   printTitleEdit = BasicBox("printTitleEdit", kPrintTitleMax, this);
   welcomeEdit = BasicBox("welcomeEdit", kWelcomeMax, this);

@@ -3,6 +3,7 @@
 // closing words, the owner's mobile and the receipt's extra text lines.
 #include <QWidget>
 
+#include "backoffice/shared/page_base.h"
 #include "common/services/settings/setting_sheet.h"
 
 class QLineEdit;
@@ -15,13 +16,14 @@ struct PageContext;
 class TDM;
 class PageHost;
 
-class TsettingBasicPage : public QWidget {
+class TsettingBasicPage : public PageBase {
   Q_OBJECT
 
  public:
   TsettingBasicPage(TDM& dm, PageHost& main, QWidget* parent);
 
-  Q_INVOKABLE void pageShown();
+  void pageShown();
+  void pageActivated() override { pageShown(); }
   void shopsaveBtnClick();  // 保存设置
 
  private:

@@ -1,6 +1,5 @@
 #include "backoffice/settings/settings_page.h"
 
-#include <QMetaObject>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,9 +26,7 @@ TsettingSheet::TsettingSheet(PageContext& ctx, const std::vector<SettingSubPage>
 void TsettingSheet::settingSheetShow() {
   for (int i = 0; i < settingPages->count(); ++i) {
     QWidget* w = settingPages->widget(i);
-    ui::Guarded([w] {
-      if (w->metaObject()->indexOfMethod("pageShown()") >= 0) QMetaObject::invokeMethod(w, "pageShown");
-    });
+    ui::Guarded([w] { ActivatePage(w); });
   }
 }
 

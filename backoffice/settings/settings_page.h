@@ -4,8 +4,8 @@
 // window's, in main_window/page_registry.cpp, as they belong to several
 // areas), in tab order: a row names the page, its caption and the factory
 // that makes its widget. Adding a page is one row and one factory there. A
-// sub-page may declare Q_INVOKABLE void pageShown(), run each time the
-// settings page comes up (settingSheetShow).
+// sub-page that is a PageBase is activated each time the settings page comes
+// up (settingSheetShow).
 //
 // "高级设置" takes further boxes below its own from a table made the same way
 // (advanced_settings_page.h).

@@ -4,4 +4,8 @@ namespace shop::bo {
 
 void PageBase::pageActivated() {}
 
+void ActivatePage(QWidget* w) {
+  if (auto* p = qobject_cast<PageBase*>(w)) p->pageActivated();
+}
+
 }  // namespace shop::bo

@@ -10,6 +10,7 @@
 #include "common/core/db/period.h"
 #include "common/core/db/query_cancel.h"
 #include "common/core/db/read_transaction.h"
+#include "common/core/db/startup_log_check.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
 #include "common/core/user_error.h"
@@ -51,16 +52,21 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   dm->salesFrom_ = QDate(today.year(), today.month(), 1);
   dm->salesTo_ = dm->salesFrom_.addMonths(1).addDays(-1);
   dm->setUpDatasets();
-  // Older installs left copies and texts readable by all.
-  (void)MakeShopFolderPrivate(path.toStdString());
   // A program that starts but cannot save is worse than one that says why.
   db::CheckShopFolderWritable(dm->dbPath());
+  // Before anything touches the file (even its mode): a log a crash left
+  // beside it is played only if it is its own.
+  dm->startNotice_ = QString::fromStdString(db::CheckLogAtStart(dm->dbPath(), dm->clock()).notice);
+  // Older installs left copies and texts readable by all.
+  (void)MakeShopFolderPrivate(path.toStdString());
   dm->jobConn_ = std::make_shared<db::KeptConnection>([path = dm->dbPath()] {
     std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(path);
     UseJobsPageCache(*conn);
     return conn;
   });
   dm->keptFigures_ = std::make_shared<stats::KeptFigures>();
+  dm->fold_ = std::make_unique<db::LogFold>(dm->dbPath(),
+                                            [path = dm->dbPath()] { return db::OpenShopDatabase(path); });
   dm->reconnect();
   return dm;
 }
@@ -130,9 +136,10 @@ void TDM::disconnect() {
   }
   conn_.reset();
   // Whatever copies over or replaces the file next finds it free of the
-  // statistics' connection too, and no figure of it is kept.
+  // statistics' and the fold's connections too, and no figure of it is kept.
   if (warming_) warming_->cancel();
   jobConn_->close();
+  fold_->suspend();
   keptFigures_->clear();
 }
 
@@ -163,6 +170,7 @@ void TDM::reconnect() {
   db::PrepareShopDatabase(*conn);
   UseBackOfficePageCache(*conn);
   conn_ = std::move(conn);
+  fold_->resume();
   for (Dataset* d : datasets()) d->setConnectionSource(connectionSource());
   // Nothing but what the login needs is read here: a shared table is read
   // when a page shows it, and again after a reconnect when it was open.

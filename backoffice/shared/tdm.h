@@ -15,6 +15,7 @@
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/kept_connection.h"
+#include "common/core/db/log_fold.h"
 #include "common/core/text/money.h"
 #include "common/services/shared/state.h"
 
@@ -73,6 +74,14 @@ class TDM {
   // click costs what later clicks cost. Returns at once.
   void warmStatistics();
 
+  // Folds the log into dat.db once the back office's writes have gone quiet;
+  // it waits while the connection is closed.
+  db::LogFold& logFold() { return *fold_; }
+
+  // What the start did to the shop file that the owner must hear of (a log
+  // set aside beside it), or empty.
+  const QString& startNotice() const { return startNotice_; }
+
   // Reads the open shared tables again (after a restore or a data reset);
   // those no page has shown stay closed.
   void opendatabase();
@@ -105,6 +114,7 @@ class TDM {
   TDM() = default;
   void setUpDatasets();
 
+  std::unique_ptr<db::LogFold> fold_;
   std::unique_ptr<db::Connection> conn_;
   std::shared_ptr<db::KeptConnection> jobConn_;
   std::shared_ptr<stats::KeptFigures> keptFigures_;
@@ -112,6 +122,7 @@ class TDM {
   std::vector<Dataset*> reopen_;              // open when the connection was closed
   BackOfficeState state_;
   const Clock* clock_ = nullptr;
+  QString startNotice_;
   QDate salesFrom_;
   QDate salesTo_;
 };

@@ -125,7 +125,7 @@ void ShowLine(QChartView* view, const QString& title, const an::Points& points) 
   SetAxes(chart, line, DistinctLabels(points), QString(), low, high);
 }
 
-TzengzhiAnalysisPage::TzengzhiAnalysisPage(TDM& dm, QWidget* parent) : QWidget(parent), dm_(dm) {
+TzengzhiAnalysisPage::TzengzhiAnalysisPage(TDM& dm, QWidget* parent) : PageBase(parent), dm_(dm) {
   made_ = today();
   WekNow = an::WeekId(made_);
   tabs_ = new QTabWidget(this);

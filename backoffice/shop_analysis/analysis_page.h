@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "backoffice/shared/page_base.h"
 #include "backoffice/shop_analysis/analysis_columns.h"
 #include "common/services/shop_analysis/shop_analysis.h"
 
@@ -34,7 +35,7 @@ struct ZengzhiContext;
 template <typename Col>
 class StatsRows;
 
-class TzengzhiAnalysisPage : public QWidget {
+class TzengzhiAnalysisPage : public PageBase {
   Q_OBJECT
 
  public:
@@ -43,7 +44,8 @@ class TzengzhiAnalysisPage : public QWidget {
   TzengzhiAnalysisPage(TDM& dm, QWidget* parent);
 
   // The window opened on this page: the first sub-page, its first choice.
-  Q_INVOKABLE void pageShown();
+  void pageShown();
+  void pageActivated() override { pageShown(); }
 
   // The choices of the sub-pages.
   void runQuantity(bool quantity);  // 销售量分析 / 销售金额分析

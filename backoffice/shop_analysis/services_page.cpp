@@ -17,7 +17,7 @@ namespace shop::bo {
 
 TzengzhiServicesPage::TzengzhiServicesPage(TDM& dm, const ZengzhiOptions& options, QWidget* window,
                                            QWidget* parent)
-    : QWidget(parent), dm_(dm), options_(options), window_(window) {
+    : PageBase(parent), dm_(dm), options_(options), window_(window) {
   auto* box = new QGroupBox(QStringLiteral("云备份"), this);
   box->setObjectName("cloudBox");
   cloudBackupChk = new QCheckBox(QStringLiteral("开通云备份功能"), box);

@@ -3,6 +3,8 @@
 // at each click, and the restore of the database from the cloud copy.
 #include <QWidget>
 
+#include "backoffice/shared/page_base.h"
+
 class QCheckBox;
 class QPushButton;
 
@@ -12,13 +14,14 @@ class TDM;
 struct ZengzhiContext;
 struct ZengzhiOptions;
 
-class TzengzhiServicesPage : public QWidget {
+class TzengzhiServicesPage : public PageBase {
   Q_OBJECT
 
  public:
   TzengzhiServicesPage(TDM& dm, const ZengzhiOptions& options, QWidget* window, QWidget* parent);
 
-  Q_INVOKABLE void pageShown();
+  void pageShown();
+  void pageActivated() override { pageShown(); }
   void cloudBackupChkClick();   // 开通云备份功能
   void cloudRestoreBtnClick();  // 从云备份恢复数据库
 

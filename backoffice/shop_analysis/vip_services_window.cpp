@@ -1,11 +1,11 @@
 #include "backoffice/shop_analysis/vip_services_window.h"
 
 #include <QLabel>
-#include <QMetaObject>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "backoffice/shared/page_base.h"
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shop_analysis/analysis_page.h"
 #include "backoffice/shop_analysis/analysis_tools.h"
@@ -28,7 +28,9 @@ Tzengzhifrm::Tzengzhifrm(TDM& dm, ZengzhiOptions options, QWidget* parent)
     : QDialog(parent), dm_(dm), options_(std::move(options)) {
   setObjectName("Tzengzhifrm");
   setWindowTitle(QStringLiteral("VIP服务"));
-  resize(1000, 640);
+  // Its own size serves the services page, one group; the analysis and the
+  // health check open in the main window's size (ZengzhiGeometry).
+  resize(760, 420);
   pages_ = new QStackedWidget(this);
   pages_->setObjectName("PageControl1");
   auto* v = new QVBoxLayout(this);
@@ -61,9 +63,7 @@ QWidget* Tzengzhifrm::page(const QString& objectName) const {
 void Tzengzhifrm::showPage(QWidget* page) {
   if (!page) return;
   pages_->setCurrentWidget(page);
-  ui::Guarded([page] {
-    if (page->metaObject()->indexOfMethod("pageShown()") >= 0) QMetaObject::invokeMethod(page, "pageShown");
-  });
+  ui::Guarded([page] { ActivatePage(page); });
 }
 
 void Tzengzhifrm::showEvent(QShowEvent* event) {

@@ -40,8 +40,8 @@ struct ZengzhiContext {
 
 struct ZengzhiPage {
   const char* objectName;
-  // The widget of the page; its Q_INVOKABLE pageShown() (when it has one)
-  // runs each time the window opens on it.
+  // The widget of the page; when it is a PageBase, it is activated each time
+  // the window opens on it.
   QWidget* (*create)(ZengzhiContext& ctx, QWidget* parent);
 };
 // The pages in startPage order, the services page first.
@@ -58,7 +58,7 @@ class Tzengzhifrm : public QDialog {
   QWidget* startPageWidget() const;
   QWidget* currentPage() const;
   QWidget* page(const QString& objectName) const;
-  // Makes the page current and runs its pageShown().
+  // Makes the page current and activates it.
   void showPage(QWidget* page);
 
  protected:

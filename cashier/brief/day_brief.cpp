@@ -9,8 +9,9 @@ namespace shop::till {
 namespace {
 
 constexpr const char* kBriefMemberColumns =
-    "SELECT card_id, name, tel, ifnull(addup,0) - ifnull(exchange,0) AS jifen, buy_times, birthday, lunar, "
-    "fromdate, enddate FROM member ";
+    R"(SELECT card_id, name, tel, ifnull(addup,0) - ifnull(exchange,0) AS jifen, buy_times, birthday,
+         lunar, fromdate, enddate
+       FROM member )";
 
 // The texts of the day as bound values: two solar, then two lunar; a day
 // with one text of a kind binds NULL for the other, which matches nothing.
@@ -143,8 +144,8 @@ double LowStockThreshold(db::Connection& conn) {
 
 ui::RowSource LowStockSource(double threshold) {
   return ui::RowSource::Query(
-      QStringLiteral("SELECT g.barcode AS bcode, g.goods_no, g.name, s.sup_name, g.guige, g.class_name, "
-                     "g.amount AS kucun ") +
+      QStringLiteral(R"(SELECT g.barcode AS bcode, g.goods_no, g.name, s.sup_name, g.guige,
+                          g.class_name, g.amount AS kucun )") +
           kLowStockFrom + "GROUP BY g.goods_id ORDER BY s.sup_name, g.amount, g.goods_id",
       {threshold});
 }

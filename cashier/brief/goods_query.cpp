@@ -10,9 +10,9 @@ namespace {
 // The till never finds hidden goods (the built-in card-fee and recharge rows among them).
 constexpr const char* kQueryVisible = "ifnull(hide,0) <> -1";
 constexpr const char* kColumns =
-    "SELECT goods_id, barcode, goods_no, name, guige, class_name, amount, sold, price2, price, ifdis, "
-    "ifaddup, "
-    "in_date FROM goods WHERE ";
+    R"(SELECT goods_id, barcode, goods_no, name, guige, class_name, amount, sold, price2, price, ifdis,
+         ifaddup, in_date
+       FROM goods WHERE )";
 
 QString Condition(GoodsQueryField field, bool fuzzy) {
   const char* column = field == GoodsQueryField::Barcode   ? "barcode"

@@ -13,6 +13,7 @@
 
 #include "cashier/notices/sale_notices.h"
 #include "cashier/notices/sms_send.h"
+#include "cashier/receipt/print_line.h"
 #include "cashier/receipt/print_receipt.h"
 #include "common/core/background.h"
 #include "common/core/clock.h"
@@ -218,12 +219,28 @@ void TtongjiForm::sBitBtn1Click() {
     status->setText(QStringLiteral("已设置不使用打印机，日小结未打印"));
     return;
   }
-  if (!ctx_.printer) return;
+  if (!ctx_.printLine) return;
   PrintRequest req;
   req.printerName = ctx_.printerName;
+  req.orDefault = ctx_.printerOrDefault;
   req.textFile = path;
-  const PrintOutcome out = PrintReceipt(*ctx_.printer, req);
-  status->setText(out.printed() ? QStringLiteral("日小结已打印") : ReceiptPrintFailedMessage(out.reason));
+  std::string bytes;
+  if (ReadFileBytes(path.toStdString(), &bytes)) req.textBytes = std::move(bytes);
+  // On the print line: the window stays free while the printer answers, and
+  // the summary goes once (the button waits for the answer).
+  sBitBtn1->setEnabled(false);
+  status->setText(QStringLiteral("日小结正在打印…"));
+  ctx_.printLine->run(
+      this, [req](platform::ReceiptPrinter& printer) { return PrintReceipt(printer, req); },
+      [this](TaskResult<PrintOutcome> r) {
+        sBitBtn1->setEnabled(true);
+        if (r.ok() && r.value->printed()) {
+          status->setText(QStringLiteral("日小结已打印"));
+        } else {
+          status->setText(ReceiptPrintFailedMessage(r.ok() ? r.value->reason : r.error));
+        }
+      },
+      [this] { status->setText(kDaySummaryNotPrintedYet); });
 }
 
 void TtongjiForm::sBitBtn2Click() {

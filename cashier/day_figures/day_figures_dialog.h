@@ -16,9 +16,6 @@ class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
 
-namespace shop::platform {
-class ReceiptPrinter;
-}
 namespace shop::db {
 class Connection;
 }
@@ -29,6 +26,10 @@ class DataGrid;
 namespace shop::till {
 
 struct SmsGatewayLine;
+class PrintLine;
+
+// The printer has not answered the day summary within the line's bound.
+inline const QString kDaySummaryNotPrintedYet = QStringLiteral("日小结尚未打印：打印机没有响应");
 
 // What the window needs of the till.
 struct DayStatsContext {
@@ -44,7 +45,8 @@ struct DayStatsContext {
   QString mobile;            // INI mobile
   bool noPrinting = false;   // INI dayin
   QString printerName;
-  platform::ReceiptPrinter* printer = nullptr;
+  bool printerOrDefault = false;   // an empty printerName stands for the default queue
+  PrintLine* printLine = nullptr;  // the till's print line; none: the summary is only written
   std::shared_ptr<SmsGatewayLine> smsLine;
   // The web template send; unset: SendShopSms.
   std::function<bool(const QString& shopId, const QString& tel, const QString& templateId,

@@ -21,12 +21,14 @@
 #include "common/ui/guard.h"
 #include "common/ui/head_picture.h"
 #include "common/ui/prompter.h"
+#include "common/ui/scanner_run.h"
 
 namespace shop::till {
 
 namespace {
 
 const QString kPaidByCard = QStringLiteral("已通过会员卡储值收款");
+const QString kRefundToCard = QStringLiteral("退款已退回会员卡储值");
 // The head picture's download gives up after 4 s (both attempts).
 constexpr std::chrono::milliseconds kHeadPictureWait{8000};
 const char* const kDetailCaptions[] = {"姓名", "电话", "积分",     "余额",   "类型", "折扣",
@@ -69,6 +71,8 @@ NetWaitOptions WxCardWait() {
 TcardinputForm::TcardinputForm(CardDialogContext ctx, const CardDialogInput& in, QWidget* parent)
     : QDialog(parent), ctx_(std::move(ctx)), in_(in) {
   setObjectName("TcardinputForm");
+  // Its boxes take scanned codes.
+  ui::SetTakesCodes(this);
   setWindowTitle(QStringLiteral("会员卡"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
   setModal(true);
@@ -448,8 +452,8 @@ void TcardinputForm::cardcashBtnClick() {
     accept();
     return;
   }
-  const StoredValuePay p =
-      PayFromStoredValue(ctx_.members, ctx_.engine, ctx_.sale, view_->row, CurrentClock().nowLocal());
+  const StoredValuePay p = PayFromStoredValue(ctx_.members, ctx_.engine, ctx_.sale, view_->row,
+                                              CurrentClock().nowLocal(), ctx_.storedBack);
   if (p.apply.refusal) {
     ui::ShowWarningBox(*p.apply.refusal);
     outcome_.apply_card = false;
@@ -459,7 +463,7 @@ void TcardinputForm::cardcashBtnClick() {
   outcome_.apply_card = true;
   outcome_.paidFromStoredValue = true;
   outcome_.storedCoversDue = p.coversDue;
-  if (p.coversDue) outcome_.status = kPaidByCard;
+  if (p.coversDue) outcome_.status = p.stored.isNegative() ? kRefundToCard : kPaidByCard;
   accept();
 }
 

@@ -39,6 +39,9 @@ struct CardDialogContext {
   // on the task pool behind a wait.
   std::function<std::optional<WxCardDetail>(const std::string& code)> wxQuery;
   std::function<ui::HeadPicture(const std::string& url)> headPicture;
+  // What a refund of the sale puts back onto its card from stored value (a
+  // part below 0); unset: nothing, the refund is cash.
+  StoredBackHook storedBack;
 };
 
 struct CardDialogInput {

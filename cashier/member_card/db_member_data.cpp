@@ -13,10 +13,9 @@ namespace shop::till {
 namespace {
 
 constexpr const char* kMemberColumns =
-    "SELECT rowid, card_id, name, tel, email, addr, birthday, lunar, mtype, discount, addup, exchange, "
-    "balance, "
-    "fromdate, enddate, remark, status, cardtype, count, count_spent, goods_id, mbatch, wxcardid, "
-    "wxnickname ";
+    R"(SELECT rowid, card_id, name, tel, email, addr, birthday, lunar, mtype, discount, addup, exchange,
+         balance, fromdate, enddate, remark, status, cardtype, count, count_spent, goods_id, mbatch,
+         wxcardid, wxnickname )";
 constexpr int kStageColumn = 24;  // the matches that come first have the lowest stage
 
 // Points available in SQL, as db::AvailablePoints reckons them.
@@ -124,7 +123,11 @@ std::vector<MemberRow> DbMemberData::Members(MemberMatch how, const std::string&
 }
 
 std::optional<MemberRow> DbMemberData::MemberByRowid(int64_t rowid) {
-  db::Statement st = conn_.prepare(std::string(kMemberColumns) + "FROM member WHERE rowid = ?");
+  // Appended in place: moving the temporary of std::string(kMemberColumns) + "…"
+  // draws a false -Warray-bounds from GCC 12 at -O2.
+  std::string sql = kMemberColumns;
+  sql += "FROM member WHERE rowid = ?";
+  db::Statement st = conn_.prepare(sql);
   st.bind(1, rowid);
   if (!st.step()) return std::nullopt;
   return ReadMember(st);
@@ -146,9 +149,12 @@ std::vector<CardGiftRow> DbMemberData::CardGifts(const MemberRow& member) {
   std::vector<CardGiftRow> rows;
   if (member.mbatch.empty()) return rows;
   db::Statement st = conn_.prepare(
-      "SELECT g.barcode, g.name, c.amount, "
-      "(SELECT sum(d.sold) FROM member_detail d WHERE d.card_id = ?2 AND d.goods_id = c.goods_id) "
-      "FROM card_gift c LEFT JOIN goods g ON g.goods_id = c.goods_id WHERE c.mbatch = ?1 ORDER BY c.rowid");
+      R"(SELECT g.barcode, g.name, c.amount,
+           (SELECT sum(d.sold) FROM member_detail d WHERE d.card_id = ?2 AND d.goods_id = c.goods_id)
+         FROM card_gift c
+         LEFT JOIN goods g ON g.goods_id = c.goods_id
+         WHERE c.mbatch = ?1
+         ORDER BY c.rowid)");
   st.bind(1, member.mbatch).bind(2, member.card_id);
   while (st.step()) {
     CardGiftRow r;

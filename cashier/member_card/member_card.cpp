@@ -240,7 +240,7 @@ ExchangeOutcome ExchangePoints(MemberData& data, int64_t rowid, const std::optio
 }
 
 StoredValuePay PayFromStoredValue(MemberData& data, SaleEngine& engine, Sale& sale, const MemberRow& row,
-                                  const QDateTime& now) {
+                                  const QDateTime& now, const StoredBackHook& storedBack) {
   StoredValuePay out;
   out.apply = ApplyMemberCard(data, engine, sale, row, now);
   if (!out.apply.applied()) return out;
@@ -251,8 +251,15 @@ StoredValuePay PayFromStoredValue(MemberData& data, SaleEngine& engine, Sale& sa
   if (balance.isNegative()) balance = Money();
   sale.kayuE = balance;
   const Money due = sale.totals.due;
-  out.coversDue = balance >= due;
-  out.stored = out.coversDue ? due : balance;
+  if (due.isNegative()) {
+    // A refund takes nothing off the card: only a receipt's own stored part
+    // goes back onto it, and the rest is cash.
+    out.stored = storedBack ? storedBack(sale) : Money();
+    out.coversDue = out.stored == due;
+  } else {
+    out.coversDue = balance >= due;
+    out.stored = out.coversDue ? due : balance;
+  }
   sale.pay.stored = out.stored.text2();
   return out;
 }
@@ -298,6 +305,44 @@ ApplyResult ApplyCountCard(SaleEngine& engine, Sale& sale, const MemberRow& row,
   out.quantityText = engine.Recount(work, now);
   sale = std::move(work);
   return out;
+}
+
+ApplyResult ReapplyCountCard(MemberData& data, SaleEngine& engine, Sale& sale, const std::string& cardId,
+                             int64_t uses, const QDateTime& now) {
+  ApplyResult out;
+  const std::string id = Trimmed(cardId);
+  std::vector<MemberRow> rows;
+  if (!id.empty()) rows = data.Members(MemberMatch::Card, id);
+  if (rows.size() != 1) {
+    out.refusal = QStringLiteral("此会员卡不存在");
+    return out;
+  }
+  const MemberRow& row = rows.front();
+  out.refusal = CountCardRefusal(row, now.date());
+  if (!out.refusal && !row.countCard) out.refusal = QStringLiteral("此卡已不是计次卡");
+  // The uses may have been spent meanwhile, at another till.
+  if (!out.refusal) out.refusal = CheckUses(QString::number(uses), row.count);
+  if (out.refusal) return out;
+  Sale work = sale;
+  work.card_id = row.card_id;
+  work.memberRowid = row.rowid;
+  work.ismember = true;
+  work.cika = true;
+  work.countUse = Sale::CountCardUse{row.card_id, uses};
+  out.quantityText = engine.Recount(work, now);
+  sale = std::move(work);
+  return out;
+}
+
+std::string TakeCountCardUseOff(SaleEngine& engine, Sale& sale, const QDateTime& now) {
+  Sale work = sale;
+  std::erase_if(work.lines, [](const SaleLine& l) { return IsCountCardLine(l); });
+  work.selected = static_cast<int>(work.lines.size()) - 1;
+  work.cika = false;
+  work.countUse.reset();
+  std::string q = engine.Recount(work, now);
+  sale = std::move(work);
+  return q;
 }
 
 // ---- the member sheet and the WeChat card ----

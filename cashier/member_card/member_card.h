@@ -202,10 +202,13 @@ struct StoredValuePay {
   Money stored;            // into the stored-value box
   bool coversDue = false;  // the whole amount due is paid from the card
 };
+// The stored-value part a refund of the sale puts back onto its card.
+using StoredBackHook = std::function<Money(const Sale& sale)>;
 // F8: applies the card, then takes at most the balance read now (not the
-// one shown) towards the amount due.
+// one shown) towards the amount due. On a refund the part is what
+// `storedBack` gives back onto the card (none unset), never the refund whole.
 StoredValuePay PayFromStoredValue(MemberData& data, SaleEngine& engine, Sale& sale, const MemberRow& row,
-                                  const QDateTime& now);
+                                  const QDateTime& now, const StoredBackHook& storedBack = {});
 
 // ---- count cards ----
 
@@ -223,6 +226,15 @@ CountCardView ViewCountCard(PricingData& goods, const MemberRow& row);
 // the settle at once. Refused like CheckUses and CountCardRefusal.
 ApplyResult ApplyCountCard(SaleEngine& engine, Sale& sale, const MemberRow& row, const QString& usesText,
                            Money perUse, const QDateTime& now);
+
+// A held count-card use back on the card of that number: the uses it takes at
+// the settle, as when they were put on. Refused like ApplyCountCard, and when
+// the card is no count card now; the sale is unchanged then.
+ApplyResult ReapplyCountCard(MemberData& data, SaleEngine& engine, Sale& sale, const std::string& cardId,
+                             int64_t uses, const QDateTime& now);
+// The count-card use off the sale: its line and its mark; the recount's
+// total quantity.
+std::string TakeCountCardUseOff(SaleEngine& engine, Sale& sale, const QDateTime& now);
 
 // ---- the member sheet and the WeChat card ----
 

@@ -1,8 +1,6 @@
 #include "cashier/receipt/print_receipt.h"
 
-#include <QCursor>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 
 #include "cashier/receipt/receipt_layout.h"
@@ -11,22 +9,6 @@
 
 namespace shop::till {
 namespace {
-
-// The hourglass while the job is drawn (only where there is a GUI).
-class BusyCursor {
- public:
-  BusyCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  }
-  ~BusyCursor() {
-    if (on_) QGuiApplication::restoreOverrideCursor();
-  }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  bool on_;
-};
 
 std::optional<QSize> SizeOf(const QImage& img) {
   if (img.isNull()) return std::nullopt;
@@ -56,16 +38,23 @@ QString ReceiptPrintFailedMessage(const QString& reason) {
   return QStringLiteral("小票打印失败：") + reason + QStringLiteral("，可按“打印上一单”重新打印");
 }
 
+PrintOutcome NoPrinterOutcome(const QString& wanted) {
+  PrintOutcome out;
+  out.status = PrintOutcome::Status::NoPrinter;
+  out.reason = wanted.isEmpty() ? QStringLiteral("未设置打印机，小票未打印")
+                                : QStringLiteral("未找到打印机“") + wanted + QStringLiteral("”，小票未打印");
+  return out;
+}
+
+QString RequestedPrinter(platform::ReceiptPrinter& printer, const QString& name, bool orDefault) {
+  return name.isEmpty() && orDefault ? printer.defaultName() : name;
+}
+
 PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest& request) {
   PrintOutcome out;
-  const QString name = platform::FindPrinterName(printer, request.printerName);
-  if (name.isEmpty()) {
-    out.status = PrintOutcome::Status::NoPrinter;
-    out.reason = request.printerName.isEmpty() ? QStringLiteral("未设置打印机，小票未打印")
-                                               : QStringLiteral("未找到打印机“") + request.printerName +
-                                                     QStringLiteral("”，小票未打印");
-    return out;
-  }
+  const QString wanted = RequestedPrinter(printer, request.printerName, request.orDefault);
+  const QString name = platform::FindPrinterName(printer, wanted);
+  if (name.isEmpty()) return NoPrinterOutcome(wanted);
   const QImage logo = LoadReceiptPicture(request.logoFile);
   const QImage first = LoadReceiptPicture(request.firstPicture);
   const QImage second =
@@ -78,7 +67,7 @@ PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest&
     return out;
   }
 
-  BusyCursor busy;
+  // No hourglass: the job runs on the print line while the till goes on.
   QString error;
   std::unique_ptr<platform::PrintJob> job = printer.beginJob(name, &error);
   if (!job) {

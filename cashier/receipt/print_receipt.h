@@ -13,6 +13,9 @@ namespace shop::till {
 
 struct PrintRequest {
   QString printerName;  // compared without regard to case
+  // An empty name stands for the system's default queue, asked when the job
+  // runs (the INI names no printer and the default is not known yet).
+  bool orDefault = false;
   QString textFile;
   // The file's bytes as read when the job was asked for; when set they are
   // printed instead of the file, so a job that waits in the queue prints
@@ -42,10 +45,18 @@ struct [[nodiscard]] PrintOutcome {
 QImage LoadReceiptPicture(const QString& path);
 
 // Prints one job. A name no installed printer bears prints nothing and says
-// so; a job that fails on the way is aborted and reported.
+// so; a job that fails on the way is aborted and reported. It asks the print
+// system and may wait on it: the till calls it on its print line only.
 PrintOutcome PrintReceipt(platform::ReceiptPrinter& printer, const PrintRequest& request);
 
 // What the settle and the reprint tell the user when printing failed.
 QString ReceiptPrintFailedMessage(const QString& reason);
+
+// What a job whose printer is not installed (or not set: an empty name) says.
+PrintOutcome NoPrinterOutcome(const QString& wanted);
+
+// The printer of a job: the name, or the default queue where the request
+// stands for it. Asks the print system when it must.
+QString RequestedPrinter(platform::ReceiptPrinter& printer, const QString& name, bool orDefault);
 
 }  // namespace shop::till

@@ -10,22 +10,23 @@ struct ReceiptPrintQueue::Pending {
   quint64 id = 0;
   PrintRequest request;
   Done done;
+  std::function<void()> late;
   bool waiting = false;
   std::unique_ptr<QTimer> timer;
 };
 
-ReceiptPrintQueue::ReceiptPrintQueue(platform::ReceiptPrinter& printer, std::chrono::milliseconds pictureWait,
-                                     QObject* parent)
-    : QObject(parent), printer_(printer), wait_(pictureWait) {}
+ReceiptPrintQueue::ReceiptPrintQueue(PrintLine& line, std::chrono::milliseconds pictureWait, QObject* parent)
+    : QObject(parent), line_(line), wait_(pictureWait) {}
 
 ReceiptPrintQueue::~ReceiptPrintQueue() = default;
 
 void ReceiptPrintQueue::enqueue(PrintRequest request, std::function<ReceiptExtraPicture()> makePicture,
-                                Done done) {
+                                Done done, std::function<void()> late) {
   auto p = std::make_unique<Pending>();
   p->id = nextId_++;
   p->request = std::move(request);
   p->done = std::move(done);
+  p->late = std::move(late);
   if (makePicture) {
     p->waiting = true;
     const quint64 id = p->id;
@@ -61,8 +62,22 @@ void ReceiptPrintQueue::pump() {
   while (!queue_.empty() && !queue_.front()->waiting) {
     std::unique_ptr<Pending> p = std::move(queue_.front());
     queue_.pop_front();
-    const PrintOutcome out = PrintReceipt(printer_, p->request);
-    if (p->done) p->done(out);
+    line_.run(
+        this,
+        [request = std::move(p->request)](platform::ReceiptPrinter& printer) {
+          return PrintReceipt(printer, request);
+        },
+        [done = std::move(p->done)](TaskResult<PrintOutcome> r) {
+          PrintOutcome out;
+          if (r.ok()) {
+            out = *r.value;
+          } else {
+            out.status = PrintOutcome::Status::Failed;
+            out.reason = r.error;
+          }
+          if (done) done(out);
+        },
+        std::move(p->late));
   }
 }
 

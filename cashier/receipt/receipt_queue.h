@@ -1,7 +1,8 @@
 #pragma once
 // Receipts print one at a time, in sale order. A receipt whose QR picture is
 // still being made waits for it at most a bound (5 s), then prints without
-// it; the picture is made on the task pool, so the till is free meanwhile.
+// it; the picture is made on the task pool, and the job itself goes to the
+// print line, so the till is free meanwhile.
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "cashier/receipt/print_line.h"
 #include "cashier/receipt/print_receipt.h"
 
 class QTimer;
@@ -25,22 +27,26 @@ struct ReceiptExtraPicture {
 class ReceiptPrintQueue : public QObject {
   Q_OBJECT
  public:
-  explicit ReceiptPrintQueue(platform::ReceiptPrinter& printer,
+  explicit ReceiptPrintQueue(PrintLine& line,
                              std::chrono::milliseconds pictureWait = std::chrono::milliseconds(5000),
                              QObject* parent = nullptr);
   ~ReceiptPrintQueue() override;
 
   using Done = std::function<void(const PrintOutcome&)>;
-  // Prints now unless an earlier receipt is still waiting. makePicture, when
-  // set, runs on the task pool; its picture goes in as the second one.
-  void enqueue(PrintRequest request, std::function<ReceiptExtraPicture()> makePicture, Done done);
+  // Goes to the print line now unless an earlier receipt is still waiting
+  // for its picture. makePicture, when set, runs on the task pool; its
+  // picture goes in as the second one. done has the printer's answer; late
+  // runs when the printer has not answered within the line's bound.
+  void enqueue(PrintRequest request, std::function<ReceiptExtraPicture()> makePicture, Done done,
+               std::function<void()> late = {});
+  // Nothing waits here for its picture (the print line may still be busy).
   bool idle() const { return queue_.empty(); }
 
  private:
   struct Pending;
   void pump();
 
-  platform::ReceiptPrinter& printer_;
+  PrintLine& line_;
   std::chrono::milliseconds wait_;
   std::deque<std::unique_ptr<Pending>> queue_;
   quint64 nextId_ = 1;

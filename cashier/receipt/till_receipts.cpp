@@ -1,18 +1,28 @@
 #include "cashier/receipt/till_receipts.h"
 
+#include "cashier/receipt/cash_drawer.h"
 #include "common/core/logging.h"
 #include "common/core/text/textfile.h"
 #include "common/ui/prompter.h"
 
 namespace shop::till {
 
-TillReceipts::TillReceipts(platform::ReceiptPrinter& printer, QString appPath,
+TillReceipts::TillReceipts(std::shared_ptr<platform::ReceiptPrinter> printer, QString appPath,
                            std::function<void(const QString&)> status, std::chrono::milliseconds pictureWait,
-                           QObject* parent)
+                           std::chrono::milliseconds printWait, QObject* parent)
     : QObject(parent),
       appPath_(std::move(appPath)),
       status_(std::move(status)),
-      queue_(printer, pictureWait, this) {}
+      line_(std::move(printer), printWait),
+      queue_(line_, pictureWait) {}
+
+void TillReceipts::note(const QString& line) {
+  if (waitNote_) {
+    waitNote_(line);
+  } else if (status_) {
+    status_(line);
+  }
+}
 
 void TillReceipts::report(const PrintOutcome& out) {
   if (out.printed()) return;
@@ -27,15 +37,31 @@ void TillReceipts::report(const PrintOutcome& out) {
 
 void TillReceipts::enqueue(PrintRequest r, std::function<ReceiptExtraPicture()> picture,
                            std::function<void()> printed) {
+  r.orDefault = printing_.orDefault;
+  // No printer set: nothing to ask the print system, said at once.
+  if (r.printerName.isEmpty() && !r.orDefault) {
+    report(NoPrinterOutcome({}));
+    return;
+  }
   // The text is taken now: the next sale may rewrite the file while this job
-  // waits for its picture.
+  // waits for its picture or its turn.
   std::string bytes;
   if (ReadFileBytes(r.textFile.toStdString(), &bytes)) r.textBytes = std::move(bytes);
-  queue_.enqueue(std::move(r), std::move(picture),
-                 [this, printed = std::move(printed)](const PrintOutcome& o) {
-                   report(o);
-                   if (o.printed() && printed) printed();
-                 });
+  auto late = std::make_shared<bool>(false);
+  queue_.enqueue(
+      std::move(r), std::move(picture),
+      [this, late, printed = std::move(printed)](const PrintOutcome& o) {
+        if (*late) --lateJobs_;
+        report(o);
+        // The line that said it was late is put right once no other job waits.
+        if (o.printed() && *late && lateJobs_ == 0) note(kLateReceiptPrinted);
+        if (o.printed() && printed) printed();
+      },
+      [this, late] {
+        *late = true;
+        ++lateJobs_;
+        note(kReceiptNotPrintedYet);
+      });
 }
 
 bool TillReceipts::writeReceipt(const QString& templateText, const ReceiptInput& input) {
@@ -79,6 +105,28 @@ void TillReceipts::printPrevious(bool dayin) {
     return;
   }
   ShowInfoBox(kReprintDone);
+}
+
+void TillReceipts::openDrawer(const QString& reason, const QString& user, bool sayNoPrinter) {
+  const QString name = printing_.printer;
+  const bool orDefault = printing_.orDefault;
+  line_.run(
+      this,
+      [name, orDefault, reason, user, sayNoPrinter](platform::ReceiptPrinter& printer) {
+        const QString wanted = RequestedPrinter(printer, name, orDefault);
+        QString why;
+        if (PulseCashDrawer(printer, wanted, reason, user, &why)) return QString();
+        if (wanted.trimmed().isEmpty() && !sayNoPrinter) return QString();  // logged there
+        return why.isEmpty() ? QStringLiteral("打印机未接受任务") : why;
+      },
+      [this](TaskResult<QString> r) {
+        const QString why = r.ok() ? *r.value : r.error;
+        if (!why.isEmpty() && status_) status_(QStringLiteral("钱箱未打开：") + why);
+      },
+      [this] {
+        // Behind a receipt that is late itself: that note says it all.
+        if (lateJobs_ == 0) note(kDrawerNotOpenedYet);
+      });
 }
 
 void TillReceipts::printFile(const QString& path, bool withPictures) {

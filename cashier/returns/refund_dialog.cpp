@@ -9,15 +9,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "cashier/sale/entry_rules.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
+#include "common/ui/scanner_run.h"
 #include "common/ui/style.h"
 
 namespace shop::till {
@@ -38,11 +41,22 @@ QPushButton* RefundButton(const char* name, const QString& text, QWidget* parent
 
 enum Column { kBarcode, kName, kSpec, kUnit, kQuantity, kAmount };
 
+// The barcode column with the tick box in front: the box and its margins on
+// both sides, as the view's style lays out a checkable cell.
+int TickedBarcodeColumnWidth(const QTreeWidget& view) {
+  const QStyle* style = view.style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+  return ui::BarcodeColumnWidth(view) + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) +
+         2 * margin;
+}
+
 }  // namespace
 
 TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent)
     : QDialog(parent), conn_(conn), sale_(sale) {
   setObjectName("TrefundForm");
+  // Its boxes take scanned codes.
+  ui::SetTakesCodes(this);
   setWindowTitle(QStringLiteral("退货操作"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   setModal(true);
@@ -96,8 +110,8 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
                              QStringLiteral("单位"), QStringLiteral("数量"), QStringLiteral("金额")});
   const int widths[] = {110, 220, 70, 45, 70, 100};
   for (int i = 0; i < 6; ++i) ListView->setColumnWidth(i, widths[i]);
-  // A 13-digit barcode shows whole.
-  ListView->setColumnWidth(kBarcode, std::max(widths[kBarcode], ui::BarcodeColumnWidth(*ListView)));
+  // A 13-digit barcode shows whole beside the row's tick box.
+  ListView->setColumnWidth(kBarcode, std::max(widths[kBarcode], TickedBarcodeColumnWidth(*ListView)));
   Edit1 = RefundEdit("Edit1", ListView->viewport());
   Edit1->setMaxLength(6);
   Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
@@ -148,7 +162,9 @@ TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent
   ui::ConnectGuarded(goodsOkBtn, &QPushButton::clicked, this, [this] { goodsOkBtnClick(); });
   ui::ConnectGuarded(OKbtn, &QPushButton::clicked, this, [this] { OKbtnClick(); });
   ui::ConnectGuarded(listGrid, &QTableWidget::cellDoubleClicked, this, [this] { listGridDblClick(); });
-  ui::ConnectGuarded(ListView, &QTreeWidget::itemClicked, this, [this] { ListViewClick(); });
+  // The clicked row, not the current one: a click on a tick box does not make its row current.
+  ui::ConnectGuarded(ListView, &QTreeWidget::itemClicked, this,
+                     [this](QTreeWidgetItem* item) { ListViewClick(ListView->indexOfTopLevelItem(item)); });
   ui::ConnectGuarded(ListView, &QTreeWidget::itemChanged, this, [this] {
     if (filling_) return;
     for (int i = 0; i < ListView->topLevelItemCount(); ++i)
@@ -298,8 +314,8 @@ void TrefundForm::goodsOkBtnClick() {
     return;
   }
   const std::optional<double> q = ParseDecimal(goodsNumEdit->text().trimmed().toStdString());
-  if (!q || *q <= 0) {
-    ui::ShowInfoBox(kQuantityInvalid);
+  if (!q || *q <= 0 || *q > kMaxLineQuantity) {
+    ui::ShowInfoBox(q && *q > kMaxLineQuantity ? QString::fromUtf8(kQuantityTooLarge) : kQuantityInvalid);
     goodsNumEdit->setFocus();
     return;
   }
@@ -344,9 +360,11 @@ void TrefundForm::ListViewEnter() {
   ui::ShowInfoBox(kChooseGoods);
 }
 
-void TrefundForm::ListViewClick() {
+void TrefundForm::ListViewClick(int row) {
+  if (row >= 0 && row < ListView->topLevelItemCount()) ListView->setCurrentItem(ListView->topLevelItem(row));
   const int i = selectedRow();
   if (i < 0) return;
+  editRow_ = i;
   const QRect cell = ListView->visualRect(ListView->model()->index(i, kQuantity));
   Edit1->setGeometry(cell);
   Edit1->setText(ToQString(rows_[i].row.quantity));
@@ -357,7 +375,8 @@ void TrefundForm::ListViewClick() {
 
 void TrefundForm::Edit1Exit() {
   if (!Edit1->isVisible()) return;
-  const int i = selectedRow();
+  const int i = editRow_ >= 0 && editRow_ < static_cast<int>(rows_.size()) ? editRow_ : -1;
+  editRow_ = -1;
   if (i < 0) {
     Edit1->hide();
     return;

@@ -49,8 +49,9 @@ class TrefundForm : public QDialog {
   void toggleSelected();
   void deleteSelected();
   void ListViewEnter();
-  // A click on the selected row: the quantity editor over its cell.
-  void ListViewClick();
+  // A click on a row (its tick box too): that row becomes the current one
+  // and the quantity editor opens over its cell. -1: the current row.
+  void ListViewClick(int row = -1);
   void Edit1Exit();
   void moneyEditExit();
   void tuiHuo();
@@ -75,6 +76,7 @@ class TrefundForm : public QDialog {
   RefundResult result_;
   Money unitPrice_;  // of the goods on the code tab
   bool filling_ = false;
+  int editRow_ = -1;  // the row under the quantity editor
 
   QTabWidget* pages = nullptr;
   QWidget* sTabSheet1 = nullptr;

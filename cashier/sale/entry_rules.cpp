@@ -31,10 +31,15 @@ QuantityCheck CheckQuantityText(const std::string& text) {
   bool plain = true;
   for (char ch : t) plain = plain && (IsDigit(ch) || ch == '.');
   const auto q = plain ? ParseDecimal(t) : std::nullopt;
-  // A line beyond the largest quantity is a slip of the keyboard, not a sale.
-  if (!q || *q > kMaxLineQuantity) {
+  if (!q) {
     c.verdict = QuantityCheck::Verdict::Invalid;
     c.message = kQuantityFormatWrong;
+    return c;
+  }
+  // A line beyond the largest quantity is a slip of the keyboard, not a sale.
+  if (*q > kMaxLineQuantity) {
+    c.verdict = QuantityCheck::Verdict::Invalid;
+    c.message = kQuantityTooLarge;
     return c;
   }
   c.quantity = *q;

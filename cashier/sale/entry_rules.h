@@ -20,8 +20,11 @@ inline constexpr const char* kPriceFormatWrong = "价格格式不对，请重新
 // ---- bounds ----
 // What one entry of the sale may hold; the sale engine and every reader of
 // sale lines (typed, pushed, held) keep to these.
-// The largest quantity one line takes.
+// The largest quantity one line takes, and what a larger one is told
+// wherever it is typed or reached (the quantity dialog, the return window,
+// the engine).
 inline constexpr double kMaxLineQuantity = 99999;
+inline constexpr const char* kQuantityTooLarge = "数量不能超过99999";
 // The largest price one unit takes, and the most decimals a typed price has.
 inline constexpr Money kMaxUnitPrice = kMaxMoney;
 inline constexpr int kPriceDecimals = 2;

@@ -1,6 +1,7 @@
 #include "cashier/sale/pricing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cashier/sale/rounding.h"
 #include "common/core/db/conventions.h"
@@ -231,16 +232,52 @@ Money SaleCostTotal(const Sale& sale) {
   return sum;
 }
 
-double ComputeSalePoints(Sale& sale, const TillSettings& s, const QDate& today) {
-  const bool holiday = s.holidayDoubleOn && s.holidayFrom.isValid() && s.holidayTo.isValid() &&
-                       s.holidayFrom <= today && today <= s.holidayTo;
+double PointsTakenBack(const ReceiptGoodsEarned& g, double q, Money amount) {
+  const double left = g.earned - g.backPoints;
+  if (left <= 0 || q <= 0) return 0;
+  // The last units take what is left, so the returns add up to what was given.
+  if (std::llround((g.backQty + q) * 10000) >= std::llround(g.sold * 10000)) return left;
+  double share = 0;
+  if (g.paid > Money()) {
+    share = amount.toDouble() / g.paid.toDouble();
+  } else if (g.sold > 0) {
+    share = q / g.sold;
+  }
+  return std::clamp(g.earned * share, 0.0, left);
+}
+
+bool HolidayDoubles(const TillSettings& s, const QDate& day) {
+  return s.holidayDoubleOn && s.holidayFrom.isValid() && s.holidayTo.isValid() && day.isValid() &&
+         s.holidayFrom <= day && day <= s.holidayTo;
+}
+
+double ComputeSalePoints(Sale& sale, const TillSettings& s, const QDate& today,
+                         const ReceiptEarnings& receipts) {
+  const bool holiday = HolidayDoubles(s, today);
   const bool birthday = sale.isbirthday && s.birthdayDoubleOn;
   const double f = holiday || birthday ? 2 : 1;
+  // What this sale's earlier lines already take back of a receipt's goods.
+  ReceiptEarnings taken = receipts;
   double points = 0;
-  for (const SaleLine& l : sale.lines) {
-    const double rate = l.addup_rate.value_or(0);
-    if (!l.earnsPoints || rate == 0) continue;
-    points += l.subtotal.toDouble() / rate * f;
+  for (SaleLine& l : sale.lines) {
+    l.points = 0;
+    if (l.isReturnOfOrder() && !l.returnOf.empty()) {
+      // At what the receipt gave, never at today's rate or factor.
+      auto it = taken.find({l.returnOf, l.goods_id});
+      if (it == taken.end()) continue;
+      const double q = -l.quantity;
+      const Money amount = -l.subtotal;
+      const double back = PointsTakenBack(it->second, q, amount);
+      it->second.backQty += q;
+      it->second.backAmount += amount;
+      it->second.backPoints += back;
+      l.points = -back;
+    } else {
+      const double rate = l.addup_rate.value_or(0);
+      if (!l.earnsPoints || rate == 0) continue;
+      l.points = l.subtotal.toDouble() / rate * f;
+    }
+    points += l.points;
   }
   sale.jf_addup = points;
   return points;

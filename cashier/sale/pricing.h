@@ -43,10 +43,37 @@ void MoneyOpt(Sale& sale, const TillSettings& settings);
 // The order's cost: the cost totals of all lines.
 Money SaleCostTotal(const Sale& sale);
 
-// The points of the sale into sale.jf_addup (also returned): every line that
-// earns points gives its amount / its points rate, doubled on a holiday or
-// the member's birthday. Not rounded; returns give negative points.
-double ComputeSalePoints(Sale& sale, const TillSettings& settings, const QDate& today);
+// The holiday doubling is on and `day` lies in it (both ends included).
+bool HolidayDoubles(const TillSettings& settings, const QDate& day);
+
+// What the lines of one goods of an earlier receipt gave its card, and what
+// saved returns of them have taken back since (all positive).
+struct ReceiptGoodsEarned {
+  double sold = 0;        // units
+  Money paid;             // what they cost
+  double earned = 0;      // points they gave the card
+  double backQty = 0;     // units returned
+  Money backAmount;       // refunded
+  double backPoints = 0;  // points taken back
+};
+// Per receipt number and goods id; a receipt of another card, or of none,
+// gave the card nothing and is not in it.
+using ReceiptEarnings = std::map<std::pair<std::string, int64_t>, ReceiptGoodsEarned>;
+
+// The points a return of `q` units refunding `amount` takes back of what the
+// receipt's goods gave: the same share of the points as of the amount paid,
+// all that is left when it takes the last units, and never more than is left.
+double PointsTakenBack(const ReceiptGoodsEarned& g, double q, Money amount);
+
+// The points of the sale into sale.jf_addup (also returned) and each line's
+// points: every line that earns points gives its amount / its points rate,
+// doubled on a holiday or the member's birthday; a return by code takes back
+// the same way, at today's rate and factor. A return of a receipt's line
+// takes back its share of what that receipt gave (PointsTakenBack, after
+// the returns before it, those in this sale included): nothing when the
+// receipt is not in `receipts`. Not rounded.
+double ComputeSalePoints(Sale& sale, const TillSettings& settings, const QDate& today,
+                         const ReceiptEarnings& receipts = {});
 
 // The change to show: none until cash is typed (an empty box, or one that
 // reads 0); else everything paid less the amount due.

@@ -15,7 +15,7 @@ namespace shop::till {
 // The bounds every change of the sale is held to.
 inline constexpr const char* kLineAmountBeyondBound = "单品金额超出范围，不能超过1000000000000.00";
 inline constexpr const char* kDueBeyondBound = "应收金额超出范围，不能超过1000000000000.00";
-inline constexpr const char* kLineQuantityBeyondBound = "数量超出范围，不能超过99999";
+inline constexpr const char* kLineQuantityBeyondBound = kQuantityTooLarge;
 
 // A change of the sale that would take it beyond a bound; the sale is as it
 // was before the change. The text says which bound.

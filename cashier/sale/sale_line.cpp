@@ -41,10 +41,6 @@ int DecimalsOf(const std::string& text) {
 
 std::string Flag(bool on) { return on ? "-1" : "0"; }
 
-// A count-card use stands for no goods (id -1); its texts keep the short
-// number forms it was made with.
-bool IsCountCardLine(const SaleLine& l) { return l.goods_id == -1; }
-
 // The rate a line's texts imply, for lines that come back without one.
 double RateFromCells(const SaleLine& l, const std::string& discountText) {
   const double fromCell = ParseDecimal(discountText).value_or(100);
@@ -56,6 +52,10 @@ double RateFromCells(const SaleLine& l, const std::string& discountText) {
 }
 
 }  // namespace
+
+// A count-card use stands for no goods (id -1); its texts keep the short
+// number forms it was made with.
+bool IsCountCardLine(const SaleLine& l) { return l.goods_id == -1; }
 
 std::string MemberPriceText(const std::optional<Money>& m) { return m ? m->text2() : std::string(); }
 

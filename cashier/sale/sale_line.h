@@ -84,12 +84,18 @@ struct SaleLine {
   std::optional<Money> memberPrice;
   // The receipt number a return line takes goods back from ("" for none).
   std::string returnOf;
+  // The points the line gives the card at the settle (a return: minus what
+  // it takes back), set with the sale's points; the order keeps it per line.
+  double points = 0;
 
   bool isReturnOfOrder() const { return kind == LineKind::ReturnOrder; }
   bool isReturn() const { return kind != LineKind::Sold; }
 };
 
 using SaleLineCellList = std::array<std::string, kSaleLineCells>;
+
+// A count card's use: the one line that stands for no goods.
+bool IsCountCardLine(const SaleLine& line);
 
 // The one pair of conversions between a line and its seventeen texts, as the
 // sale list shows them, held orders store them and receipts print them.

@@ -13,12 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "cashier/receipt/print_line.h"
 #include "cashier/settings/setting_widgets.h"
 #include "common/core/text/till_ini.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "platform/customer_display.h"
-#include "platform/system_printers.h"
 
 namespace shop::till {
 namespace {
@@ -80,15 +80,47 @@ TsettingForm::TsettingForm(Input input, QWidget* parent) : QDialog(parent), inpu
   ui::ConnectGuarded(okBtn, &QPushButton::clicked, this, &TsettingForm::save);
   ui::ConnectGuarded(cancelBtn, &QPushButton::clicked, this, &TsettingForm::reject);
 
-  // The printer list: installed printers only, nothing typed.
-  const QStringList printers = input_.printers ? *input_.printers : platform::SystemPrinterNames();
-  printerBox_->addItems(printers);
-  const QString defaultPrinter = input_.defaultPrinter ? *input_.defaultPrinter : GetDefaultPrinterName();
+  // The printer list: installed printers only, nothing typed. Until the
+  // print line has answered, the till's printer stands alone in it, so OK
+  // keeps what the till has.
+  printersKnown_ = input_.printers.has_value();
+  if (printersKnown_) printerBox_->addItems(*input_.printers);
 
   // Read as the till reads it: what the dialog shows is what the till does.
-  opened_ = LoadTerminalSettings(LoadTillIni(ToPath(input_.iniPath)), defaultPrinter);
+  const IniFile ini = LoadTillIni(ToPath(input_.iniPath));
+  iniNamesPrinter_ = IniNamesPrinter(ini);
+  opened_ = LoadTerminalSettings(ini, input_.defaultPrinter.value_or(QString()));
   fill(opened_);
   showPage(0);
+
+  if (input_.printLine) {
+    printerNote_->setText(kPrintersReading);
+    printerNote_->show();
+    input_.printLine->readPrinters(
+        this, [this](const PrinterList& l) { printersRead(l); },
+        [this] { printerNote_->setText(kPrintersNotReadYet); });
+  }
+}
+
+QString TsettingForm::shownPrinter() const {
+  if (printerPicked_) return printerBox_->currentIndex() < 0 ? QString() : printerBox_->currentText();
+  if (input_.currentPrinter && !input_.currentPrinter->isEmpty()) return *input_.currentPrinter;
+  return opened_.printer;
+}
+
+void TsettingForm::printersRead(const PrinterList& list) {
+  const QString picked = printerPicked_ ? shownPrinter() : QString();
+  // The default stands for a printer the file does not name.
+  if (!iniNamesPrinter_) opened_.printer = list.defaultName;
+  const QString now = printerPicked_ ? picked : shownPrinter();
+  {
+    const QSignalBlocker block(printerBox_);
+    printerBox_->clear();
+    printerBox_->addItems(list.names);
+    printersKnown_ = true;
+    printerBox_->setCurrentIndex(now.isEmpty() ? -1 : printerBox_->findText(now, Qt::MatchFixedString));
+  }
+  printerNote_->hide();
 }
 
 void TsettingForm::showPage(int index) {
@@ -131,6 +163,8 @@ void TsettingForm::fill(const TerminalSettings& s) {
 
   // The list shows the till's printer, or nothing when it is not installed.
   const QString shown = input_.currentPrinter ? *input_.currentPrinter : s.printer;
+  if (!printersKnown_ && !shown.isEmpty() && printerBox_->findText(shown, Qt::MatchFixedString) < 0)
+    printerBox_->addItem(shown);
   printerBox_->setCurrentIndex(shown.isEmpty() ? -1 : printerBox_->findText(shown, Qt::MatchFixedString));
   logo_ = s.logo;
   qrcode_ = s.QRcode;
@@ -201,6 +235,9 @@ void TsettingForm::save() {
   // Read the file again: the pictures chosen meanwhile are in it already.
   IniFile ini(ToPath(input_.iniPath));
   SaveTerminalSettings(ini, s);
+  // The list never came and the file names no printer: it still names none,
+  // so the till goes on with the default queue.
+  if (!printersKnown_ && !iniNamesPrinter_) ini.EraseKey(kCashSection, "printer");
   if (!ini.Save()) {
     ShowErrorBox(QStringLiteral("设置无法保存，请检查程序文件夹是否可以写入：") + input_.iniPath);
     return;

@@ -35,6 +35,13 @@ namespace shop::till {
 
 class ShortcutBox;
 class ClickablePicture;
+class PrintLine;
+struct PrinterList;
+
+// Shown under the printer list while it is read and when the print system
+// has not answered within the line's bound.
+inline const QString kPrintersReading = QStringLiteral("正在读取打印机…");
+inline const QString kPrintersNotReadYet = QStringLiteral("打印机没有响应，列表尚未读到");
 
 class TsettingForm : public QDialog {
   Q_OBJECT
@@ -45,9 +52,14 @@ class TsettingForm : public QDialog {
     // The printer the till uses now; it is what the list shows. Unset: the
     // file's `printer`.
     std::optional<QString> currentPrinter;
-    // Installed printers and the default; unset: asked of the system.
+    // Installed printers and the default as the till knows them; unset:
+    // none until the print line has answered.
     std::optional<QStringList> printers;
     std::optional<QString> defaultPrinter;
+    // The till's print line: the list and the default are read on it when
+    // the dialog opens and fill the list when they come. None: the list is
+    // what is given. The dialog never asks the print system itself.
+    PrintLine* printLine = nullptr;
   };
 
   explicit TsettingForm(Input input, QWidget* parent = nullptr);
@@ -106,6 +118,9 @@ class TsettingForm : public QDialog {
   void choosePicture(bool logo);
   void clearPicture(bool logo);
   void showPictureOrNote(ClickablePicture* box, const QString& file);
+  // The printer the list shows: the one picked, else the till's.
+  QString shownPrinter() const;
+  void printersRead(const PrinterList& list);
 
   Input input_;
   TerminalSettings opened_;
@@ -114,6 +129,9 @@ class TsettingForm : public QDialog {
   QString qrcode_;
   QString pic_;
   Rounding rounding_ = Rounding::None;
+  bool printersKnown_ = false;    // the list holds the installed printers
+  bool iniNamesPrinter_ = false;  // else the default queue is the till's
+  bool printerPicked_ = false;    // the user chose from the list
 
   QPushButton* basicBtn_ = nullptr;
   QPushButton* keysBtn_ = nullptr;
@@ -152,6 +170,7 @@ class TsettingForm : public QDialog {
 
   // 打印设置
   QComboBox* printerBox_ = nullptr;
+  QLabel* printerNote_ = nullptr;
   ClickablePicture* logoImage_ = nullptr;
   ClickablePicture* qrImage_ = nullptr;
   QPushButton* clearLogoBtn_ = nullptr;

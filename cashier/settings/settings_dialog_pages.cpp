@@ -208,6 +208,10 @@ void TsettingForm::buildPrinterGroup(QWidget* page, QVBoxLayout* v) {
   printerRow->addWidget(Named(new QLabel(QStringLiteral("选择打印机："), page), "printerLbl"));
   printerRow->addWidget(printerBox_, 1);
   v->addLayout(printerRow);
+  printerNote_ = Named(new QLabel(page), "printerNote");
+  printerNote_->hide();
+  v->addWidget(printerNote_);
+  connect(printerBox_, &QComboBox::activated, this, [this] { printerPicked_ = true; });
 }
 
 // The shop's logo and QR code pictures on the receipt.

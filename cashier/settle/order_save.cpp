@@ -5,6 +5,7 @@
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/db_errors.h"
+#include "common/core/db/read_transaction.h"
 #include "common/core/text/numbers.h"
 
 namespace shop::till {
@@ -38,8 +39,8 @@ int64_t MemberRowid(db::Connection& conn, const MemberUpdate& m) {
   auto st = conn.prepare("SELECT round(ifnull(balance,0),4), ifnull(count,0) FROM member WHERE rowid = ?");
   st.bind(1, rowid);
   if (!st.step()) throw OrderError(kMemberNotFound);
-  if (m.stored > Money() && Money::FromDouble(st.getDouble(0)) < m.stored)
-    throw OrderError(kStoredAboveBalance);
+  const Money balance = Money::FromDouble(st.getDouble(0));
+  if (m.stored > Money() && balance < m.stored) throw OrderError(kStoredAboveBalance, balance);
   if (m.countUses > 0 && st.getInt(1) < m.countUses) throw OrderError(kUsesAboveCount);
   throw OrderError(kMemberNotFound);
 }
@@ -47,9 +48,10 @@ int64_t MemberRowid(db::Connection& conn, const MemberUpdate& m) {
 void UpdateMember(db::Connection& conn, const MemberUpdate& m) {
   const int64_t rowid = MemberRowid(conn, m);
   std::string sql =
-      "UPDATE member SET addup = round(ifnull(addup,0) + ?, 4), buy_times = ifnull(buy_times,0) + 1, "
-      "balance = round(ifnull(balance,0) - ?, 4), count = ifnull(count,0) - ?, "
-      "count_spent = ifnull(count_spent,0) + ?";
+      R"(UPDATE member
+         SET addup = round(ifnull(addup,0) + ?, 4), buy_times = ifnull(buy_times,0) + 1,
+           balance = round(ifnull(balance,0) - ?, 4), count = ifnull(count,0) - ?,
+           count_spent = ifnull(count_spent,0) + ?)";
   if (m.discount) sql += ", discount = ?";
   sql += " WHERE rowid = ?";
   // What must not go below zero is checked where it is spent, against the
@@ -77,15 +79,14 @@ void UpdateMember(db::Connection& conn, const MemberUpdate& m) {
 // some back since the lines were made).
 void CheckReturns(db::Connection& conn, const std::string& orderNo) {
   auto st = conn.prepare(
-      "SELECT r.return_of, r.goods_id, total(r.amount), "
-      "(SELECT total(s.amount) FROM order_detail s WHERE s.order_id = r.return_of AND s.goods_id = "
-      "r.goods_id "
-      "AND s.amount > 0), "
-      "(SELECT total(b.amount) FROM order_detail b WHERE b.return_of = r.return_of AND b.goods_id = "
-      "r.goods_id "
-      "AND b.order_id <> r.order_id) "
-      "FROM order_detail r WHERE r.order_id = ? AND r.return_of IS NOT NULL GROUP BY r.return_of, "
-      "r.goods_id");
+      R"(SELECT r.return_of, r.goods_id, total(r.amount),
+           (SELECT total(s.amount) FROM order_detail s
+            WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id AND s.amount > 0),
+           (SELECT total(b.amount) FROM order_detail b
+            WHERE b.return_of = r.return_of AND b.goods_id = r.goods_id AND b.order_id <> r.order_id)
+         FROM order_detail r
+         WHERE r.order_id = ? AND r.return_of IS NOT NULL
+         GROUP BY r.return_of, r.goods_id)");
   st.bind(1, orderNo);
   while (st.step()) {
     const double now = st.getDouble(2);
@@ -94,6 +95,53 @@ void CheckReturns(db::Connection& conn, const std::string& orderNo) {
     // Quantities carry a few decimals at most: compare in ten-thousandths.
     if (std::llround((sold + before + now) * 10000) < 0) throw OrderError(kReturnAboveSold);
   }
+}
+
+// The points the return lines of this order take back, with what earlier
+// returns took, must not come to more than the receipt gave this order's card
+// (another till may have taken some back since the points were worked out).
+// Receipts with lines saved before lines kept their points are left to the
+// reckoning of ReadReceiptEarnings.
+void CheckReturnPoints(db::Connection& conn, const std::string& orderNo, const std::string& card_id) {
+  auto st = conn.prepare(
+      R"(SELECT r.return_of, r.goods_id, -total(r.jifen),
+           (SELECT total(s.jifen) FROM order_detail s
+            WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id AND s.amount > 0
+              AND s.return_of IS NULL
+              AND EXISTS (SELECT 1 FROM orderlist o
+                          WHERE o.order_id = s.order_id AND o.card_id = ? COLLATE NOCASE)),
+           (SELECT count(*) - count(s.jifen) FROM order_detail s
+            WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id AND s.amount > 0
+              AND s.return_of IS NULL),
+           (SELECT -total(b.jifen) FROM order_detail b
+            WHERE b.return_of = r.return_of AND b.goods_id = r.goods_id AND b.order_id <> r.order_id)
+         FROM order_detail r
+         WHERE r.order_id = ? AND r.return_of IS NOT NULL
+         GROUP BY r.return_of, r.goods_id)");
+  st.bind(1, card_id);
+  st.bind(2, orderNo);
+  while (st.step()) {
+    const double now = st.getDouble(2);
+    if (now <= 0 || st.getInt(4) > 0) continue;
+    const double earned = st.getDouble(3);
+    const double before = st.getDouble(5);
+    // Points carry four decimals on the card: compare in ten-thousandths.
+    if (std::llround((before + now - earned) * 10000) > 0) throw OrderError(kPointsBackAboveEarned);
+  }
+}
+
+// What the card pays, as the order books it: the guard of StoredPartRefusal
+// once more, on the values written; then a part going back onto the card
+// against its receipts as they are now (another till may have put part of
+// them back since the part was proposed).
+void CheckStoredPart(db::Connection& conn, const BuiltOrder& o) {
+  if (!o.member) return;
+  const OrderHeader& h = o.header;
+  const Money other = h.yinlian + h.weixin + h.zhifb + h.wxtransfer + h.alitransfer;
+  if (const auto why = StoredPartRefusal(o.member->stored, h.total_money, other)) throw OrderError(*why);
+  if (o.member->stored.isNegative() &&
+      -o.member->stored > StoredBackRoom(conn, o.storedBackOf, o.member->card_id))
+    throw OrderError(kStoredBackAboveOrder);
 }
 
 }  // namespace
@@ -127,9 +175,8 @@ namespace {
 
 // An order's stored-value part: what no other column holds.
 constexpr const char* kStoredPartSql =
-    "(ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0) - "
-    "ifnull(o.zhifb,0) "
-    "- ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0))";
+    R"((ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0)
+        - ifnull(o.zhifb,0) - ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0)))";
 
 std::string Placeholders(std::size_t n) {
   std::string out;
@@ -152,11 +199,10 @@ Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& recei
   paid.bind(i, card_id);
   const Money room = paid.step() ? Money::FromDouble(paid.getDouble(0)).roundedToFen() : Money();
   // What saved returns of them put back onto a card, each return once.
-  auto back = conn.prepare(
-      std::string("SELECT total(max(0, -") + kStoredPartSql +
-      ")) FROM orderlist o WHERE o.order_id IN (SELECT DISTINCT order_id FROM order_detail WHERE "
-      "return_of IN (" +
-      in + "))");
+  auto back = conn.prepare(std::string("SELECT total(max(0, -") + kStoredPartSql +
+                           ")) FROM orderlist o WHERE o.order_id IN "
+                           "(SELECT DISTINCT order_id FROM order_detail WHERE return_of IN (" +
+                           in + "))");
   i = 1;
   for (const std::string& r : receipts) back.bind(i++, r);
   const Money given = back.step() ? Money::FromDouble(back.getDouble(0)).roundedToFen() : Money();
@@ -169,12 +215,114 @@ Money StoredBackProposal(Money room, Money due) {
   return -(room < refund ? room : refund);
 }
 
+std::optional<const char*> StoredPartRefusal(Money stored, Money due, Money other) {
+  if (stored <= Money()) return std::nullopt;
+  if (due.isNegative()) return kStoredOnRefund;
+  if (stored > due) return kStoredAboveDue;
+  if (other > Money() && stored + other > due) return kStoredAndOtherAboveDue;
+  return std::nullopt;
+}
+
+Money StoredPartProposal(Money due, Money other, Money balance, Money backRoom) {
+  if (due.isNegative()) return StoredBackProposal(backRoom, due);
+  Money left = other > Money() ? due - other : due;
+  if (left.isNegative()) left = Money();
+  const Money b = balance > Money() ? balance : Money();
+  return left < b ? left : b;
+}
+
+namespace {
+
+// The receipts' own lines of goods sold to the card, each line's points.
+void ReadEarned(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id,
+                const TillSettings& s, ReceiptEarnings& out) {
+  auto st = conn.prepare(
+      R"(SELECT d.order_id, d.goods_id, d.amount, d.subtotal, d.jifen, g.addup_rate,
+           (SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id LIMIT 1)
+         FROM order_detail d
+         LEFT JOIN goods g ON g.goods_id = d.goods_id
+         WHERE d.amount > 0 AND d.return_of IS NULL
+           AND EXISTS (SELECT 1 FROM orderlist o
+                       WHERE o.order_id = d.order_id AND o.card_id = ? COLLATE NOCASE)
+           AND d.order_id IN ()" +
+      Placeholders(receipts.size()) + ")");
+  st.bind(1, card_id);
+  int i = 2;
+  for (const std::string& r : receipts) st.bind(i++, r);
+  while (st.step()) {
+    ReceiptGoodsEarned& g = out[{st.text(0), st.getInt(1)}];
+    const Money subtotal = Money::FromDouble(st.getDouble(3));
+    g.sold += st.getDouble(2);
+    g.paid += subtotal;
+    if (!st.isNull(4)) {
+      g.earned += st.getDouble(4);
+    } else if (!st.isNull(5) && st.getDouble(5) > 0) {
+      const QDate day = QDate::fromString(QString::fromStdString(st.text(6).substr(0, 10)), "yyyy-MM-dd");
+      g.earned += subtotal.toDouble() / st.getDouble(5) * (HolidayDoubles(s, day) ? 2 : 1);
+    }
+  }
+}
+
+// What saved returns of the receipts took back of each goods.
+void ReadTakenBack(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id,
+                   ReceiptEarnings& out) {
+  auto st = conn.prepare(
+      R"(SELECT d.return_of, d.goods_id, d.amount, d.subtotal, d.jifen,
+           EXISTS (SELECT 1 FROM orderlist o
+                   WHERE o.order_id = d.order_id AND o.card_id = ? COLLATE NOCASE)
+         FROM order_detail d
+         WHERE d.return_of IN ()" +
+      Placeholders(receipts.size()) + ")");
+  st.bind(1, card_id);
+  int i = 2;
+  for (const std::string& r : receipts) st.bind(i++, r);
+  while (st.step()) {
+    const auto it = out.find({st.text(0), st.getInt(1)});
+    if (it == out.end()) continue;
+    ReceiptGoodsEarned& g = it->second;
+    const double q = -st.getDouble(2);
+    const Money amount = -Money::FromDouble(st.getDouble(3));
+    double back = 0;
+    if (!st.isNull(4)) {
+      back = -st.getDouble(4);
+    } else if (st.getInt(5) != 0) {
+      // Saved before returns kept their points: its share, as a return now takes it.
+      back = PointsTakenBack(g, q, amount);
+    }
+    g.backQty += q;
+    g.backAmount += amount;
+    g.backPoints += back;
+  }
+}
+
+}  // namespace
+
+ReceiptEarnings ReadReceiptEarnings(db::Connection& conn, const std::vector<std::string>& receipts,
+                                    const std::string& card_id, const TillSettings& settings) {
+  ReceiptEarnings out;
+  if (receipts.empty() || card_id.empty()) return out;
+  db::ReadTransaction read(conn);
+  ReadEarned(conn, receipts, card_id, settings, out);
+  if (!out.empty()) ReadTakenBack(conn, receipts, card_id, out);
+  read.end();
+  return out;
+}
+
+double ComputeSettlePoints(db::Connection& conn, Sale& sale, const TillSettings& settings,
+                           const QDate& today) {
+  const ReceiptEarnings earned =
+      sale.ismember ? ReadReceiptEarnings(conn, ReturnedReceipts(sale.lines), sale.card_id, settings)
+                    : ReceiptEarnings{};
+  return ComputeSalePoints(sale, settings, today, earned);
+}
+
 BuiltOrder BuildOrder(const OrderInput& in) {
   const std::string column = ModeColumn(in.mode);
   // Without a mode the amount would end up in no column and read back as
   // stored value: the settle asks for the mode first.
   if (!in.other.isZero() && column.empty()) throw OrderError(kNoModeChosen);
   if (!in.stored.isZero() && !in.member) throw OrderError(kStoredAboveBalance);
+  if (const auto why = StoredPartRefusal(in.stored, in.due, in.other)) throw OrderError(*why);
 
   BuiltOrder o;
   if (in.stored.isNegative()) {
@@ -208,6 +356,8 @@ BuiltOrder BuildOrder(const OrderInput& in) {
     d.goods_id = l.goods_id;
     d.ticheng = SignedLineCommission(l);
     if (l.isReturnOfOrder()) d.return_of = l.returnOf;
+    // Without a card on the sale the line gave none.
+    if (in.member) d.jifen = l.points;
     h.ticheng += d.ticheng;
     o.quantityTotal += d.amount;
     if (in.member && l.giftUnits > 0) o.gifts.push_back({d.goods_id, l.giftUnits});
@@ -232,11 +382,7 @@ namespace {
 
 SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateTime& localTime) {
   db::Transaction t(conn);
-  // The receipts as they are now: another till may have put part of them
-  // back onto the card since the part was proposed.
-  if (o.member && o.member->stored.isNegative() &&
-      -o.member->stored > StoredBackRoom(conn, o.storedBackOf, o.member->card_id))
-    throw OrderError(kStoredBackAboveOrder);
+  CheckStoredPart(conn, o);
   SavedOrder saved;
   saved.orderNo = db::TakeOrderNo(conn, localTime);
   saved.quantityTotal = o.quantityTotal;
@@ -244,17 +390,17 @@ SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateT
 
   const OrderHeader& h = o.header;
   conn.exec(
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
-      "yinlian, weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+      R"(INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date,
+           yinlian, weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng)
+         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?))",
       saved.orderNo, h.card_id, h.total_cost.toDouble(), h.total_money.toDouble(), h.seller, h.sales_id,
       h.order_date, h.yinlian.toDouble(), h.weixin.toDouble(), h.zhifb.toDouble(), h.wxtransfer.toDouble(),
       h.alitransfer.toDouble(), h.cash.toDouble(), h.ticheng.toDouble());
   saved.rowid = conn.lastInsertRowid();
 
   auto detail = conn.prepare(
-      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng, return_of) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?)");
+      "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id, ticheng, return_of, jifen) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
   bool returns = false;
   for (const auto& d : o.details) {
     detail.bindAll(saved.orderNo, d.barcode, d.amount, d.subtotal.toDouble(), d.goods_id,
@@ -263,11 +409,13 @@ SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateT
       detail.bindNull(7);
     else
       detail.bind(7, d.return_of);
+    detail.bind(8, d.jifen);
     returns = returns || !d.return_of.empty();
     detail.exec();
     detail.reset();
   }
   if (returns) CheckReturns(conn, saved.orderNo);
+  if (returns && o.member) CheckReturnPoints(conn, saved.orderNo, o.member->card_id);
   if (o.member && !o.gifts.empty()) {
     auto gift = conn.prepare(
         "INSERT INTO member_detail (card_id, goods_id, soldtime, seller, sold) VALUES (?, ?, ?, ?, ?)");

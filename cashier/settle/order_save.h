@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cashier/sale/pricing.h"
 #include "cashier/sale/sale_line.h"
+#include "cashier/sale/till_settings.h"
 #include "common/core/db/busy_retry.h"
 #include "common/core/text/money.h"
 #include "common/core/user_error.h"
@@ -34,12 +36,20 @@ inline constexpr const char* kStoredNegative = "卡付金额不能为负数";
 inline constexpr const char* kStoredBackAboveRefund = "退回卡内金额不能大于退款金额";
 inline constexpr const char* kStoredBackAboveOrder = "退回卡内金额不能大于原单卡付金额";
 inline constexpr const char* kUsesNegative = "次卡消费次数不能为负数";
+inline constexpr const char* kStoredAboveDue = "卡付不能大于应收金额";
+inline constexpr const char* kStoredAndOtherAboveDue = "卡付与其他付款合计不能大于应收金额";
+inline constexpr const char* kStoredOnRefund = "退款时卡付金额不能大于0";
+inline constexpr const char* kPointsBackAboveEarned = "退货扣减的积分不能大于原单所得积分";
 
 // A sale the order cannot be saved from, or a guard that refused it inside the
 // transaction. The text is for the cashier; nothing has been written.
 class OrderError : public UserRefusal {
  public:
   using UserRefusal::UserRefusal;
+  OrderError(const char* text, Money balance) : UserRefusal(text), balanceNow(balance) {}
+  // A stored-value part above the card's balance as it is now (the back
+  // office or another till changed it): that balance, for the cashier.
+  std::optional<Money> balanceNow;
 };
 
 struct OrderMember {
@@ -84,6 +94,7 @@ struct OrderDetailRow {
   int64_t goods_id = 0;
   Money ticheng;          // signed like the quantity
   std::string return_of;  // a return line's receipt number; "" writes NULL
+  double jifen = 0;       // the points the line gave the card (a return: minus what it took back)
 };
 
 struct MemberDetailRow {
@@ -136,10 +147,32 @@ Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& recei
 // smaller of the room and the refund. 0 when nothing is refunded.
 Money StoredBackProposal(Money room, Money due);
 
-// Throws OrderError for an other-means amount without a mode and for stored
-// value without a member. A negative stored-value part is taken only for a
-// member's return of a receipt, and only up to the refund (-due); the save
-// checks it against the receipts.
+// What the card may pay: on a sale no more than the amount due less the
+// other means (stored value never comes back as change), on a refund nothing
+// off the card. The refusal's text, or none. A negative part (onto the card)
+// is BuildOrder's and the save's to check against the receipts.
+std::optional<const char*> StoredPartRefusal(Money stored, Money due, Money other);
+// What the stored-value box proposes: on a sale the amount due less the other
+// means, at most the balance; on a refund StoredBackProposal of `backRoom`.
+Money StoredPartProposal(Money due, Money other, Money balance, Money backRoom);
+
+// What the receipts gave the card `card_id`, per goods, and what saved
+// returns of them took back (ComputeSalePoints reads it). A receipt of
+// another card, or of none, gave it nothing. A line saved before lines kept
+// their points is taken at the goods' rate now and the factor of the sale's
+// day (its birthday doubling is not known); a return saved before, at its
+// share of that.
+ReceiptEarnings ReadReceiptEarnings(db::Connection& conn, const std::vector<std::string>& receipts,
+                                    const std::string& card_id, const TillSettings& settings);
+// The sale's points at the settle: ComputeSalePoints with what the receipts
+// of its return lines gave its card.
+double ComputeSettlePoints(db::Connection& conn, Sale& sale, const TillSettings& settings,
+                           const QDate& today);
+
+// Throws OrderError for an other-means amount without a mode, for stored
+// value without a member and for a part StoredPartRefusal refuses. A negative stored-value part is taken only
+// for a member's return of a receipt, and only up to the refund (-due); the save checks it against the
+// receipts.
 BuiltOrder BuildOrder(const OrderInput& in);
 
 struct SavedOrder {
@@ -151,7 +184,8 @@ struct SavedOrder {
 
 // One transaction: the number taken inside it (moving on one second while it
 // is taken), every row and update, the guards on balance, uses and the one
-// member row, and for return lines that no more comes back than was sold. A
+// member row, for return lines that no more comes back than was sold and no
+// more points than the receipt gave, and the stored part again. A
 // negative count of uses, or a negative stored-value part other than a
 // return's, is refused before anything is written; a return's is held to
 // StoredBackRoom, read inside the transaction. A file busy with another program's write is waited for and the

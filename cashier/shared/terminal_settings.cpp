@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/keycodes.h"
-#include "platform/system_printers.h"
 
 namespace shop::till {
 namespace {
@@ -66,7 +65,7 @@ QString TerminalIniPath(const QString& appPath, const QString& exeName) {
   return dir + base + QStringLiteral(".ini");
 }
 
-QString GetDefaultPrinterName() { return platform::SystemDefaultPrinterName(); }
+bool IniNamesPrinter(const IniFile& ini) { return ini.ValueExists(kCashSection, "printer"); }
 
 TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& defaultPrinter) {
   TerminalSettings s;

@@ -82,9 +82,6 @@ inline int DisplayPortNumber(const TerminalSettings& s) { return s.com + 1; }
 // "/opt/shop/" gives "/opt/shop/Tallowin.ini".
 QString TerminalIniPath(const QString& appPath, const QString& exeName);
 
-// The system's default printer (empty when there is none).
-QString GetDefaultPrinterName();
-
 // A key code text as stored or shown: a whole number 1..254, else vk::NoKey.
 int KeyCodeOrNoKey(const QString& text);
 
@@ -93,6 +90,9 @@ int KeyCodeOrNoKey(const QString& text);
 // a key missing from the file means the same to both: the dialog shows what
 // the till does and OK without a change changes nothing.
 TerminalSettings LoadTerminalSettings(const IniFile& ini, const QString& defaultPrinter);
+// The file names the receipt printer (an empty `printer` names none); else
+// the default queue is the till's.
+bool IniNamesPrinter(const IniFile& ini);
 
 // Writes what the settings dialog writes on OK (every key but the pictures,
 // `bianju`, the floating icon and the window placement, which have writers of

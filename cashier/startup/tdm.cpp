@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "common/core/db/db_errors.h"
-#include "common/core/db/stored_password.h"
+#include "common/core/db/startup_log_check.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
 #include "common/services/settings/users.h"
@@ -15,14 +15,20 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, OpenError* error) {
   dm->state_.AppPath = appPath.endsWith('/') ? appPath : appPath + '/';
   dm->state_.IsOnline = false;
   if (error) *error = OpenError::None;
-  // Older installs left copies and texts readable by all.
-  (void)MakeShopFolderPrivate(dm->state_.AppPath.toStdString());
   if (!QFileInfo::exists(QString::fromStdString(dm->dbPath()))) {
+    // Older installs left copies and texts readable by all.
+    (void)MakeShopFolderPrivate(dm->state_.AppPath.toStdString());
     if (error) *error = OpenError::NoDatabaseFile;
     return nullptr;
   }
   // A till that starts but cannot save a sale is worse than one that says why.
   db::CheckShopFolderWritable(dm->dbPath());
+  // Before anything touches the file (even its mode): a log a crash left
+  // beside it is played only if it is its own.
+  dm->startNotice_ = QString::fromStdString(db::CheckLogAtStart(dm->dbPath()).notice);
+  (void)MakeShopFolderPrivate(dm->state_.AppPath.toStdString());
+  dm->fold_ = std::make_unique<db::LogFold>(dm->dbPath(),
+                                            [path = dm->dbPath()] { return db::OpenShopDatabase(path); });
   dm->reconnect();
   db::PrepareShopDatabase(*dm->conn_);
   return dm;
@@ -32,11 +38,15 @@ TDM::~TDM() = default;
 
 std::string TDM::dbPath() const { return (state_.AppPath + "dat.db").toStdString(); }
 
-void TDM::disconnect() { conn_.reset(); }
+void TDM::disconnect() {
+  fold_->suspend();
+  conn_.reset();
+}
 
 void TDM::reconnect() {
   if (conn_) return;
   conn_ = db::OpenShopDatabase(dbPath());
+  fold_->resume();
 }
 
 std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }
@@ -44,17 +54,9 @@ std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::Ope
 QStringList TDM::tillUsers() { return bo::TillUsers(*conn_); }
 
 bool TDM::checkUserPassword(const QString& user, const QString& typed) {
-  auto st = conn_->prepare("SELECT rowid, pass FROM seller WHERE seller=? ORDER BY rowid LIMIT 1");
-  st.bind(1, user.toStdString());
-  // No row gives an empty stored value, which only an empty password matches.
-  int64_t rowid = 0;
-  std::string stored;
-  if (st.step()) {
-    rowid = st.getInt(0);
-    stored = st.getString(1);
-  }
-  if (rowid == 0) return false;
-  return db::CheckAndUpgradePassword(*conn_, "seller", "pass", rowid, stored, typed.toStdString());
+  // A name without a row never passes, whatever is typed.
+  const std::optional<bo::SellerRow> row = bo::FindSeller(*conn_, user);
+  return row && bo::CheckSellerPassword(*conn_, *row, typed);
 }
 
 }  // namespace shop::till

@@ -1,8 +1,7 @@
 // The cash drawer (Insert, and after a printed receipt) and the cash box window.
-#include <QLabel>
-
 #include "cashier/cash_box/cash_box_dialog.h"
 #include "cashier/receipt/cash_drawer.h"
+#include "cashier/receipt/till_receipts.h"
 #include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/modal_windows.h"
@@ -11,10 +10,10 @@
 namespace shop::till {
 
 void TmainForm::OpenCashDrawer(const QString& reason) {
-  QString why;
-  if (!PulseCashDrawer(*printer_, terminal_.printer, reason.isEmpty() ? kDrawerKeyReason : reason,
-                       dm_.state().CurrentUser, &why))
-    status1->setText(QStringLiteral("钱箱未打开：") + why);
+  // On the print line: a printer that does not answer holds nothing here.
+  // After a settle, a till without a printer has said so with the receipt.
+  receipts().openDrawer(reason.isEmpty() ? kDrawerKeyReason : reason, dm_.state().CurrentUser,
+                        reason.isEmpty());
 }
 
 void TmainForm::cashboxBtnClick() {

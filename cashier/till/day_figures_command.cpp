@@ -1,5 +1,6 @@
 // The day statistics window over the till.
 #include "cashier/day_figures/day_figures_dialog.h"
+#include "cashier/receipt/till_receipts.h"
 #include "cashier/startup/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/modal_windows.h"
@@ -23,7 +24,8 @@ void TmainForm::OpenDayStatistics() {
   ctx.mobile = terminal_.mobile;
   ctx.noPrinting = terminal_.dayin;
   ctx.printerName = st.PrinterName;
-  ctx.printer = printer_.get();
+  ctx.printerOrDefault = printerFromDefault_ && !receipts_->line().knownPrinters();
+  ctx.printLine = &receipts_->line();
   ctx.smsLine = smsLine_;
   TtongjiForm form(std::move(ctx), this);
   RunTillDialog(opts_, form);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "cashier/held/held_orders.h"
 #include "cashier/held/held_orders_dialog.h"
@@ -62,6 +63,8 @@ void TmainForm::HoldOrder() {
   h.zhekou = ToQString(sale_.zhekou);
   h.sales_id = shell_.sales_id;
   h.sales_no = SalesCodeOf(dm_.conn(), shell_.sales_id);
+  // A count card's uses come back as uses, not as a free line.
+  if (sale_.ismember && sale_.cika && sale_.countUse) h.cika = sale_.countUse->uses;
   const HoldResult r = HoldSale(dm_.state().AppPath, h, sale_.lines, ListColumns(parts_->salePanel->list()),
                                 CurrentClock().nowLocal());
   if (!r.ok) {
@@ -107,7 +110,15 @@ bool TmainForm::qudan(const QString& no) {
   if (!h.sales_no.trimmed().isEmpty()) sp = FindSalesPerson(dm_.conn(), h.sales_no.trimmed().toStdString());
   parts_->salePanel->applySalesPerson(sp);
   parts_->salePanel->ShowSale(engine_->Recount(sale_, now));
-  if (h.ismember && !h.card_id.isEmpty()) ApplyCardAgain(h.card_id);
+  const bool countUse = h.cika > 0 && std::any_of(sale_.lines.begin(), sale_.lines.end(),
+                                                  [](const SaleLine& l) { return IsCountCardLine(l); });
+  if (h.ismember && !h.card_id.isEmpty()) {
+    if (countUse) {
+      ApplyCountCardAgain(h.card_id, h.cika);
+    } else {
+      ApplyCardAgain(h.card_id);
+    }
+  }
   RemoveHeldLines(folder, no);
   parts_->paymentPanel->setSettleEnabled(true);
   parts_->input->After(TillEvent::Recalled);
@@ -131,6 +142,14 @@ void TmainForm::ApplyCardAgain(const QString& cardId) {
   // Checked just above; a refusal found only now leaves a non-member sale, as
   // the cleared card box shows.
   (void)parts_->memberPanel->ApplyMemberCard(cardId.toStdString());
+}
+
+void TmainForm::ApplyCountCardAgain(const QString& cardId, int64_t uses) {
+  const std::optional<QString> refusal = parts_->memberPanel->ApplyCountCardAgain(cardId.toStdString(), uses);
+  if (!refusal) return;
+  // Without its card the use would settle as a free line: it goes.
+  parts_->salePanel->ShowSale(TakeCountCardUseOff(*engine_, sale_, CurrentClock().nowLocal()));
+  ui::ShowWarningBox(*refusal + QStringLiteral("，次卡消费已取消"));
 }
 
 void TmainForm::refundBtnClick() {

@@ -1,5 +1,6 @@
 #include "cashier/till/key_help_dialog.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "cashier/shared/terminal_settings.h"
+#include "common/ui/scanner_run.h"
 
 namespace shop::till {
 
@@ -24,6 +26,8 @@ QString EnterFlowNote(bool salesBoxOn, bool onlyHotkey) {
 
 ThelpForm::ThelpForm(const TerminalSettings& keys, bool salesBoxOn, QWidget* parent) : QDialog(parent) {
   setObjectName("ThelpForm");
+  // It only tells: a scanner's run closes it and goes on the sale.
+  ui::SetClosedByScan(this, QString());
   setWindowTitle(QStringLiteral("帮助"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
 
@@ -61,20 +65,18 @@ ThelpForm::ThelpForm(const TerminalSettings& keys, bool salesBoxOn, QWidget* par
     keyGrid->setItem(i, 0, f);
     keyGrid->setItem(i, 1, k);
   }
-  // The whole table shows without scrolling.
-  keyGrid->verticalHeader()->setDefaultSectionSize(24);
   keyGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   keyGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  keyGrid->setFixedHeight(keyGrid->horizontalHeader()->sizeHint().height() + 24 * keyGrid->rowCount() +
-                          2 * keyGrid->frameWidth());
 
   auto* noteTitle = new QLabel(QStringLiteral("收银台操作提示："), this);
+  noteTitle->setObjectName("noteTitle");
   noteTitle->setStyleSheet("font-weight: bold; color: #0b4f9c;");
   noteLbl = new QLabel(EnterFlowNote(salesBoxOn, keys.onlyhotkey), this);
   noteLbl->setObjectName("noteLbl");
   noteLbl->setWordWrap(true);
 
   auto* ok = new QPushButton(QStringLiteral("关闭"), this);
+  ok->setObjectName("closeBtn");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -84,6 +86,23 @@ ThelpForm::ThelpForm(const TerminalSettings& keys, bool salesBoxOn, QWidget* par
   lay->addWidget(noteLbl);
   lay->addWidget(ok, 0, Qt::AlignRight);
   setFixedWidth(380);
+  fitToText(*lay);
+}
+
+void ThelpForm::fitToText(const QVBoxLayout& lay) {
+  // Measured in the font and style sheet the window is drawn with.
+  ensurePolished();
+  // The whole table shows without scrolling, its last row too.
+  const int row = std::max(24, QFontMetrics(keyGrid->font()).height() + 8);
+  keyGrid->verticalHeader()->setMinimumSectionSize(row);
+  keyGrid->verticalHeader()->setDefaultSectionSize(row);
+  keyGrid->setFixedHeight(keyGrid->horizontalHeader()->sizeHint().height() + row * keyGrid->rowCount() +
+                          2 * keyGrid->frameWidth());
+  // The wrapped note takes the height its text needs at the window's width:
+  // a layout does not ask a label that, and the window came out too short,
+  // the heading over the table's last row.
+  const QMargins m = lay.contentsMargins();
+  noteLbl->setMinimumHeight(noteLbl->heightForWidth(width() - m.left() - m.right()));
 }
 
 QString ThelpForm::note() const { return noteLbl->text(); }

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace shop::till {
 
@@ -38,6 +39,9 @@ class ThelpForm : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // The table's rows and the note's lines sized to their text.
+  void fitToText(const QVBoxLayout& lay);
+
   QTableWidget* keyGrid;
   QLabel* noteLbl;
   QString typed_;

@@ -56,6 +56,7 @@
 #include "common/core/text/sms_log.h"
 #include "common/core/text/textfile.h"
 #include "common/core/text/till_ini.h"
+#include "common/services/settings/shop_settings.h"
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "platform/customer_display.h"
@@ -114,10 +115,18 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   sms_ = opts_.smsGateway ? std::move(opts_.smsGateway) : platform::LoadSmsGateway();
   smsLine_ = std::make_shared<SmsGatewayLine>();
   smsLine_->gateway = sms_.get();
-  printer_ = opts_.printer ? std::move(opts_.printer) : std::make_unique<platform::CupsReceiptPrinter>();
+  std::shared_ptr<platform::ReceiptPrinter> printer =
+      opts_.printer ? std::move(opts_.printer) : std::make_shared<platform::CupsReceiptPrinter>();
   receipts_ = std::make_unique<TillReceipts>(
-      *printer_, dm_.state().AppPath, [this](const QString& line) { setStatus1(line); },
-      opts_.receiptPictureWait, this);
+      std::move(printer), dm_.state().AppPath,
+      [this](const QString& line) {
+        // The printer's answer may come after the settle said it was done: kept beside that.
+        const QString done = QStringLiteral("处理完毕，等待下一位顾客");
+        setStatus1(status1->text().startsWith(done) ? done + QStringLiteral("；") + line : line);
+      },
+      opts_.receiptPictureWait, opts_.printWait, this);
+  // A wait on the printer stays on show until it has answered.
+  receipts_->setWaitNote([this](const QString& line) { setStatus1(line); });
   if (!opts_.printTextFile)
     opts_.printTextFile = [this](const QString& path) { receipts().printFile(path, true); };
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
@@ -210,6 +219,7 @@ void TmainForm::FormCreate() {
 
   st.ShopID = settings_.sid;
   startOnlineCheck();
+  readPrinters();
 
   setWindowTitle(TillWindowTitle(settings_, st.ShopID));
   shopTitleLbl->setText(windowTitle());
@@ -267,8 +277,11 @@ void TmainForm::readIni() {
   // With the keys of an older back office's cash.ini that the till's file lacks.
   const IniFile ini = LoadTillIni(iniPath_.toStdString());
   // The printer the till was given decides the default, so a test (or a
-  // till with no CUPS queue) never picks up a queue of the machine.
-  terminal_ = LoadTerminalSettings(ini, printer_->defaultName());
+  // till with no CUPS queue) never picks up a queue of the machine. It is
+  // read on the print line; until it has answered, a job asks for it itself.
+  const std::optional<PrinterList>& known = receipts_->line().knownPrinters();
+  terminal_ = LoadTerminalSettings(ini, known ? known->defaultName : QString());
+  printerFromDefault_ = !IniNamesPrinter(ini);
   ApplyTerminalSettings(settings_.sale, terminal_);
   parts_->memberPanel->setPointsKeyHint(terminal_.jifen);
   parts_->paymentPanel->setDiscountKeyHint(terminal_.dazhe);
@@ -282,6 +295,14 @@ void TmainForm::readIni() {
   st.PrinterName = terminal_.printer;
   st.LogoFile = terminal_.logo;
   st.QrCodeFile = terminal_.QRcode;
+}
+
+void TmainForm::readPrinters() {
+  receipts_->line().readPrinters(this, [this](const PrinterList& l) {
+    if (!printerFromDefault_) return;
+    terminal_.printer = l.defaultName;
+    dm_.state().PrinterName = l.defaultName;
+  });
 }
 
 void TmainForm::applyPlacement() {
@@ -311,12 +332,8 @@ void TmainForm::loadReceiptTexts() {
 
 void TmainForm::probeSmsGateway() {
   smsReady_ = settings_.newsms;
-  QString user, pass;
-  auto st = dm_.conn().prepare("SELECT user, pass FROM dx LIMIT 1");
-  if (st.step()) {
-    user = QString::fromStdString(st.text(0));
-    pass = QString::fromStdString(st.text(1));
-  }
+  const bo::SmsAccount account = bo::ReadSmsAccount(dm_.conn());
+  const QString user = account.user, pass = account.pass;
   if (user.isEmpty()) {
     smsProbed_ = true;
     return;
@@ -540,14 +557,22 @@ void TmainForm::changeEvent(QEvent* e) {
 void TmainForm::HelpBtnClick() {
   ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
   form.exec();
-  if (!form.scanned().isEmpty()) parts_->salePanel->scanCode(form.scanned());
+  parts_->input->ScanAfterWindow(form.scanned());
 }
 
 void TmainForm::LockScreen() {
-  TlockForm lock(dm_, opts_.loginDialog, this);
-  lock.cover(geometry());
-  lock.exec();
+  {
+    // The till's own window (transient for it), so the desktop hands the
+    // focus back to the till when it goes.
+    TlockForm lock(dm_, opts_.loginDialog, this);
+    lock.cover(geometry());
+    lock.exec();
+  }
   status2->setText(QStringLiteral("收银员：") + dm_.state().CurrentUser);
+  // The lock's window is gone now; the desktop may have left the focus on
+  // it, or on none: the till asks for it, and the input rule places it.
+  raise();
+  activateWindow();
 }
 
 void TmainForm::ShiftHandover() {
@@ -581,10 +606,13 @@ void TmainForm::SettingBtnClick() {
   in.iniPath = iniPath_;
   in.appPath = st.AppPath;
   in.currentPrinter = st.PrinterName;
-  // The list and the default the till itself knows, so that the dialog
-  // shows what the till does.
-  in.printers = printer_->installedNames();
-  in.defaultPrinter = printer_->defaultName();
+  // The list and the default the till knows so far; the dialog reads them
+  // again on the print line, so that it shows what the till does.
+  if (const std::optional<PrinterList>& known = receipts_->line().knownPrinters()) {
+    in.printers = known->names;
+    in.defaultPrinter = known->defaultName;
+  }
+  in.printLine = &receipts_->line();
   TsettingForm form(in, this);
   // The till runs on what the dialog shows from the moment it is up.
   const TerminalSettings& o = form.openedSettings();

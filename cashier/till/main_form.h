@@ -82,8 +82,10 @@ struct TillWindowOptions {
   std::function<bool()> onlineCheck;
   std::unique_ptr<platform::SmsGateway> smsGateway;    // unset: the installed plug-in
   std::unique_ptr<platform::CustomerDisplay> display;  // unset: the serial display
-  std::unique_ptr<platform::ReceiptPrinter> printer;   // unset: the system's printers (CUPS)
+  std::shared_ptr<platform::ReceiptPrinter> printer;   // unset: the system's printers (CUPS)
   std::chrono::milliseconds receiptPictureWait{5000};  // a receipt waits this long for its QR picture
+  // A printer call (always on the task pool) unanswered this long is said in the status line.
+  std::chrono::milliseconds printWait{3000};
   // Tray icon and the global F9 key (the desktop's; tests leave them out).
   bool desktopIntegration = true;
   // Shows the login dialog over `parent` for the lock and the shift
@@ -121,6 +123,9 @@ struct TillWindowOptions {
   // The return window; none: closed without "退货". Unset: TrefundForm.
   std::function<std::optional<RefundResult>(QWidget* parent, db::Connection&, const Sale&)> refundDialog;
   HttpOptions http;  // scan payments and order uploads
+  // A key held back in a dialog to see whether a scanner is typing it is
+  // typed after this when no key follows (common/ui/scanner_run.h).
+  std::chrono::milliseconds keyEchoDelay{60};
   // 0..3 for the backup refresh after a sale (2 refreshes). Unset: random.
   std::function<int()> settleRandom;
   // The background copy of dat.db behind the start-up and after-sale
@@ -233,6 +238,8 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   // Puts a card on the sale again by its number (a held or returned sale);
   // one that no longer passes is told and the sale goes on without member.
   void ApplyCardAgain(const QString& cardId);
+  // A held count-card use back on its card; refused, the use goes.
+  void ApplyCountCardAgain(const QString& cardId, int64_t uses);
   void refundBtnClick();    // TrefundForm
   void cashboxBtnClick();   // TcashmgrForm
   void printBtnClick();     // settle and print
@@ -244,6 +251,9 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void jiesuanBtnClick();  // settle without printing this one sale
   // Stops the settle unless the payment is complete.
   bool CheckCashBeforeSettle();
+  // The sale's points, a return's at what its receipt gave; false when they
+  // could not be read (told, the settle stops).
+  [[nodiscard]] bool SettlePoints(const QDateTime& now);
   // Charges a scanned payment code when the other means asks for it; false
   // stops the settle (the reason already shown).
   bool ScanPay();
@@ -300,6 +310,7 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void probeSmsGateway();
   void applySmsProbe(const platform::SmsProbeResult& r);
   void startOnlineCheck();
+  void readPrinters();
   void applyPlacement();
   void writePlacement();
   void setSaleColumnCaptions();
@@ -325,8 +336,8 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   std::unique_ptr<platform::SmsGateway> sms_;
   // Every gateway call, the window's and the notices' on the task pool, goes through this line.
   std::shared_ptr<SmsGatewayLine> smsLine_;
-  std::unique_ptr<platform::ReceiptPrinter> printer_;
   std::unique_ptr<TillReceipts> receipts_;
+  bool printerFromDefault_ = false;  // the INI names no printer: the default queue is the till's
   std::unique_ptr<platform::CustomerDisplay> display_;
   std::unique_ptr<PushClient> push_;
   std::unique_ptr<platform::GlobalHotKey> hotKey_;

@@ -67,9 +67,57 @@ void PaymentPanel::clearPayment() {
   kafuEdit->setEnabled(false);
 }
 
+Money StoredBackRoomOf(db::Connection& conn, const Sale& sale) {
+  if (!sale.ismember) return Money();
+  // A refund goes back onto the card only for a receipt the card paid, and
+  // only up to what it paid; the rest (or all of it) is cash.
+  try {
+    return StoredBackRoom(conn, ReturnedReceipts(sale.lines), sale.card_id);
+  } catch (const db::DbError& e) {
+    // Unread, nothing is proposed: the refund is cash, as the box shows.
+    qCWarning(lcTill) << "stored value of the returned receipts not read:" << e.what();
+  }
+  return Money();
+}
+
+Money PaymentPanel::proposedStored() const {
+  const Sale& sale = parts_.sale;
+  const Money room = due().isNegative() ? StoredBackRoomOf(parts_.dm.conn(), sale) : Money();
+  return StoredPartProposal(due(), other(), sale.kayuE, room);
+}
+
+void PaymentPanel::SetStoredBox(Money m) { SetBox(kafuEdit, m); }
+
+// A part going back onto the card: no more than the refund, nor than the
+// receipts' stored parts leave (the save checks both again).
+std::optional<const char*> PaymentPanel::storedBackRefusal() const {
+  const Money stored = this->stored();
+  if (!stored.isNegative()) return std::nullopt;
+  if (-stored > -due()) return kStoredBackAboveRefund;
+  if (stored < proposedStored()) return kStoredBackAboveOrder;
+  return std::nullopt;
+}
+
+void PaymentPanel::refuseStored(const char* why) {
+  storedRefused_ = true;
+  // Nothing is paid from the card that it may not pay: the box goes back to
+  // what it proposes, and the cashier reads why.
+  SetBox(kafuEdit, kafuEdit->isEnabled() ? proposedStored() : Money());
+  parts_.window.setStatus1(QString::fromUtf8(why));
+  parts_.shell.EntryStage = 2;
+  if (changeMoneyEdit->text() != QStringLiteral("0")) changeMoneyEdit->clear();
+  if (kafuEdit->isEnabled()) {
+    kafuEdit->setFocus();
+    kafuEdit->selectAll();
+  } else {
+    receivemoneyEdit->setFocus();
+  }
+}
+
 bool PaymentPanel::CheckPayment() {
   Sale& sale = parts_.sale;
   syncPayBoxes(sale);
+  storedRefused_ = false;
   const bool fixed = parts_.shell.charge.paid();
   const PaymentCheck c = till::CheckPayment(sale.pay, due(), !sale.lines.empty());
   if (c.focusBarcode) {
@@ -84,6 +132,14 @@ bool PaymentPanel::CheckPayment() {
     receivemoneyEdit->selectAll();
     parts_.shell.EntryStage = 2;
     if (changeMoneyEdit->text() != QStringLiteral("0")) changeMoneyEdit->clear();
+    return false;
+  }
+  // What the card pays, with the other means as they will stand.
+  const Money otherPaid = c.resetOther && !fixed ? Money() : other();
+  std::optional<const char*> why = StoredPartRefusal(stored(), due(), otherPaid);
+  if (!why) why = storedBackRefusal();
+  if (why) {
+    refuseStored(*why);
     return false;
   }
   Money change = *c.change;
@@ -116,23 +172,7 @@ void PaymentPanel::receivemoneyEditKeyPress() {
   const Money d = due();
   receivemoneyEdit->setText(QStringLiteral("0"));
   if (sale.ismember) {
-    const Money balance = sale.kayuE;
-    if (d.isNegative()) {
-      // A refund goes back onto the card only for a receipt the card paid,
-      // and only up to what it paid; the rest (or all of it) is cash.
-      Money room;
-      if (kafuEdit->isEnabled()) {
-        try {
-          room = StoredBackRoom(parts_.dm.conn(), ReturnedReceipts(sale.lines), sale.card_id);
-        } catch (const db::DbError& e) {
-          // Unread, nothing is proposed: the refund is cash, as the box shows.
-          qCWarning(lcTill) << "stored value of the returned receipts not read:" << e.what();
-        }
-      }
-      SetBox(kafuEdit, StoredBackProposal(room, d));
-    } else {
-      SetBox(kafuEdit, d < balance && balance > Money() ? d : balance);
-    }
+    SetBox(kafuEdit, kafuEdit->isEnabled() ? proposedStored() : Money());
     if (kafuEdit->isEnabled()) {
       kafuEdit->setFocus();
     } else if (yinlianEdit->isEnabled()) {
@@ -167,7 +207,12 @@ void PaymentPanel::kafuEditExit() {
   const Money balance = parts_.sale.kayuE;
   if (stored() > balance) {
     SetBox(kafuEdit, balance);
-    parts_.window.setStatus2(QString::fromUtf8(kStoredAboveBalance));
+    parts_.window.setStatus1(QString::fromUtf8(kStoredAboveBalance));
+  }
+  // Above the amount due, or off the card on a refund: the proposal again.
+  if (const auto why = StoredPartRefusal(stored(), due(), Money())) {
+    SetBox(kafuEdit, proposedStored());
+    parts_.window.setStatus1(QString::fromUtf8(*why));
   }
 }
 

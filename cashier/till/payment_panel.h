@@ -4,6 +4,7 @@
 // discount button and the settle buttons. The customer display follows the
 // amount due, the cash and the change.
 #include <QObject>
+#include <optional>
 
 #include "cashier/sale/sale_line.h"
 #include "cashier/settle/scan_pay.h"
@@ -20,9 +21,18 @@ namespace shop::ui {
 class MoneyEdit;
 }
 
+namespace shop::db {
+class Connection;
+}
+
 namespace shop::till {
 
 struct TillParts;
+
+// What a refund of the sale may put back onto its card (StoredBackRoom of
+// its return lines' receipts); 0 without a card, or when it cannot be read
+// (logged: the refund is then cash).
+Money StoredBackRoomOf(db::Connection& conn, const Sale& sale);
 
 class PaymentPanel : public QObject {
   Q_OBJECT
@@ -64,6 +74,12 @@ class PaymentPanel : public QObject {
   void receivemoneyEditKeyPress();  // Enter in the cash box
   void yinlianEditEnter();          // the other-means box took the focus
   void kafuEditExit();              // the stored-value box lost it
+  // The last payment check refused what the card pays (its status says why).
+  bool storedRefused() const { return storedRefused_; }
+  // What the stored-value box proposes now (StoredPartProposal).
+  Money proposedStored() const;
+  // The box back to the proposal after the save refused its value.
+  void resetStoredToProposal() { SetStoredBox(proposedStored()); }
   void changeMoneyEditChange(const QString& text);
   // The keys of the other-means and stored-value boxes: true when taken.
   bool ControlKeyPress(QObject* target, QKeyEvent* e);
@@ -88,7 +104,11 @@ class PaymentPanel : public QObject {
   QWidget* buildTotals(QWidget* parent);
   void buildPayGrid(QWidget* pay, QVBoxLayout* into);
   bool eventFilter(QObject* o, QEvent* e) override;
+  void refuseStored(const char* why);
+  std::optional<const char*> storedBackRefusal() const;
+  void SetStoredBox(Money m);
   bool modeDialogOpen_ = false;
+  bool storedRefused_ = false;
 
   TillParts& parts_;
 

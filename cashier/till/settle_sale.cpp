@@ -56,7 +56,9 @@ bool TmainForm::CheckCashBeforeSettle() {
   const bool noCash = pay.cashEmpty();
   if (pay.CheckPayment() && shell_.EntryStage == 3) return true;
   // The settle key did nothing: the status line says why.
-  if (noLines) {
+  if (pay.storedRefused()) {
+    // The check has said what the card may not pay.
+  } else if (noLines) {
     status1->setText(QStringLiteral("没有商品，无法结算"));
   } else if (noCash) {
     status1->setText(QStringLiteral("请输入现金收款金额后再结算"));
@@ -173,7 +175,7 @@ bool TmainForm::ChargeScan(const std::string& mode) {
   const QString m = ToQString(mode);
   PaymentPanel& pay = *parts_->paymentPanel;
   const Money amount = pay.other();
-  const auto code = ui::InputText(m, ToQString(ScanPrompt(mode)));
+  const auto code = ui::InputCode(m, ToQString(ScanPrompt(mode)));
   const QString authCode = code ? code->trimmed() : QString();
   if (authCode.isEmpty()) {
     FailScanPay(m);
@@ -285,12 +287,24 @@ void TmainForm::Settle(bool printing) {
 
   parts_->paymentPanel->setSettleEnabled(false);
   const QDateTime now = CurrentClock().nowLocal();
-  if (sale_.ismember) ComputeSalePoints(sale_, settings_.sale, now.date());
+  if (sale_.ismember && !SettlePoints(now)) return;
   BuiltOrder order;
   SavedOrder saved;
   if (!SaveSettledOrder(SettleOrderInput(now), now, order, saved)) return;
   // Saved: nothing below may stop the settle or save the sale again.
   FinishSettle(order, saved, printing, now);
+}
+
+// The points of the sale, a return's at what its receipt gave the card.
+bool TmainForm::SettlePoints(const QDateTime& now) {
+  try {
+    ComputeSettlePoints(dm_.conn(), sale_, settings_.sale, now.date());
+    return true;
+  } catch (const db::DbError& e) {
+    parts_->paymentPanel->setSettleEnabled(true);
+    ui::ShowErrorBox(ToQString(OrderSaveErrorText(e)));
+  }
+  return false;
 }
 
 // An other-means amount without its mode would count as nothing: ask first.
@@ -349,7 +363,16 @@ bool TmainForm::SaveSettledOrder(const OrderInput& in, const QDateTime& now, Bui
     pay.setSettleEnabled(true);
     status1->clear();
     // Our own refusal keeps its words; anything else is mapped.
-    ui::ShowErrorBox(QString::fromStdString(db::ErrorMessage(e)));
+    QString text = QString::fromStdString(db::ErrorMessage(e));
+    if (e.balanceNow) {
+      // The card's balance changed since it was read: the till shows it now,
+      // beside the refusal, and proposes what it allows.
+      sale_.kayuE = *e.balanceNow;
+      parts_->memberPanel->showBalance();
+      pay.resetStoredToProposal();
+      text += QStringLiteral("（卡内余额：%1）").arg(ToQString(e.balanceNow->text2()));
+    }
+    ui::ShowErrorBox(text);
   } catch (const db::DbError& e) {
     pay.setSettleEnabled(true);
     status1->clear();
@@ -381,7 +404,7 @@ void TmainForm::FinishSettle(const BuiltOrder& order, const SavedOrder& saved, b
   RunSettleSteps(ctx);
   QString note = status1->text();
   // No receipt printer, no drawer to kick: the receipt's step has said so.
-  if (ctx.print && !terminal_.printer.trimmed().isEmpty()) {
+  if (ctx.print && receipts().hasPrinter()) {
     status1->clear();
     OpenCashDrawer(SettleDrawerReason(shell_.OrderNo));
     if (note.isEmpty()) note = status1->text();
@@ -474,7 +497,7 @@ void TmainForm::Timer3Timer() {
     ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
     form.setWindowTitle(QStringLiteral("帮助"));
     form.exec();
-    if (!form.scanned().isEmpty()) parts_->salePanel->scanCode(form.scanned());
+    parts_->input->ScanAfterWindow(form.scanned());
   }
   ResendOrders();
 }
@@ -488,7 +511,8 @@ void TmainForm::ResendOrders() {
 
 TillReceipts& TmainForm::receipts() {
   const TillState& st = dm_.state();
-  receipts_->setPrinting({st.PrinterName, st.LogoFile, st.QrCodeFile});
+  receipts_->setPrinting({st.PrinterName, st.LogoFile, st.QrCodeFile,
+                          printerFromDefault_ && !receipts_->line().knownPrinters()});
   return *receipts_;
 }
 

@@ -1,13 +1,16 @@
 #include "tests/support/fake_printer.h"
 
-namespace shop::test {
-namespace {
+#include <QCoreApplication>
+#include <QThread>
 
-class Job : public platform::PrintJob {
+namespace shop::test {
+
+class FakePrintJob : public platform::PrintJob {
  public:
-  Job(FakePrinter& p, size_t index, platform::PageMetrics metrics)
+  FakePrintJob(FakePrinter& p, size_t index, platform::PageMetrics metrics)
       : p_(p), index_(index), metrics_(metrics) {}
-  ~Job() override {
+  ~FakePrintJob() override {
+    std::lock_guard lock(p_.mutex_);
     FakeJob& j = job();
     if (!j.finished) j.aborted = true;
   }
@@ -38,15 +41,20 @@ class Job : public platform::PrintJob {
     FakeDrawOp op;
     op.kind = FakeDrawOp::Kind::NewPage;
     if (!add(std::move(op))) return false;
+    std::lock_guard lock(p_.mutex_);
     ++job().pages;
     return true;
   }
   bool finish() override {
+    std::lock_guard lock(p_.mutex_);
     if (!error_.isEmpty() || job().aborted) return false;
     job().finished = true;
     return true;
   }
-  void abort() override { job().aborted = true; }
+  void abort() override {
+    std::lock_guard lock(p_.mutex_);
+    job().aborted = true;
+  }
   QString error() const override { return error_; }
 
  private:
@@ -58,6 +66,7 @@ class Job : public platform::PrintJob {
       return false;
     }
     ++calls_;
+    std::lock_guard lock(p_.mutex_);
     job().ops.push_back(std::move(op));
     return true;
   }
@@ -68,8 +77,6 @@ class Job : public platform::PrintJob {
   int calls_ = 0;
   QString error_;
 };
-
-}  // namespace
 
 QString FakeDrawOp::describe() const {
   switch (kind) {
@@ -107,7 +114,51 @@ int FakeJob::imageCount() const {
 
 FakePrinter::FakePrinter() = default;
 
+void FakePrinter::hang() {
+  std::lock_guard lock(mutex_);
+  hung_ = true;
+}
+
+void FakePrinter::release() {
+  {
+    std::lock_guard lock(mutex_);
+    hung_ = false;
+  }
+  released_.notify_all();
+}
+
+int FakePrinter::blockedCalls() const {
+  std::lock_guard lock(mutex_);
+  return blocked_;
+}
+
+int FakePrinter::windowThreadCalls() const {
+  std::lock_guard lock(mutex_);
+  return windowThreadCalls_;
+}
+
+void FakePrinter::gate() {
+  std::unique_lock lock(mutex_);
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) ++windowThreadCalls_;
+  ++blocked_;
+  released_.wait(lock, [this] { return !hung_; });
+  --blocked_;
+}
+
+QStringList FakePrinter::installedNames() {
+  gate();
+  return names;
+}
+
+QString FakePrinter::defaultName() {
+  gate();
+  return defaultPrinter;
+}
+
 std::unique_ptr<platform::PrintJob> FakePrinter::beginJob(const QString& printerName, QString* error) {
+  gate();
+  std::lock_guard lock(mutex_);
   ++startAttempts;
   if (failAtStart || !names.contains(printerName)) {
     *error = failAtStart ? failure : QStringLiteral("未找到打印机") + printerName;
@@ -116,7 +167,7 @@ std::unique_ptr<platform::PrintJob> FakePrinter::beginJob(const QString& printer
   FakeJob j;
   j.printer = printerName;
   jobs.push_back(std::move(j));
-  return std::make_unique<Job>(*this, jobs.size() - 1, page);
+  return std::make_unique<FakePrintJob>(*this, jobs.size() - 1, page);
 }
 
 std::unique_ptr<platform::PrintJob> FakePrinter::beginSizedJob(const QString& printerName,
@@ -124,16 +175,19 @@ std::unique_ptr<platform::PrintJob> FakePrinter::beginSizedJob(const QString& pr
   std::unique_ptr<platform::PrintJob> plain = beginJob(printerName, error);
   if (!plain) return nullptr;
   plain.reset();
+  std::lock_guard lock(mutex_);
   FakeJob& j = jobs.back();
   j.aborted = false;
   j.pageMm = pageMm;
   platform::PageMetrics m = page;
   m.width = static_cast<int>(pageMm.width() * m.dpi / 25.4);
   m.height = static_cast<int>(pageMm.height() * m.dpi / 25.4);
-  return std::make_unique<Job>(*this, jobs.size() - 1, m);
+  return std::make_unique<FakePrintJob>(*this, jobs.size() - 1, m);
 }
 
 bool FakePrinter::printRaw(const QString& printerName, const QByteArray& bytes, QString* error) {
+  gate();
+  std::lock_guard lock(mutex_);
   if (failRaw || !names.contains(printerName)) {
     *error = failure;
     return false;
@@ -143,12 +197,19 @@ bool FakePrinter::printRaw(const QString& printerName, const QByteArray& bytes, 
 }
 
 int FakePrinter::printedCount() const {
+  std::lock_guard lock(mutex_);
   int n = 0;
   for (const FakeJob& j : jobs) n += j.finished ? 1 : 0;
   return n;
 }
 
+int FakePrinter::rawCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(rawJobs.size());
+}
+
 const FakeJob* FakePrinter::lastPrinted() const {
+  std::lock_guard lock(mutex_);
   for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
     if (it->finished) return &*it;
   return nullptr;

@@ -1,12 +1,21 @@
 #pragma once
 // A print target that records instead of printing: every job's draw
 // operations (text, position, font, pictures, page breaks) and every raw job's
-// bytes. It can refuse to begin a job or fail after a number of drawing calls.
-// Text is measured with the monospaced width model (ModelTextWidth).
+// bytes. It can refuse to begin a job or fail after a number of drawing calls,
+// and hang like a print server that never answers: from hang() on, every call
+// blocks until release(). Text is measured with the monospaced width model
+// (ModelTextWidth).
+//
+// The till calls it from the task pool, one call at a time: the records and
+// the counts below are safe to read while a call runs; read `jobs` and
+// `rawJobs` themselves once the till's printing is idle.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/receipt_printer.h"
@@ -59,17 +68,38 @@ class FakePrinter : public platform::ReceiptPrinter {
   std::vector<FakeRawJob> rawJobs;
   int startAttempts = 0;
 
-  QStringList installedNames() override { return names; }
-  QString defaultName() override { return defaultPrinter; }
+  // Every call from now on blocks until release() (also those under way
+  // when hang() is called do not, they are past the gate).
+  void hang();
+  void release();
+  // Calls blocked in hang() right now.
+  int blockedCalls() const;
+  // Calls made on the application's main (window) thread since the start.
+  int windowThreadCalls() const;
+
+  QStringList installedNames() override;
+  QString defaultName() override;
   std::unique_ptr<platform::PrintJob> beginJob(const QString& printerName, QString* error) override;
   // Records the page size; the job's page is that size at the printer's dpi.
   std::unique_ptr<platform::PrintJob> beginSizedJob(const QString& printerName, const QSizeF& pageMm,
                                                     QString* error) override;
   bool printRaw(const QString& printerName, const QByteArray& bytes, QString* error) override;
 
-  // Jobs that were finished (printed).
+  // Jobs that were finished (printed), raw jobs taken.
   int printedCount() const;
+  int rawCount() const;
   const FakeJob* lastPrinted() const;
+
+ private:
+  friend class FakePrintJob;
+  // Each call passes here first: it notes the thread and waits out a hang.
+  void gate();
+
+  mutable std::mutex mutex_;  // the records and the hang
+  std::condition_variable released_;
+  bool hung_ = false;
+  int blocked_ = 0;
+  int windowThreadCalls_ = 0;
 };
 
 }  // namespace shop::test

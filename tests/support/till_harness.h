@@ -55,7 +55,7 @@ class TillHarness {
     auto display = std::make_unique<FakeSerialPort>();
     this->display = display.get();
     o.display = std::move(display);
-    auto fakePrinter = std::make_unique<FakePrinter>();
+    auto fakePrinter = std::make_shared<FakePrinter>();
     // A machine without a default queue, unless a test names one.
     fakePrinter->defaultPrinter.clear();
     printer = fakePrinter.get();
@@ -78,7 +78,7 @@ class TillHarness {
   std::unique_ptr<till::TDM> dm;
   FakeSmsGateway* sms = nullptr;      // owned by the window made last
   FakeSerialPort* display = nullptr;  // owned by the window made last
-  FakePrinter* printer = nullptr;     // owned by the window made last
+  FakePrinter* printer = nullptr;     // owned by the window made last (and a call under way)
   std::vector<QString> dialogsShown;  // objectName of each window the till opened
   bool runTillDialogs = false;        // show them modally (the test closes them from a timer)
 };

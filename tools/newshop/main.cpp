@@ -50,9 +50,9 @@ void AddSampleOrders(const std::string& path) {
           id, l.barcode, l.amount, subtotal, st.getInt(0));
     }
     conn.exec(
-        "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
-        "yinlian, cash, send, weixin, zhifb, ticheng, wxtransfer, alitransfer) "
-        "VALUES (?, '', ?, ?, ?, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0)",
+        R"(INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id,
+             order_date, yinlian, cash, send, weixin, zhifb, ticheng, wxtransfer, alitransfer)
+           VALUES (?, '', ?, ?, ?, 0, ?, 0, ?, 0, 0, 0, 0, 0, 0))",
         id, cost, total, seller, date, total);
   };
   order(1, 9, "管理员", {{"6901234567892", 2}, {"6902345678901", 1}});
@@ -64,9 +64,9 @@ void AddSampleOrders(const std::string& path) {
       "VALUES ('8001', 100, '管理员', ?, '', 10)",
       czDate);
   conn.exec(
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, "
-      "cash, "
-      "send, weixin, zhifb) VALUES (?, '0', 0, 100, 0, ?, 0, 100, 0, 0, 0)",
+      R"(INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date,
+           yinlian, cash, send, weixin, zhifb)
+         VALUES (?, '0', 0, 100, 0, ?, 0, 100, 0, 0, 0))",
       shop::db::OrderNo(czAt), czDate);
   conn.exec(
       "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'cz', 1, 100, -3)",

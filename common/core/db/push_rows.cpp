@@ -39,13 +39,15 @@ std::optional<int64_t> InsertAppGoods(Connection& conn, const AppGoodsAddPush& g
     return std::nullopt;
   if (ifaddup) {
     conn.exec(
-        "INSERT INTO goods (barcode, goods_no, guige, name, price, price2, amount, class_name, in_date, "
-        "ifdis, ifaddup, hide) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, -1, ?, 0)",
+        R"(INSERT INTO goods (barcode, goods_no, guige, name, price, price2, amount, class_name,
+             in_date, ifdis, ifaddup, hide)
+           VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, -1, ?, 0))",
         g.barcode, g.goodsNo, g.guige, g.name, g.price, g.price2, g.amount, inDate, *ifaddup);
   } else {
     conn.exec(
-        "INSERT INTO goods (barcode, goods_no, guige, name, price, price2, amount, class_name, in_date, "
-        "ifdis, hide) VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, -1, 0)",
+        R"(INSERT INTO goods (barcode, goods_no, guige, name, price, price2, amount, class_name,
+             in_date, ifdis, hide)
+           VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, -1, 0))",
         g.barcode, g.goodsNo, g.guige, g.name, g.price, g.price2, g.amount, inDate);
   }
   const int64_t id = conn.lastInsertRowid();

@@ -18,31 +18,32 @@
 namespace shop::db {
 
 const char* const kCreateServices =
-    "CREATE TABLE services (ser_id integer PRIMARY KEY, sername varchar(20), isuse integer DEFAULT 0, "
-    "todate timestamp, level integer DEFAULT 0, fee Double DEFAULT 0, usecount Double DEFAULT 0, "
-    "maxcount Double DEFAULT 0, url varchar(50))";
+    R"(CREATE TABLE services (ser_id integer PRIMARY KEY, sername varchar(20), isuse integer DEFAULT 0,
+         todate timestamp, level integer DEFAULT 0, fee Double DEFAULT 0, usecount Double DEFAULT 0,
+         maxcount Double DEFAULT 0, url varchar(50)))";
 const char* const kCreateGoodsPrice =
-    "CREATE TABLE goods_price (p_id integer PRIMARY KEY AUTOINCREMENT, goods_id integer, "
-    "price double DEFAULT 0, price2 double DEFAULT 0, from_time varchar(10) NOT NULL, "
-    "to_time varchar(10) NOT NULL)";
+    R"(CREATE TABLE goods_price (p_id integer PRIMARY KEY AUTOINCREMENT, goods_id integer,
+         price double DEFAULT 0, price2 double DEFAULT 0, from_time varchar(10) NOT NULL,
+         to_time varchar(10) NOT NULL))";
 const char* const kCreateExtrapay =
-    "CREATE TABLE extrapay (eid integer PRIMARY KEY AUTOINCREMENT, name varchar(20), pay Double DEFAULT 0, "
-    "payfrom varchar(10), register varchar(10), registime timestamp, remark varchar(50))";
+    R"(CREATE TABLE extrapay (eid integer PRIMARY KEY AUTOINCREMENT, name varchar(20),
+         pay Double DEFAULT 0, payfrom varchar(10), register varchar(10), registime timestamp,
+         remark varchar(50)))";
 const char* const kCreateMemberDetail =
-    "CREATE TABLE member_detail (id Integer PRIMARY KEY AUTOINCREMENT, card_id varchar(20), goods_id "
-    "integer, "
-    "soldtime timestamp, seller varchar(10), sold double DEFAULT 1, amount double DEFAULT 0, "
-    "remark varchar(50))";
+    R"(CREATE TABLE member_detail (id Integer PRIMARY KEY AUTOINCREMENT, card_id varchar(20),
+         goods_id integer, soldtime timestamp, seller varchar(10), sold double DEFAULT 1,
+         amount double DEFAULT 0, remark varchar(50)))";
 const char* const kCreateCardBatch =
-    "CREATE TABLE card_batch (id Integer PRIMARY KEY AUTOINCREMENT, type_id integer, mbatch varchar(10), "
-    "createdate timestamp, remark varchar(50), CONSTRAINT batch_uk1 UNIQUE(mbatch))";
+    R"(CREATE TABLE card_batch (id Integer PRIMARY KEY AUTOINCREMENT, type_id integer,
+         mbatch varchar(10), createdate timestamp, remark varchar(50),
+         CONSTRAINT batch_uk1 UNIQUE(mbatch)))";
 const char* const kCreateCardGift =
-    "CREATE TABLE card_gift (id Integer PRIMARY KEY AUTOINCREMENT, mbatch varchar(10), goods_id integer, "
-    "amount double DEFAULT 1, CONSTRAINT gift_uk1 UNIQUE(mbatch, goods_id))";
+    R"(CREATE TABLE card_gift (id Integer PRIMARY KEY AUTOINCREMENT, mbatch varchar(10),
+         goods_id integer, amount double DEFAULT 1, CONSTRAINT gift_uk1 UNIQUE(mbatch, goods_id)))";
 const char* const kCreateTejia =
-    "CREATE TABLE tejia (tid integer PRIMARY KEY AUTOINCREMENT, goods_id integer, mtype_id integer DEFAULT "
-    "0, "
-    "tprice double DEFAULT 0, CONSTRAINT tejia_uk1 UNIQUE(goods_id, mtype_id))";
+    R"(CREATE TABLE tejia (tid integer PRIMARY KEY AUTOINCREMENT, goods_id integer,
+         mtype_id integer DEFAULT 0, tprice double DEFAULT 0,
+         CONSTRAINT tejia_uk1 UNIQUE(goods_id, mtype_id)))";
 
 namespace {
 

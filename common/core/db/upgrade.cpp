@@ -73,8 +73,8 @@ bool PerStartChecksPass(Connection& conn) {
   return CheckField(conn, "shop_info", "checkdate") && ReadMarker(conn) == kSchemaMarker &&
          CheckField(conn, "member", "wxcardid") && CheckField(conn, "member", "wxnickname") &&
          CheckField(conn, "member", "wxheadpic") && CheckField(conn, "member", "openid") &&
-         CheckField(conn, "order_detail", "return_of") && LookupIndexesPresent(conn) &&
-         ChangeMarksPresent(conn);
+         CheckField(conn, "order_detail", "return_of") && CheckField(conn, "order_detail", "jifen") &&
+         LookupIndexesPresent(conn) && ChangeMarksPresent(conn);
 }
 
 }  // namespace
@@ -152,6 +152,9 @@ bool PrepareShopDatabase(Connection& conn) {
   CheckField(conn, "member", "openid", AddColumnSql("member", "openid", "varchar(40)"));
   // A return line names the receipt it takes goods back from.
   CheckField(conn, "order_detail", "return_of", AddColumnSql("order_detail", "return_of", "text"));
+  // The points a line gave its card, so a return takes back what its receipt
+  // gave (NULL on lines saved before).
+  CheckField(conn, "order_detail", "jifen", AddColumnSql("order_detail", "jifen", "real"));
   // Older files lack the indexes the till's look-ups need.
   CreateLookupIndexes(conn);
   // Readers that keep figures learn of every later write from the marks; an

@@ -318,7 +318,9 @@ std::string WithoutQuery(const std::string& url) {
   return out;
 }
 
-std::string GetBytes(const std::string& url, const HttpOptions& o, SteadyClock::time_point deadline) {
+// A GET of the address within the deadline, redirects followed; both paths
+// of HttpGet and HttpGetBytes start from it.
+Request GetRequest(const std::string& url, const HttpOptions& o, SteadyClock::time_point deadline) {
   Request r;
   r.url = url;
   r.deadline = deadline;
@@ -327,6 +329,11 @@ std::string GetBytes(const std::string& url, const HttpOptions& o, SteadyClock::
   r.idleTimeout = o.getTimeout;
   r.cap = o.maxReplyBytes;
   r.caFile = o.caFile;
+  return r;
+}
+
+// The body of a 2xx reply; empty for anything else.
+std::string ReplyBody(const Request& r) {
   Result res = Perform(r);
   if (!res.ok) return {};
   return std::move(res.body);
@@ -336,7 +343,7 @@ std::string GetBytes(const std::string& url, const HttpOptions& o, SteadyClock::
 
 std::string HttpGetBytes(const std::string& url, const HttpOptions& options) {
   try {
-    return GetBytes(url, options, SteadyClock::now() + options.getTimeout);
+    return ReplyBody(GetRequest(url, options, SteadyClock::now() + options.getTimeout));
   } catch (...) {
     // The caller sees no reply, as for a failed transfer; the log keeps why.
     qCWarning(lcNet) << "request failed:" << CurrentExceptionText();
@@ -348,21 +355,13 @@ std::string HttpGet(const std::string& url, const HttpOptions& options) {
   try {
     // Both attempts together stay within the caller's one time-out.
     const SteadyClock::time_point deadline = SteadyClock::now() + options.getTimeout;
-    std::string bytes = GetBytes(url, options, deadline);
+    std::string bytes = ReplyBody(GetRequest(url, options, deadline));
     if (bytes.empty() && Remaining(deadline).count() > 0) {
       // Second path: a fresh request that no cache on the way may answer.
-      Request r;
-      r.url = url;
-      r.deadline = deadline;
-      r.agent = "Tenvoapp";
-      r.noCache = true;
-      r.followRedirects = true;
-      r.connectTimeout = options.getTimeout;
-      r.idleTimeout = options.getTimeout;
-      r.cap = options.maxReplyBytes;
-      r.caFile = options.caFile;
-      Result res = Perform(r);
-      if (res.ok) bytes = std::move(res.body);
+      Request fresh = GetRequest(url, options, deadline);
+      fresh.agent = "Tenvoapp";
+      fresh.noCache = true;
+      bytes = ReplyBody(fresh);
     }
     return GbkToUtf8(bytes);
   } catch (...) {

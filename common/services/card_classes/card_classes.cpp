@@ -84,9 +84,11 @@ std::vector<CardClassChoice> CardClassChoices(db::Connection& conn) {
 CardClassUse CardClassUses(db::Connection& conn, int64_t rowid) {
   CardClassUse use;
   auto st = conn.prepare(
-      "SELECT (SELECT count(*) FROM member WHERE mtype = m.mtype), "
-      "(SELECT count(*) FROM card_batch WHERE type_id = m.type_id), "
-      "(SELECT count(*) FROM tejia WHERE mtype_id = m.type_id), m.mtype FROM mtype m WHERE m.rowid = ?");
+      R"(SELECT (SELECT count(*) FROM member WHERE mtype = m.mtype),
+           (SELECT count(*) FROM card_batch WHERE type_id = m.type_id),
+           (SELECT count(*) FROM tejia WHERE mtype_id = m.type_id), m.mtype
+         FROM mtype m
+         WHERE m.rowid = ?)");
   st.bind(1, rowid);
   if (!st.step()) return use;
   use.cards = st.getInt(0);
@@ -166,29 +168,43 @@ QDate StoredDate(const std::string& text) {
   return QDate::fromString(QString::fromStdString(text.substr(0, 10)), QLatin1String(kClassDateFormat));
 }
 
+DoublePointsDays ReadDoublePointsDays(db::Connection& conn) {
+  DoublePointsDays d;
+  auto st = conn.prepare(
+      "SELECT holidaydouble, holidayfrom, holidayto, birthdouble FROM setting ORDER BY rowid LIMIT 1");
+  if (!st.step()) return d;
+  d.holidayDouble = db::FlagIsYes(st.text(0));
+  d.holiday = {StoredDate(st.text(1)), StoredDate(st.text(2))};
+  d.birthDouble = db::FlagIsYes(st.text(3));
+  return d;
+}
+
+ColumnValues DoublePointsColumns(const DoublePointsDays& d) {
+  auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
+  return {{"holidaydouble", flag(d.holidayDouble)},
+          {"holidayfrom", DateColumnValue(d.holiday.from)},
+          {"holidayto", DateColumnValue(d.holiday.to)},
+          {"birthdouble", flag(d.birthDouble)}};
+}
+
 PointsSettings ReadPointsSettings(db::Connection& conn) {
   PointsSettings s;
-  auto st = conn.prepare(
-      "SELECT discount_policy, holidaydouble, holidayfrom, holidayto, birthdouble FROM setting ORDER BY "
-      "rowid "
-      "LIMIT 1");
+  auto st = conn.prepare("SELECT discount_policy FROM setting ORDER BY rowid LIMIT 1");
   if (!st.step()) return s;
   s.discountPolicy = db::FlagIsYes(st.text(0));
-  s.holidayDouble = db::FlagIsYes(st.text(1));
-  s.holiday = {StoredDate(st.text(2)), StoredDate(st.text(3))};
-  s.birthDouble = db::FlagIsYes(st.text(4));
+  const DoublePointsDays d = ReadDoublePointsDays(conn);
+  s.holidayDouble = d.holidayDouble;
+  s.holiday = d.holiday;
+  s.birthDouble = d.birthDouble;
   return s;
 }
 
 namespace {
 
 ColumnValues PointsColumns(const PointsSettings& s) {
-  auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
-  return {{"discount_policy", flag(s.discountPolicy)},
-          {"holidaydouble", flag(s.holidayDouble)},
-          {"holidayfrom", DateColumnValue(s.holiday.from)},
-          {"holidayto", DateColumnValue(s.holiday.to)},
-          {"birthdouble", flag(s.birthDouble)}};
+  ColumnValues c = DoublePointsColumns({s.holidayDouble, s.holiday, s.birthDouble});
+  c.emplace(c.begin(), "discount_policy", db::Value(int64_t{db::FlagValue(s.discountPolicy)}));
+  return c;
 }
 
 SaveResult WritePointsSettings(db::Connection& conn, const PointsSettings* before, const PointsSettings& s) {

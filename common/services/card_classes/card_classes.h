@@ -11,6 +11,7 @@
 
 #include "common/core/db/connection.h"
 #include "common/core/db/row_edit.h"
+#include "common/services/shared/row_changes.h"
 #include "common/services/shared/save_result.h"
 
 namespace shop::bo {
@@ -80,6 +81,17 @@ struct HolidayPeriod {
 QDate StoredDate(const std::string& text);
 // A date as the setting row stores it ("yyyy-MM-dd"; NULL for an invalid one).
 db::Value DateColumnValue(const QDate& d);
+
+// The double-points days of the setting row, as the points dialog and the
+// promotions page both show them.
+struct DoublePointsDays {
+  bool holidayDouble = false;  // holidaydouble
+  HolidayPeriod holiday;       // holidayfrom, holidayto
+  bool birthDouble = false;    // birthdouble
+};
+DoublePointsDays ReadDoublePointsDays(db::Connection& conn);
+// The same four columns as both save them (a flag -1 or 0, an invalid date NULL).
+ColumnValues DoublePointsColumns(const DoublePointsDays& d);
 
 struct PointsSettings {
   bool discountPolicy = false;  // discount_policy

@@ -19,9 +19,9 @@ db::Value TextOrNull(const QString& s) { return s.isEmpty() ? db::Value(db::Null
 const QString kGoodsDateFormat = QStringLiteral("yyyy-MM-dd");
 
 const char* const kRecordColumns =
-    "SELECT goods_id, g_type, hide, barcode, goods_no, name, guige, unit, class_name, ticheng, remark, "
-    "costprice, "
-    "price, price2, amount, sold, addup_rate, ifdis FROM goods ";
+    R"(SELECT goods_id, g_type, hide, barcode, goods_no, name, guige, unit, class_name, ticheng, remark,
+         costprice, price, price2, amount, sold, addup_rate, ifdis
+       FROM goods )";
 
 GoodsRecord ReadRecord(const db::Statement& st) {
   GoodsRecord r;
@@ -234,7 +234,11 @@ bool IsBuiltInId(int64_t goodsId) { return goodsId == -2 || goodsId == -3; }
 // ---- one row ----
 
 std::optional<GoodsRecord> FindGoods(db::Connection& conn, int64_t goodsId) {
-  db::Statement st = conn.prepare(std::string(kRecordColumns) + "WHERE goods_id = ?");
+  // Appended in place: moving the temporary of std::string(kRecordColumns) + "…"
+  // draws a false -Warray-bounds from GCC 12 at -O2.
+  std::string sql = kRecordColumns;
+  sql += "WHERE goods_id = ?";
+  db::Statement st = conn.prepare(sql);
   st.bind(1, goodsId);
   if (!st.step()) return std::nullopt;
   return ReadRecord(st);
@@ -312,9 +316,8 @@ SaveResult SaveGoodsEdit(db::Connection& conn, const GoodsEdit& e, const QDate& 
 
   db::Transaction t(conn);
   std::string sql =
-      "UPDATE goods SET class_name = ?, addup_rate = ?, name = ?, goods_no = ?, price = ?, price2 = ?, "
-      "amount = ?, "
-      "sold = ?, guige = ?, ticheng = ?, remark = ?, ifdis = ?, in_date = ?, hide = 0";
+      R"(UPDATE goods SET class_name = ?, addup_rate = ?, name = ?, goods_no = ?, price = ?, price2 = ?,
+           amount = ?, sold = ?, guige = ?, ticheng = ?, remark = ?, ifdis = ?, in_date = ?, hide = 0)";
   if (cost) sql += ", costprice = ?";
   sql += " WHERE goods_id = ? AND g_type = 1";
   db::Statement st = conn.prepare(sql);
@@ -404,16 +407,17 @@ SaveResult SaveService(db::Connection& conn, const ServiceEdit& e, const QDate& 
   if (e.goodsId != 0) {
     // A built-in row stays hidden from the lists as it always was.
     conn.exec(
-        "UPDATE goods SET barcode = ?, class_name = ?, addup_rate = ?, name = ?, price = ?, price2 = ?, "
-        "ticheng = ?, remark = ?, ifdis = ?, g_type = 2, hide = ?, amount = ?, in_date = ?, costprice = "
-        "NULL, "
-        "goods_no = NULL WHERE goods_id = ?",
+        R"(UPDATE goods SET barcode = ?, class_name = ?, addup_rate = ?, name = ?, price = ?,
+             price2 = ?, ticheng = ?, remark = ?, ifdis = ?, g_type = 2, hide = ?, amount = ?,
+             in_date = ?, costprice = NULL, goods_no = NULL
+           WHERE goods_id = ?)",
         Std(barcode), Std(e.className), rate, Std(name), price.toDouble(), price2.toDouble(), tichengValue,
         Std(e.remark), e.ifdis ? -1 : 0, builtIn ? -1 : 0, kServiceStock, date, e.goodsId);
   } else {
     conn.exec(
-        "INSERT INTO goods (barcode, class_name, addup_rate, name, price, price2, ticheng, remark, ifdis, "
-        "g_type, hide, amount, in_date, costprice) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0, ?, ?, NULL)",
+        R"(INSERT INTO goods (barcode, class_name, addup_rate, name, price, price2, ticheng, remark,
+             ifdis, g_type, hide, amount, in_date, costprice)
+           VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 2, 0, ?, ?, NULL))",
         Std(barcode), Std(e.className), rate, Std(name), price.toDouble(), price2.toDouble(), tichengValue,
         Std(e.remark), e.ifdis ? -1 : 0, kServiceStock, date);
     id = conn.lastInsertRowid();

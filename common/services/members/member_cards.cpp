@@ -164,17 +164,16 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
       const int64_t uses =
           std::max<int64_t>(0, ParseWholeNumber(card.usesText.trimmed().toStdString()).value_or(0));
       conn.exec(
-          "INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, remark, status, cardtype, "
-          "count, "
-          "balance, goods_id) VALUES (?, ?, ?, 100, ?, ?, ?, ?, -1, ?, ?, ?)",
+          R"(INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, remark, status,
+               cardtype, count, balance, goods_id)
+             VALUES (?, ?, ?, 100, ?, ?, ?, ?, -1, ?, ?, ?))",
           id.toStdString(), today, EndDateText(card.enddate), card.name.toStdString(),
           card.tel.trimmed().toStdString(), card.remark.toStdString(), status, uses, amount, *service);
     } else {
       conn.exec(
-          "INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, addr, email, remark, "
-          "birthday, "
-          "lunar, mtype, exchange, status, cardtype, count, balance, mbatch) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0, ?, ?)",
+          R"(INSERT INTO member (card_id, fromdate, enddate, discount, name, tel, addr, email, remark,
+               birthday, lunar, mtype, exchange, status, cardtype, count, balance, mbatch)
+             VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0, ?, ?))",
           id.toStdString(), today, EndDateText(card.enddate), *discount, card.name.toStdString(),
           card.tel.trimmed().toStdString(), card.addr.toStdString(), card.email.toStdString(),
           card.remark.toStdString(), birthday->toStdString(), db::FlagValue(card.lunar),
@@ -185,9 +184,9 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
     if (card.amount > Money()) {
       r.orderId = db::TakeOrderNo(conn, now);
       db::Statement st = conn.prepare(
-          "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, "
-          "cash, "
-          "send, weixin, zhifb) VALUES (?, ?, 0, ?, 0, ?, 0, ?, 0, 0, 0)");
+          R"(INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date,
+               yinlian, cash, send, weixin, zhifb)
+             VALUES (?, ?, 0, ?, 0, ?, 0, ?, 0, 0, 0))");
       st.bind(1, r.orderId);
       if (card.tillOrder) {
         st.bind(2, "0");
@@ -199,8 +198,8 @@ IssueResult IssueCard(db::Connection& conn, const NewCard& card) {
           .bind(5, amount);
       st.exec();
       conn.exec(
-          "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'bk', 1, ?, "
-          "-2)",
+          R"(INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id)
+             VALUES (?, 'bk', 1, ?, -2))",
           r.orderId, amount);
     }
     tx.commit();
@@ -273,9 +272,9 @@ BatchResult IssueBatch(db::Connection& conn, const NewBatch& batch) {
       if (taken.count(FoldAscii(n.toStdString()))) return BatchRefused(K::NumberTaken, kBatchNumberTaken);
 
     db::Statement ins = conn.prepare(
-        "INSERT INTO member (card_id, fromdate, enddate, discount, lunar, remark, mtype, status, cardtype, "
-        "count, "
-        "mbatch) VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)");
+        R"(INSERT INTO member (card_id, fromdate, enddate, discount, lunar, remark, mtype, status,
+             cardtype, count, mbatch)
+           VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?))");
     const std::string remark = batch.remark.toStdString(), mtype = batch.mtype.toStdString(),
                       mbatch = batch.mbatch.toStdString();
     for (const QString& n : numbers) {
@@ -289,8 +288,10 @@ BatchResult IssueBatch(db::Connection& conn, const NewBatch& batch) {
     tx.commit();
   } catch (const db::DbError& e) {
     qWarning("card batch failed at %s: %s", qPrintable(current), e.what());
-    if (current.isEmpty()) return BatchRefused(K::Failed, QStringLiteral("批量录入失败，请重试"));
-    return BatchRefused(K::Failed, QStringLiteral("保存\"%1\"出错！").arg(current));
+    // The whole batch rolled back; a full disk says so as every save does.
+    const QString own = current.isEmpty() ? QStringLiteral("批量录入失败，请重试")
+                                          : QStringLiteral("保存\"%1\"出错！").arg(current);
+    return BatchRefused(K::Failed, QString::fromStdString(db::SaveErrorMessage(e, own.toStdString())));
   }
   BatchResult r;
   r.cards = numbers;

@@ -119,12 +119,14 @@ ui::RowSource MemberHistory(const QString& cardId) {
   // off the card's index, which would walk the card's earlier orders.)
   return ui::RowSource::Query(
       QStringLiteral(
-          "SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, o.order_date "
-          "FROM orderlist o JOIN order_detail d ON d.order_id = o.order_id "
-          "LEFT JOIN goods g ON g.goods_id = d.goods_id "
-          "WHERE o.card_id = ?1 AND NOT EXISTS (SELECT 1 FROM orderlist p WHERE p.order_id = o.order_id AND "
-          "+p.card_id = ?1 AND p.rowid < o.rowid) "
-          "ORDER BY o.rowid, d.rowid"),
+          R"(SELECT d.order_id, g.goods_no, g.name AS goods_name, d.amount, d.subtotal, o.order_date
+             FROM orderlist o
+             JOIN order_detail d ON d.order_id = o.order_id
+             LEFT JOIN goods g ON g.goods_id = d.goods_id
+             WHERE o.card_id = ?1
+               AND NOT EXISTS (SELECT 1 FROM orderlist p
+                               WHERE p.order_id = o.order_id AND +p.card_id = ?1 AND p.rowid < o.rowid)
+             ORDER BY o.rowid, d.rowid)"),
       {cardId.toStdString()});
 }
 

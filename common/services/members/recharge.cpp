@@ -39,8 +39,9 @@ RechargeResult BookRechargeOnce(db::Connection& conn, int64_t rowid, double a, c
   // The till may spend from the same card at any moment: the sums are
   // formed by the statement itself, not from what the dialog read.
   const int changed = conn.exec(
-      "UPDATE member SET totalrecharge = round(ifnull(totalrecharge, 0) + ?, 4), "
-      "balance = round(ifnull(balance, 0) + ?, 4) WHERE rowid = ?",
+      R"(UPDATE member SET totalrecharge = round(ifnull(totalrecharge, 0) + ?, 4),
+           balance = round(ifnull(balance, 0) + ?, 4)
+         WHERE rowid = ?)",
       a, a, rowid);
   if (changed != 1) return RechargeRefused(kMemberGone);
   RechargeResult r;
@@ -57,9 +58,9 @@ RechargeResult BookRechargeOnce(db::Connection& conn, int64_t rowid, double a, c
       now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString(), remark.toStdString());
   r.orderId = db::TakeOrderNo(conn, now);
   conn.exec(
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date, yinlian, "
-      "cash, "
-      "send, weixin, zhifb) VALUES (?, '0', 0, ?, 0, ?, 0, ?, 0, 0, 0)",
+      R"(INSERT INTO orderlist (order_id, card_id, total_cost, total_money, sales_id, order_date,
+           yinlian, cash, send, weixin, zhifb)
+         VALUES (?, '0', 0, ?, 0, ?, 0, ?, 0, 0, 0))",
       r.orderId, a, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString(), a);
   conn.exec(
       "INSERT INTO order_detail (order_id, barcode, amount, subtotal, goods_id) VALUES (?, 'cz', 1, ?, -3)",

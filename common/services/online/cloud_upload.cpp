@@ -19,8 +19,10 @@ UploadResult Post(const char* path, const std::string& body, const char* done) {
 
 std::string UploadStockBody(db::Connection& conn, const QString& shopId, const QDate& today) {
   auto st = conn.prepare(
-      "SELECT goods_id, barcode, goods_no, name, costprice, price, guige, amount, class_name, price2, sold, "
-      "addup_rate, ifdis, hide FROM goods ORDER BY rowid");
+      R"(SELECT goods_id, barcode, goods_no, name, costprice, price, guige, amount, class_name, price2,
+           sold, addup_rate, ifdis, hide
+         FROM goods
+         ORDER BY rowid)");
   ApiJson body = NewRequest(shopId.toStdString());
   AddBranch(body);
   const std::string day = today.toString(QStringLiteral("yyyy-MM-dd")).toStdString();

@@ -127,9 +127,12 @@ bool DeleteTimeSlot(db::Connection& conn, int64_t priceId) {
 ui::RowSource SpecialPriceList() {
   return ui::RowSource::Query(
       QStringLiteral(
-          "SELECT t.tid, g.barcode, g.name, CASE WHEN t.mtype_id = 0 THEN ? ELSE m.mtype END AS mtype, "
-          "t.tprice FROM tejia t LEFT JOIN goods g ON g.goods_id = t.goods_id "
-          "LEFT JOIN mtype m ON m.type_id = t.mtype_id ORDER BY t.tid"),
+          R"(SELECT t.tid, g.barcode, g.name, CASE WHEN t.mtype_id = 0 THEN ? ELSE m.mtype END AS mtype,
+               t.tprice
+             FROM tejia t
+             LEFT JOIN goods g ON g.goods_id = t.goods_id
+             LEFT JOIN mtype m ON m.type_id = t.mtype_id
+             ORDER BY t.tid)"),
       {std::string(kNoCardClass)});
 }
 
@@ -174,33 +177,30 @@ bool DeleteSpecialPrice(db::Connection& conn, int64_t tid) {
 PromotionSettings ReadPromotions(db::Connection& conn) {
   PromotionSettings s;
   auto st = conn.prepare(
-      "SELECT holidaydouble, holidayfrom, holidayto, birthdouble, jf2recharge, jf, manjian, man, jian, "
-      "manjianex, "
-      "alldiscount, allzhekou, alldiscountex, disdis FROM setting ORDER BY rowid LIMIT 1");
+      "SELECT jf2recharge, jf, manjian, man, jian, manjianex, alldiscount, allzhekou, alldiscountex, disdis "
+      "FROM setting ORDER BY rowid LIMIT 1");
   if (!st.step()) return s;
   auto flag = [&](int c) { return db::FlagIsYes(st.text(c)); };
-  s.holidayDouble = flag(0);
-  s.holiday = {StoredDate(st.text(1)), StoredDate(st.text(2))};
-  s.birthDouble = flag(3);
-  s.pointsToCash = flag(4);
-  s.pointsPerYuan = QString::fromStdString(st.text(5));
-  s.threshold = flag(6);
-  s.thresholdAmount = ParseMoneyValue(st.text(7));
-  s.reduction = ParseMoneyValue(st.text(8));
-  s.thresholdSkipsSpecial = flag(9);
-  s.allDiscount = flag(10);
-  s.allDiscountRate = QString::fromStdString(st.text(11));
-  s.allDiscountSkipsSpecial = flag(12);
-  s.discountOnDiscount = flag(13);
+  s.pointsToCash = flag(0);
+  s.pointsPerYuan = QString::fromStdString(st.text(1));
+  s.threshold = flag(2);
+  s.thresholdAmount = ParseMoneyValue(st.text(3));
+  s.reduction = ParseMoneyValue(st.text(4));
+  s.thresholdSkipsSpecial = flag(5);
+  s.allDiscount = flag(6);
+  s.allDiscountRate = QString::fromStdString(st.text(7));
+  s.allDiscountSkipsSpecial = flag(8);
+  s.discountOnDiscount = flag(9);
+  const DoublePointsDays d = ReadDoublePointsDays(conn);
+  s.holidayDouble = d.holidayDouble;
+  s.holiday = d.holiday;
+  s.birthDouble = d.birthDouble;
   return s;
 }
 
 std::optional<QString> CheckPromotions(const PromotionSettings& s) {
   if (const auto bad = CheckHolidayPeriod(s.holiday)) return bad;
-  if (!s.pointsPerYuan.trimmed().isEmpty()) {
-    const auto jf = WholeOf(s.pointsPerYuan);
-    if (!jf || *jf < 0) return QStringLiteral("兑换所需的积分须为整数!");
-  }
+  if (const auto bad = CheckPointsPerYuan(s.pointsPerYuan)) return bad;
   if (s.threshold) {
     if (s.thresholdAmount <= Money()) return QStringLiteral("“消费满”的金额须大于0!");
     if (s.reduction < Money() || s.reduction > s.thresholdAmount)
@@ -223,20 +223,18 @@ ColumnValues PromotionColumns(const PromotionSettings& s) {
   // With the discount off an unusable rate is not kept: the till would read it.
   const db::Value rateValue = rate && *rate >= 1 && *rate <= 100 ? db::Value(*rate) : db::Value(db::Null{});
   auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
-  return {{"holidaydouble", flag(s.holidayDouble)},
-          {"holidayfrom", DateColumnValue(s.holiday.from)},
-          {"holidayto", DateColumnValue(s.holiday.to)},
-          {"birthdouble", flag(s.birthDouble)},
-          {"jf2recharge", flag(s.pointsToCash)},
-          {"jf", jfValue},
-          {"manjian", flag(s.threshold)},
-          {"man", db::Value(s.thresholdAmount.toDouble())},
-          {"jian", db::Value(s.reduction.toDouble())},
-          {"manjianex", flag(s.thresholdSkipsSpecial)},
-          {"alldiscount", flag(s.allDiscount)},
-          {"allzhekou", rateValue},
-          {"alldiscountex", flag(s.allDiscountSkipsSpecial)},
-          {"disdis", flag(s.discountOnDiscount)}};
+  ColumnValues c = DoublePointsColumns({s.holidayDouble, s.holiday, s.birthDouble});
+  c.insert(c.end(), {{"jf2recharge", flag(s.pointsToCash)},
+                     {"jf", jfValue},
+                     {"manjian", flag(s.threshold)},
+                     {"man", db::Value(s.thresholdAmount.toDouble())},
+                     {"jian", db::Value(s.reduction.toDouble())},
+                     {"manjianex", flag(s.thresholdSkipsSpecial)},
+                     {"alldiscount", flag(s.allDiscount)},
+                     {"allzhekou", rateValue},
+                     {"alldiscountex", flag(s.allDiscountSkipsSpecial)},
+                     {"disdis", flag(s.discountOnDiscount)}});
+  return c;
 }
 
 SaveResult WritePromotions(db::Connection& conn, const PromotionSettings* before, const PromotionSettings& s,
@@ -269,10 +267,19 @@ SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& before,
   return r;
 }
 
-std::optional<int64_t> ConversionPoints(const QString& text) {
-  const std::optional<double> d = ParseDecimal(text.trimmed().toStdString());
-  if (!d || !(*d >= 1) || *d > 1e15) return std::nullopt;
-  return static_cast<int64_t>(std::floor(*d));
+std::optional<QString> CheckPointsPerYuan(const QString& text) {
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  const auto jf = WholeOf(text);
+  if (!jf || *jf < 0) return QStringLiteral("兑换所需的积分须为整数!");
+  return std::nullopt;
+}
+
+PointsPerYuan ConversionPoints(const QString& text) {
+  if (auto bad = CheckPointsPerYuan(text)) return {std::nullopt, std::move(*bad)};
+  const std::optional<int64_t> n = WholeOf(text);
+  // Empty or 0 may be saved (no conversion offered), but nothing converts at it.
+  if (!n || *n < 1) return {std::nullopt, QStringLiteral("兑换1元所需的积分须为大于0的整数，请重新填写")};
+  return {n, {}};
 }
 
 ConversionPreview PreviewConversion(db::Connection& conn, int64_t n) {

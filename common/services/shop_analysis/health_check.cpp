@@ -67,10 +67,9 @@ void ReadDays(db::Connection& conn, HealthFigures& h, const HealthRun& run) {
   // Numbers sort before texts and blobs after them: the seeks below walk
   // the texts only, so any other value takes the grouped query.
   for (const char* order : {"ASC", "DESC"}) {
-    const std::string type =
-        conn.scalarText(std::string("SELECT typeof(order_date) FROM orderlist WHERE order_date "
-                                    "IS NOT NULL ORDER BY order_date ") +
-                        order + " LIMIT 1");
+    const std::string type = conn.scalarText(
+        "SELECT typeof(order_date) FROM orderlist WHERE order_date IS NOT NULL ORDER BY order_date " +
+        std::string(order) + " LIMIT 1");
     if (!type.empty() && type != "text") return DaysGrouped(conn, h);
   }
   Statement next =

@@ -208,12 +208,17 @@ ui::RowSource SlowMoversQuery(const QDate& from, const QDate& to) {
   // Every visible goods row once per barcode, with what it sold in the period
   // (0 without a sale), so a best seller never shows as unsold.
   return ui::RowSource::Query(
-      "SELECT g.barcode AS barcode, min(g.name) AS name, total(ifnull(s.qty, 0)) AS sold, total(g.amount) AS "
-      "stock "
-      "FROM goods g LEFT JOIN (SELECT d.goods_id, total(d.amount) AS qty FROM order_detail d "
-      "WHERE d.order_id IN (SELECT order_id FROM orderlist WHERE order_date >= ?1 AND order_date < ?2) "
-      "GROUP BY d.goods_id) s "
-      "ON s.goods_id = g.goods_id WHERE g.hide = 0 GROUP BY g.barcode ORDER BY sold, g.barcode LIMIT 100",
+      R"(SELECT g.barcode AS barcode, min(g.name) AS name, total(ifnull(s.qty, 0)) AS sold,
+           total(g.amount) AS stock
+         FROM goods g
+         LEFT JOIN (SELECT d.goods_id, total(d.amount) AS qty FROM order_detail d
+                    WHERE d.order_id IN (SELECT order_id FROM orderlist
+                                         WHERE order_date >= ?1 AND order_date < ?2)
+                    GROUP BY d.goods_id) s ON s.goods_id = g.goods_id
+         WHERE g.hide = 0
+         GROUP BY g.barcode
+         ORDER BY sold, g.barcode
+         LIMIT 100)",
       {p.from, p.to});
 }
 
@@ -259,10 +264,11 @@ namespace {
 
 // Spending per member card in one pass.
 const char* const kMemberSpending =
-    "SELECT m.card_id, m.name, ifnull(sp.money, 0) AS money FROM member m LEFT JOIN "
-    "(SELECT card_id, total(total_money) AS money FROM orderlist WHERE ifnull(card_id, '') <> '' GROUP BY "
-    "card_id) sp "
-    "ON sp.card_id = m.card_id WHERE ifnull(m.card_id, '') <> ''";
+    R"(SELECT m.card_id, m.name, ifnull(sp.money, 0) AS money
+       FROM member m
+       LEFT JOIN (SELECT card_id, total(total_money) AS money FROM orderlist
+                  WHERE ifnull(card_id, '') <> '' GROUP BY card_id) sp ON sp.card_id = m.card_id
+       WHERE ifnull(m.card_id, '') <> '')";
 
 }  // namespace
 
@@ -276,11 +282,14 @@ HealthFigures CheckShop(db::Connection& conn, const QString& appPath, const QDat
 }
 
 ui::RowSource LowSoldQuery(int gType, double below) {
+  // clang-format off
   return ui::RowSource::Query(
-      QString::fromLatin1("SELECT barcode, name, ifnull(sold, 0) AS sold FROM goods WHERE "
-                          "g_type = ? AND ifnull(sold, 0) < ? AND ") +
+      QString::fromLatin1(R"(SELECT barcode, name, ifnull(sold, 0) AS sold
+                             FROM goods
+                             WHERE g_type = ? AND ifnull(sold, 0) < ? AND )") +
           QString::fromLatin1(kListedItems) + QStringLiteral(" ORDER BY rowid"),
       {int64_t{gType}, below});
+  // clang-format on
 }
 
 ui::RowSource LowSpendingQuery(double below) {

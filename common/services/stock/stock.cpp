@@ -101,10 +101,10 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
     if (!fullAdmin && cost.isZero()) cost = oldCost;
     cost = AverageCost(oldCost, oldAmount, cost, *quantity, in.average && fullAdmin);
     conn.exec(
-        "UPDATE goods SET barcode = ?, name = ?, costprice = ?, price = ?, price2 = ?, "
-        "amount = ifnull(amount, 0) + ?, class_name = ?, addup_rate = ?, goods_no = ?, in_date = ?, remark = "
-        "?, "
-        "guige = ?, ifdis = ?, hide = 0, g_type = 1, ticheng = ? WHERE goods_id = ?",
+        R"(UPDATE goods SET barcode = ?, name = ?, costprice = ?, price = ?, price2 = ?,
+             amount = ifnull(amount, 0) + ?, class_name = ?, addup_rate = ?, goods_no = ?, in_date = ?,
+             remark = ?, guige = ?, ifdis = ?, hide = 0, g_type = 1, ticheng = ?
+           WHERE goods_id = ?)",
         Std(barcode), Std(in.name), cost.toDouble(), price->toDouble(), price2->toDouble(), *quantity,
         Std(in.className), *rate, Std(in.goodsNo), date, Std(in.remark), Std(in.guige), in.ifdis ? -1 : 0,
         tichengValue, *in.existingId);
@@ -112,10 +112,9 @@ StockInResult SaveStockIn(db::Connection& conn, const StockInInput& in, bool ful
     out.storedAmount = oldAmount + *quantity;
   } else {
     conn.exec(
-        "INSERT INTO goods (barcode, name, costprice, price, price2, amount, class_name, addup_rate, "
-        "goods_no, "
-        "in_date, remark, guige, ifdis, hide, g_type, ticheng) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, ?)",
+        R"(INSERT INTO goods (barcode, name, costprice, price, price2, amount, class_name, addup_rate,
+             goods_no, in_date, remark, guige, ifdis, hide, g_type, ticheng)
+           VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, ?))",
         Std(barcode), Std(in.name), cost.toDouble(), price->toDouble(), price2->toDouble(), *quantity,
         Std(in.className), *rate, Std(in.goodsNo), date, Std(in.remark), Std(in.guige), in.ifdis ? -1 : 0,
         tichengValue);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,7 +131,7 @@ TEST_F(GoodsWindowsTest, UsersWithoutFullRightsSeeNoCostAndCannotEditOrDelete) {
   EXPECT_EQ(disabled, (QStringList{"编辑记录", "删除记录", "库存清零"}));
   EXPECT_FALSE(find<QToolButton>(page, "goodsDelBtn")->isEnabled());
   grid->selectRowAt(0);
-  QMetaObject::invokeMethod(page, "addGoodsBtnClick");
+  find<QToolButton>(page, "goodsAddBtn")->click();
   EXPECT_EQ(dialogs, QStringList{"TaddGoodsForm"});
   Q_EMIT grid->doubleClicked(grid->model()->index(0, 0));
   EXPECT_EQ(dialogs.size(), 1);  // no editor for this user
@@ -180,6 +181,44 @@ TEST_F(GoodsWindowsTest, QueryPageFindsAndHidesCostWithoutFullRights) {
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(grid->model()->rowCount(), 0);
   EXPECT_FALSE(find<QMenu>(page, "goodsqrypopMenu")->actions().at(0)->isEnabled());
+}
+
+// A save in a dialog reaches the page it changes: the query shown runs
+// again, and a class added from the entry dialog shows in the tree.
+TEST_F(GoodsWindowsTest, GoodsSavedFromTheQueryPageShowInTheQueryAgain) {
+  QWidget* page = window().showPage("goodsquerysheet");
+  auto* edit = find<QLineEdit>(page, "queryEdit");
+  auto* grid = find<ui::DataGrid>(page, "goodsqeyGrid");
+  edit->setText("薯");
+  find<QCheckBox>(page, "mohuChk")->setChecked(true);
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_EQ(column(grid->model(), 2), (QStringList{"薯片"}));
+  onDialog = [&](QDialog& d) {
+    find<QLineEdit>(&d, "nameEdit")->setText("薯条");
+    find<QPushButton>(&d, "okBtn")->click();
+  };
+  Q_EMIT grid->doubleClicked(grid->model()->index(0, 0));
+  EXPECT_EQ(dialogs, QStringList{"TgoodsEditForm"});
+  EXPECT_EQ(column(grid->model(), 2), (QStringList{"薯条"}));
+}
+
+TEST_F(GoodsWindowsTest, ClassAddedFromTheGoodsEntryShowsInTheTree) {
+  QWidget* page = window().showPage("Goodsbrwsheet");
+  onDialog = [&](QDialog& d) {
+    if (d.objectName() == "TaddGoodsForm") {
+      find<QPushButton>(&d, "gclassBtn")->click();
+    } else if (d.objectName() == "TclassFrm") {
+      find<QLineEdit>(&d, "nameEdit")->setText("日用");
+      find<QLineEdit>(&d, "rateEdit")->setText("5");
+      find<QPushButton>(&d, "cxButton1")->click();
+    }
+  };
+  find<QToolButton>(page, "goodsAddBtn")->click();
+  EXPECT_EQ(dialogs, (QStringList{"TaddGoodsForm", "TclassFrm"}));
+  QTreeWidgetItem* goods = find<QTreeWidget>(page, "classTreeView")->topLevelItem(0);
+  QStringList children;
+  for (int i = 0; i < goods->childCount(); ++i) children << goods->child(i)->text(0);
+  EXPECT_TRUE(children.contains("日用")) << children.join(",").toStdString();
 }
 
 TEST_F(GoodsWindowsTest, ServiceDialogStaysOpenAndUpdatesItsRow) {
@@ -316,10 +355,10 @@ TEST_F(GoodsWindowsTest, MovementPageAddsDeletesAndExports) {
   ASSERT_EQ(grid->model()->rowCount(), 1);
   EXPECT_EQ(grid->footerText(0), "合计:");
   EXPECT_EQ(grid->footerText(3), "2");
-  prompter.answerPath(shop.file("异动")).answerNo();
+  prompter.answerPath(shop.file("异动"));
   find<QPushButton>(page, "exportYidongBtn")->click();
   EXPECT_TRUE(QFile::exists(shop.file("异动.xlsx")));
-  EXPECT_EQ(prompter.lastText(), "数据已成功导出，是否打开Excel文件？");
+  EXPECT_EQ(prompter.lastText(), "已导出到 " + QDir::toNativeSeparators(shop.file("异动.xlsx")));
   grid->selectRowAt(0);
   prompter.answerYes();
   find<QPushButton>(page, "delYidongBtn")->click();

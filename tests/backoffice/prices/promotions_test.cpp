@@ -2,6 +2,8 @@
 // stored value.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/services/card_classes/card_classes.h"
 #include "common/services/prices/prices.h"
 #include "tests/support/backoffice/service_fixture.h"
@@ -107,6 +109,40 @@ TEST_F(PromotionsTest, ThePointsDialogAndThePromotionPageKeepEachOthersColumns) 
   ASSERT_TRUE(bo::SavePromotions(c(), promo).ok);
   EXPECT_EQ(rows("SELECT discount_policy, alldiscount, allzhekou, mindis, low_warning FROM setting"),
             "-1,-1,85,70,5;");
+}
+
+// The points dialog and the promotion page show the same double-points days.
+TEST_F(PromotionsTest, ThePointsDialogAndThePromotionPageReadTheSameDoublePointsDays) {
+  struct Case {
+    const char* name;
+    const char* holidaydouble;
+    const char* holidayfrom;
+    const char* holidayto;
+    const char* birthdouble;
+    bool holidayDouble, birthDouble;
+    QDate from, to;
+  } cases[] = {
+      {"on, plain dates", "-1", "'2026-10-01'", "'2026-10-07'", "0", true, false, QDate(2026, 10, 1),
+       QDate(2026, 10, 7)},
+      {"a time after the date", "0", "'2026-05-01 00:00:00'", "'2026-05-03 23:59:59'", "-1", false, true,
+       QDate(2026, 5, 1), QDate(2026, 5, 3)},
+      {"no dates, yes only at -1", "1", "NULL", "NULL", "1", false, false, QDate(), QDate()},
+      {"dates that do not read", "-1", "'十月一日'", "''", "-1", true, true, QDate(), QDate()},
+  };
+  for (const Case& k : cases) {
+    c().exec(std::string("UPDATE setting SET holidaydouble = ") + k.holidaydouble + ", holidayfrom = " +
+             k.holidayfrom + ", holidayto = " + k.holidayto + ", birthdouble = " + k.birthdouble);
+    const bo::PointsSettings points = bo::ReadPointsSettings(c());
+    const PromotionSettings promo = bo::ReadPromotions(c());
+    for (const auto& [holidayDouble, from, to, birthDouble] :
+         {std::tuple{points.holidayDouble, points.holiday.from, points.holiday.to, points.birthDouble},
+          std::tuple{promo.holidayDouble, promo.holiday.from, promo.holiday.to, promo.birthDouble}}) {
+      EXPECT_EQ(holidayDouble, k.holidayDouble) << k.name;
+      EXPECT_EQ(from, k.from) << k.name;
+      EXPECT_EQ(to, k.to) << k.name;
+      EXPECT_EQ(birthDouble, k.birthDouble) << k.name;
+    }
+  }
 }
 
 // ---- points into stored value ----

@@ -10,6 +10,7 @@
 
 #include "cashier/cash_box/cash_box_dialog.h"
 #include "cashier/receipt/cash_drawer.h"
+#include "cashier/receipt/till_receipts.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/order_fixture.h"
 #include "tests/support/core/temp_shop.h"
@@ -152,9 +153,13 @@ TEST(CashDrawer, InsertOnTheTillPulsesTheDrawerOfTheIniPrinter) {
   h.writeIni("printer=POS58\r\n");
   auto w = h.make();
   w->OpenCashDrawer();
+  // The pulse goes on the print line: the till does not wait for it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->receipts().idle(); }, 5000));
   ASSERT_EQ(h.printer->rawJobs.size(), 1u);
   EXPECT_EQ(h.printer->rawJobs[0].printer, "POS58");
   h.printer->failRaw = true;
   w->OpenCashDrawer();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->receipts().idle(); }, 5000));
   EXPECT_TRUE(w->status1Text().startsWith(QStringLiteral("钱箱未打开：")));
+  EXPECT_EQ(h.printer->windowThreadCalls(), 0);
 }

@@ -6,8 +6,12 @@
 
 #include <QDateEdit>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <memory>
 
 #include "cashier/day_figures/day_figures_dialog.h"
+#include "cashier/receipt/print_line.h"
 #include "common/core/db/connection.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
@@ -38,6 +42,15 @@ class DayStatsTest : public ::testing::Test {
                                   .date = date,
                                   .seller = seller,
                                   .lines = {{.barcode = "x", .amount = quantity, .subtotal = total}}});
+  }
+  // The window over this shop, printing on the line to "POS58".
+  DayStatsContext printing(PrintLine& line) {
+    DayStatsContext ctx;
+    ctx.conn = &conn();
+    ctx.appPath = shop.dir();
+    ctx.printLine = &line;
+    ctx.printerName = "POS58";
+    return ctx;
   }
   shop::test::TempShop shop;
 };
@@ -214,22 +227,48 @@ TEST_F(DayStatsTest, TheCashierBoxListsTheTillUsersAndThePushFollowsItsSwitch) {
   EXPECT_TRUE(DayPushSwitchedOn(conn()));
 }
 
+// A printer that does not answer: the window goes on, says so, and prints
+// the summary once (the button waits) when the printer comes back.
+TEST_F(DayStatsTest, TheSummaryOnAPrinterThatDoesNotAnswerHoldsNothing) {
+  shop::test::FixedClock clock(QDateTime(kStatsDay, QTime(18, 0)));
+  shop::test::ScriptedPrompter prompter;
+  auto printer = std::make_shared<shop::test::FakePrinter>();
+  printer->hang();
+  const std::unique_ptr<void, std::function<void(void*)>> release(printer.get(),
+                                                                  [printer](void*) { printer->release(); });
+  PrintLine line(printer, std::chrono::milliseconds(100));
+  order("1", "2026-03-02 09:00:00", 8);
+  TtongjiForm f(printing(line));
+  auto* print = Part<QPushButton>(f, "sBitBtn1");
+  print->click();
+  EXPECT_EQ(f.statusText(), "日小结正在打印…");
+  EXPECT_FALSE(print->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.statusText() == kDaySummaryNotPrintedYet; }, 5000));
+  printer->release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return line.idle(); }, 5000));
+  EXPECT_EQ(f.statusText(), "日小结已打印");
+  EXPECT_TRUE(print->isEnabled());
+  EXPECT_EQ(printer->printedCount(), 1);
+  EXPECT_EQ(printer->windowThreadCalls(), 0);
+}
+
 TEST_F(DayStatsTest, TheWindowPrintsTheSummaryAndRefusesToPushAnotherDay) {
   shop::test::FixedClock clock(QDateTime(kStatsDay, QTime(18, 0)));
   shop::test::ScriptedPrompter prompter;
-  shop::test::FakePrinter printer;
+  auto printerPtr = std::make_shared<shop::test::FakePrinter>();
+  shop::test::FakePrinter& printer = *printerPtr;
+  PrintLine line(printerPtr);
   order("1", "2026-03-02 09:00:00", 8);
-  DayStatsContext ctx;
-  ctx.conn = &conn();
-  ctx.appPath = shop.dir();
-  ctx.printer = &printer;
-  ctx.printerName = "POS58";
+  DayStatsContext ctx = printing(line);
   ctx.online = true;
   ctx.shopId = "S1";
   TtongjiForm f(ctx);
   EXPECT_EQ(f.stats().figures.orders, 1);
   Part<QPushButton>(f, "sBitBtn1")->click();
+  // On the print line: the window goes on, the status says when it is out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return line.idle(); }, 5000));
   EXPECT_EQ(printer.printedCount(), 1);
+  EXPECT_EQ(f.statusText(), "日小结已打印");
   EXPECT_TRUE(QFile::exists(shop.file(kDaySummaryFile)));
 
   Part<QDateEdit>(f, "ritongjidate")->setDate(kStatsDay.addDays(-1));
@@ -240,6 +279,7 @@ TEST_F(DayStatsTest, TheWindowPrintsTheSummaryAndRefusesToPushAnotherDay) {
 
   printer.names.clear();  // no printer of that name
   Part<QPushButton>(f, "sBitBtn1")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return line.idle(); }, 5000));
   EXPECT_EQ(printer.printedCount(), 1);
   EXPECT_FALSE(f.statusText().isEmpty());
 }

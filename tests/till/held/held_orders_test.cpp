@@ -84,6 +84,32 @@ TEST_F(HeldFolder, AMissingIndexIsMadeAndTheEntryCarriesTheTenAttributesInOrder)
   EXPECT_TRUE(QFile::exists(folder() + "60302120005.txt"));
 }
 
+// A count card's uses are kept beside the ten attributes, only on such a
+// sale; an index written before (no mark, or one that does not read) comes
+// back with none.
+TEST_F(HeldFolder, ACountCardUseKeepsItsUsesInTheIndex) {
+  HeldHeader h = Header("8003");
+  h.cika = 2;
+  const HoldResult r = HoldSale(folder(), h, {Line("次卡消费", 2, 0)}, {}, kNoon);
+  ASSERT_TRUE(r.ok);
+  (void)hold(kNoon.addSecs(10), "A", "8001");
+  const QByteArray xml = read(kHeldIndexName);
+  EXPECT_TRUE(xml.contains(R"(sales_id="-1" sales_no="" cika="2"/>)")) << xml.toStdString();
+  EXPECT_EQ(xml.count("cika="), 1) << "only on the count card's sale";
+  const TakeResult t = TakeHeldSale(folder(), r.no);
+  ASSERT_TRUE(t.ok) << t.message.toStdString();
+  EXPECT_EQ(t.header.cika, 2);
+
+  for (const char* mark : {"", R"( cika="x")", R"( cika="-3")"}) {
+    write(kHeldIndexName,
+          QByteArray(R"(<list><item no="60302120009" card_id="8003" ismember="true" sales_id="-1")") + mark +
+              "/></list>");
+    const HeldIndex index = ReadHeldIndex(folder());
+    ASSERT_EQ(index.items.size(), 1u) << mark;
+    EXPECT_EQ(index.items[0].cika, 0) << mark;
+  }
+}
+
 TEST_F(HeldFolder, ThreeHoldsRecallTheMiddleLeavesTheOthers) {
   const QString a = hold(kNoon, "A");
   const QString b = hold(kNoon.addSecs(10), "B");
@@ -528,7 +554,9 @@ TEST_F(HeldFolder, AnIndexBeyondItsBoundsIsRefused) {
   EXPECT_FALSE(full.ok);
   EXPECT_EQ(full.message, kHeldIndexFull);
   EXPECT_EQ(read(kHeldIndexName), IndexOf(kHeldIndexMaxItems, small));
-  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  // No lines file: only the index and the lock beside it.
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{kHeldIndexName, kHeldIndexName + ".lock"}));
 }
 
 namespace {
@@ -564,8 +592,9 @@ TEST_F(HeldFolder, ACrashesLitterIsClearedAndNothingElse) {
   const std::string readable = HeldLinesBytes({Line("B", 1, 2)}, {});
   const File files[] = {
       {"60302110001.txt", QByteArray::fromStdString(readable), false,
-       true},                                              // a hold killed before its entry
-      {"60302110002.txt", "not held lines", false, true},  // unreadable: said
+       true},                                                               // a hold killed before its entry
+      {"60302110002.txt", "not held lines", false, false},                  // not held lines: kept
+      {"13800138000.txt", "13800138000\r\n13911112222\r\n", false, false},  // the owner's phone list
       {"60302110003.txt", QByteArray::fromStdString(readable), true, false},  // another till's hold under way
       {".hlist.xml.0a1b2c3d.tmp", "<hlist>", false, true},
       {".60302110004.txt.deadbeef.tmp", "{", false, true},
@@ -596,9 +625,11 @@ TEST_F(HeldFolder, ACrashesLitterIsClearedAndNothingElse) {
   EXPECT_TRUE(QFileInfo::exists(folder() + "sub/60302110006.txt"));
   EXPECT_TRUE(QFileInfo(folder() + "60302110007.txt").isSymLink());
   EXPECT_TRUE(QFileInfo::exists(outsideFile));
-  EXPECT_EQ(litter.removed.size(), 4);
-  EXPECT_EQ(litter.unreadable, QStringList{"60302110002.txt"});
-  EXPECT_EQ(HeldLitterNotice(litter), "已删除无法读取且不在挂单列表中的挂单文件：60302110002.txt");
+  EXPECT_EQ(litter.removed.size(), 3);
+  QStringList notHeldLines = litter.kept;
+  notHeldLines.sort();
+  EXPECT_EQ(notHeldLines, (QStringList{"13800138000.txt", "60302110002.txt"}));
+  EXPECT_EQ(read("13800138000.txt"), "13800138000\r\n13911112222\r\n");
   // What was held is still there to be taken back.
   EXPECT_TRUE(TakeHeldSale(folder(), kept).ok);
   QFile::remove(folder() + "60302110007.txt");
@@ -614,5 +645,5 @@ TEST_F(HeldFolder, WithAnIndexThatDoesNotReadNoLinesFileIsAnOrphan) {
   const HeldLitter litter = RemoveHeldLitter(folder(), now);
   EXPECT_EQ(litter.removed, QStringList{".hlist.xml.0a1b2c3d.tmp"});
   EXPECT_TRUE(QFileInfo::exists(HeldLinesPath(folder(), no)));
-  EXPECT_TRUE(HeldLitterNotice(litter).isEmpty());
+  EXPECT_TRUE(litter.kept.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cashier/member_card/member_card.h"
+#include "cashier/sale/sale_edit.h"
 #include "tests/support/till/member_fixture.h"
 
 namespace shop::till::test {
@@ -75,6 +76,55 @@ INSTANTIATE_TEST_SUITE_P(
                       CountRow{"per_use_amount", "count = 5", "￥5", "2", "", "10"},
                       CountRow{"no_service", "count = 5", "-", "2", "", "0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A held count-card use coming back: its uses on its card again, to be taken
+// at the settle, unless the card can no longer give them; refused, the sale
+// is as it was, and taking the use off leaves the goods.
+TEST_F(MemberShop, AHeldCountCardUseComesBackAsUsesOfItsCard) {
+  struct Row {
+    const char* name;
+    const char* sets;
+    const char* refusal;
+  };
+  const Row rows[] = {
+      {"uses left", "cardtype = -1, count = 5", ""},
+      {"spent meanwhile", "cardtype = -1, count = 1", "剩余次数不足，本卡还剩1次"},
+      {"expired meanwhile", "cardtype = -1, count = 5, enddate = '2026-03-01'", "此会员卡已超过有效期"},
+      {"no count card now", "cardtype = 0, count = 5", "此卡已不是计次卡"},
+  };
+  AddGoods("G1", "3.50");
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string card = "C" + std::to_string(++n);
+    AddMember(card, "", "", r.sets);
+    Sale held;
+    engine_.Scan(held, "G1", clock_.nowLocal());
+    held.lines.push_back(MakeCountCardLine("2", Money()));
+    const Sale before = held;
+    const ApplyResult a = ReapplyCountCard(members_, engine_, held, card, 2, clock_.nowLocal());
+    if (*r.refusal) {
+      ASSERT_TRUE(a.refusal);
+      EXPECT_EQ(*a.refusal, QString::fromUtf8(r.refusal));
+      EXPECT_FALSE(held.ismember);
+      EXPECT_FALSE(held.countUse);
+      (void)TakeCountCardUseOff(engine_, held, clock_.nowLocal());
+      ASSERT_EQ(held.lines.size(), 1u);
+      EXPECT_EQ(held.lines[0].barcode, "G1");
+      continue;
+    }
+    ASSERT_FALSE(a.refusal) << a.refusal->toStdString();
+    EXPECT_TRUE(held.ismember);
+    EXPECT_TRUE(held.cika);
+    EXPECT_EQ(held.card_id, card);
+    ASSERT_TRUE(held.countUse);
+    EXPECT_EQ(held.countUse->uses, 2);
+    EXPECT_EQ(held.lines.size(), before.lines.size());
+  }
+  const ApplyResult none = ReapplyCountCard(members_, engine_, sale_, "C99", 1, clock_.nowLocal());
+  ASSERT_TRUE(none.refusal);
+  EXPECT_EQ(*none.refusal, QStringLiteral("此会员卡不存在"));
+}
 
 TEST_F(MemberShop, CountCardWithServiceZeroGetsNoCommission) {
   AddGoods("S1", "80", "g_type = 2, ticheng = '10%'");

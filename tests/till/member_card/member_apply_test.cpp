@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cashier/member_card/member_card.h"
+#include "cashier/sale/sale_edit.h"
 #include "tests/support/till/member_fixture.h"
 
 namespace shop::till::test {
@@ -243,6 +244,40 @@ TEST_F(MemberShop, StoredValueCoversTheDueOrPaysWhatItHas) {
   p = PayFromStoredValue(members_, engine_, sale_, Row(poor), clock_.nowLocal());
   EXPECT_FALSE(p.coversDue);
   EXPECT_EQ(p.stored.text2(), "3.50");
+}
+
+// F8 on a refund takes nothing off the card: what goes back onto it is what
+// the till says its receipts allow, the rest is cash.
+TEST_F(MemberShop, StoredValueOnARefundIsWhatGoesBackOntoTheCard) {
+  const int64_t goods = AddGoods("6901", "10");
+  ReturnRow row;
+  row.barcode = "6901";
+  row.name = "x";
+  row.quantity = "1";
+  row.amount = "10.00";
+  row.goods_id = std::to_string(goods);
+  SaleLine back = MakeReturnLine(row);
+  back.returnOf = "60301100000";
+  sale_.lines.push_back(back);
+  (void)engine_.Recount(sale_, clock_.nowLocal());
+  ASSERT_EQ(sale_.totals.due.text2(), "-10.00");
+  const int64_t id = AddMember("R1", "", "", "balance = 500");
+  const struct {
+    const char* name;
+    StoredBackHook hook;
+    const char* stored;
+    bool covers;
+  } rows[] = {
+      {"part of it paid from the card", [](const Sale&) { return Money::FromDouble(-4); }, "-4.00", false},
+      {"all of it", [](const Sale& s) { return s.totals.due; }, "-10.00", true},
+      {"nothing known: cash", {}, "0.00", false},
+  };
+  for (const auto& r : rows) {
+    const StoredValuePay p = PayFromStoredValue(members_, engine_, sale_, Row(id), clock_.nowLocal(), r.hook);
+    ASSERT_TRUE(p.apply.applied()) << r.name;
+    EXPECT_EQ(p.stored.text2(), r.stored) << r.name;
+    EXPECT_EQ(p.coversDue, r.covers) << r.name;
+  }
 }
 
 TEST_F(MemberShop, BalanceLoweredOnAnotherConnectionBetweenApplyAndF8) {

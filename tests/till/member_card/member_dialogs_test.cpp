@@ -39,7 +39,7 @@ class CardDialog : public MemberShop {
     Scan("6901");
   }
   CardDialogContext Context() {
-    CardDialogContext c{members_, engine_, sale_, false, {}, {}, false, {}, {}, {}, {}};
+    CardDialogContext c{members_, engine_, sale_, false, {}, {}, false, {}, {}, {}, {}, {}};
     c.appPath = shop_.dir();
     c.print = [this](const QString& path) {
       printed_.push_back(path);

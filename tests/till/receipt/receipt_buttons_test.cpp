@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTest>
 
 #include "cashier/receipt/till_receipts.h"
 #include "common/core/text/receipt_file.h"
@@ -23,6 +24,8 @@ TEST(TillReceiptButtons, ReprintPrintsTheLastReceipt) {
                    QByteArray::fromStdString(ReceiptFileBytes("好运来\r\n单号:24050110203\r\n")));
   auto w = h.make();
   w->findChild<QPushButton*>("printPreBtn")->click();
+  // Said once the printer, on the print line, has printed it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->receipts().idle(); }, 5000));
   EXPECT_EQ(p.lastText(), "已打印上一单小票");
   ASSERT_EQ(h.printer->printedCount(), 1);
   EXPECT_EQ(h.printer->lastPrinted()->texts(), QStringList({"好运来", "单号:24050110203"}));
@@ -36,6 +39,7 @@ TEST(TillReceiptButtons, ReprintWithReceiptsOffShowsTheBoxOnly) {
   auto w = h.make();
   w->printPreBtnClick();
   EXPECT_EQ(p.lastText(), "已打印上一单小票");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->receipts().idle(); }, 5000));
   EXPECT_TRUE(h.printer->jobs.empty());
 }
 
@@ -49,6 +53,7 @@ TEST(TillReceiptButtons, ReprintOnAPrinterThatIsNotInstalledSaysSo) {
     h.shop.writeFile("output.txt", QByteArray::fromStdString(ReceiptFileBytes("x\r\n")));
     auto w = h.make();
     w->printPreBtnClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->receipts().idle(); }, 5000));
     EXPECT_TRUE(w->status1Text().endsWith("小票未打印")) << w->status1Text().toStdString();
     EXPECT_EQ(p.count(), 0) << p.lastText().toStdString();
     EXPECT_TRUE(h.printer->jobs.empty());

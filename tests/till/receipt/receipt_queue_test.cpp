@@ -52,13 +52,15 @@ class ReceiptQueueTest : public ::testing::Test {
   }
   shop::test::TempShop shop;
   FakeWebApi api;
-  shop::test::FakePrinter printer;
+  std::shared_ptr<shop::test::FakePrinter> printerPtr = std::make_shared<shop::test::FakePrinter>();
+  shop::test::FakePrinter& printer = *printerPtr;
+  PrintLine line{printerPtr};
   QStringList outcomes;
 };
 
 TEST_F(ReceiptQueueTest, StalledPictureLeavesTheTillFreeAndPrintsWithoutItAfterTheBound) {
   api.setReply("/wx/card/qrcode", FakeReply::Stall());
-  ReceiptPrintQueue queue(printer, 300ms);
+  ReceiptPrintQueue queue(line, 300ms);
   int ticks = 0;
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
@@ -79,7 +81,7 @@ TEST_F(ReceiptQueueTest, StalledPictureLeavesTheTillFreeAndPrintsWithoutItAfterT
 
 TEST_F(ReceiptQueueTest, PictureInTimeIsPrintedUnderTheReceipt) {
   api.setReply("/wx/card/qrcode", {R"({"success":"true","qrcode":"https://weixin.example/q/1"})"});
-  ReceiptPrintQueue queue(printer, 5000ms);
+  ReceiptPrintQueue queue(line, 5000ms);
   queue.enqueue(request("第一单"), wxCardPicture(), [&](const PrintOutcome&) { outcomes << "1"; });
   runUntil([&] { return !outcomes.isEmpty(); });
   ASSERT_EQ(outcomes, QStringList{"1"});
@@ -90,7 +92,7 @@ TEST_F(ReceiptQueueTest, PictureInTimeIsPrintedUnderTheReceipt) {
 
 TEST_F(ReceiptQueueTest, ReceiptsPrintInSaleOrder) {
   api.setReply("/wx/card/qrcode", FakeReply{R"({"success":"true","qrcode":"x"})", 200, 200ms});
-  ReceiptPrintQueue queue(printer, 5000ms);
+  ReceiptPrintQueue queue(line, 5000ms);
   queue.enqueue(request("一"), wxCardPicture(), [&](const PrintOutcome&) { outcomes << "一"; });
   queue.enqueue(request("二"), {}, [&](const PrintOutcome&) { outcomes << "二"; });
   EXPECT_TRUE(outcomes.isEmpty());  // the second waits behind the first
@@ -101,16 +103,20 @@ TEST_F(ReceiptQueueTest, ReceiptsPrintInSaleOrder) {
   EXPECT_EQ(printer.jobs[1].texts().first(), "二");
 }
 
-TEST_F(ReceiptQueueTest, WithoutAPictureItPrintsAtOnce) {
-  ReceiptPrintQueue queue(printer);
+TEST_F(ReceiptQueueTest, WithoutAPictureItGoesToThePrinterAtOnce) {
+  ReceiptPrintQueue queue(line);
   queue.enqueue(request("一"), {},
                 [&](const PrintOutcome& o) { outcomes << (o.printed() ? "ok" : o.reason); });
+  EXPECT_TRUE(queue.idle());  // on the print line, nothing waits here
+  runUntil([&] { return line.idle(); });
   EXPECT_EQ(outcomes, QStringList{"ok"});
   printer.failAtStart = true;
   queue.enqueue(request("二"), {},
                 [&](const PrintOutcome& o) { outcomes << (o.printed() ? "ok" : o.reason); });
+  runUntil([&] { return line.idle(); });
   EXPECT_EQ(outcomes, QStringList({"ok", "打印机缺纸"}));
   EXPECT_TRUE(queue.idle());
+  EXPECT_EQ(printer.windowThreadCalls(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "cashier/member_card/card_dialog.h"
+#include "cashier/receipt/till_receipts.h"
 #include "cashier/settle/till_settle_steps.h"
 #include "common/core/background.h"
 #include "common/ui/moneyedit.h"
@@ -76,6 +77,10 @@ struct SettledSale : ::testing::Test, shop::test::SaleWindow {
   bool printed(int n) {
     return QTest::qWaitFor([&] { return printer->printedCount() >= n; }, 5000);
   }
+  // Every printer call goes on the print line; its answers are in once it is idle.
+  bool printerAnswered() {
+    return QTest::qWaitFor([&] { return w->receipts().idle(); }, 5000);
+  }
 };
 
 TEST_F(SettledSale, CashSaleWritesPrintsAndSendsItsNotices) {
@@ -98,6 +103,7 @@ TEST_F(SettledSale, CashSaleWritesPrintsAndSendsItsNotices) {
   EXPECT_EQ(rows(), 0);
   EXPECT_TRUE(shop.readFile("output.txt").contains(no.c_str()));
   // The drawer is kicked on the printer the receipts use, its name found without regard to case.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return printer->rawCount() == 1; }, 5000));
   ASSERT_EQ(printer->rawJobs.size(), 1u);
   EXPECT_EQ(printer->rawJobs[0].printer, "POS58");
 
@@ -151,6 +157,7 @@ TEST_F(SettledSale, WithoutAPrinterTheSaleSettlesAndTheStatusLineSaysSo) {
   cash("5");
   w->printBtnClick();
   EXPECT_EQ(whole("SELECT count(*) FROM orderlist"), 1);
+  ASSERT_TRUE(printerAnswered());
   EXPECT_EQ(w->status1Text(), "处理完毕，等待下一位顾客；未设置打印机，小票未打印");
   EXPECT_TRUE(printer->jobs.empty());
   EXPECT_EQ(rows(), 0);
@@ -169,6 +176,7 @@ TEST_F(SettledSale, WithNoPrinterSetTheDefaultOfTheGivenPrinterDecides) {
     scan(kTea);
     cash("5");
     w->printBtnClick();
+    ASSERT_TRUE(printerAnswered());
     if (queue.isEmpty()) {
       EXPECT_EQ(w->status1Text(), "处理完毕，等待下一位顾客；未设置打印机，小票未打印");
       EXPECT_TRUE(printer->jobs.empty());
@@ -193,6 +201,7 @@ TEST_F(SettledSale, AFailingPrintKeepsTheOrderOnceAndTheReprintPrintsIt) {
     scan(kTea);
     cash("5");
     w->printBtnClick();
+    ASSERT_TRUE(printerAnswered());
     const std::string no = conn().scalarText("SELECT order_id FROM orderlist ORDER BY rowid DESC LIMIT 1");
     EXPECT_EQ(whole("SELECT count(*) FROM orderlist"), before + 1);
     const QString msg = "小票打印失败：打印机缺纸，可按“打印上一单”重新打印";
@@ -203,6 +212,7 @@ TEST_F(SettledSale, AFailingPrintKeepsTheOrderOnceAndTheReprintPrintsIt) {
     printer->failAtStart = false;
     printer->failAfterOps = -1;
     Part<QPushButton>(*w, "printPreBtn")->click();
+    ASSERT_TRUE(printerAnswered());
     EXPECT_EQ(prompter.lastText(), "已打印上一单小票");
     ASSERT_EQ(printer->printedCount(), 1);
     EXPECT_TRUE(printer->lastPrinted()->texts().join('\n').contains(QString::fromStdString(no)));

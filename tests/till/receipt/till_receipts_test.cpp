@@ -34,16 +34,22 @@ class TillReceiptsTest : public ::testing::Test {
     if (!noPrint) receipts.printReceipt({}, {}, {});
     return true;
   }
+  // The jobs go on the print line: the printer's answers come once it is idle.
+  void printed() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receipts.idle(); }, 5000));
+  }
   shop::test::TempShop shop;
-  shop::test::FakePrinter printer;
+  std::shared_ptr<shop::test::FakePrinter> printerPtr = std::make_shared<shop::test::FakePrinter>();
+  shop::test::FakePrinter& printer = *printerPtr;
   shop::test::ScriptedPrompter prompter;
   QStringList status;
-  TillReceipts receipts{printer, shop.dir(), [this](const QString& s) { status << s; }};
+  TillReceipts receipts{printerPtr, shop.dir(), [this](const QString& s) { status << s; }};
 };
 
 TEST_F(TillReceiptsTest, WritesThenPrintsTheStoredNumber) {
   ASSERT_TRUE(settle("24050110000"));
   EXPECT_TRUE(shop.readFile("output.txt").contains("24050110000"));
+  printed();
   ASSERT_EQ(printer.printedCount(), 1);
   EXPECT_EQ(printer.lastPrinted()->texts(), QStringList({"好运来", "单号:24050110000", "可乐    3.00"}));
   EXPECT_TRUE(status.isEmpty());
@@ -64,6 +70,7 @@ TEST_F(TillReceiptsTest, FailureAtTheStartOrMidJobIsReportedAndReprintPrintsTheF
     printer.failAtStart = std::string(mode) == "start";
     printer.failAfterOps = std::string(mode) == "middle" ? 1 : -1;
     ASSERT_TRUE(settle("24050110001")) << mode;
+    printed();
     const QString msg = "小票打印失败：打印机缺纸，可按“打印上一单”重新打印";
     EXPECT_EQ(prompter.lastText(), msg) << mode;
     EXPECT_EQ(prompter.last().kind, ui::BoxKind::Warning);
@@ -73,6 +80,7 @@ TEST_F(TillReceiptsTest, FailureAtTheStartOrMidJobIsReportedAndReprintPrintsTheF
     printer.failAtStart = false;
     printer.failAfterOps = -1;
     receipts.printPrevious(false);
+    printed();
     EXPECT_EQ(prompter.lastText(), "已打印上一单小票");
     ASSERT_EQ(printer.printedCount(), 1) << mode;
     EXPECT_TRUE(printer.lastPrinted()->texts().contains("单号:24050110001"));
@@ -89,12 +97,13 @@ TEST_F(TillReceiptsTest, ReprintWithPrintingOffShowsTheBoxOnly) {
 TEST_F(TillReceiptsTest, NoPrinterSaysSoInTheStatusLine) {
   receipts.setPrinting({"Kitchen", {}, {}});
   ASSERT_TRUE(settle("24050110000"));
+  printed();
   EXPECT_EQ(status, QStringList{"未找到打印机“Kitchen”，小票未打印"});
   EXPECT_EQ(prompter.count(), 0);
 }
 
 TEST_F(TillReceiptsTest, UnwritableReceiptFile) {
-  TillReceipts bad(printer, "/nonexistent-folder/", [this](const QString& s) { status << s; });
+  TillReceipts bad(printerPtr, "/nonexistent-folder/", [this](const QString& s) { status << s; });
   EXPECT_FALSE(bad.writeReceipt("x\r\n", sale("1")));
   EXPECT_EQ(prompter.lastText(), "小票打印失败：无法写入output.txt，可按“打印上一单”重新打印");
   EXPECT_TRUE(printer.jobs.empty());
@@ -102,12 +111,13 @@ TEST_F(TillReceiptsTest, UnwritableReceiptFile) {
 
 TEST(TillReceiptsQueue, AReceiptWaitingForItsPicturePrintsItsOwnSale) {
   shop::test::TempShop shop;
-  shop::test::FakePrinter printer;
+  auto printerPtr = std::make_shared<shop::test::FakePrinter>();
+  shop::test::FakePrinter& printer = *printerPtr;
   shop::test::ScriptedPrompter prompter;
   FakeWebApi api;
   api.useAsApi();
   api.setReply("/wx/card/qrcode", FakeReply::Stall());
-  TillReceipts receipts(printer, shop.dir(), {}, std::chrono::milliseconds(200));
+  TillReceipts receipts(printerPtr, shop.dir(), {}, std::chrono::milliseconds(200));
   receipts.setPrinting({"POS58", {}, {}});
   ReceiptQrPlan wxCard;
   wxCard.wxCard = true;
@@ -123,7 +133,7 @@ TEST(TillReceiptsQueue, AReceiptWaitingForItsPicturePrintsItsOwnSale) {
   ASSERT_TRUE(receipts.writeReceipt(tpl, second));
   receipts.printReceipt({}, {}, {});
   EXPECT_TRUE(printer.jobs.empty());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return printer.printedCount() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return printer.printedCount() == 2 && receipts.idle(); }, 5000));
   EXPECT_EQ(printer.jobs[0].texts(), QStringList({"好运来", "单号:24050110001"}));
   EXPECT_EQ(printer.jobs[1].texts(), QStringList({"好运来", "单号:24050110002"}));
   api.stop();

@@ -3,12 +3,16 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "cashier/returns/refund_dialog.h"
+#include "cashier/sale/entry_rules.h"
 #include "tests/support/core/order_fixture.h"
+#include "tests/support/scripted_prompter.h"
 #include "tests/support/till/sale_window_fixture.h"
 
 using namespace shop;
@@ -77,6 +81,70 @@ TEST(RefundWindow, AReceiptsTickedRowsGoBackWithItsCardAndSalesperson) {
   EXPECT_TRUE(w.sale().ismember);
   EXPECT_EQ(w.shell().sales_id, 1);
   EXPECT_EQ(Part<QLineEdit>(w, "realmoneyEdit")->text(), "-2.00");
+}
+
+// A click on another row's tick box ticks that row and opens the quantity
+// editor on it, not on the row that was current.
+TEST(RefundWindow, AClickOnATickBoxEditsThatRow) {
+  SaleWindow t;
+  const int64_t water = GoodsId(t.conn(), shop::test::kWater), tea = GoodsId(t.conn(), shop::test::kTea);
+  shop::test::AddOrder(t.conn(),
+                       {.orderId = "60301100000",
+                        .date = "2026-03-01 10:00:00",
+                        .lines = {{water, shop::test::kWater, 3, 6}, {tea, shop::test::kTea, 2, 7}}});
+  TrefundForm f(t.conn(), Sale{});
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  Part<QLineEdit>(f, "liushuhaoEdit")->setText("60301100000");
+  QTest::keyClick(Part<QLineEdit>(f, "liushuhaoEdit"), Qt::Key_Return);
+  auto* list = Part<QTreeWidget>(f, "ListView");
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  ASSERT_EQ(list->currentItem(), list->topLevelItem(0));
+
+  // Where the style draws the second row's tick box.
+  QStyleOptionViewItem opt;
+  opt.initFrom(list);
+  opt.rect = list->visualRect(list->model()->index(1, 0));
+  opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  opt.text = list->topLevelItem(1)->text(0);
+  const QRect tick = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tick.center());
+
+  EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Checked);
+  EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+  auto* editor = Part<QLineEdit>(f, "Edit1");
+  ASSERT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->geometry(), list->visualRect(list->model()->index(1, 4)));
+  EXPECT_EQ(editor->text(), "2");
+  editor->setText("1");
+  f.Edit1Exit();
+  EXPECT_EQ(list->topLevelItem(1)->text(4), "1");
+  EXPECT_EQ(list->topLevelItem(1)->text(5), "3.50");
+  EXPECT_EQ(list->topLevelItem(0)->text(4), "3");  // the other row as it was
+  EXPECT_EQ(Part<QLineEdit>(f, "moneyEdit")->text(), "3.50");
+}
+
+TEST(RefundWindow, ByCodeAQuantityAboveTheBoundIsToldTooLarge) {
+  SaleWindow t;
+  shop::test::ScriptedPrompter prompter;
+  TrefundForm f(t.conn(), Sale{});
+  f.show();
+  Part<QLineEdit>(f, "barcodeinputEdit")->setText(shop::test::kTea);
+  f.barcodeinputEditExit();
+  Part<QLineEdit>(f, "goodsNumEdit")->setText("100000");
+  f.goodsOkBtnClick();
+  EXPECT_EQ(prompter.lastText(), QString::fromUtf8(kQuantityTooLarge));
+  EXPECT_TRUE(f.rows().empty());
+  Part<QLineEdit>(f, "goodsNumEdit")->setText("99999");
+  f.goodsOkBtnClick();
+  ASSERT_EQ(f.rows().size(), 1u);
+
+  // The same words in the list's quantity editor.
+  f.ListViewClick(0);
+  Part<QLineEdit>(f, "Edit1")->setText("100000");
+  f.Edit1Exit();
+  EXPECT_EQ(prompter.lastText(), QString::fromUtf8(kQuantityTooLarge));
+  EXPECT_EQ(f.rows()[0].row.quantity, "99999");
 }
 
 TEST(RefundWindow, ByCodeTheAmountFollowsTheQuantityAndUnknownCodesAreTold) {

@@ -22,6 +22,7 @@ struct QuantityRow {
   const char* text;
   QuantityCheck::Verdict verdict;
   double quantity;
+  const char* refusal = "数量格式不对，请重新填写";  // the words of an Invalid verdict
 };
 
 class Quantity : public ::testing::TestWithParam<QuantityRow> {};
@@ -33,7 +34,7 @@ TEST_P(Quantity, Checked) {
   if (r.verdict == QuantityCheck::Verdict::Set) {
     EXPECT_DOUBLE_EQ(c.quantity, r.quantity);
   }
-  EXPECT_EQ(c.message, r.verdict == QuantityCheck::Verdict::Invalid ? "数量格式不对，请重新填写" : "");
+  EXPECT_EQ(c.message, r.verdict == QuantityCheck::Verdict::Invalid ? r.refusal : "");
 }
 
 using V = QuantityCheck::Verdict;
@@ -47,9 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                       QuantityRow{"letters", "abc", V::Invalid, 0}, QuantityRow{"sign", "-1", V::Invalid, 0},
                       QuantityRow{"just_a_point", ".", V::Invalid, 0},
                       QuantityRow{"largest", "99999", V::Set, 99999},
-                      QuantityRow{"above_largest", "99999.5", V::Invalid, 0},
-                      QuantityRow{"a_trillion", "1000000000000", V::Invalid, 0}),
+                      QuantityRow{"above_largest", "99999.5", V::Invalid, 0, "数量不能超过99999"},
+                      QuantityRow{"a_trillion", "1000000000000", V::Invalid, 0, "数量不能超过99999"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// One bound, and the words that refuse a quantity beyond it name it.
+TEST(QuantityBound, TheTooLargeWordsNameTheBound) {
+  EXPECT_NE(std::string(kQuantityTooLarge).find(NumberText(kMaxLineQuantity)), std::string::npos);
+}
 
 TEST(QuantityDialog, KeepsAmountPerUnitCostAndCommission) {
   Sale sale;

@@ -25,7 +25,8 @@ using shop::test::TextOf;
 using shop::test::Type;
 using V = QuantityCheck::Verdict;
 
-const QString kBadQuantity = QStringLiteral("数量格式不对，请重新填写");
+const char kBadQuantity[] = "数量格式不对，请重新填写";
+const char kTooLarge[] = "数量不能超过99999";
 
 QuantityInput ColaLine() { return {"可乐", "3.00", "2"}; }
 
@@ -43,7 +44,7 @@ struct QuantityRow {
   std::optional<V> verdict;  // none: the dialog stays open
   double quantity;
   const char* boxAfter;  // what the box holds when the dialog stays open
-  bool refusedInWords;
+  const char* refusal;   // the box's words; none: no box
 };
 
 class QuantityTyped : public ::testing::TestWithParam<QuantityRow> {};
@@ -69,24 +70,27 @@ TEST_P(QuantityTyped, EnterActsAsOk) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(TextOf(form, "goodNumEdit"), QString::fromUtf8(r.boxAfter));
   }
-  EXPECT_EQ(prompter.count(), r.refusedInWords ? 1 : 0);
-  if (r.refusedInWords) {
+  EXPECT_EQ(prompter.count(), r.refusal ? 1 : 0);
+  if (r.refusal) {
     EXPECT_EQ(prompter.last().kind, ui::BoxKind::Info);
-    EXPECT_EQ(prompter.lastText(), kBadQuantity);
+    EXPECT_EQ(prompter.lastText(), QString::fromUtf8(r.refusal));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuantityTyped,
-                         ::testing::Values(QuantityRow{"whole", "4", V::Set, 4, "", false},
-                                           QuantityRow{"fraction", "2.5", V::Set, 2.5, "", false},
-                                           QuantityRow{"zero_deletes_the_line", "0", V::Delete, 0, "", false},
-                                           QuantityRow{"empty_does_nothing", "", std::nullopt, 0, "", false},
-                                           QuantityRow{"lone_point_refused", ".", std::nullopt, 0, "", true},
-                                           QuantityRow{"two_points_refused", "1.2.3", std::nullopt, 0, "",
-                                                       true},
-                                           QuantityRow{"letters_not_taken", "ab", std::nullopt, 0, "", false},
-                                           QuantityRow{"minus_not_taken", "-3", V::Set, 3, "", false}),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuantityTyped,
+    ::testing::Values(QuantityRow{"whole", "4", V::Set, 4, "", nullptr},
+                      QuantityRow{"fraction", "2.5", V::Set, 2.5, "", nullptr},
+                      QuantityRow{"zero_deletes_the_line", "0", V::Delete, 0, "", nullptr},
+                      QuantityRow{"empty_does_nothing", "", std::nullopt, 0, "", nullptr},
+                      QuantityRow{"lone_point_refused", ".", std::nullopt, 0, "", kBadQuantity},
+                      QuantityRow{"two_points_refused", "1.2.3", std::nullopt, 0, "", kBadQuantity},
+                      QuantityRow{"letters_not_taken", "ab", std::nullopt, 0, "", nullptr},
+                      QuantityRow{"minus_not_taken", "-3", V::Set, 3, "", nullptr},
+                      QuantityRow{"the_bound_taken", "99999", V::Set, 99999, "", nullptr},
+                      QuantityRow{"above_the_bound_told_too_large", "100000", std::nullopt, 0, "",
+                                  kTooLarge}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(QuantityForm, RefusalKeepsTheDialogForAnotherTry) {
   ScriptedPrompter prompter;

@@ -13,12 +13,16 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "cashier/receipt/print_line.h"
 #include "cashier/settings/setting_widgets.h"
 #include "common/core/text/textfile.h"
 #include "common/core/text/till_ini.h"
+#include "tests/support/fake_printer.h"
 #include "tests/support/scripted_prompter.h"
 
 namespace fs = std::filesystem;
@@ -257,6 +261,64 @@ TEST_F(SettingFormTest, PrinterNoLongerInstalledIsSavedEmpty) {
   EXPECT_EQ(find<QComboBox>(*f, "printerBox")->currentIndex(), -1);
   ok(*f);
   EXPECT_EQ(disk().ReadString("cash", "printer", "absent"), "");
+}
+
+// The list and the default come from the print line: the dialog is up at
+// once while the print system does not answer, and OK meanwhile keeps what
+// the till has.
+TEST_F(SettingFormTest, ThePrinterListComesFromThePrintLineAndNeverHoldsTheDialog) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    const char* tillPrinter;  // what the till runs on ("": it has not read the default yet)
+    bool okBeforeTheList;
+    const char* shownAfter;  // the list's text once it came
+    const char* written;     // `printer` after OK; "absent": not in the file
+  };
+  const Case cases[] = {
+      {"named, OK while waiting", "[cash]\r\nprinter=前台打印机\r\n", "前台打印机", true, "", "前台打印机"},
+      {"none named, OK while waiting", "", "", true, "", "absent"},
+      {"named, the list came", "[cash]\r\nprinter=前台打印机\r\n", "前台打印机", false, "前台打印机",
+       "前台打印机"},
+      {"none named, the default came", "", "", false, "厨房打印机", "厨房打印机"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(iniFsPath());
+    if (!c.ini.empty()) putIni(c.ini);
+    auto printer = std::make_shared<shop::test::FakePrinter>();
+    printer->names = {"前台打印机", "厨房打印机"};
+    printer->defaultPrinter = "厨房打印机";
+    printer->hang();
+    // However the case ends, the pool thread is given back.
+    const std::unique_ptr<void, std::function<void(void*)>> release(printer.get(),
+                                                                    [printer](void*) { printer->release(); });
+    PrintLine line(printer, std::chrono::milliseconds(100));
+    TsettingForm::Input in;
+    in.iniPath = iniPath();
+    in.appPath = dir_.path() + "/";
+    in.currentPrinter = QString::fromUtf8(c.tillPrinter);
+    in.printLine = &line;
+    TsettingForm f(in);
+    auto* box = find<QComboBox>(f, "printerBox");
+    auto* note = find<QLabel>(f, "printerNote");
+    // Up before the print system has said anything: the till's printer stands alone in the list.
+    EXPECT_EQ(box->count(), *c.tillPrinter ? 1 : 0);
+    EXPECT_EQ(box->currentText(), c.tillPrinter);
+    EXPECT_EQ(note->text(), kPrintersReading);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == kPrintersNotReadYet; }, 5000));
+    if (!c.okBeforeTheList) {
+      printer->release();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return line.idle(); }, 5000));
+      EXPECT_EQ(box->count(), 2);
+      EXPECT_EQ(box->currentText(), c.shownAfter);
+      EXPECT_TRUE(note->isHidden());
+    }
+    ok(f);
+    ASSERT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(disk().ReadString("cash", "printer", "absent"), c.written);
+    EXPECT_EQ(printer->windowThreadCalls(), 0);
+  }
 }
 
 TEST_F(SettingFormTest, ListShowsTheTillsCurrentPrinter) {

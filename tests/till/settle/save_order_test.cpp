@@ -108,16 +108,19 @@ TEST(SaveOrder, ABalanceLoweredElsewhereRefusesTheSave) {
   auto& c = shop.conn();
   OrderInput in = MemberSale();
   in.member->rowid = std::get<int64_t>(*c.scalar("SELECT rowid FROM member WHERE card_id='8001'"));
-  in.stored = Yuan("300");
+  in.stored = Yuan("50");
   const BuiltOrder o = BuildOrder(in);
   // Another program spends from the card after it was applied at the till.
-  shop.openConnection()->exec("UPDATE member SET balance = 100 WHERE card_id='8001'");
+  shop.openConnection()->exec("UPDATE member SET balance = 40 WHERE card_id='8001'");
   const std::string before = DatabasePicture(c);
   try {
     (void)SaveOrder(c, o, kSavedAt);
     FAIL() << "saved";
   } catch (const OrderError& e) {
     EXPECT_STREQ(e.what(), kStoredAboveBalance);
+    // The balance as it is now, for the till to show beside the refusal.
+    ASSERT_TRUE(e.balanceNow);
+    EXPECT_EQ(e.balanceNow->text2(), "40.00");
   }
   EXPECT_EQ(DatabasePicture(c), before);
 }

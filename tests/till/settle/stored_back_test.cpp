@@ -170,6 +170,103 @@ TEST(StoredBack, AReceiptPaidInCashLeavesNoRoom) {
   EXPECT_EQ(CardBalance(c), "500");
 }
 
+// What the card may pay: never more than is left to pay after the other
+// means, and nothing off the card on a refund.
+TEST(CardPays, NeverAboveWhatIsDueNorOffTheCardOnARefund) {
+  struct Row {
+    const char* name;
+    const char* stored;
+    const char* due;
+    const char* other;
+    const char* refusal;  // "" allowed
+  };
+  const Row rows[] = {
+      {"the whole amount due", "1.80", "1.80", "0", ""},
+      {"above the amount due", "100", "1.80", "0", kStoredAboveDue},
+      {"a fen above", "1.81", "1.80", "0", kStoredAboveDue},
+      {"with the other means, exactly the rest", "0.80", "1.80", "1", ""},
+      {"with the other means, above the rest", "1", "1.80", "1", kStoredAndOtherAboveDue},
+      {"nothing due (a count card's use)", "1", "0", "0", kStoredAboveDue},
+      {"off the card on a refund", "5", "-9.50", "0", kStoredOnRefund},
+      {"onto the card on a refund", "-5", "-9.50", "0", ""},
+      {"nothing from the card", "0", "-9.50", "0", ""},
+  };
+  for (const Row& r : rows) {
+    const auto why = StoredPartRefusal(Yuan(r.stored), Yuan(r.due), Yuan(r.other));
+    EXPECT_EQ(why ? std::string(*why) : std::string(), r.refusal) << r.name;
+  }
+}
+
+TEST(CardPays, TheBoxProposesWhatTheCardMayPay) {
+  struct Row {
+    const char* name;
+    const char* due;
+    const char* other;
+    const char* balance;
+    const char* room;
+    const char* proposal;
+  };
+  const Row rows[] = {
+      {"the amount due, below the balance", "1.80", "0", "500", "0", "1.80"},
+      {"the balance, below the amount due", "80", "0", "50", "0", "50.00"},
+      {"the rest after the other means", "80", "30", "500", "0", "50.00"},
+      {"no balance", "80", "0", "0", "0", "0.00"},
+      {"a refund: the receipt's stored part", "-9.50", "0", "500", "5", "-5.00"},
+      {"a refund of a receipt paid in cash", "-9.50", "0", "500", "0", "0.00"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(StoredPartProposal(Yuan(r.due), Yuan(r.other), Yuan(r.balance), Yuan(r.room)).text2(),
+              r.proposal)
+        << r.name;
+}
+
+// An order that reaches the save with a part the card may not pay is refused
+// inside the transaction, and nothing of it is written.
+TEST(CardPays, TheSaveChecksThePartAgain) {
+  TempShop shop({.sample = true});
+  auto& c = shop.conn();
+  const std::string receipt = SellFromTheCard(c);
+  struct Row {
+    const char* name;
+    std::function<BuiltOrder()> order;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"above the amount due",
+       [] {
+         OrderInput in = CashSale(Yuan("1.80"), {Line({.subtotal = "1.80"})});
+         in.member = Member("8001");
+         BuiltOrder o = BuildOrder(in);
+         o.member->stored = Yuan("100");
+         return o;
+       },
+       kStoredAboveDue},
+      {"off the card on a refund",
+       [&receipt] {
+         BuiltOrder o = BuildOrder(Return({ReturnOf(receipt, "-1", "-46.00", "4")}, "0"));
+         o.member->stored = Yuan("5");
+         return o;
+       },
+       kStoredOnRefund},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string before = DatabasePicture(c);
+    try {
+      (void)SaveOrder(c, r.order(), kSoldAt.addSecs(3600));
+      ADD_FAILURE() << "saved";
+    } catch (const OrderError& e) {
+      EXPECT_STREQ(e.what(), r.message);
+    }
+    EXPECT_EQ(DatabasePicture(c), before);
+  }
+  // BuildOrder refuses them before: the sale as the till hands it over.
+  OrderInput above = CashSale(Yuan("1.80"), {Line({.subtotal = "1.80"})});
+  above.member = Member("8001");
+  above.stored = Yuan("100");
+  EXPECT_THROW((void)BuildOrder(above), OrderError);
+}
+
 TEST(StoredBack, TheReceiptsOfTheLinesEachOnce) {
   const std::vector<SaleLine> lines = {ReturnOf("A", "-1", "-1", "1"), Line({}),
                                        ReturnOf("B", "-1", "-1", "2"), ReturnOf("A", "-1", "-1", "3")};

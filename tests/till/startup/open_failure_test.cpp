@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "cashier/held/held_orders.h"
 #include "cashier/startup/startup.h"
 #include "cashier/startup/tdm.h"
+#include "common/core/db/backup.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"
+#include "tests/support/core/crash_left_log.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/scripted_prompter.h"
@@ -160,9 +163,9 @@ TEST(TillOpen, AFolderThatCannotBeWrittenSaysSoAndWritesNothing) {
   }
 }
 
-// The till's start clears what a crash left of held sales, and says so only
-// for a file it could not read.
-TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
+// The till's start clears what a crash left of held sales without a word,
+// and keeps a file named like held lines that is not held lines.
+TEST(TillOpen, TheStartClearsAHeldSalesLitterAndKeepsAFileThatIsNotHeldLines) {
   const QDateTime now(QDate(2026, 3, 2), QTime(12, 0));
   shop::test::FixedClock clock(now);
   for (const bool unreadable : {false, true}) {
@@ -180,13 +183,60 @@ TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
     bool loginShown = false;
     auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM&) { return loginShown = true; }});
     EXPECT_TRUE(loginShown);
-    EXPECT_FALSE(QFile::exists(shop.file("60302110001.txt")));
-    EXPECT_FALSE(QFile::exists(shop.file(".hlist.xml.0a1b2c3d.tmp")));
+    EXPECT_EQ(QFile::exists(shop.file("60302110001.txt")), unreadable);
     if (unreadable) {
-      ASSERT_EQ(p.count(), 1);
-      EXPECT_EQ(p.lastText(), "已删除无法读取且不在挂单列表中的挂单文件：60302110001.txt");
-    } else {
-      EXPECT_EQ(p.count(), 0);
+      EXPECT_EQ(shop.readFile("60302110001.txt"), "x");
     }
+    EXPECT_FALSE(QFile::exists(shop.file(".hlist.xml.0a1b2c3d.tmp")));
+    EXPECT_EQ(p.count(), 0);
   }
+}
+
+// An empty dat.db is named as such and keeps its bytes: nothing puts it in
+// the log before it is refused.
+TEST(TillOpen, AnEmptyShopFileIsRefusedInItsWordsAndStaysEmpty) {
+  TempShop shop;
+  shop.writeFile("dat.db", {});
+  QTemporaryDir lockDir;
+  ScriptedPrompter p;
+  auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [](TDM&) { return true; }});
+  EXPECT_EQ(r.kind, StartupResult::DatabaseError);
+  EXPECT_TRUE(p.lastText().contains(QStringLiteral("不是本系统的数据库文件（空文件）")))
+      << p.lastText().toStdString();
+  EXPECT_TRUE(p.lastText().contains(QStringLiteral("数据库文件未作任何改动"))) << p.lastText().toStdString();
+  EXPECT_EQ(shop.readFile("dat.db"), QByteArray());
+  EXPECT_FALSE(QFile::exists(shop.file("dat.db-wal")));
+}
+
+// A backup copied over dat.db by hand after a crash opens as that backup:
+// the crashed session's log is set aside, and the owner is told so before
+// the login.
+TEST(TillOpen, AHandRestoredBackupOpensAsItIsAndTheOwnerHearsOfTheLogSetAside) {
+  TempShop shop;
+  const std::string backup = shop.file("数据库备份.nBAK").toStdString();
+  {
+    const auto c = db::OpenShopDatabase(shop.dbPath());
+    c->exec("INSERT INTO goodschange (remark) VALUES ('备份前')");
+    ASSERT_EQ(db::CopyDatabase(*c, backup), "");
+  }
+  ::shop::test::CrashAfterCommits(shop.dbPath(), {.commits = 6});
+  std::filesystem::copy_file(backup, shop.dbPath(), std::filesystem::copy_options::overwrite_existing);
+  QTemporaryDir lockDir;
+  ScriptedPrompter p;
+  QString shownBeforeLogin;
+  int crashedRows = -1;
+  auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM& dm) {
+                        shownBeforeLogin = p.lastText();
+                        dm.state().IsLoggedIn = true;
+                        crashedRows = std::stoi(
+                            dm.conn().scalarText("SELECT count(*) FROM goodschange WHERE remark = '崩溃前'"));
+                        return true;
+                      }});
+  EXPECT_EQ(r.kind, StartupResult::LoggedIn);
+  EXPECT_EQ(p.count(ui::BoxKind::Warning), 1);
+  EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("dat.db-wal."))) << shownBeforeLogin.toStdString();
+  EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("例如从备份复制过来的")))
+      << shownBeforeLogin.toStdString();
+  EXPECT_EQ(crashedRows, 0);
+  EXPECT_EQ(::shop::test::IntegrityCheck(shop.dbPath()), "ok");
 }

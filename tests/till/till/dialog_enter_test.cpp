@@ -53,7 +53,7 @@ TEST(TillDialogEnter, EnterPressesTheFocusedButtonOfEveryTillDialog) {
   const Row rows[] = {
       {"会员卡 确认",
        [&] {
-         CardDialogContext ctx{members, engine, sale, false, {}, h.shop.dir(), true, {}, {}, {}, {}};
+         CardDialogContext ctx{members, engine, sale, false, {}, h.shop.dir(), true, {}, {}, {}, {}, {}};
          CardDialogInput in;
          in.cardText = QStringLiteral("8001");
          return std::make_unique<TcardinputForm>(std::move(ctx), in);

@@ -10,7 +10,9 @@
 #include <QToolButton>
 #include <functional>
 
+#include "cashier/receipt/till_receipts.h"
 #include "cashier/settle/order_save.h"
+#include "cashier/settle/till_settle_steps.h"
 #include "cashier/till/sale_view.h"
 #include "common/core/net/push_messages.h"
 #include "tests/support/core/fake_web_api.h"
@@ -28,7 +30,10 @@ using K = KeyboardTill;
 
 // The till of one walk, with the web API faked for the walks that charge.
 struct WalkTill : KeyboardTill {
-  ~WalkTill() { w.reset(); }  // before the fake it may still be talking to
+  ~WalkTill() {
+    if (printer) printer->release();  // a printer left hanging would keep a pool thread
+    w.reset();                        // before the fake it may still be talking to
+  }
   std::unique_ptr<FakeWebApi> api;
 };
 
@@ -46,6 +51,7 @@ struct Walk {
   Walk& PayModes(int n) { return payModes = n, *this; }
   Walk& FocusBeforeScan(const char* f) { return focusBeforeScan = f, *this; }
   Walk& Then(Step s) { return then = std::move(s), *this; }
+  Walk& RealBoxes() { return realBoxes = true, *this; }
 
   const char* name;
   Step before;                            // shop data before the window
@@ -58,6 +64,7 @@ struct Walk {
   int payModes = 0;                       // payment-mode dialogs the walk opens
   const char* focusBeforeScan = nullptr;  // where the last scan starts, when it matters
   Step then;                              // more to check at the end
+  bool realBoxes = false;                 // the real message boxes, driven by keys
 };
 
 void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
@@ -117,11 +124,40 @@ void ReceiptPaidPartlyFromTheCard(KeyboardTill& t) {
   c.exec("UPDATE member SET balance = balance - 5 WHERE card_id = '8001'");
 }
 
+// The return window by keys: the receipt looked up, its first `rows` rows
+// ticked, 退货 pressed; the till takes the receipt's card 8001.
+void ReceiptBackByKeys(KeyboardTill& t, const char* receipt, int rows) {
+  t.inDialog("TrefundForm", [receipt, rows](QDialog&) {
+    K::scan(receipt);  // 查询: the list takes the focus on its first row
+    for (int i = 0; i < rows; ++i) {
+      if (i > 0) K::key(Qt::Key_Down);
+      K::key(Qt::Key_Right);  // ticked
+    }
+    K::key(Qt::Key_Return);  // on to 退货
+    K::key(Qt::Key_Return);  // pressed
+  });
+  QTest::mouseClick(Part<QToolButton>(*t.w, "refundBtn"), Qt::LeftButton);  // no key for it
+  QApplication::processEvents();                                            // the till active again
+  EXPECT_EQ(t.box("cardNoEdit"), "8001") << "the receipt's card";
+}
+
 std::string CardBalance(KeyboardTill& t) {
   return t.conn().scalarText("SELECT balance FROM member WHERE card_id = '8001'");
 }
 
-const char kLoose[] = "2000000000001";  // 散装糖, priced at the till
+const char kLoose[] = "2000000000001";    // 散装糖, priced at the till
+const char kUnknown[] = "6909999999999";  // no goods has it
+
+// Card 8002 holds five uses of 洗剪吹.
+void CountCard8002(KeyboardTill& t) {
+  t.conn().exec(
+      "UPDATE member SET cardtype = -1, count = 5, count_spent = 0, goods_id = "
+      "(SELECT goods_id FROM goods WHERE barcode = 'S001') WHERE card_id = '8002'");
+}
+
+// The real dialog in place of the walk's scripted answer.
+void RealQuantityDialog(KeyboardTill&, TillWindowOptions& o) { o.quantityDialog = nullptr; }
+void RealDiscountDialog(KeyboardTill&, TillWindowOptions& o) { o.discountDialog = nullptr; }
 
 const Walk kWalks[] = {
     Walk("card first, then goods")
@@ -320,17 +356,7 @@ const Walk kWalks[] = {
     Walk("return by receipt paid from stored value, settled by keys")
         .Before(ReceiptPaidPartlyFromTheCard)
         .Keys([](KeyboardTill& t) {
-          t.inDialog("TrefundForm", [](QDialog&) {
-            K::scan("60301100000");  // 查询: the list takes the focus on its first row
-            K::key(Qt::Key_Right);   // ticked
-            K::key(Qt::Key_Down);
-            K::key(Qt::Key_Right);   // ticked
-            K::key(Qt::Key_Return);  // on to 退货
-            K::key(Qt::Key_Return);  // pressed
-          });
-          QTest::mouseClick(Part<QToolButton>(*t.w, "refundBtn"), Qt::LeftButton);  // no key for it
-          QApplication::processEvents();                                            // the till active again
-          EXPECT_EQ(t.box("cardNoEdit"), "8001") << "the receipt's card";
+          ReceiptBackByKeys(t, "60301100000", 2);
           K::key(Qt::Key_Return);  // empty code box: the salesperson box
           K::key(Qt::Key_Return);  // no salesperson: the cash box
           K::key(Qt::Key_Return);  // empty cash box: the card's part back onto it
@@ -367,6 +393,33 @@ const Walk kWalks[] = {
         })
         .Lines({"6902345678901 x 1"})
         .FocusBeforeScan("barcodeinputEdit"),
+    Walk("a print server that never answers, from the start through a settle")
+        .Before([](WalkTill& t) { t.writeIni("printer=POS58\r\n"); })
+        .Window([](WalkTill& t, TillWindowOptions& o) {
+          // The list and the default asked at the start, the receipt, the drawer: none answers.
+          t.printer->hang();
+          o.printWait = std::chrono::milliseconds(100);
+          o.settleSteps = std::make_shared<TillSettleSteps>();  // the receipt as the program prints it
+        })
+        .Keys([](WalkTill& t) {
+          GoodsAndCash(kWater, "10");
+          K::key(Qt::Key_PageDown);
+          EXPECT_EQ(t.savedOrders(), "1");
+          EXPECT_TRUE(QTest::qWaitFor([&] { return t.w->status1Text() == kReceiptNotPrintedYet; }, 5000))
+              << t.w->status1Text().toStdString();
+        })
+        .Lines({"6902345678901 x 1"})
+        .Saved("1")
+        .Then([](WalkTill& t) {
+          EXPECT_EQ(t.printer->printedCount(), 0);
+          EXPECT_EQ(t.printer->blockedCalls(), 1);  // one call holds one pool thread, not the till
+          t.printer->release();
+          ASSERT_TRUE(QTest::qWaitFor([&] { return t.w->receipts().idle(); }, 5000));
+          EXPECT_EQ(t.printer->printedCount(), 1);
+          EXPECT_EQ(t.printer->rawCount(), 1);  // the drawer
+          EXPECT_EQ(t.w->status1Text(), kLateReceiptPrinted);
+          EXPECT_EQ(t.printer->windowThreadCalls(), 0);
+        }),
     Walk("no to the scan payment, then cash")
         .Before([](WalkTill& t) {
           t.api = std::make_unique<FakeWebApi>();
@@ -402,6 +455,316 @@ const Walk kWalks[] = {
           EXPECT_EQ(t.prompter.count(ui::BoxKind::Input), 1);
           EXPECT_EQ(t.conn().scalarText("SELECT cash||'/'||weixin FROM orderlist"), "2.0/0.0");
         }),
+    Walk("unknown code, then goods scanned over its message")
+        .RealBoxes()
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          // "未找到此编号的商品": the next scan closes it and goes on the sale.
+          t.inDialog("infoBox", [](QDialog&) { K::scan(kTea); });
+          K::scan(kUnknown);
+          EXPECT_EQ(t.w->status1Text().toStdString(), "未找到此编号的商品");
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 2"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("goods scanned over the quantity dialog's message")
+        .RealBoxes()
+        .Window(RealQuantityDialog)
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          K::key(Qt::Key_Up);  // the line
+          t.inDialog("TgoodsNumForm", [&t](QDialog& d) {
+            t.inDialog("infoBox", [](QDialog&) { K::scan(kTea); });
+            K::type("1.2.3");
+            K::key(Qt::Key_Return);  // "数量格式不对，请重新填写", closed by the scan
+            EXPECT_TRUE(d.isVisible()) << "the scan pressed nothing in the quantity dialog";
+            EXPECT_EQ(t.w->sale().lines.size(), 1u) << "the scan waits for the dialog";
+            EXPECT_EQ(t.w->status1Text().toStdString(), "数量格式不对，请重新填写");
+            K::key(Qt::Key_Escape);
+          });
+          K::key(Qt::Key_F7);
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 2"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("goods scanned over an unfinished discount dialog")
+        .Window(RealDiscountDialog)
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          t.inDialog("TdiscountForm", [&t](QDialog& d) {
+            K::type("9");
+            K::scan(kTea);
+            EXPECT_TRUE(d.isVisible()) << "the scan closed the discount dialog";
+            EXPECT_EQ(Part<QLineEdit>(d, "discountEdit")->text().toStdString(), "9")
+                << "nothing of the scan typed";
+            EXPECT_EQ(t.w->sale().lines.size(), 1u) << "the scan waits for the dialog";
+            EXPECT_EQ(t.w->status1Text().toStdString(), "已扫描6902345678901，关闭窗口后录入");
+            K::key(Qt::Key_Escape);
+          });
+          K::key(Qt::Key_F6);  // the whole order
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 2"})
+        .FocusBeforeScan("barcodeinputEdit")
+        .Then([](KeyboardTill& t) {
+          EXPECT_EQ(t.w->sale().lines[0].discount, 100) << "no discount applied";
+          EXPECT_EQ(t.box("realmoneyEdit").toStdString(), "9.00");
+        }),
+    Walk("goods scanned over the new-card question")
+        .RealBoxes()
+        .Keys([](KeyboardTill& t) {
+          // "此会员卡尚未录入到数据库中,是否现在录入?": a scan answers nothing.
+          t.inDialog("questionBox", [](QDialog& d) {
+            K::scan(kTea);
+            EXPECT_TRUE(d.isVisible()) << "the scan answered the question";
+            K::key(Qt::Key_Escape);  // 否
+          });
+          K::type("12345");
+          K::key(Qt::Key_Return);
+        })
+        .Lines({"6902345678901 x 2"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("part of a card number with goods on the sale, pick list left with Esc")
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          K::key(Qt::Key_Home);
+          K::type("800");
+          K::key(Qt::Key_Return);
+          EXPECT_EQ(t.focusName().toStdString(), "memberGrid") << "the pick list";
+          K::key(Qt::Key_Escape);
+          EXPECT_EQ(t.box("cardNoEdit").toStdString(), "");
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 1"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("part of a card number with goods on the sale, goods scanned over the pick list")
+        .Keys([](KeyboardTill&) {
+          K::scan(kWater);
+          K::key(Qt::Key_Home);
+          K::type("800");
+          K::key(Qt::Key_Return);
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 1"})
+        .FocusBeforeScan("memberGrid"),
+    Walk("count-card use with goods on the sale, then cash")
+        .Before(CountCard8002)
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          K::key(Qt::Key_Home);
+          t.inDialog("TcountForm", [](QDialog&) {
+            K::key(Qt::Key_Return);  // one use: on to 确定
+            K::key(Qt::Key_Return);  // pressed
+          });
+          K::scan("8002");
+          EXPECT_EQ(t.w->status1Text().toStdString(), "请输入现金收款金额后再结算");
+          EXPECT_EQ(t.focusName().toStdString(), "receivemoneyEdit");
+          K::scan("10");  // the cash, then the check
+          K::key(Qt::Key_PageDown);
+        })
+        .Lines({"6902345678901 x 1"})
+        .Saved("1")
+        .FocusBeforeScan("cardNoEdit")
+        .Then([](KeyboardTill& t) {
+          EXPECT_EQ(t.conn().scalarText("SELECT count||'/'||count_spent FROM member WHERE card_id = '8002'"),
+                    "4/1");
+          EXPECT_EQ(t.conn().scalarText("SELECT card_id FROM orderlist"), "8002");
+        }),
+};
+
+// ---- what a card is given and takes back, by keys ----
+
+const char kBox[] = "9900000000001";  // 礼盒 30.00, one point per 10.00
+
+std::string CardFigures(KeyboardTill& t, const char* card) {
+  return t.conn().scalarText(
+      "SELECT round(addup,4)||'|'||count||'/'||count_spent||'|'||round(balance,2) FROM member WHERE card_id "
+      "= ?",
+      std::string(card));
+}
+
+// A sale of `boxes` boxes to card 8001 saved as the till saves it, at `at`,
+// the points it gave kept on its line and added to the card.
+void BoxesSoldToTheCard(KeyboardTill& t, int boxes, double points, const QDateTime& at) {
+  auto& c = t.conn();
+  c.exec(
+      "INSERT INTO goods (barcode, name, price, price2, costprice, amount, addup_rate, ifdis, hide, g_type) "
+      "VALUES (?, '礼盒', 30, 0, 10, 100, 10, 0, 0, 1)",
+      kBox);
+  SaleLine l;
+  l.barcode = kBox;
+  l.name = "礼盒";
+  l.quantity = boxes;
+  l.subtotal = Money::FromDouble(30.0 * boxes);
+  l.goods_id = std::stoll(c.scalarText("SELECT goods_id FROM goods WHERE barcode = ?", kBox));
+  l.points = points;
+  OrderInput in;
+  in.lines = {l};
+  in.due = l.subtotal;
+  in.user = "收银员";
+  in.time = at;
+  OrderMember m;
+  m.card_id = "8001";
+  m.points = points;
+  in.member = m;
+  (void)SaveOrder(c, BuildOrder(in), at);
+}
+
+// The receipt of the boxes back by keys, all of it, refunded in cash.
+void BoxesReturnedByKeys(KeyboardTill& t, const char* receipt) {
+  ReceiptBackByKeys(t, receipt, 1);
+  K::key(Qt::Key_Return);  // empty code box: the salesperson box
+  K::key(Qt::Key_Return);  // no salesperson: the cash box
+  K::key(Qt::Key_Return);  // empty cash box: nothing onto the card, the refund in cash
+  EXPECT_EQ(t.box("kafuEdit"), "0");
+  K::key(Qt::Key_PageDown);
+  EXPECT_EQ(t.box("cardNoEdit"), "") << "settled and cleared";
+}
+
+// From 结算 back to the stored-value box, `typed` over what it shows, and the
+// settle key: refused with `message`, nothing saved, the box back to `proposal`.
+void StoredPartRefused(KeyboardTill& t, const char* typed, const char* message, const char* proposal) {
+  K::key(Qt::Key_Backtab);
+  EXPECT_EQ(t.focusName(), "kafuEdit");
+  const std::string saved = t.savedOrders();
+  K::key(Qt::Key_A, Qt::ControlModifier);
+  K::type(typed);
+  K::key(Qt::Key_PageDown);
+  EXPECT_EQ(t.w->status1Text(), QString::fromUtf8(message));
+  EXPECT_EQ(t.box("kafuEdit"), proposal) << "back to what it proposed";
+  EXPECT_EQ(t.savedOrders(), saved);
+}
+
+// Card 8003 counts 5 uses of a service and has taken none.
+void CountCard(KeyboardTill& t) {
+  t.conn().exec(
+      "INSERT INTO member (card_id, name, tel, discount, addup, exchange, balance, status, cardtype, "
+      "count, count_spent, fromdate, enddate) VALUES ('8003', '王五', '13800000003', 100, 0, 0, 0, -1, -1, "
+      "5, 0, '2026-01-05', '2031-12-31 23:59:59.999')");
+}
+
+const Walk kLedgerWalks[] = {
+    Walk("held count-card use recalled and settled")
+        .Before(CountCard)
+        .Keys([](KeyboardTill& t) {
+          K::scan(kTea);
+          K::key(Qt::Key_Home);  // the card box
+          t.inDialog("TcountForm", [](QDialog&) { K::scan("2"); });
+          K::scan("8003");  // two uses: the settle stops for the tea's cash
+          EXPECT_EQ(t.savedOrders(), "0");
+          HoldAndRecall(t);
+          EXPECT_EQ(t.box("cardNoEdit"), "8003") << "the count card back on the sale";
+          EXPECT_EQ(t.box("cardtypeEdit"), "次数卡");
+          K::key(Qt::Key_Home);
+          K::key(Qt::Key_Return);  // from the card box on to the code box
+          K::key(Qt::Key_Return);  // empty code box: the salesperson box
+          K::key(Qt::Key_Return);  // no salesperson: the cash box
+          K::scan("10");
+          K::key(Qt::Key_PageDown);
+        })
+        .Lines({"6902345678901 x 1"})
+        .Saved("1")
+        .Then([](KeyboardTill& t) {
+          // Two uses taken off; the tea earned the card its points.
+          EXPECT_EQ(CardFigures(t, "8003"), "0.3|3/2|0.0");
+          EXPECT_EQ(t.conn().scalarText("SELECT amount FROM order_detail WHERE barcode = '次卡消费'"), "2");
+        }),
+    Walk("return after the holiday, points exact")
+        .Before([](KeyboardTill& t) {
+          t.conn().exec(
+              "UPDATE setting SET holidaydouble = -1, holidayfrom = '2026-02-20', holidayto = '2026-02-26'");
+          // Two boxes in the holiday: 12 points, the card at 132.
+          BoxesSoldToTheCard(t, 2, 12, QDateTime(QDate(2026, 2, 22), QTime(10, 0)));
+        })
+        .Keys([](KeyboardTill& t) { BoxesReturnedByKeys(t, "60222100000"); })
+        .Lines({"6902345678901 x 1"})
+        .Saved("2")
+        .Then([](KeyboardTill& t) { EXPECT_EQ(CardFigures(t, "8001"), "120.0|0/0|500.0"); }),
+    Walk("return after a rate change, points exact")
+        .Before([](KeyboardTill& t) {
+          BoxesSoldToTheCard(t, 1, 3, QDateTime(QDate(2026, 2, 25), QTime(10, 0)));
+          t.conn().exec("UPDATE goods SET addup_rate = 5 WHERE barcode = ?", kBox);
+        })
+        .Keys([](KeyboardTill& t) { BoxesReturnedByKeys(t, "60225100000"); })
+        .Lines({"6902345678901 x 1"})
+        .Saved("2")
+        .Then([](KeyboardTill& t) { EXPECT_EQ(CardFigures(t, "8001"), "120.0|0/0|500.0"); }),
+    Walk("stored value above the amount due refused")
+        .Keys([](KeyboardTill& t) {
+          CardByEnter(t, "8001");
+          K::scan(kWater);
+          K::key(Qt::Key_Return);  // empty code box: the salesperson box
+          K::key(Qt::Key_Return);  // no salesperson: the cash box
+          K::key(Qt::Key_Return);  // empty cash box: the card proposes the amount due
+          EXPECT_EQ(t.box("kafuEdit"), "1.80");
+          StoredPartRefused(t, "100", kStoredAboveDue, "1.80");
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 1"})
+        .Card("8001")
+        .Then([](KeyboardTill& t) { EXPECT_EQ(CardFigures(t, "8001"), "120.0|0/0|500.0"); }),
+    Walk("stored value above the balance cut down, told in the message panel")
+        .Before(
+            [](KeyboardTill& t) { t.conn().exec("UPDATE member SET balance = 1 WHERE card_id = '8001'"); })
+        .Keys([](KeyboardTill& t) {
+          CardByEnter(t, "8001");
+          GoodsAndCash(kWater, "5");  // the cash alone covers it: on to 结算
+          K::key(Qt::Key_Backtab);    // back to the stored-value box
+          EXPECT_EQ(t.focusName(), "kafuEdit");
+          K::type("3");
+          K::key(Qt::Key_Tab);  // left: cut down to the balance
+          EXPECT_EQ(t.box("kafuEdit"), "1.00");
+          EXPECT_EQ(t.w->status1Text(), QString::fromUtf8(kStoredAboveBalance));
+          EXPECT_EQ(t.w->status2Text(), QStringLiteral("收银员：收银员"))
+              << "the cashier's panel keeps its name";
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 1"})
+        .Card("8001"),
+    Walk("stored value refused by the save after the balance changed")
+        .Keys([](KeyboardTill& t) {
+          CardByEnter(t, "8001");
+          K::scan(kWater);
+          K::key(Qt::Key_Return);  // empty code box: the salesperson box
+          K::key(Qt::Key_Return);  // no salesperson: the cash box
+          K::key(Qt::Key_Return);  // empty cash box: 1.80 from the card, on to 结算
+          // The back office takes the card down to 1.00 meanwhile.
+          t.shop.openConnection()->exec("UPDATE member SET balance = 1 WHERE card_id = '8001'");
+          K::key(Qt::Key_PageDown);
+          EXPECT_EQ(t.prompter.lastText(), QStringLiteral("卡付不能大于卡余额（卡内余额：1.00）"));
+          EXPECT_EQ(t.box("yuEEdit"), "1.00") << "the balance as it is now";
+          EXPECT_EQ(t.box("kafuEdit"), "1.00") << "what the card can pay now";
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 1"})
+        .Card("8001")
+        .Then([](KeyboardTill& t) { EXPECT_EQ(CardFigures(t, "8001"), "120.0|0/0|1.0"); }),
+    Walk("held member sale recalled with the balance of the recall")
+        .Keys([](KeyboardTill& t) {
+          CardByEnter(t, "8001");
+          K::scan(kWater);
+          EXPECT_EQ(t.box("yuEEdit"), "500.00");
+          t.prompter.answerYes();  // 是否进行挂单操作？
+          K::key(Qt::Key_F11);
+          t.conn().exec("UPDATE member SET balance = 320 WHERE card_id = '8001'");  // the back office
+          t.inDialog("TguadanForm", [](QDialog&) { K::key(Qt::Key_Return); });
+          K::key(Qt::Key_F12);
+          EXPECT_EQ(t.box("yuEEdit"), "320.00");
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 1"})
+        .Card("8001")
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("stored value on a refund refused")
+        .Before(ReceiptPaidPartlyFromTheCard)
+        .Keys([](KeyboardTill& t) {
+          ReceiptBackByKeys(t, "60301100000", 2);
+          // 卡支付F8 puts back what the card paid of the receipt, not the whole refund.
+          t.inDialog("TcardinputForm", [](QDialog&) { K::key(Qt::Key_F8); });
+          K::key(Qt::Key_F8);
+          EXPECT_EQ(t.box("kafuEdit"), "-5.00");
+          EXPECT_EQ(t.focusName(), "receivemoneyEdit") << "the rest of the refund in cash";
+          K::key(Qt::Key_Return);  // empty cash box: the same proposal, then the check
+          EXPECT_EQ(t.box("changeMoneyEdit"), "4.50");
+          StoredPartRefused(t, "5", kStoredOnRefund, "-5.00");
+        })
+        // Another goods: a tea would join the returned tea's line.
+        .LastScan(kCrisps)
+        .Lines({"6901234567892 x -3", "6902345678901 x -1", "6903456789012 x 1"})
+        .Card("8001")
+        .Saved("1")
+        .Then([](KeyboardTill& t) { EXPECT_EQ(CardBalance(t), "495"); }),
 };
 
 class KeyboardWalk : public ::testing::TestWithParam<Walk> {};
@@ -417,6 +780,7 @@ TEST_P(KeyboardWalk, EndsWithTheScanOnTheSale) {
   const Walk& walk = GetParam();
   WalkTill t;
   t.shop.writeFile("output.txt", "x");  // not the first start: no help window
+  if (walk.realBoxes) t.realBoxes();
   if (walk.before) walk.before(t);
   TillWindowOptions options = t.options();
   if (walk.window) walk.window(t, options);
@@ -439,12 +803,15 @@ TEST_P(KeyboardWalk, EndsWithTheScanOnTheSale) {
   if (walk.then) walk.then(t);
 }
 
-INSTANTIATE_TEST_SUITE_P(Till, KeyboardWalk, ::testing::ValuesIn(kWalks), [](const auto& info) {
+std::string WalkName(const ::testing::TestParamInfo<Walk>& info) {
   std::string n;
   for (const char c : std::string(info.param.name))
     n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return n;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Till, KeyboardWalk, ::testing::ValuesIn(kWalks), WalkName);
+INSTANTIATE_TEST_SUITE_P(Ledger, KeyboardWalk, ::testing::ValuesIn(kLedgerWalks), WalkName);
 
 }  // namespace
 }  // namespace shop::till::test

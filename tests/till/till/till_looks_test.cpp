@@ -6,6 +6,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -119,6 +124,16 @@ TEST(TillLooks, ThirteenDigitBarcodesShowWholeInTheReturnListAndTheDayFigures) {
     auto* list = Part<QTreeWidget>(refund, "ListView");
     // The cell's text, its margins and the column's line.
     EXPECT_GE(list->columnWidth(0), QFontMetrics(list->font()).horizontalAdvance(code) + 12);
+    // Beside the row's tick box, where the style puts the text of a checkable cell.
+    QStyleOptionViewItem cell;
+    cell.initFrom(list);
+    cell.font = list->font();
+    cell.rect = QRect(0, 0, list->columnWidth(0), 24);
+    cell.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    cell.text = code;
+    const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, list);
+    const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    EXPECT_GE(text.width() - 2 * textMargin, QFontMetrics(list->font()).horizontalAdvance(code));
 
     DayStatsContext ctx;
     ctx.conn = &h.conn();
@@ -126,6 +141,36 @@ TEST(TillLooks, ThirteenDigitBarcodesShowWholeInTheReturnListAndTheDayFigures) {
     TtongjiForm figures(ctx);
     auto* goods = Part<ui::DataGrid>(figures, "DBGridEh2");
     EXPECT_GE(goods->columnWidth(0), QFontMetrics(goods->font()).horizontalAdvance(code) + 12);
+  }
+}
+
+// The help's heading sits under its whole table, and its note shows every
+// line, in the shop's font and a larger one.
+TEST(TillLooks, TheHelpShowsItsLastRowAboveTheHeadingAndTheWholeNote) {
+  ShopLook look;
+  for (const int points : {10, 14}) {
+    SCOPED_TRACE(points);
+    QFont f = QApplication::font();
+    f.setPointSize(points);
+    QApplication::setFont(f);
+    ThelpForm help(TerminalSettings{}, true);
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    auto* table = Part<QTableWidget>(help, "keyGrid");
+    const QRect last = table->visualRect(table->model()->index(table->rowCount() - 1, 0));
+    EXPECT_LE(last.bottom(), table->viewport()->height() - 1) << "窗口隐藏 F9 cut off";
+    EXPECT_GE(last.height(), QFontMetrics(table->font()).height());
+    auto* heading = Part<QLabel>(help, "noteTitle");
+    EXPECT_GT(heading->geometry().top(), table->geometry().bottom());
+    auto* note = Part<QLabel>(help, "noteLbl");
+    EXPECT_GT(note->geometry().top(), heading->geometry().bottom());
+    const QRect needed =
+        QFontMetrics(note->font())
+            .boundingRect(QRect(0, 0, note->contentsRect().width(), 10000), Qt::TextWordWrap, note->text());
+    EXPECT_LE(needed.height(), note->contentsRect().height());
+    auto* close = Part<QPushButton>(help, "closeBtn");
+    EXPECT_GT(close->geometry().top(), note->geometry().bottom());
+    EXPECT_LE(close->geometry().bottom(), help.height() - 1);
   }
 }
 
@@ -148,7 +193,7 @@ TEST(TillLooks, EveryTillDialogFitsA1366By768Screen) {
   const Row rows[] = {
       {"会员卡",
        [&] {
-         CardDialogContext ctx{members, engine, sale, false, {}, h.shop.dir(), true, {}, {}, {}, {}};
+         CardDialogContext ctx{members, engine, sale, false, {}, h.shop.dir(), true, {}, {}, {}, {}, {}};
          return std::make_unique<TcardinputForm>(std::move(ctx), CardDialogInput{});
        }},
       {"会员录入", [&] { return std::make_unique<TmemberaddForm>(conn, QStringLiteral("N1")); }},
