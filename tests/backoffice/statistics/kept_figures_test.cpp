@@ -21,7 +21,8 @@
 #include "tests/support/core/temp_shop.h"
 
 namespace shop::test {
-namespace {
+// Named, not anonymous: in a unity batch beside the golden cases its helpers keep their own names.
+namespace kept_figures_test {
 
 using namespace bo::stats;
 
@@ -329,5 +330,5 @@ TEST(ExactQuantity, SumsTheSameInAnyOrder) {
   EXPECT_EQ(forward, backward);
 }
 
-}  // namespace
+}  // namespace kept_figures_test
 }  // namespace shop::test
