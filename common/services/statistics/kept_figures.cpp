@@ -43,6 +43,14 @@ void CopyColumns(const GoodsFacts& from, unsigned columns, GoodsFacts& to) {
   }
 }
 
+// The first entry at or after day, from `at` on (end: not yet begun).
+template <typename Map>
+typename Map::iterator KeptFrom(Map& kept, typename Map::iterator at, int64_t day) {
+  if (at == kept.end()) return kept.lower_bound(day);
+  while (at != kept.end() && at->first < day) ++at;
+  return at;
+}
+
 bool InPlace(const std::string& key) {
   const std::string_view suffix(db::kChangedInPlace);
   return key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -185,9 +193,11 @@ std::vector<std::shared_ptr<const DayTotals>> DayReader::totals(const QDate& fir
   const size_t n = static_cast<size_t>(first.daysTo(last)) + 1;
   std::vector<std::shared_ptr<const DayTotals>> out(n);
   std::vector<char> missing(n, 1);
+  auto it = kept_->totals_.end();
   forKeptDays(first, n, [&](size_t i, int64_t day) {
-    const auto it = kept_->totals_.find(day);
-    if (it != kept_->totals_.end()) {
+    // The days come in order: one walk along what is kept, not a search per day.
+    it = KeptFrom(kept_->totals_, it, day);
+    if (it != kept_->totals_.end() && it->first == day) {
       out[i] = it->second;
       missing[i] = 0;
     }
@@ -250,9 +260,10 @@ std::optional<std::vector<std::shared_ptr<const DaySales>>> DayReader::sales(con
   std::vector<std::shared_ptr<const DaySales>> out(n);
   std::vector<char> missing(n, 1);
   bool whole = false;
+  auto it = kept_->sales_.end();
   forKeptDays(first, n, [&](size_t i, int64_t day) {
-    const auto it = kept_->sales_.find(day);
-    if (it == kept_->sales_.end()) return true;
+    it = KeptFrom(kept_->sales_, it, day);
+    if (it == kept_->sales_.end() || it->first != day) return true;
     if (!it->second.sales) {
       whole = true;
       return false;
