@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "cashier/settle/till_settle_steps.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/startup/startup.h"
-#include "cashier/startup/tdm.h"
 #include "cashier/till/floating_icon.h"
 #include "cashier/till/main_form.h"
 #include "common/core/background.h"

@@ -2,7 +2,7 @@
 #include "cashier/brief/day_brief_dialog.h"
 #include "cashier/brief/goods_query_dialog.h"
 #include "cashier/sale/sale_engine.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/modal_windows.h"
 #include "cashier/till/sale_panel.h"

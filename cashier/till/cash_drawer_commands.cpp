@@ -2,7 +2,7 @@
 #include "cashier/cash_box/cash_box_dialog.h"
 #include "cashier/receipt/cash_drawer.h"
 #include "cashier/receipt/till_receipts.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/modal_windows.h"
 #include "cashier/till/till_busy.h"

@@ -4,7 +4,7 @@
 // window never waits for the network and the till's connection stays open.
 #include <QShowEvent>
 
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "common/core/background.h"
 #include "common/core/db/connection.h"

@@ -1,7 +1,7 @@
 // The day statistics window over the till.
 #include "cashier/day_figures/day_figures_dialog.h"
 #include "cashier/receipt/till_receipts.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/modal_windows.h"
 #include "cashier/till/till_busy.h"

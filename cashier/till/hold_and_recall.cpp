@@ -11,7 +11,7 @@
 #include "cashier/member_card/member_card.h"
 #include "cashier/sale/sales_person.h"
 #include "cashier/settle/order_save.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/modal_windows.h"

@@ -29,7 +29,7 @@
 #include "cashier/settings/receipt_template_dialog.h"
 #include "cashier/settings/settings_dialog.h"
 #include "cashier/settle/order_upload.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/background_window.h"
 #include "cashier/till/floating_icon.h"
 #include "cashier/till/key_help_dialog.h"

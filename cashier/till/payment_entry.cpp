@@ -7,7 +7,7 @@
 #include "cashier/sale/entry_rules.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/settle/pay_mode_dialog.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"

@@ -1,6 +1,6 @@
 // The windows the till opens over the sale to look things up: the day
 // statistics behind the view password, the goods query, the birthday list.
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "common/core/db/stored_password.h"
 #include "common/ui/prompter.h"

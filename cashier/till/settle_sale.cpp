@@ -14,7 +14,7 @@
 #include "cashier/settle/order_upload.h"
 #include "cashier/settle/settle_steps.h"
 #include "cashier/shared/net_wait_dialog.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/key_help_dialog.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/member_panel.h"

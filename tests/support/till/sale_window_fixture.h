@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/scripted_prompter.h"

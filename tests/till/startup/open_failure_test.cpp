@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 
 #include "cashier/held/held_orders.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/startup/startup.h"
-#include "cashier/startup/tdm.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"
 #include "tests/support/core/fixed_clock.h"
