@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     // ends only when the window says so.
     QApplication::setQuitOnLastWindowClosed(false);
     TillWindowOptions options;
-    options.settleSteps = std::make_shared<TillSettleSteps>();
+    options.settle.steps = std::make_shared<TillSettleSteps>();
     auto w = std::make_unique<TmainForm>(dm, std::move(options));
     QObject::connect(w.get(), &TmainForm::closedForGood, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     w->createTopForm();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,7 +29,8 @@
 #include "cashier/sale/salesperson_dialog.h"
 #include "cashier/settings/receipt_template_dialog.h"
 #include "cashier/settings/settings_dialog.h"
-#include "cashier/settle/order_upload.h"
+#include "cashier/settle/pay_mode_dialog.h"
+#include "cashier/settle/pay_wait_dialog.h"
 #include "cashier/shared/tdm.h"
 #include "cashier/till/background_window.h"
 #include "cashier/till/floating_icon.h"
@@ -109,6 +111,8 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   if (!opts_.quantityDialog) opts_.quantityDialog = RunQuantityDialog;
   if (!opts_.discountDialog) opts_.discountDialog = RunDiscountDialog;
   if (!opts_.salesDialog) opts_.salesDialog = RunSalesDialog;
+  if (!opts_.settle.payModeDialog) opts_.settle.payModeDialog = RunPayModeDialog;
+  if (!opts_.settle.payWait) opts_.settle.payWait = RunPayWait;
   pricingData_ = std::make_unique<DbPricingData>(dm_.conn());
   // The engine reads the settings in place: readIni updates them under it.
   engine_ = std::make_unique<SaleEngine>(*pricingData_, settings_.sale);
@@ -133,11 +137,12 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   push_ = std::make_unique<PushClient>();
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
   busy_ = std::make_unique<TillBusy>([this] { return shell_.CardDialogActive; });
-  uploader_ = std::make_unique<OrderUploader>(dm_.dbPath(), opts_.http);
+  settle_ = std::make_unique<SettleFlow>(*this, dm_, settings_, terminal_, sale_, opts_.http, opts_.settle);
   shopCopy_ = std::make_unique<TillShopCopy>(dm_.dbPath(), db::DatabaseKey(), opts_.shopCopy);
 
   parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal_, shell_, sale_, *engine_,
                                        *display_);
+  parts_->settle = settle_.get();
   buildWindow();
   parts_->salesStatus = status3;
   parts_->connectParts();
@@ -391,7 +396,7 @@ void TmainForm::WentOnline() {
   TillState& st = dm_.state();
   st.IsOnline = true;
   // The start timer found the till offline: the answer came late, resend now.
-  if (!Timer3.isActive()) ResendOrders();
+  if (!Timer3.isActive()) settle_->ResendOrders();
   ifonlinestatus->setIcon(OnlineIcon(true));
   ifonlinestatus->setText(QStringLiteral("已联网"));
   ifonlinestatus->setToolTip(QStringLiteral("已联网"));
@@ -413,6 +418,17 @@ void TmainForm::Timer1Timer() {
   if (text.contains(QStringLiteral("完毕")) || text.contains(QStringLiteral("成功"))) {
     status1->setText(CurrentClock().nowLocal().toString(QStringLiteral("MM月dd日 hh:mm")));
   }
+}
+
+void TmainForm::Timer3Timer() {
+  Timer3.stop();
+  if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) {
+    ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
+    form.setWindowTitle(QStringLiteral("帮助"));
+    form.exec();
+    if (!form.scanned().isEmpty()) parts_->salePanel->scanCode(form.scanned());
+  }
+  settle_->ResendOrders();
 }
 
 void TmainForm::WindowActivated() {

@@ -23,9 +23,8 @@
 #include "cashier/sale/quantity_dialog.h"
 #include "cashier/sale/sale_engine.h"
 #include "cashier/sale/sales_person.h"
-#include "cashier/settle/pay_mode_dialog.h"
-#include "cashier/settle/pay_wait_dialog.h"
-#include "cashier/settle/scan_pay.h"
+#include "cashier/settle/settle_flow.h"
+#include "cashier/settle/settle_host.h"
 #include "cashier/shared/shop_settings_loader.h"
 #include "cashier/shared/terminal_settings.h"
 #include "cashier/till/background_window.h"
@@ -58,12 +57,6 @@ class GlobalHotKey;
 namespace shop::till {
 
 class TDM;
-class OrderUploader;
-class SettleSteps;
-struct BuiltOrder;
-struct OrderInput;
-struct SavedOrder;
-struct SettleContext;
 class TillBusy;
 class TillPushActions;
 class TtopForm;
@@ -110,21 +103,14 @@ struct TillWindowOptions {
   // Prints a text file of the program folder (the member sheet). Unset: the
   // till's receipt printer, with the logo and the shop's QR picture.
   PrintFileHook printTextFile;
-  // The settle's receipt, picture, print and notice steps. Unset: none run
-  // (the program passes TillSettleSteps).
-  std::shared_ptr<SettleSteps> settleSteps;
-  // The payment-mode dialog and the scan-payment wait (true: paid). Unset: the real ones.
-  std::function<PayModeAnswer(QWidget* parent, const ServiceSwitches&)> payModeDialog;
-  std::function<bool(QWidget* parent, PayWaitOptions)> payWait;
-  int scanPollIntervalMs = 10000;
+  // The settle's steps after the save, its dialogs and its draw (SettleFlowOptions).
+  SettleFlowOptions settle;
   // Shows a modal window of the till (held orders, cash box, day figures,
   // day brief, goods query) and returns its result. Unset: exec().
   std::function<int(QDialog& dialog)> runDialog;
   // The return window; none: closed without "退货". Unset: TrefundForm.
   std::function<std::optional<RefundResult>(QWidget* parent, db::Connection&, const Sale&)> refundDialog;
-  HttpOptions http;  // scan payments and order uploads
-  // 0..3 for the backup refresh after a sale (2 refreshes). Unset: random.
-  std::function<int()> settleRandom;
+  HttpOptions http;  // scan payments, order uploads and the push actions' requests
   // The background copy of dat.db behind the start-up and after-sale
   // copies. Unset: db::CopyShopFile.
   TillShopCopy::CopyFunction shopCopy;
@@ -136,9 +122,7 @@ struct TillShellState {
   QString OrderNo = QStringLiteral("00000000000");
   int sales_id = -1;  // no salesperson
   QString sales_name;
-  bool CardDialogActive = false;     // the member card dialog is up
-  ScanCharge charge;                 // a scan payment of this sale, until it is saved
-  std::uint64_t chargeAttempts = 0;  // scan requests sent in this run
+  bool CardDialogActive = false;  // the member card dialog is up
 };
 
 // The window's style sheet with the accent colours turned by the skin's hue
@@ -147,7 +131,7 @@ QString TillSkinStyleSheet(int hue);
 
 struct TillParts;
 
-class TmainForm : public QMainWindow, public TillPushTarget {
+class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   Q_OBJECT
 
  public:
@@ -237,33 +221,21 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void ApplyCardAgain(const QString& cardId);
   // A held count-card use back on its card; refused, the use goes.
   void ApplyCountCardAgain(const QString& cardId, int64_t uses);
-  void refundBtnClick();    // TrefundForm
-  void cashboxBtnClick();   // TcashmgrForm
-  void printBtnClick();     // settle and print
+  void refundBtnClick();   // TrefundForm
+  void cashboxBtnClick();  // TcashmgrForm
+  void printBtnClick();    // settle and print
+  // Settle without printing this one sale; the terminal's setting is never touched.
+  void jiesuanBtnClick();
   void printPreBtnClick();  // "打印上一单"
   // The receipts of saved sales, the reprint and the till's other printouts.
   TillReceipts& receipts();
 
-  // ---- settling (settle_sale.cpp) ----
-  void jiesuanBtnClick();  // settle without printing this one sale
-  // Stops the settle unless the payment is complete.
-  bool CheckCashBeforeSettle();
-  // The sale's points, a return's at what its receipt gave; false when they
-  // could not be read (told, the settle stops).
-  [[nodiscard]] bool SettlePoints(const QDateTime& now);
-  // Charges a scanned payment code when the other means asks for it; false
-  // stops the settle (the reason already shown).
-  bool ScanPay();
-  bool PayByWeChatScan();
-  bool PayByAlipayScan();
-  void FailScanPay(const QString& mode);
   // Empties the till after a sale; the change stays on show.
-  void ClearSale();
+  void ClearSale() override;
   // A change from outside (a push) runs now, or once no settle, scan wait or
   // modal dialog is under way.
   void RunWhenIdle(std::function<void()> change) override;
   bool busy() const override;
-  OrderUploader& uploader() { return *uploader_; }
   void setStatus2(const QString& text);
 
   // Each showing of the window: the cloud upload when the service is on
@@ -272,7 +244,7 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   bool cloudUploadRunning() const { return cloudUploading_; }
 
   void setStatus1(const QString& text) override;
-  QString status1Text() const;
+  QString status1Text() const override;
   QString status2Text() const;
   // The skin's hue offset (0..255).
   void setSkinHue(int hue);
@@ -295,6 +267,32 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void startPushedGoods() override;
   std::optional<ScanOutcome> addPushedGoods(int64_t goodsId, int64_t quantity) override;
   void showPushedGoods(const std::string& quantityText) override;
+
+  // What the settle reaches of the window (settle_host.cpp).
+  PayBoxes payBoxes() const override;
+  PayBoxCheck checkPayment() override;
+  void setOther(Money amount) override;
+  void setMode(const std::string& mode) override;
+  void showCharge(const ScanCharge& charge) override;
+  void showCardBalance() override;
+  void focusCash() override;
+  void setSettleEnabled(bool enabled) override;
+  PayModeAnswer askPayMode() override;
+  std::optional<QString> askCode(const QString& caption, const QString& prompt) override;
+  bool askYesNo(const QString& text) override;
+  void showBox(Box kind, const QString& text) override;
+  std::optional<PostOutcome> waitForReply(const QString& text, std::function<PostOutcome()> work,
+                                          std::function<void(PostOutcome)> late) override;
+  bool waitForCharge(const PayWaitOptions& wait) override;
+  SettleSeller seller() const override;
+  void showOrderNo(const QString& orderNo) override;
+  void inputAfter(SettleEvent event) override;
+  void whileBusy(const std::function<void()>& settle) override;
+  db::BusyRetry saveRetry() override;
+  SettleContext stepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved,
+                             bool online, bool print, const QDateTime& now) override;
+  bool openDrawerAfterSale(const QString& orderNo) override;
+  void saleSettled(bool refreshBackup) override;
 
   void buildWindow();
   QWidget* buildHeader();
@@ -352,24 +350,10 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   std::unique_ptr<TillBusy> busy_;
   std::unique_ptr<TillPushActions> pushActions_;
   bool cloudUploading_ = false;  // one cloud upload at a time
-  std::unique_ptr<OrderUploader> uploader_;
+  // The settle and the resend of unsent orders.
+  std::unique_ptr<SettleFlow> settle_;
   std::unique_ptr<TillShopCopy> shopCopy_;
   bool startupCopyDue_ = false;  // set at creation, started at the first showing
-  void Settle(bool printing);
-  // The steps of a settle, in their order; false: the settle stops there (the reason shown).
-  [[nodiscard]] bool AskPayModeWhenMissing();
-  OrderInput SettleOrderInput(const QDateTime& now) const;
-  [[nodiscard]] bool SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order,
-                                      SavedOrder& saved);
-  void FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing, const QDateTime& now);
-  SettleContext StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved,
-                             bool online, bool print, const QDateTime& now);
-  bool ChargeScan(const std::string& mode);
-  ScanReply SendScanCharge(const ScanRequest& r, std::uint64_t attempt);
-  bool ResolvePendingCharge();
-  void LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out);
-  void RunSettleSteps(const SettleContext& ctx);
-  void ResendOrders();
 
   // The window's own components; the panels hold theirs.
   QWidget* headerPanel = nullptr;

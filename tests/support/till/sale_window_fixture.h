@@ -47,7 +47,7 @@ class SaleWindow : public TillHarness {
       return next(salesAnswers);
     };
     // The payment-mode dialog answers as closed without OK.
-    o.payModeDialog = [](QWidget*, const till::ServiceSwitches&) { return till::PayModeAnswer{}; };
+    o.settle.payModeDialog = [](QWidget*, const till::ServiceSwitches&) { return till::PayModeAnswer{}; };
     return o;
   }
 
