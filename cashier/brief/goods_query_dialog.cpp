@@ -14,12 +14,15 @@
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
+#include "common/ui/scanner_run.h"
 #include "common/ui/sqlrowmodel.h"
 
 namespace shop::till {
 
 TgoodsqueryForm::TgoodsqueryForm(db::Connection& conn, QWidget* parent) : QDialog(parent), conn_(conn) {
   setObjectName("TgoodsqueryForm");
+  // Its boxes take scanned codes.
+  ui::SetTakesCodes(this);
   setWindowTitle(QStringLiteral("商品查询"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
   setModal(true);
@@ -128,7 +131,7 @@ void TgoodsqueryForm::keyPressEvent(QKeyEvent* e) {
 
 void TgoodsqueryForm::findInGrid() {
   const std::optional<QString> typed =
-      ui::InputText(QStringLiteral("查找"), QStringLiteral("查找内容："), findText_);
+      ui::InputCode(QStringLiteral("查找"), QStringLiteral("查找内容："), findText_);
   if (!typed || typed->trimmed().isEmpty()) return;
   findText_ = typed->trimmed();
   const int rows = model_->rowCount();

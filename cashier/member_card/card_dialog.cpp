@@ -21,6 +21,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/head_picture.h"
 #include "common/ui/prompter.h"
+#include "common/ui/scanner_run.h"
 
 namespace shop::till {
 
@@ -70,6 +71,8 @@ NetWaitOptions WxCardWait() {
 TcardinputForm::TcardinputForm(CardDialogContext ctx, const CardDialogInput& in, QWidget* parent)
     : QDialog(parent), ctx_(std::move(ctx)), in_(in) {
   setObjectName("TcardinputForm");
+  // Its boxes take scanned codes.
+  ui::SetTakesCodes(this);
   setWindowTitle(QStringLiteral("会员卡"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
   setModal(true);

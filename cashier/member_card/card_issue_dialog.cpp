@@ -21,6 +21,7 @@
 #include "common/ui/member_card_fields.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
+#include "common/ui/scanner_run.h"
 
 namespace shop::till {
 
@@ -42,6 +43,8 @@ QComboBox* DayBox(QWidget* parent, const char* name, int last) {
 TmemberaddForm::TmemberaddForm(db::Connection& conn, const QString& cardNo, QWidget* parent)
     : QDialog(parent), conn_(conn) {
   setObjectName("TmemberaddForm");
+  // Its boxes take scanned codes.
+  ui::SetTakesCodes(this);
   setWindowTitle(QStringLiteral("会员录入"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   setModal(true);

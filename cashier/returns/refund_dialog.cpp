@@ -20,6 +20,7 @@
 #include "common/core/text/qt_text.h"
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
+#include "common/ui/scanner_run.h"
 #include "common/ui/style.h"
 
 namespace shop::till {
@@ -54,6 +55,8 @@ int TickedBarcodeColumnWidth(const QTreeWidget& view) {
 TrefundForm::TrefundForm(db::Connection& conn, const Sale& sale, QWidget* parent)
     : QDialog(parent), conn_(conn), sale_(sale) {
   setObjectName("TrefundForm");
+  // Its boxes take scanned codes.
+  ui::SetTakesCodes(this);
   setWindowTitle(QStringLiteral("退货操作"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   setModal(true);

@@ -71,6 +71,10 @@ TypedKeyRoute RouteTypedKey(const TypedKeyState& s) {
   return TypedKeyRoute::Here;
 }
 
+InputPlace PlaceOfHeldScan(const TypedKeyState& s) {
+  return s.place == P::Card && RouteTypedKey(s) == TypedKeyRoute::Here ? P::Card : P::Code;
+}
+
 std::size_t ScanStartInMovedRun(const std::string& code,
                                 const std::function<bool(const std::string&)>& isGoods) {
   if (isGoods(code)) return 0;

@@ -83,6 +83,13 @@ enum class TypedKeyRoute {
 // keep what is typed into them.
 TypedKeyRoute RouteTypedKey(const TypedKeyState& state);
 
+// A scan that came while a window was over the till, once the window has
+// closed: the card box takes it where a key typed there would stay (the
+// cashier was at an empty or half-typed card box: a card, or on an empty
+// sale the first goods, as if scanned there); anywhere else it is entered in
+// the code box, so it ends as a line on the sale or a message.
+InputPlace PlaceOfHeldScan(const TypedKeyState& state);
+
 // A run of this many digits or more, typed one after another into a money
 // box or the salesperson box, is a scanned code, not an amount or a code of
 // the shop's staff: no till takes ten million in cash.

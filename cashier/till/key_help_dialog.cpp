@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "cashier/shared/terminal_settings.h"
+#include "common/ui/scanner_run.h"
 
 namespace shop::till {
 
@@ -25,6 +26,8 @@ QString EnterFlowNote(bool salesBoxOn, bool onlyHotkey) {
 
 ThelpForm::ThelpForm(const TerminalSettings& keys, bool salesBoxOn, QWidget* parent) : QDialog(parent) {
   setObjectName("ThelpForm");
+  // It only tells: a scanner's run closes it and goes on the sale.
+  ui::SetClosedByScan(this, QString());
   setWindowTitle(QStringLiteral("帮助"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
 

@@ -56,7 +56,8 @@ TillKeyDecision MapTillKey(const TillKeyPress& key, const TillKeyState& s) {
     return take(A::None);
   }
   if (k == s.quantityKey || k == vk::F1 + 6) return take(selected ? A::QuantityDialog : A::None);
-  if (k == vk::Return) return s.stage == 2 ? TillKeyDecision{A::FocusCash, false} : pass;
+  if (k == vk::Return)
+    return s.stage == 2 && s.place != KeyPlace::CardBox ? TillKeyDecision{A::FocusCash, false} : pass;
   if (k == s.pointsKey || k == vk::F1 + 7) return take(A::CardDialog);
   if (k == s.discountKey || k == vk::F1 + 5) return take(A::WholeOrderDiscount);
   if (k == vk::Divide) return take(selected ? A::LineDiscount : A::None);

@@ -43,6 +43,10 @@ enum class KeyPlace {
   // A pick grid (goods or members): its own navigation keys and Enter stay
   // with it, so a choice is never lost to the sale list or the cash box.
   PickGrid,
+  // The card box: its Enter looks the text up first and then says where the
+  // focus goes (a pick list or a dialog may take it); a move to the cash box
+  // before that would run the look-up in the middle of the move.
+  CardBox,
 };
 
 struct TillKeyState {

@@ -426,7 +426,7 @@ void TmainForm::Timer3Timer() {
     ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
     form.setWindowTitle(QStringLiteral("帮助"));
     form.exec();
-    if (!form.scanned().isEmpty()) parts_->salePanel->scanCode(form.scanned());
+    parts_->input->ScanAfterWindow(form.scanned());
   }
   settle_->ResendOrders();
 }
@@ -573,14 +573,22 @@ void TmainForm::changeEvent(QEvent* e) {
 void TmainForm::HelpBtnClick() {
   ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
   form.exec();
-  if (!form.scanned().isEmpty()) parts_->salePanel->scanCode(form.scanned());
+  parts_->input->ScanAfterWindow(form.scanned());
 }
 
 void TmainForm::LockScreen() {
-  TlockForm lock(dm_, opts_.loginDialog, this);
-  lock.cover(geometry());
-  lock.exec();
+  {
+    // The till's own window (transient for it), so the desktop hands the
+    // focus back to the till when it goes.
+    TlockForm lock(dm_, opts_.loginDialog, this);
+    lock.cover(geometry());
+    lock.exec();
+  }
   status2->setText(QStringLiteral("收银员：") + dm_.state().CurrentUser);
+  // The lock's window is gone now; the desktop may have left the focus on
+  // it, or on none: the till asks for it, and the input rule places it.
+  raise();
+  activateWindow();
 }
 
 void TmainForm::ShiftHandover() {

@@ -111,6 +111,9 @@ struct TillWindowOptions {
   // The return window; none: closed without "退货". Unset: TrefundForm.
   std::function<std::optional<RefundResult>(QWidget* parent, db::Connection&, const Sale&)> refundDialog;
   HttpOptions http;  // scan payments, order uploads and the push actions' requests
+  // A key held back in a dialog to see whether a scanner is typing it is
+  // typed after this when no key follows (common/ui/scanner_run.h).
+  std::chrono::milliseconds keyEchoDelay{60};
   // The background copy of dat.db behind the start-up and after-sale
   // copies. Unset: db::CopyShopFile.
   TillShopCopy::CopyFunction shopCopy;

@@ -195,7 +195,8 @@ void MemberPanel::restoreCardBox() {
 bool MemberPanel::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::FocusOut &&
       static_cast<QFocusEvent*>(e)->reason() != Qt::ActiveWindowFocusReason && parts_.window.isVisible()) {
-    if (o == cardNoEdit && QApplication::focusWidget() != memberGrid) {
+    if (o == cardNoEdit && QApplication::focusWidget() != memberGrid && !enterLookup_ &&
+        cardNoEdit->text() != enteredText_) {
       ui::Guarded([this] { cardNoEditExit(); });
     } else if (o == memberGrid && memberGrid->isVisible()) {
       // Left without a choice: the text that found several is no card.
@@ -208,7 +209,25 @@ bool MemberPanel::eventFilter(QObject* o, QEvent* e) {
 
 // ---- the card box ----
 
-void MemberPanel::cardNoEditKeyPress() { parts_.salePanel->focusCode(); }
+void MemberPanel::cardNoEditKeyPress() {
+  // The look-up runs here, before the focus moves on: a pick list it shows
+  // takes the focus, which a move still under way would take from it again.
+  enterLookup_ = true;
+  ui::Guarded([this] { cardNoEditExit(); });
+  enterLookup_ = false;
+  // Nothing took the focus (no list, no dialog): on to the code box, without
+  // a second look-up of the same text as the box is left.
+  if (parts_.window.focusWidget() != cardNoEdit) return;
+  enteredText_ = cardNoEdit->text();
+  parts_.salePanel->focusCode();
+  enteredText_.reset();
+}
+
+void MemberPanel::scanCard(const QString& code) {
+  cardNoEdit->setFocus();
+  cardNoEdit->setText(code);
+  cardNoEditKeyPress();
+}
 
 void MemberPanel::cardNoEditChange() {
   if (!clearing_ && cardNoEdit->text().trimmed() != pushedCard_) pushedCard_.clear();
@@ -460,7 +479,7 @@ void MemberPanel::afterCardDialog(const CardDialogOutcome& out) {
   }
   // A scan that came while the dialog was up goes on the sale now.
   if (!out.scanned.isEmpty()) {
-    parts_.salePanel->scanCode(out.scanned);
+    parts_.input->ScanAfterWindow(out.scanned);
     return;
   }
   if (out.apply_card && out.paidFromStoredValue) {

@@ -55,11 +55,14 @@ class MemberPanel : public QObject {
   void holdLookupForScan();
   void runHeldLookup();
 
+  // A scan into the card box, as if typed there and entered.
+  void scanCard(const QString& code);
   // The member card dialog with the card box's text (the points key, F8).
   void CardDialogKey();
   // The card box lost the focus: the look-up.
   void cardNoEditExit();
-  // Enter in the card box: on to the code box (leaving runs the look-up).
+  // Enter in the card box: the look-up, then on to the code box unless the
+  // look-up took the focus elsewhere (the pick list, a dialog).
   void cardNoEditKeyPress();
   // The card box changed; emptied, it takes the member off.
   void cardNoEditChange();
@@ -115,11 +118,13 @@ class MemberPanel : public QObject {
   std::unique_ptr<DbMemberData> members_;
   std::vector<MemberRow> pickRows_;
   QStandardItemModel* pickModel_ = nullptr;
-  bool exitHeld_ = false;         // the card dialog from the points key is up
-  bool clearing_ = false;         // the card box is being emptied by the panel itself
-  bool notFoundPending_ = false;  // a text no member has waits for its questions
-  QString pushedCard_;            // a pushed card number in the box, not looked up yet
-  bool scanHold_ = false;         // its look-up waits for the end of a scan
+  bool exitHeld_ = false;               // the card dialog from the points key is up
+  bool clearing_ = false;               // the card box is being emptied by the panel itself
+  bool notFoundPending_ = false;        // a text no member has waits for its questions
+  QString pushedCard_;                  // a pushed card number in the box, not looked up yet
+  bool scanHold_ = false;               // its look-up waits for the end of a scan
+  bool enterLookup_ = false;            // Enter in the card box is looking its text up
+  std::optional<QString> enteredText_;  // looked up by Enter, as the box is left
 
   QWidget* leftbuttomPanel = nullptr;
   QLabel* cardLbl = nullptr;

@@ -64,7 +64,7 @@ void TmainForm::showCardBalance() {
 PayModeAnswer TmainForm::askPayMode() { return opts_.settle.payModeDialog(this, settings_.services); }
 
 std::optional<QString> TmainForm::askCode(const QString& caption, const QString& prompt) {
-  return ui::InputText(caption, prompt);
+  return ui::InputCode(caption, prompt);
 }
 
 bool TmainForm::askYesNo(const QString& text) { return ui::AskYesNo(text); }

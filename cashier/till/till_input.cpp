@@ -10,6 +10,7 @@
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_parts.h"
 #include "common/ui/dialog_keys.h"
+#include "common/ui/guard.h"
 
 namespace shop::till {
 
@@ -92,6 +93,29 @@ bool TillInput::TypedKey(QObject* target, QKeyEvent* e) {
   if (place == InputPlace::Card) parts_.memberPanel->holdLookupForScan();
   parts_.salePanel->takeTypedText(e->text());
   return true;
+}
+
+void TillInput::ScanAfterWindow(const QString& code, const QString& status) {
+  const QString scan = code.trimmed();
+  if (scan.isEmpty()) return;
+  QPointer<TillInput> self(this);
+  ui::WhenHandlersDone([self, scan, status] {
+    if (!self) return;
+    self->parts_.window.RunWhenIdle([self, scan, status] {
+      if (self) self->takeHeldScan(scan, status);
+    });
+  });
+}
+
+void TillInput::takeHeldScan(const QString& code, const QString& status) {
+  QWidget* focus = parts_.window.focusWidget();
+  const TypedKeyState k{focus ? PlaceOf(focus) : InputPlace::None, parts_.memberPanel->cardBoxHoldsCard()};
+  if (PlaceOfHeldScan(k) == InputPlace::Card) {
+    parts_.memberPanel->scanCard(code);
+  } else {
+    parts_.salePanel->scanCode(code);
+  }
+  if (!status.isEmpty()) parts_.window.setStatus1(status);
 }
 
 bool TillInput::moneyBoxKey(QLineEdit* box, const QString& text) {

@@ -38,8 +38,17 @@ class TillInput : public QObject {
   // out of a money box).
   bool TypedKey(QObject* target, QKeyEvent* e);
 
+  // A code that came while a window was over the till: a scan the scanner
+  // rule kept from a dialog, or one a window handed back as it closed (the
+  // help, the card dialog). Once the handler that opened the window is done
+  // and the till is idle, it goes where the input rule sends a held scan;
+  // `status`, when given, is the status line once it is there (the text of
+  // a box the scan closed).
+  void ScanAfterWindow(const QString& code, const QString& status = {});
+
  private:
   void focusPlace(InputPlace place);
+  void takeHeldScan(const QString& code, const QString& status);
   bool moneyBoxKey(QLineEdit* box, const QString& text);
   void endRun();
 

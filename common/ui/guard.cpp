@@ -1,5 +1,8 @@
 #include "common/ui/guard.h"
 
+#include <utility>
+#include <vector>
+
 #include "common/core/db/db_errors.h"
 #include "common/ui/prompter.h"
 
@@ -16,7 +19,40 @@ QString ExceptionText(std::exception_ptr e) {
   }
 }
 
+namespace {
+
+thread_local int t_depth = 0;
+thread_local std::vector<std::function<void()>> t_afterHandlers;
+
+// One guarded handler in progress; the last to end runs what waited for it.
+class HandlerScope {
+ public:
+  HandlerScope() { ++t_depth; }
+  ~HandlerScope() {
+    if (--t_depth > 0) return;
+    while (!t_afterHandlers.empty()) {
+      std::vector<std::function<void()>> due = std::exchange(t_afterHandlers, {});
+      for (auto& fn : due) (void)Guarded(fn);
+    }
+  }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+};
+
+}  // namespace
+
+void WhenHandlersDone(std::function<void()> fn) {
+  if (t_depth == 0) {
+    (void)Guarded(fn);
+    return;
+  }
+  t_afterHandlers.push_back(std::move(fn));
+}
+
+int GuardedDepth() { return t_depth; }
+
 bool Guarded(const std::function<void()>& fn) {
+  HandlerScope scope;
   QString text;
   try {
     fn();

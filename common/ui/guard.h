@@ -21,6 +21,15 @@ bool Guarded(const std::function<void()>& fn);
 // The text the guard shows for the exception being handled.
 QString ExceptionText(std::exception_ptr e);
 
+// Runs fn once the guarded handler in progress on this thread has returned
+// (every one of them, when they nest), at once when none is. What a dialog
+// hands on as it closes waits so for the code that opened the dialog to
+// finish with its answer. The program's own events all go through the guard
+// (GuardedApplication), so "returned" is the end of the event in hand.
+void WhenHandlersDone(std::function<void()> fn);
+// How many guarded handlers are in progress on this thread.
+int GuardedDepth();
+
 namespace detail {
 
 // Calls f with the longest prefix of args it accepts, so a slot may take fewer

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "common/ui/scanner_run.h"
+
 namespace shop::ui {
 
 namespace {
@@ -23,6 +25,20 @@ Prompter* g_current = nullptr;
 QWidget* BoxParent() {
   if (QWidget* w = QApplication::activeModalWidget()) return w;
   return QApplication::activeWindow();
+}
+
+// The boxes by name, so that a test driving the real ones by keys knows them.
+const char* BoxName(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Warning:
+      return "warningBox";
+    case BoxKind::Error:
+      return "errorBox";
+    case BoxKind::Question:
+      return "questionBox";
+    default:
+      return "infoBox";
+  }
 }
 
 QMessageBox::Icon IconOf(BoxKind kind) {
@@ -86,14 +102,19 @@ void RunBox(QMessageBox& box) {
 
 void QtPrompter::showMessage(BoxKind kind, const QString& caption, const QString& text) {
   QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, BoxParent());
+  box.setObjectName(BoxName(kind));
   QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
+  // A box that tells is closed by a scan, which goes on; a failure waits
+  // for its 确定, and the scan with it.
+  if (kind != BoxKind::Error) SetClosedByScan(&box, text);
   RunBox(box);
 }
 
 bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, BoxParent());
+  box.setObjectName(BoxName(BoxKind::Question));
   QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
@@ -104,7 +125,19 @@ bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
 
 std::optional<QString> QtPrompter::inputText(const QString& caption, const QString& prompt,
                                              const QString& defaultText, bool password) {
+  return runInput(caption, prompt, defaultText, password, false);
+}
+
+std::optional<QString> QtPrompter::inputCode(const QString& caption, const QString& prompt,
+                                             const QString& defaultText) {
+  return runInput(caption, prompt, defaultText, false, true);
+}
+
+std::optional<QString> QtPrompter::runInput(const QString& caption, const QString& prompt,
+                                            const QString& defaultText, bool password, bool code) {
   QInputDialog dlg(BoxParent());
+  dlg.setObjectName(code ? "codeInputBox" : "inputBox");
+  if (code) SetTakesCodes(&dlg);
   dlg.setInputMode(QInputDialog::TextInput);
   dlg.setWindowTitle(caption);
   dlg.setLabelText(prompt);
@@ -171,6 +204,9 @@ bool AskYesNoWithCaption(const QString& text, const QString& caption) {
 std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& defaultText,
                                  bool password) {
   return CurrentPrompter().inputText(caption, prompt, defaultText, password);
+}
+std::optional<QString> InputCode(const QString& caption, const QString& prompt, const QString& defaultText) {
+  return CurrentPrompter().inputCode(caption, prompt, defaultText);
 }
 std::optional<QString> OpenFileName(const QString& caption, const QString& folder, const QString& filter) {
   return CurrentPrompter().openFileName(caption, folder, filter);

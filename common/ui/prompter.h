@@ -22,6 +22,12 @@ class Prompter {
   // nullopt when the user cancelled.
   virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                            const QString& defaultText, bool password) = 0;
+  // An input box for a code (a payment code, a barcode): a scanner's run
+  // is typed into it. The same box as inputText otherwise.
+  virtual std::optional<QString> inputCode(const QString& caption, const QString& prompt,
+                                           const QString& defaultText) {
+    return inputText(caption, prompt, defaultText, false);
+  }
   // filter in Qt's form: "备份文件 (*.sBAK);;数据库文件 (dat.db)".
   virtual std::optional<QString> openFileName(const QString& caption, const QString& folder,
                                               const QString& filter) = 0;
@@ -38,11 +44,17 @@ class QtPrompter : public Prompter {
   bool askYesNo(const QString& caption, const QString& text) override;
   std::optional<QString> inputText(const QString& caption, const QString& prompt, const QString& defaultText,
                                    bool password) override;
+  std::optional<QString> inputCode(const QString& caption, const QString& prompt,
+                                   const QString& defaultText) override;
   std::optional<QString> openFileName(const QString& caption, const QString& folder,
                                       const QString& filter) override;
   std::optional<QString> saveFileName(const QString& caption, const QString& folder, const QString& filter,
                                       const QString& defaultSuffix) override;
   std::optional<QString> chooseFolder(const QString& caption, const QString& folder) override;
+
+ private:
+  std::optional<QString> runInput(const QString& caption, const QString& prompt, const QString& defaultText,
+                                  bool password, bool code);
 };
 
 // The real boxes are at least this wide, so the title bar keeps its caption.
@@ -74,6 +86,8 @@ bool AskYesNoWithCaption(const QString& text, const QString& caption);
 
 std::optional<QString> InputText(const QString& caption, const QString& prompt,
                                  const QString& defaultText = {}, bool password = false);
+std::optional<QString> InputCode(const QString& caption, const QString& prompt,
+                                 const QString& defaultText = {});
 std::optional<QString> OpenFileName(const QString& caption, const QString& folder, const QString& filter);
 std::optional<QString> SaveFileName(const QString& caption, const QString& folder, const QString& filter,
                                     const QString& defaultSuffix = {});

@@ -9,6 +9,11 @@
 
 namespace shop::test {
 
+inline constexpr xcb_keysym_t kKeysymF9 = 0xffc6;
+inline constexpr xcb_keysym_t kKeysymReturn = 0xff0d;
+inline constexpr xcb_keysym_t kKeysymAltL = 0xffe9;
+inline constexpr xcb_keysym_t kKeysymSpace = 0x20;
+
 class X11Keys {
  public:
   X11Keys() : c_(xcb_connect(nullptr, nullptr)) {
@@ -49,6 +54,61 @@ class X11Keys {
     xcb_test_fake_input(c_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     Sync();
   }
+  // A key with a modifier held (Alt+L).
+  void TapWith(xcb_keycode_t modifier, xcb_keycode_t code) {
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, modifier, kPressDelayMs, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, code, kPressDelayMs, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    Sync();
+  }
+  // Digits and small letters typed as a scanner types them (a few
+  // milliseconds apart), then Return when asked; false when the keyboard
+  // lacks one of the keys.
+  bool TypeText(const char* text, bool thenReturn) {
+    for (const char* p = text; *p; ++p) {
+      const xcb_keycode_t code = Keycode(static_cast<xcb_keysym_t>(static_cast<unsigned char>(*p)));
+      if (code == 0) return false;
+      Tap(code);
+    }
+    if (!thenReturn) return true;
+    const xcb_keycode_t enter = Keycode(kKeysymReturn);
+    if (enter == 0) return false;
+    Tap(enter);
+    return true;
+  }
+
+  // The window that has the X input focus (0 for none, 1 for the pointer's root).
+  xcb_window_t InputFocus() {
+    auto* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+    const xcb_window_t w = r ? r->focus : 0;
+    std::free(r);
+    return w;
+  }
+  // The window that `w` is transient for (WM_TRANSIENT_FOR); 0 for none.
+  xcb_window_t TransientFor(xcb_window_t w) {
+    auto* r = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t owner = 0;
+    if (r && xcb_get_property_value_length(r) >= 4)
+      owner = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
+    std::free(r);
+    return owner;
+  }
+  // A window manager runs: it names its check window on the root.
+  bool WindowManagerRuns() {
+    static constexpr char kName[] = "_NET_SUPPORTING_WM_CHECK";
+    auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 1, sizeof kName - 1, kName), nullptr);
+    if (!atom) return false;
+    const xcb_atom_t check = atom->atom;
+    std::free(atom);
+    if (check == XCB_ATOM_NONE) return false;
+    auto* r =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool runs = r && xcb_get_property_value_length(r) >= 4;
+    std::free(r);
+    return runs;
+  }
 
   // The focus on the desktop itself: no program's window has it.
   void FocusDesktop() {
@@ -80,7 +140,5 @@ class X11Keys {
   xcb_window_t root_ = 0;
   xcb_window_t other_ = 0;
 };
-
-inline constexpr xcb_keysym_t kKeysymF9 = 0xffc6;
 
 }  // namespace shop::test

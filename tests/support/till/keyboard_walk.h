@@ -7,11 +7,20 @@
 // typed once it is up. A modal dialog nobody expected fails the test and is
 // closed, so a walk never hangs on it. As on the desktop, the window under a
 // dialog becomes the active one again after the dialog has closed.
+//
+// Every key carries its time, as a keyboard's does (timed_keys.h): a
+// person's keys and a scanner's, on a clock of the walks' own, so no walk
+// waits on the wall clock. A key held back by the scanner rule is typed by
+// the key after it, never by a timer.
+// Message boxes are the test's ScriptedPrompter unless a walk asks for the
+// real ones (realBoxes()), shown modally and driven by keys like the dialogs
+// ("infoBox", "warningBox", "errorBox", "questionBox").
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,6 +29,7 @@
 
 #include "cashier/member_card/card_dialog.h"
 #include "tests/support/till/sale_window_fixture.h"
+#include "tests/support/timed_keys.h"
 
 namespace shop::test {
 
@@ -42,6 +52,8 @@ class KeyboardTill : public SaleWindow {
     o.countDialog = nullptr;
     o.refundDialog = nullptr;
     runTillDialogs = true;
+    // Held keys are typed by the next key.
+    o.keyEchoDelay = std::chrono::hours(1);
     o.wxCardQuery = [](const std::string&) { return std::optional<till::WxCardDetail>(); };
     o.newCardDialog = [this](QWidget*, db::Connection&, const QString& no) -> std::optional<QString> {
       newCardAsked.push_back(no);
@@ -66,35 +78,22 @@ class KeyboardTill : public SaleWindow {
     return *w;
   }
 
+  // The real message boxes for the rest of the walk, in place of the scripted ones.
+  void realBoxes() { ui::SetPrompter(nullptr); }
+
   // Keys typed and pressed where the focus is (the active window when nothing has it).
-  static QWidget* target() {
-    if (QWidget* f = QApplication::focusWidget()) return f;
-    return QApplication::activeWindow();
-  }
-  static void type(const QString& text) {
-    for (const QChar c : text) {
-      QWidget* t = target();
-      if (!t) {
-        ADD_FAILURE() << "nothing takes keys";
-        return;
-      }
-      QTest::keyClick(t, c.toLatin1());
-    }
-  }
+  static QWidget* target() { return TimedKeys::target(); }
+  // Typed by hand.
+  static void type(const QString& text) { keys_.type(text); }
   static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* t = target();
-    if (!t) {
-      ADD_FAILURE() << "nothing takes keys";
-      return;
-    }
-    QTest::keyClick(t, k, mods);
+    keys_.key(k, mods);
     // What a key started once the focus had moved (a look-up's questions) comes now.
     QApplication::processEvents();
   }
   // A scanner: the digits, then Return.
   static void scan(const QString& code) {
-    type(code);
-    key(Qt::Key_Return);
+    keys_.scan(code);
+    QApplication::processEvents();
   }
 
   // The keys for the next modal dialog of this name, typed once it is up.
@@ -117,6 +116,9 @@ class KeyboardTill : public SaleWindow {
   std::string payModeAnswer;
 
  private:
+  // The walks' clock of key times.
+  static inline TimedKeys keys_;
+
   struct Expected {
     QString name;
     std::function<void(QDialog&)> keys;

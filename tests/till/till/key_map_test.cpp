@@ -35,6 +35,10 @@ TillKeyState InPickGrid(TillKeyState s) {
   s.place = KeyPlace::PickGrid;
   return s;
 }
+TillKeyState InCardBox(TillKeyState s) {
+  s.place = KeyPlace::CardBox;
+  return s;
+}
 TillKeyState CustomKeys(TillKeyState s) {
   s.quantityKey = 'Q';
   s.pointsKey = vk::NoKey;  // a key text that was not a number
@@ -81,6 +85,8 @@ TEST(TillKeyMap, Table) {
       {"Enter in stage 3 is the control's", Key(vk::Return), Lines(1, 3), kPass},
       {"Enter in the pick grid is the grid's even in stage 2", Key(vk::Return), InPickGrid(Lines(1, 2)),
        kPass},
+      {"Enter in the card box is the box's even in stage 2: its look-up first", Key(vk::Return),
+       InCardBox(Lines(1, 2)), kPass},
 
       {"keypad + opens the card dialog", Key(vk::Add), Empty(), Take(A::CardDialog)},
       {"F8 opens the card dialog", Key(F(8)), Lines(), Take(A::CardDialog)},

@@ -51,6 +51,7 @@ struct Walk {
   Walk& PayModes(int n) { return payModes = n, *this; }
   Walk& FocusBeforeScan(const char* f) { return focusBeforeScan = f, *this; }
   Walk& Then(Step s) { return then = std::move(s), *this; }
+  Walk& RealBoxes() { return realBoxes = true, *this; }
 
   const char* name;
   Step before;                            // shop data before the window
@@ -63,6 +64,7 @@ struct Walk {
   int payModes = 0;                       // payment-mode dialogs the walk opens
   const char* focusBeforeScan = nullptr;  // where the last scan starts, when it matters
   Step then;                              // more to check at the end
+  bool realBoxes = false;                 // the real message boxes, driven by keys
 };
 
 void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
@@ -143,7 +145,19 @@ std::string CardBalance(KeyboardTill& t) {
   return t.conn().scalarText("SELECT balance FROM member WHERE card_id = '8001'");
 }
 
-const char kLoose[] = "2000000000001";  // 散装糖, priced at the till
+const char kLoose[] = "2000000000001";    // 散装糖, priced at the till
+const char kUnknown[] = "6909999999999";  // no goods has it
+
+// Card 8002 holds five uses of 洗剪吹.
+void CountCard8002(KeyboardTill& t) {
+  t.conn().exec(
+      "UPDATE member SET cardtype = -1, count = 5, count_spent = 0, goods_id = "
+      "(SELECT goods_id FROM goods WHERE barcode = 'S001') WHERE card_id = '8002'");
+}
+
+// The real dialog in place of the walk's scripted answer.
+void RealQuantityDialog(KeyboardTill&, TillWindowOptions& o) { o.quantityDialog = nullptr; }
+void RealDiscountDialog(KeyboardTill&, TillWindowOptions& o) { o.discountDialog = nullptr; }
 
 const Walk kWalks[] = {
     Walk("card first, then goods")
@@ -441,6 +455,116 @@ const Walk kWalks[] = {
           EXPECT_EQ(t.prompter.count(ui::BoxKind::Input), 1);
           EXPECT_EQ(t.conn().scalarText("SELECT cash||'/'||weixin FROM orderlist"), "2.0/0.0");
         }),
+    Walk("unknown code, then goods scanned over its message")
+        .RealBoxes()
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          // "未找到此编号的商品": the next scan closes it and goes on the sale.
+          t.inDialog("infoBox", [](QDialog&) { K::scan(kTea); });
+          K::scan(kUnknown);
+          EXPECT_EQ(t.w->status1Text().toStdString(), "未找到此编号的商品");
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 2"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("goods scanned over the quantity dialog's message")
+        .RealBoxes()
+        .Window(RealQuantityDialog)
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          K::key(Qt::Key_Up);  // the line
+          t.inDialog("TgoodsNumForm", [&t](QDialog& d) {
+            t.inDialog("infoBox", [](QDialog&) { K::scan(kTea); });
+            K::type("1.2.3");
+            K::key(Qt::Key_Return);  // "数量格式不对，请重新填写", closed by the scan
+            EXPECT_TRUE(d.isVisible()) << "the scan pressed nothing in the quantity dialog";
+            EXPECT_EQ(t.w->sale().lines.size(), 1u) << "the scan waits for the dialog";
+            EXPECT_EQ(t.w->status1Text().toStdString(), "数量格式不对，请重新填写");
+            K::key(Qt::Key_Escape);
+          });
+          K::key(Qt::Key_F7);
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 2"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("goods scanned over an unfinished discount dialog")
+        .Window(RealDiscountDialog)
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          t.inDialog("TdiscountForm", [&t](QDialog& d) {
+            K::type("9");
+            K::scan(kTea);
+            EXPECT_TRUE(d.isVisible()) << "the scan closed the discount dialog";
+            EXPECT_EQ(Part<QLineEdit>(d, "discountEdit")->text().toStdString(), "9")
+                << "nothing of the scan typed";
+            EXPECT_EQ(t.w->sale().lines.size(), 1u) << "the scan waits for the dialog";
+            EXPECT_EQ(t.w->status1Text().toStdString(), "已扫描6902345678901，关闭窗口后录入");
+            K::key(Qt::Key_Escape);
+          });
+          K::key(Qt::Key_F6);  // the whole order
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 2"})
+        .FocusBeforeScan("barcodeinputEdit")
+        .Then([](KeyboardTill& t) {
+          EXPECT_EQ(t.w->sale().lines[0].discount, 100) << "no discount applied";
+          EXPECT_EQ(t.box("realmoneyEdit").toStdString(), "9.00");
+        }),
+    Walk("goods scanned over the new-card question")
+        .RealBoxes()
+        .Keys([](KeyboardTill& t) {
+          // "此会员卡尚未录入到数据库中,是否现在录入?": a scan answers nothing.
+          t.inDialog("questionBox", [](QDialog& d) {
+            K::scan(kTea);
+            EXPECT_TRUE(d.isVisible()) << "the scan answered the question";
+            K::key(Qt::Key_Escape);  // 否
+          });
+          K::type("12345");
+          K::key(Qt::Key_Return);
+        })
+        .Lines({"6902345678901 x 2"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("part of a card number with goods on the sale, pick list left with Esc")
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          K::key(Qt::Key_Home);
+          K::type("800");
+          K::key(Qt::Key_Return);
+          EXPECT_EQ(t.focusName().toStdString(), "memberGrid") << "the pick list";
+          K::key(Qt::Key_Escape);
+          EXPECT_EQ(t.box("cardNoEdit").toStdString(), "");
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 1"})
+        .FocusBeforeScan("barcodeinputEdit"),
+    Walk("part of a card number with goods on the sale, goods scanned over the pick list")
+        .Keys([](KeyboardTill&) {
+          K::scan(kWater);
+          K::key(Qt::Key_Home);
+          K::type("800");
+          K::key(Qt::Key_Return);
+        })
+        .Lines({"6901234567892 x 1", "6902345678901 x 1"})
+        .FocusBeforeScan("memberGrid"),
+    Walk("count-card use with goods on the sale, then cash")
+        .Before(CountCard8002)
+        .Keys([](KeyboardTill& t) {
+          K::scan(kWater);
+          K::key(Qt::Key_Home);
+          t.inDialog("TcountForm", [](QDialog&) {
+            K::key(Qt::Key_Return);  // one use: on to 确定
+            K::key(Qt::Key_Return);  // pressed
+          });
+          K::scan("8002");
+          EXPECT_EQ(t.w->status1Text().toStdString(), "请输入现金收款金额后再结算");
+          EXPECT_EQ(t.focusName().toStdString(), "receivemoneyEdit");
+          K::scan("10");  // the cash, then the check
+          K::key(Qt::Key_PageDown);
+        })
+        .Lines({"6902345678901 x 1"})
+        .Saved("1")
+        .FocusBeforeScan("cardNoEdit")
+        .Then([](KeyboardTill& t) {
+          EXPECT_EQ(t.conn().scalarText("SELECT count||'/'||count_spent FROM member WHERE card_id = '8002'"),
+                    "4/1");
+          EXPECT_EQ(t.conn().scalarText("SELECT card_id FROM orderlist"), "8002");
+        }),
 };
 
 // ---- what a card is given and takes back, by keys ----
@@ -656,6 +780,7 @@ TEST_P(KeyboardWalk, EndsWithTheScanOnTheSale) {
   const Walk& walk = GetParam();
   WalkTill t;
   t.shop.writeFile("output.txt", "x");  // not the first start: no help window
+  if (walk.realBoxes) t.realBoxes();
   if (walk.before) walk.before(t);
   TillWindowOptions options = t.options();
   if (walk.window) walk.window(t, options);
