@@ -35,9 +35,9 @@ void TmainForm::BirthdayReminderKey() {
   in.shopName = settings_.shopname;
   in.shopId = st.ShopID;
   in.online = st.IsOnline;
-  in.smsReady = smsReady_;
-  in.smsLoggedIn = smsLoggedIn_;
-  in.sms = smsLine_;
+  in.smsReady = SmsGatewayReady();
+  in.smsLoggedIn = SmsGatewayLoggedIn();
+  in.sms = smsLine();
   in.smsLogPath = st.AppPath + QLatin1String(kSmsLogFileName);
   in.setStatus = [this](const QString& text) { setStatus1(text); };
   TbirthRemindForm form(dm_.conn(), std::move(in), this);

@@ -18,15 +18,15 @@ void TmainForm::OpenDayStatistics() {
   ctx.shopName = settings_.shopname;
   ctx.shopId = st.ShopID.toStdString();
   ctx.online = st.IsOnline;
-  ctx.smsReady = smsReady_;
-  ctx.smsLoggedIn = smsLoggedIn_;
+  ctx.smsReady = SmsGatewayReady();
+  ctx.smsLoggedIn = SmsGatewayLoggedIn();
   ctx.smsNotices = terminal_.dx;
   ctx.mobile = terminal_.mobile;
   ctx.noPrinting = terminal_.dayin;
   ctx.printerName = st.PrinterName;
   ctx.printerOrDefault = printerFromDefault_ && !receipts_->line().knownPrinters();
   ctx.printLine = &receipts_->line();
-  ctx.smsLine = smsLine_;
+  ctx.smsLine = smsLine();
   TtongjiForm form(std::move(ctx), this);
   RunTillDialog(opts_, form);
 }

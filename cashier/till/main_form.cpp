@@ -17,8 +17,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "cashier/notices/sms_dialog.h"
-#include "cashier/notices/sms_send.h"
 #include "cashier/push/push_actions.h"
 #include "cashier/receipt/receipt_text.h"
 #include "cashier/receipt/till_receipts.h"
@@ -45,6 +43,7 @@
 #include "cashier/till/till_input.h"
 #include "cashier/till/till_keys.h"
 #include "cashier/till/till_parts.h"
+#include "cashier/till/till_sms.h"
 #include "common/core/background.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
@@ -116,9 +115,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   pricingData_ = std::make_unique<DbPricingData>(dm_.conn());
   // The engine reads the settings in place: readIni updates them under it.
   engine_ = std::make_unique<SaleEngine>(*pricingData_, settings_.sale);
-  sms_ = opts_.smsGateway ? std::move(opts_.smsGateway) : platform::LoadSmsGateway();
-  smsLine_ = std::make_shared<SmsGatewayLine>();
-  smsLine_->gateway = sms_.get();
+  sms_ = std::make_unique<TillSms>(dm_.conn(), std::move(opts_.smsGateway));
   std::shared_ptr<platform::ReceiptPrinter> printer =
       opts_.printer ? std::move(opts_.printer) : std::make_shared<platform::CupsReceiptPrinter>();
   receipts_ = std::make_unique<TillReceipts>(
@@ -171,18 +168,7 @@ TmainForm::~TmainForm() {
   parts_.reset();
   hotKey_->Unregister();
   if (push_->isActive()) push_->stop();
-  {
-    // The gateway goes only once no task is inside it; one that hangs keeps it.
-    std::unique_lock<std::timed_mutex> hold(smsLine_->lock, kSmsLineWait);
-    if (hold.owns_lock()) {
-      if (smsLoggedIn_ && sms_->Logout() != platform::kSmsOk) qCWarning(lcSms) << "SMS gateway logout failed";
-      smsLine_->gateway = nullptr;
-    } else {
-      qCWarning(lcSms) << "SMS gateway still busy when the till closed; left in place";
-      // Left to the end of the process: freeing it would wait on the hung call.
-      (void)sms_.release();
-    }
-  }
+  sms_.reset();
   topForm_.reset();
   if (bgForm_) delete bgForm_.data();
 }
@@ -262,7 +248,10 @@ void TmainForm::FormCreate() {
   if (terminal_.maxform) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
 
   if (terminal_.guxian) display_->Open(terminal_.com + 1, platform::kDisplayBaud);
-  probeSmsGateway();
+  sms_->probe(settings_.newsms, [this] {
+    dxBtn->setIcon(SmsIcon(true));
+    dxBtn->setToolTip(QStringLiteral("短信服务已启用"));
+  });
 
   if (opts_.desktopIntegration) {
     TrayIcon = new QSystemTrayIcon(TillAppIcon(), this);
@@ -333,54 +322,6 @@ void TmainForm::loadReceiptTexts() {
   const QString app = dm_.state().AppPath;
   templateText_ = ReceiptTemplateOf(app);
   fujiastr_ = LinesWithCrLf(app + QStringLiteral("小票自定义.txt"));
-}
-
-void TmainForm::probeSmsGateway() {
-  smsReady_ = settings_.newsms;
-  const bo::SmsAccount account = bo::ReadSmsAccount(dm_.conn());
-  const QString user = account.user, pass = account.pass;
-  if (user.isEmpty()) {
-    smsProbed_ = true;
-    return;
-  }
-  // Also when the account is already known to work: the login flag decides
-  // whether the till's notices go through the gateway at all. The gateway
-  // answers over the network, so the till does not wait for it: until the
-  // answer is in, no SMS goes through the gateway.
-  const bool alreadyUsable = smsReady_;
-  const QString servers = platform::SmsServerList();
-  RunTask(
-      this,
-      [line = smsLine_, user, pass, alreadyUsable, servers] {
-        std::unique_lock<std::timed_mutex> hold(line->lock, kSmsLineWait);
-        if (!hold.owns_lock() || !line->gateway)
-          return platform::SmsProbeResult{false, alreadyUsable, std::nullopt};
-        return platform::ProbeSmsGateway(*line->gateway, user, pass, alreadyUsable, servers);
-      },
-      [this](TaskResult<platform::SmsProbeResult> r) {
-        smsProbed_ = true;
-        if (!r.ok()) return;  // logged by the task; the till goes on without the gateway
-        ui::Guarded([&] { applySmsProbe(*r.value); });
-      });
-}
-
-void TmainForm::applySmsProbe(const platform::SmsProbeResult& r) {
-  smsLoggedIn_ = r.loggedIn;
-  if (r.usable) smsReady_ = true;
-  if (r.newsms) {
-    try {
-      db::SaveSmsGatewayFlag(dm_.conn(), *r.newsms);
-    } catch (const db::DbError& e) {
-      // The till runs on what the probe found; the flag is stored at the next start.
-      qCWarning(lcSms) << "storing setting.newsms failed:" << e.what();
-    }
-  }
-  // The button shows "on" only for an account that answered and has credit.
-  smsButtonOn_ = r.loggedIn && r.usable;
-  if (smsButtonOn_) {
-    dxBtn->setIcon(SmsIcon(true));
-    dxBtn->setToolTip(QStringLiteral("短信服务已启用"));
-  }
 }
 
 void TmainForm::startOnlineCheck() {
@@ -596,16 +537,7 @@ void TmainForm::ShiftHandover() {
   status2->setText(QStringLiteral("收银员：") + dm_.state().CurrentUser);
 }
 
-void TmainForm::SmsBtnClick() {
-  // The SMS window opens only for a usable gateway account.
-  if (!smsReady_) return;
-  TmsgForm::Input in;
-  in.sms = smsLine_;
-  in.loggedIn = smsLoggedIn_;
-  in.logPath = dm_.state().AppPath + QLatin1String(kSmsLogFileName);
-  TmsgForm form(in, this);
-  form.exec();
-}
+void TmainForm::SmsBtnClick() { sms_->openWindow(this, dm_.state().AppPath); }
 
 void TmainForm::OpenTemplateWindow(QWidget* parent) {
   const TillState& st = dm_.state();

@@ -30,6 +30,7 @@
 #include "cashier/till/background_window.h"
 #include "cashier/till/login_dialog.h"
 #include "cashier/till/till_backup.h"
+#include "cashier/till/till_sms.h"
 #include "common/core/text/money.h"
 #include "platform/customer_display.h"
 #include "platform/receipt_printer.h"
@@ -156,13 +157,13 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   const QString& templateText() const { return templateText_; }
   const QString& fujiastr() const { return fujiastr_; }
 
-  bool SmsGatewayReady() const { return smsReady_; }
-  bool SmsGatewayLoggedIn() const { return smsLoggedIn_; }
+  bool SmsGatewayReady() const { return sms_->ready(); }
+  bool SmsGatewayLoggedIn() const { return sms_->loggedIn(); }
   // The start-up check of the SMS account has answered (it runs on the task pool).
-  bool SmsProbeFinished() const { return smsProbed_; }
-  bool smsButtonOn() const { return smsButtonOn_; }
-  platform::SmsGateway& smsGateway() { return *sms_; }
-  std::shared_ptr<SmsGatewayLine> smsLine() const { return smsLine_; }
+  bool SmsProbeFinished() const { return sms_->probed(); }
+  bool smsButtonOn() const { return sms_->buttonOn(); }
+  platform::SmsGateway& smsGateway() { return sms_->gateway(); }
+  std::shared_ptr<SmsGatewayLine> smsLine() const { return sms_->line(); }
   platform::CustomerDisplay& customerDisplay() { return *display_; }
   PushClient& pushClient() { return *push_; }
   // Pushed messages for this shop go here (the actions are the sale's).
@@ -305,8 +306,6 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void connectShell();
   void FormCreate();
   void loadReceiptTexts();
-  void probeSmsGateway();
-  void applySmsProbe(const platform::SmsProbeResult& r);
   void startOnlineCheck();
   void readPrinters();
   void applyPlacement();
@@ -324,16 +323,11 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   Sale sale_;
   QString templateText_;
   QString fujiastr_;
-  bool smsReady_ = false;
-  bool smsLoggedIn_ = false;
-  bool smsProbed_ = false;
-  bool smsButtonOn_ = false;
   bool canexit_ = false;
   int hue_ = 0;
 
-  std::unique_ptr<platform::SmsGateway> sms_;
-  // Every gateway call, the window's and the notices' on the task pool, goes through this line.
-  std::shared_ptr<SmsGatewayLine> smsLine_;
+  // The SMS gateway, its line and the account's check.
+  std::unique_ptr<TillSms> sms_;
   std::unique_ptr<TillReceipts> receipts_;
   bool printerFromDefault_ = false;  // the INI names no printer: the default queue is the till's
   std::unique_ptr<platform::CustomerDisplay> display_;

@@ -123,9 +123,9 @@ SettleContext TmainForm::stepsContext(const Sale& settled, const BuiltOrder& ord
                        .templateText = templateText_,
                        .extraText = fujiastr_,
                        .receipts = receipts(),
-                       .smsReady = smsReady_,
-                       .smsLoggedIn = smsLoggedIn_,
-                       .smsLine = smsLine_,
+                       .smsReady = SmsGatewayReady(),
+                       .smsLoggedIn = SmsGatewayLoggedIn(),
+                       .smsLine = smsLine(),
                        .receiver = this,
                        .status =
                            [self](const QString& line) {
