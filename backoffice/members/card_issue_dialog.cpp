@@ -35,10 +35,6 @@ namespace shop::bo {
 
 namespace {
 
-QComboBox* DayBox(QWidget* parent, const char* name, int last) {
-  return MakeDayBox(parent, name, last, false);
-}
-
 QDateTimeEdit* EndBox(QWidget* parent, const char* name) {
   auto* d = new QDateTimeEdit(parent);
   d->setObjectName(name);
@@ -69,15 +65,6 @@ QPushButton* SetButton(QWidget* parent, const char* name) {
   QPushButton* b = MakeButton(name, QStringLiteral("设置"), parent);
   b->setAutoDefault(false);
   return b;
-}
-
-// A box left holding a number above its limit gets 1.
-void ResetAbove(QComboBox* box, int most) {
-  ui::CheckWhenLeft(box, [box, most]() -> std::optional<ui::LeaveFailure> {
-    const auto n = ParseWholeNumber(box->currentText().trimmed().toStdString());
-    if (n && *n > most) box->setCurrentText(QStringLiteral("1"));
-    return std::nullopt;
-  });
 }
 
 bool PrintQrPicture(platform::ReceiptPrinter& printer, const QImage& picture, QString* error) {
@@ -122,9 +109,9 @@ TmemberaddForm::TmemberaddForm(TDM& dm, MemberAddOptions options, QWidget* paren
   // A count card sold today should not start out expired: it gets the same end as the others.
   jcEndtime->setDateTime(end);
   classes_ = CardClasses(dm_.conn());
-  fillClasses(mtypeCbx);
+  fillClasses(fields_.cardClass);
   fillClasses(mtypeCbx2);
-  batchCbx->setEnabled(false);
+  fields_.scheme->setEnabled(false);
   tabs_->setCurrentIndex(0);
   ui::ConnectGuarded(tabs_, &QTabWidget::currentChanged, this, [this](int i) {
     if (i == 2) fuwu_id.clear();
@@ -144,30 +131,15 @@ void TmemberaddForm::fillClasses(QComboBox* box) {
 QWidget* TmemberaddForm::buildOrdinaryTab() {
   auto* tab = new QWidget(this);
   mNoEdit = MakeUpperBox(tab, "mNoEdit", 20);
-  mNameEdit = MakeBox(tab, "mNameEdit", 30);
-  mTelEdit = MakeBox(tab, "mTelEdit", 30);
-  yueCbx = DayBox(tab, "yueCbx", 12);
-  riCbx = DayBox(tab, "riCbx", 31);
-  lunarChk = Check(tab, "lunarChk", QStringLiteral("农历"), false);
-  mAddrEdit = MakeBox(tab, "mAddrEdit", 50);
-  MmailEdit = MakeBox(tab, "MmailEdit", 30);
+  fields_ = MakeMemberFields(
+      tab, {"mNameEdit", "mTelEdit", "MmailEdit", "mAddrEdit", "mdiccountEdit", "mRemarkEdit", "mStatus"},
+      {.typedBirthday = true, .giftsHeight = 60});
+  fields_.discount->setText(QStringLiteral("100"));
+  fields_.valid->setChecked(true);
   mEndtime = EndBox(tab, "mEndtime");
-  mtypeCbx = new QComboBox(tab);
-  mtypeCbx->setObjectName("mtypeCbx");
-  batchCbx = new QComboBox(tab);
-  batchCbx->setObjectName("batchCbx");
-  Memo1 = new QPlainTextEdit(tab);
-  Memo1->setObjectName("Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setTabChangesFocus(true);
-  Memo1->setMaximumHeight(60);
-  mdiccountEdit = MakeBox(tab, "mdiccountEdit", 3);
-  mdiccountEdit->setText(QStringLiteral("100"));
   moneyEdt = new ui::MoneyEdit(tab);
   moneyEdt->setObjectName("moneyEdt");
   moneyEdt->setMoney(Money());
-  mRemarkEdit = MakeBox(tab, "mRemarkEdit", 100);
-  mStatus = Check(tab, "mStatus", QStringLiteral("有效"), true);
   mSaveBtn = MakeButton("mSaveBtn", QStringLiteral("录入保存"), tab);
   mSaveBtn->setAutoDefault(false);
   QPushButton* classSet = SetButton(tab, "mtypeSetBtn");
@@ -175,53 +147,54 @@ QWidget* TmemberaddForm::buildOrdinaryTab() {
 
   FormGrid f(tab);
   f.add("卡号：", mNoEdit, 0);
-  f.add("姓名：", mNameEdit, 1);
+  f.add("姓名：", fields_.name, 1);
   f.next();
-  f.add("电话：", mTelEdit, 0);
-  auto* birth = Row({yueCbx, new QLabel(QStringLiteral("月"), tab), riCbx,
-                     new QLabel(QStringLiteral("日"), tab), lunarChk});
-  birth->addStretch();
-  f.add("生日：", birth, 1);
+  f.add("电话：", fields_.tel, 0);
+  f.add("生日：", fields_.birthdayRow(), 1);
   f.next();
-  f.add("地址：", mAddrEdit, 0);
-  f.add("邮箱：", MmailEdit, 1);
+  f.add("地址：", fields_.addr, 0);
+  f.add("邮箱：", fields_.email, 1);
   f.next();
   f.add("有效日期：", mEndtime, 0);
-  f.add("折扣：", mdiccountEdit, 1);
+  f.add("折扣：", fields_.discount, 1);
   f.next();
-  f.add("卡类别：", Row({mtypeCbx, classSet}), 0);
-  f.add("赠送方案：", Row({batchCbx, schemeSet}), 1);
+  f.add("卡类别：", Row({fields_.cardClass, classSet}), 0);
+  f.add("赠送方案：", Row({fields_.scheme, schemeSet}), 1);
   f.next();
-  f.wide("办卡赠送：", Memo1);
+  f.wide("办卡赠送：", fields_.gifts);
   f.next();
   f.add("金额：", moneyEdt, 0);
-  f.add("备注：", mRemarkEdit, 1);
+  f.add("备注：", fields_.remark, 1);
   f.next();
-  f.place(mStatus, 0);
+  f.place(fields_.valid, 0);
   f.place(mSaveBtn, 1, Qt::AlignRight);
   auto* v = new QVBoxLayout(tab);
   v->addLayout(f.layout());
   v->addStretch();
 
-  for (QWidget* w : {static_cast<QWidget*>(mNoEdit), static_cast<QWidget*>(mNameEdit),
-                     static_cast<QWidget*>(mTelEdit), static_cast<QWidget*>(mAddrEdit),
-                     static_cast<QWidget*>(MmailEdit), static_cast<QWidget*>(mdiccountEdit),
-                     static_cast<QWidget*>(moneyEdt), static_cast<QWidget*>(mRemarkEdit)})
+  // Tab goes through the boxes in this order, the two "设置" last.
+  QWidget* order[] = {mNoEdit,        fields_.name,  fields_.tel,      fields_.month, fields_.day,
+                      fields_.lunar,  fields_.addr,  fields_.email,    mEndtime,      fields_.cardClass,
+                      fields_.scheme, fields_.gifts, fields_.discount, moneyEdt,      fields_.remark,
+                      fields_.valid,  mSaveBtn,      classSet,         schemeSet};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{mNoEdit, fields_.name, fields_.tel, fields_.addr, fields_.email,
+                                       fields_.discount, moneyEdt, fields_.remark})
     w->installEventFilter(this);
-  ResetAbove(yueCbx, 12);
-  ResetAbove(riCbx, 31);
   ui::CheckWhenLeft(mNoEdit, [this]() -> std::optional<ui::LeaveFailure> {
     if (mNoEdit->text().trimmed().isEmpty() || !CardNumberTaken(dm_.conn(), mNoEdit->text()))
       return std::nullopt;
     return ui::LeaveFailure{kCardNumberTaken, ui::BoxKind::Info, true, true};
   });
-  ui::CheckWhenLeft(mdiccountEdit, [this]() -> std::optional<ui::LeaveFailure> {
-    if (CardDiscount(mdiccountEdit->text())) return std::nullopt;
+  ui::CheckWhenLeft(fields_.discount, [this]() -> std::optional<ui::LeaveFailure> {
+    if (CardDiscount(fields_.discount->text())) return std::nullopt;
     return ui::LeaveFailure{QStringLiteral("折扣填写不正确"), ui::BoxKind::Info, true, true};
   });
-  ui::ConnectGuarded(mtypeCbx, &QComboBox::activated, this,
-                     [this] { classChosen(mtypeCbx, batchCbx, Memo1, mdiccountEdit, true); });
-  ui::ConnectGuarded(batchCbx, &QComboBox::activated, this, [this] { schemeChosen(batchCbx, Memo1); });
+  ui::ConnectGuarded(fields_.cardClass, &QComboBox::activated, this,
+                     [this] { classChosen(fields_.classBoxes(), true); });
+  ui::ConnectGuarded(fields_.scheme, &QComboBox::activated, this,
+                     [this] { ShowSchemeGifts(dm_.conn(), fields_.classBoxes()); });
   ui::ConnectGuarded(mSaveBtn, &QPushButton::clicked, this, [this] { mSaveBtnClick(); });
   ui::ConnectGuarded(classSet, &QPushButton::clicked, this,
                      [this] { openSetDialog("TjifenSetForm", "类别积分设置"); });
@@ -249,11 +222,7 @@ QWidget* TmemberaddForm::buildBatchTab() {
   mtypeCbx2->setObjectName("mtypeCbx2");
   batchCbx1 = new QComboBox(tab);
   batchCbx1->setObjectName("batchCbx1");
-  Memo2 = new QPlainTextEdit(tab);
-  Memo2->setObjectName("Memo2");
-  Memo2->setReadOnly(true);
-  Memo2->setTabChangesFocus(true);
-  Memo2->setMaximumHeight(60);
+  Memo2 = MakeGiftsMemo(tab, "Memo2", 60);
   pdisEdit = MakeBox(tab, "pdisEdit", 3);
   pdisEdit->setText(QStringLiteral("100"));
   premarkEdit = MakeBox(tab, "premarkEdit", 100);
@@ -312,9 +281,12 @@ QWidget* TmemberaddForm::buildBatchTab() {
       Memo2->clear();
     }
   });
-  ui::ConnectGuarded(mtypeCbx2, &QComboBox::activated, this,
-                     [this] { classChosen(mtypeCbx2, batchCbx1, Memo2, pdisEdit, false); });
-  ui::ConnectGuarded(batchCbx1, &QComboBox::activated, this, [this] { schemeChosen(batchCbx1, Memo2); });
+  ui::ConnectGuarded(mtypeCbx2, &QComboBox::activated, this, [this] {
+    classChosen({mtypeCbx2, batchCbx1, Memo2, pdisEdit}, false);
+  });
+  ui::ConnectGuarded(batchCbx1, &QComboBox::activated, this, [this] {
+    ShowSchemeGifts(dm_.conn(), {mtypeCbx2, batchCbx1, Memo2, pdisEdit});
+  });
   ui::ConnectGuarded(batchBtn, &QPushButton::clicked, this, [this] { batchBtnClick(); });
   ui::ConnectGuarded(classSet, &QPushButton::clicked, this,
                      [this] { openSetDialog("TjifenSetForm", "类别积分设置"); });
@@ -416,7 +388,7 @@ void TmemberaddForm::openSetDialog(const char* className, const char* caption) {
   options_.openDialog(QLatin1String(className), QString::fromUtf8(caption));
   // The class list may have changed meanwhile.
   classes_ = CardClasses(dm_.conn());
-  for (QComboBox* box : {mtypeCbx, mtypeCbx2}) {
+  for (QComboBox* box : {fields_.cardClass, mtypeCbx2}) {
     const QString keep = box->currentText();
     fillClasses(box);
     box->setCurrentIndex(std::max(0, box->findText(keep)));
@@ -432,24 +404,13 @@ bool TmemberaddForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TmemberaddForm::classChosen(QComboBox* classBox, QComboBox* schemeBox, QPlainTextEdit* memo,
-                                 QLineEdit* discount, bool disableWithoutClass) {
-  const int i = classBox->currentIndex() - 1;
-  const bool chosen = i >= 0 && i < static_cast<int>(classes_.size());
-  schemeBox->clear();
-  memo->clear();
-  if (disableWithoutClass) schemeBox->setEnabled(chosen);
-  if (!chosen) return;
-  schemeBox->addItems(ClassSchemes(dm_.conn(), classes_[static_cast<size_t>(i)].type_id));
-  schemeBox->setCurrentIndex(-1);
-  discount->setText(classes_[static_cast<size_t>(i)].mrate);
-  discount->setFocus();
-}
-
-void TmemberaddForm::schemeChosen(QComboBox* schemeBox, QPlainTextEdit* memo) {
-  memo->clear();
-  if (schemeBox->currentText().isEmpty()) return;
-  memo->setPlainText(SchemeGiftLines(dm_.conn(), schemeBox->currentText()).join(u'\n'));
+void TmemberaddForm::classChosen(const ClassSchemeBoxes& boxes, bool disableWithoutClass) {
+  const int i = boxes.cardClass->currentIndex() - 1;
+  const CardClass* cls =
+      i >= 0 && i < static_cast<int>(classes_.size()) ? &classes_[static_cast<size_t>(i)] : nullptr;
+  if (disableWithoutClass) boxes.scheme->setEnabled(cls != nullptr);
+  ListSchemes(dm_.conn(), boxes, cls);
+  if (cls) TakeClassRate(boxes, cls);
 }
 
 void TmemberaddForm::updateExample() {
@@ -459,8 +420,10 @@ void TmemberaddForm::updateExample() {
 }
 
 NewCard TmemberaddForm::ordinaryCard() const {
-  MemberCardFields f{mNameEdit, mTelEdit,      MmailEdit,   mAddrEdit, yueCbx,  riCbx,    lunarChk, mtypeCbx,
-                     batchCbx,  mdiccountEdit, mRemarkEdit, mStatus,   mNoEdit, mEndtime, moneyEdt};
+  MemberCardFields f = fields_.fields();
+  f.cardNo = mNoEdit;
+  f.endDate = mEndtime;
+  f.amount = moneyEdt;
   return NewCardFrom(f);
 }
 
@@ -515,13 +478,13 @@ void TmemberaddForm::issueRefused(const IssueResult& r, QLineEdit* numberBox, QL
 void TmemberaddForm::mSaveBtnClick() {
   const IssueResult r = IssueCard(dm_.conn(), ordinaryCard());
   if (r.kind == IssueResult::Kind::NoNumber) return;
-  if (!r.saved()) return issueRefused(r, mNoEdit, mTelEdit);
+  if (!r.saved()) return issueRefused(r, mNoEdit, fields_.tel);
   ShowInfoBox(kCardSaved);
   dm_.memberTbl.refreshIfOpen();
-  for (QLineEdit* e : {mNoEdit, mNameEdit, mTelEdit, mAddrEdit, MmailEdit}) e->clear();
-  lunarChk->setChecked(false);
-  yueCbx->setCurrentIndex(0);
-  riCbx->setCurrentIndex(0);
+  for (QLineEdit* e : {mNoEdit, fields_.name, fields_.tel, fields_.addr, fields_.email}) e->clear();
+  fields_.lunar->setChecked(false);
+  fields_.month->setCurrentIndex(0);
+  fields_.day->setCurrentIndex(0);
   mNoEdit->setFocus();
 }
 

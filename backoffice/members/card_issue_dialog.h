@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "backoffice/members/member_fields_form.h"
 #include "common/services/members/member_cards.h"
 
 class QCheckBox;
@@ -78,9 +79,7 @@ class TmemberaddForm : public QDialog {
   void fillClasses(QComboBox* box);
   // "设置": the class or scheme dialog, then the classes read again.
   void openSetDialog(const char* className, const char* caption);
-  void classChosen(QComboBox* classBox, QComboBox* schemeBox, QPlainTextEdit* memo, QLineEdit* discount,
-                   bool disableWithoutClass);
-  void schemeChosen(QComboBox* schemeBox, QPlainTextEdit* memo);
+  void classChosen(const ClassSchemeBoxes& boxes, bool disableWithoutClass);
   void updateExample();
   void issueRefused(const IssueResult& r, QLineEdit* numberBox, QLineEdit* telBox);
   void FetchWxCardQrCode();
@@ -96,23 +95,11 @@ class TmemberaddForm : public QDialog {
   QString qrMissing_;
 
   QTabWidget* tabs_;
-  // 录入会员卡
+  // 录入会员卡: the owner's boxes, and the number, end date and amount
   QLineEdit* mNoEdit;
-  QLineEdit* mNameEdit;
-  QLineEdit* mTelEdit;
-  QComboBox* yueCbx;
-  QComboBox* riCbx;
-  QCheckBox* lunarChk;
-  QLineEdit* mAddrEdit;
-  QLineEdit* MmailEdit;
+  MemberFieldsForm fields_;
   QDateTimeEdit* mEndtime;
-  QComboBox* mtypeCbx;
-  QComboBox* batchCbx;
-  QPlainTextEdit* Memo1;
-  QLineEdit* mdiccountEdit;
   ui::MoneyEdit* moneyEdt;
-  QLineEdit* mRemarkEdit;
-  QCheckBox* mStatus;
   QPushButton* mSaveBtn;
   // 批量录入
   QLineEdit* preEdit;

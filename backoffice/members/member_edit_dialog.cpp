@@ -27,13 +27,6 @@ namespace shop::bo {
 
 namespace {
 
-QComboBox* Numbers(QWidget* parent, const char* name, int last) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
-  for (int i = 1; i <= last; ++i) c->addItem(QString::number(i));
-  return c;
-}
-
 void Choose(QComboBox* c, const QString& text) {
   const int i = c->findText(text);
   c->setCurrentIndex(i >= 0 ? i : 0);
@@ -52,24 +45,9 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   setWindowTitle(QStringLiteral("会员编辑"));
   cardIDEdit = MakeBox(this, "cardIDEdit");
   cardIDEdit->setEnabled(false);
-  nameEdit = MakeBox(this, "nameEdit", 30);
-  telEdit = MakeBox(this, "telEdit", 30);
-  mailEdit = MakeBox(this, "mailEdit", 30);
-  addrEdit = MakeBox(this, "addrEdit", 50);
-  yueCbx = Numbers(this, "yueCbx", 12);
-  riCbx = Numbers(this, "riCbx", 31);
-  lunarChk = new QCheckBox(QStringLiteral("农历"), this);
-  lunarChk->setObjectName("lunarChk");
-  mtypeCbx = new QComboBox(this);
-  mtypeCbx->setObjectName("mtypeCbx");
-  batchCbx = new QComboBox(this);
-  batchCbx->setObjectName("batchCbx");
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName("Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setTabChangesFocus(true);
-  Memo1->setMaximumHeight(64);
-  zhekouEdit = MakeBox(this, "zhekouEdit", 3, "[0-9]*");
+  fields_ = MakeMemberFields(
+      this, {"nameEdit", "telEdit", "mailEdit", "addrEdit", "zhekouEdit", "remarkEdit", "statusCbx"},
+      {.typedBirthday = false, .giftsHeight = 64, .discountChars = "[0-9]*"});
   cishuEdit = MakeBox(this, "cishuEdit", 8, "[0-9]*");
   leijiEdit = MakeBox(this, "leijiEdit", 8, "[0-9.]*");
   yiduiEdit = MakeBox(this, "yiduiEdit", 8, "[0-9]*");
@@ -81,9 +59,6 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   yuEdit->setReadOnly(true);
   startdate = MakeDateBox("startdate", this);
   endDate = MakeDateBox("endDate", this);
-  remarkEdit = MakeBox(this, "remarkEdit", 100);
-  statusCbx = new QCheckBox(QStringLiteral("有效"), this);
-  statusCbx->setObjectName("statusCbx");
   cardtypeCBX = new QCheckBox(QStringLiteral("是"), this);
   cardtypeCBX->setObjectName("cardtypeCBX");
   countLbl = new QLabel(QStringLiteral("剩余次数:"), this);
@@ -95,27 +70,20 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
 
   FormGrid grid(this);
   grid.add("会员卡号：", cardIDEdit, 0);
-  grid.add("姓名：", nameEdit, 1);
+  grid.add("姓名：", fields_.name, 1);
   grid.next();
-  grid.add("电话：", telEdit, 0);
-  grid.add("邮箱：", mailEdit, 1);
+  grid.add("电话：", fields_.tel, 0);
+  grid.add("邮箱：", fields_.email, 1);
   grid.next();
-  grid.add("地址：", addrEdit, 0);
-  auto* birth = new QHBoxLayout;
-  birth->addWidget(yueCbx);
-  birth->addWidget(new QLabel(QStringLiteral("月"), this));
-  birth->addWidget(riCbx);
-  birth->addWidget(new QLabel(QStringLiteral("日"), this));
-  birth->addWidget(lunarChk);
-  birth->addStretch();
-  grid.add("生日：", birth, 1);
+  grid.add("地址：", fields_.addr, 0);
+  grid.add("生日：", fields_.birthdayRow(), 1);
   grid.next();
-  grid.add("卡类型：", mtypeCbx, 0);
-  grid.add("赠送方案：", batchCbx, 1);
+  grid.add("卡类型：", fields_.cardClass, 0);
+  grid.add("赠送方案：", fields_.scheme, 1);
   grid.next();
-  grid.wide("办卡赠送：", Memo1);
+  grid.wide("办卡赠送：", fields_.gifts);
   grid.next();
-  grid.add("折扣：", zhekouEdit, 0);
+  grid.add("折扣：", fields_.discount, 0);
   grid.add("消费次数：", cishuEdit, 1);
   grid.next();
   grid.add("累计积分：", leijiEdit, 0);
@@ -128,9 +96,9 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   grid.add("办卡日期：", startdate, 1);
   grid.next();
   grid.add("到期日期：", endDate, 0);
-  grid.add("备注：", remarkEdit, 1);
+  grid.add("备注：", fields_.remark, 1);
   grid.next();
-  grid.add("状态：", statusCbx, 0);
+  grid.add("状态：", fields_.valid, 0);
   auto* count = new QHBoxLayout;
   count->addWidget(cardtypeCBX);
   count->addWidget(countLbl);
@@ -149,17 +117,21 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   opened_ = values();
   storedMbatch_ = card.values.mbatch;
 
-  for (QWidget* w :
-       {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(telEdit), static_cast<QWidget*>(mailEdit),
-        static_cast<QWidget*>(addrEdit), static_cast<QWidget*>(zhekouEdit), static_cast<QWidget*>(cishuEdit),
-        static_cast<QWidget*>(leijiEdit), static_cast<QWidget*>(yiduiEdit), static_cast<QWidget*>(remarkEdit),
-        static_cast<QWidget*>(countEdit), static_cast<QWidget*>(yueCbx), static_cast<QWidget*>(riCbx),
-        static_cast<QWidget*>(mtypeCbx), static_cast<QWidget*>(batchCbx), static_cast<QWidget*>(startdate),
-        static_cast<QWidget*>(endDate)})
+  // Tab goes through the boxes as they stand, row by row.
+  QWidget* order[] = {fields_.name,     fields_.tel,   fields_.email,     fields_.addr,   fields_.month,
+                      fields_.day,      fields_.lunar, fields_.cardClass, fields_.scheme, fields_.gifts,
+                      fields_.discount, cishuEdit,     leijiEdit,         yiduiEdit,      keyongEdit,
+                      chongzhiEdit,     yuEdit,        startdate,         endDate,        fields_.remark,
+                      fields_.valid,    cardtypeCBX,   countEdit,         saveBtn,        cancelBtn};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  for (QWidget* w : std::initializer_list<QWidget*>{fields_.name, fields_.tel, fields_.email, fields_.addr,
+                                                    fields_.discount, cishuEdit, leijiEdit, yiduiEdit,
+                                                    fields_.remark, countEdit, fields_.month, fields_.day,
+                                                    fields_.cardClass, fields_.scheme, startdate, endDate})
     w->installEventFilter(this);
 
-  ui::LeaveCheck* discount = ui::CheckWhenLeft(zhekouEdit, [this]() -> std::optional<ui::LeaveFailure> {
-    const auto d = ParseWholeNumber(zhekouEdit->text().trimmed().toStdString());
+  ui::LeaveCheck* discount = ui::CheckWhenLeft(fields_.discount, [this]() -> std::optional<ui::LeaveFailure> {
+    const auto d = ParseWholeNumber(fields_.discount->text().trimmed().toStdString());
     if (!d) return ui::LeaveFailure{QStringLiteral("填写不正确"), ui::BoxKind::Info, false, false};
     if (*d > 100) return ui::LeaveFailure{QStringLiteral("折扣填写不正确"), ui::BoxKind::Info, true, true};
     return std::nullopt;
@@ -173,39 +145,39 @@ TmemberEditfrm::TmemberEditfrm(TDM& dm, const MemberEditCard& card, QWidget* par
   connect(startdate, &QDateEdit::dateChanged, this, [this] { fromTouched_ = true; });
   connect(endDate, &QDateEdit::dateChanged, this, [this] { endTouched_ = true; });
   connect(cardtypeCBX, &QCheckBox::toggled, this, [this](bool on) { showCount(on); });
-  ui::ConnectGuarded(mtypeCbx, &QComboBox::activated, this, [this] { classChosen(); });
-  ui::ConnectGuarded(batchCbx, &QComboBox::activated, this, [this] {
+  ui::ConnectGuarded(fields_.cardClass, &QComboBox::activated, this, [this] { classChosen(); });
+  ui::ConnectGuarded(fields_.scheme, &QComboBox::activated, this, [this] {
     schemeTouched_ = true;
-    schemeChosen();
+    ShowSchemeGifts(dm_.conn(), fields_.classBoxes());
   });
   ui::ConnectGuarded(saveBtn, &QPushButton::clicked, this, [this] { saveBtnClick(); });
   connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  nameEdit->setFocus();
+  fields_.name->setFocus();
 }
 
 void TmemberEditfrm::fill(const MemberEditCard& card) {
   const MemberEditValues& v = card.values;
   cardIDEdit->setText(card.card_id);
-  nameEdit->setText(v.name);
-  telEdit->setText(v.tel);
-  mailEdit->setText(v.email);
-  addrEdit->setText(v.addr);
-  Choose(yueCbx, v.month);
-  Choose(riCbx, v.day);
-  lunarChk->setChecked(v.lunar);
+  fields_.name->setText(v.name);
+  fields_.tel->setText(v.tel);
+  fields_.email->setText(v.email);
+  fields_.addr->setText(v.addr);
+  Choose(fields_.month, v.month);
+  Choose(fields_.day, v.day);
+  fields_.lunar->setChecked(v.lunar);
   classes_ = CardClasses(dm_.conn());
-  mtypeCbx->addItem(QString());  // no class
+  fields_.cardClass->addItem(QString());  // no class
   for (const CardClass& c : classes_)
-    if (mtypeCbx->findText(c.mtype) < 0) mtypeCbx->addItem(c.mtype);
-  if (!v.mtype.isEmpty() && mtypeCbx->findText(v.mtype) < 0) mtypeCbx->addItem(v.mtype);
-  mtypeCbx->setCurrentIndex(std::max(0, mtypeCbx->findText(v.mtype)));
+    if (fields_.cardClass->findText(c.mtype) < 0) fields_.cardClass->addItem(c.mtype);
+  if (!v.mtype.isEmpty() && fields_.cardClass->findText(v.mtype) < 0) fields_.cardClass->addItem(v.mtype);
+  fields_.cardClass->setCurrentIndex(std::max(0, fields_.cardClass->findText(v.mtype)));
   listSchemes(v.mtype);
   if (!v.mtype.isEmpty()) {
-    const int i = batchCbx->findText(v.mbatch);
-    batchCbx->setCurrentIndex(i);
-    if (i >= 0) schemeChosen();
+    const int i = fields_.scheme->findText(v.mbatch);
+    fields_.scheme->setCurrentIndex(i);
+    if (i >= 0) ShowSchemeGifts(dm_.conn(), fields_.classBoxes());
   }
-  zhekouEdit->setText(v.discount);
+  fields_.discount->setText(v.discount);
   cishuEdit->setText(v.buyTimes);
   leijiEdit->setText(v.addup);
   yiduiEdit->setText(v.exchange);
@@ -218,8 +190,8 @@ void TmemberEditfrm::fill(const MemberEditCard& card) {
   startdate->setDate(v.fromdate.value_or(today));
   endDate->setDate(v.enddate.value_or(today));
   fromTouched_ = endTouched_ = false;
-  remarkEdit->setText(v.remark);
-  statusCbx->setChecked(v.status);
+  fields_.remark->setText(v.remark);
+  fields_.valid->setChecked(v.status);
   cardtypeCBX->setChecked(v.countCard);
   countEdit->setText(v.count);
   showCount(v.countCard);
@@ -227,9 +199,7 @@ void TmemberEditfrm::fill(const MemberEditCard& card) {
 
 MemberEditValues TmemberEditfrm::values() const {
   MemberEditValues v;
-  ReadCardFields({nameEdit, telEdit, mailEdit, addrEdit, yueCbx, riCbx, lunarChk, mtypeCbx, batchCbx,
-                  zhekouEdit, remarkEdit, statusCbx},
-                 v);
+  ReadCardFields(fields_.fields(), v);
   v.buyTimes = cishuEdit->text();
   v.addup = leijiEdit->text();
   v.exchange = yiduiEdit->text();
@@ -249,39 +219,24 @@ bool TmemberEditfrm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+const CardClass* TmemberEditfrm::classNamed(const QString& mtype) const {
+  for (const CardClass& c : classes_)
+    if (c.mtype == mtype) return &c;
+  return nullptr;
+}
+
 void TmemberEditfrm::listSchemes(const QString& mtype) {
-  batchCbx->clear();
-  Memo1->clear();
-  if (mtype.isEmpty()) {
-    batchCbx->setEnabled(false);
-    return;
-  }
-  batchCbx->setEnabled(true);
-  for (const CardClass& c : classes_) {
-    if (c.mtype != mtype) continue;
-    batchCbx->addItems(ClassSchemes(dm_.conn(), c.type_id));
-    break;
-  }
-  batchCbx->setCurrentIndex(-1);
+  // A class the table no longer has still enables the box, with no scheme in it.
+  fields_.scheme->setEnabled(!mtype.isEmpty());
+  ListSchemes(dm_.conn(), fields_.classBoxes(), mtype.isEmpty() ? nullptr : classNamed(mtype));
 }
 
 void TmemberEditfrm::classChosen() {
   schemeTouched_ = true;
-  const QString mtype = mtypeCbx->currentText();
+  const QString mtype = fields_.cardClass->currentText();
   listSchemes(mtype);
   if (mtype.isEmpty()) return;
-  for (const CardClass& c : classes_) {
-    if (c.mtype != mtype) continue;
-    zhekouEdit->setText(c.mrate);
-    break;
-  }
-  zhekouEdit->setFocus();
-}
-
-void TmemberEditfrm::schemeChosen() {
-  Memo1->clear();
-  if (batchCbx->currentText().isEmpty()) return;
-  Memo1->setPlainText(SchemeGiftLines(dm_.conn(), batchCbx->currentText()).join(u'\n'));
+  TakeClassRate(fields_.classBoxes(), classNamed(mtype));
 }
 
 void TmemberEditfrm::showCount(bool on) {

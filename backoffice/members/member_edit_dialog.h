@@ -7,15 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "backoffice/members/member_fields_form.h"
 #include "common/services/members/member_cards.h"
 #include "common/services/members/member_edit.h"
 
 class QCheckBox;
-class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace shop::bo {
@@ -41,7 +40,8 @@ class TmemberEditfrm : public QDialog {
  private:
   void fill(const MemberEditCard& card);
   void classChosen();
-  void schemeChosen();
+  // The first class of that name; null for none.
+  const CardClass* classNamed(const QString& mtype) const;
   void listSchemes(const QString& mtype);
   void showCount(bool on);
   void updateAvailable();
@@ -59,17 +59,8 @@ class TmemberEditfrm : public QDialog {
   bool endSet_ = false;
 
   QLineEdit* cardIDEdit;
-  QLineEdit* nameEdit;
-  QLineEdit* telEdit;
-  QLineEdit* mailEdit;
-  QLineEdit* addrEdit;
-  QComboBox* yueCbx;
-  QComboBox* riCbx;
-  QCheckBox* lunarChk;
-  QComboBox* mtypeCbx;
-  QComboBox* batchCbx;
-  QPlainTextEdit* Memo1;
-  QLineEdit* zhekouEdit;
+  // The owner's boxes, the class and scheme, the discount, remark and status.
+  MemberFieldsForm fields_;
   QLineEdit* cishuEdit;
   QLineEdit* leijiEdit;
   QLineEdit* yiduiEdit;
@@ -78,8 +69,6 @@ class TmemberEditfrm : public QDialog {
   QLineEdit* yuEdit;
   QDateEdit* startdate;
   QDateEdit* endDate;
-  QLineEdit* remarkEdit;
-  QCheckBox* statusCbx;
   QCheckBox* cardtypeCBX;
   QLabel* countLbl;
   QLineEdit* countEdit;

@@ -7,6 +7,7 @@
 #include "common/core/db/conventions.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/period.h"
+#include "common/core/db/startup_log_check.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
 #include "common/core/user_error.h"
@@ -46,10 +47,13 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   dm->salesFrom_ = QDate(today.year(), today.month(), 1);
   dm->salesTo_ = dm->salesFrom_.addMonths(1).addDays(-1);
   dm->setUpDatasets();
-  // Older installs left copies and texts readable by all.
-  (void)MakeShopFolderPrivate(path.toStdString());
   // A program that starts but cannot save is worse than one that says why.
   db::CheckShopFolderWritable(dm->dbPath());
+  // Before anything touches the file (even its mode): a log a crash left
+  // beside it is played only if it is its own.
+  dm->startNotice_ = QString::fromStdString(db::CheckLogAtStart(dm->dbPath(), dm->clock()).notice);
+  // Older installs left copies and texts readable by all.
+  (void)MakeShopFolderPrivate(path.toStdString());
   dm->jobConn_ = std::make_shared<db::KeptConnection>([path = dm->dbPath()] {
     std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(path);
     UseBackOfficePageCache(*conn);

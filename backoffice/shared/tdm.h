@@ -56,6 +56,10 @@ class TDM {
   // connection and after a data reset, opened again by the next job.
   const std::shared_ptr<db::KeptConnection>& jobConnection() const { return jobConn_; }
 
+  // What the start did to the shop file that the owner must hear of (a log
+  // set aside beside it), or empty.
+  const QString& startNotice() const { return startNotice_; }
+
   // Reads the open shared tables again (after a restore or a data reset);
   // those no page has shown stay closed.
   void opendatabase();
@@ -93,6 +97,7 @@ class TDM {
   std::vector<Dataset*> reopen_;  // open when the connection was closed
   BackOfficeState state_;
   const Clock* clock_ = nullptr;
+  QString startNotice_;
   QDate salesFrom_;
   QDate salesTo_;
 };

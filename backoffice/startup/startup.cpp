@@ -20,6 +20,8 @@ namespace shop::bo {
 
 StartupEnd RunStartup(TDM& dm, const StartupSteps& steps) {
   BackOfficeState& s = dm.state();
+  // What the start did to the shop file, before anything else is shown.
+  if (!dm.startNotice().isEmpty()) ui::ShowWarningBox(dm.startNotice());
   s.IsSplashDone = false;
   if (steps.splash) {
     steps.splash(dm);

@@ -52,11 +52,14 @@ namespace {
 // of 0 or below are left out; hadLines says whether the receipt had any line.
 std::vector<RefundRow> ReadReceiptGoods(db::Connection& conn, const std::string& orderNo, bool& hadLines) {
   auto st = conn.prepare(
-      "SELECT d.goods_id, g.barcode, g.name, g.price, g.price2, g.costprice, g.ifdis, g.addup_rate, "
-      "g.guige, g.unit, total(d.amount), total(d.subtotal), total(ifnull(d.ticheng,0)), count(g.goods_id), "
-      "min(d.detail_id) "
-      "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id "
-      "WHERE d.order_id = ? GROUP BY d.goods_id ORDER BY min(d.detail_id)");
+      R"(SELECT d.goods_id, g.barcode, g.name, g.price, g.price2, g.costprice, g.ifdis, g.addup_rate,
+           g.guige, g.unit, total(d.amount), total(d.subtotal), total(ifnull(d.ticheng,0)),
+           count(g.goods_id), min(d.detail_id)
+         FROM order_detail d
+         LEFT JOIN goods g ON g.goods_id = d.goods_id
+         WHERE d.order_id = ?
+         GROUP BY d.goods_id
+         ORDER BY min(d.detail_id))");
   st.bind(1, orderNo);
   std::vector<RefundRow> rows;
   while (st.step()) {
@@ -138,10 +141,13 @@ std::vector<RefundRow> ReturnableRows(std::vector<RefundRow> rows,
 // The order's card, salesperson and stored-value part.
 void ReadReceiptHead(db::Connection& conn, const std::string& orderNo, ReceiptLookup& out) {
   auto head = conn.prepare(
-      "SELECT o.card_id, s.Sales_No, o.sales_id, ifnull(o.total_money,0) - ifnull(o.cash,0) - "
-      "ifnull(o.yinlian,0) "
-      "- ifnull(o.weixin,0) - ifnull(o.zhifb,0) - ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0) "
-      "FROM orderlist o LEFT JOIN sales s ON s.sales_id = o.sales_id WHERE o.order_id = ? LIMIT 1");
+      R"(SELECT o.card_id, s.Sales_No, o.sales_id,
+           ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0)
+             - ifnull(o.zhifb,0) - ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0)
+         FROM orderlist o
+         LEFT JOIN sales s ON s.sales_id = o.sales_id
+         WHERE o.order_id = ?
+         LIMIT 1)");
   head.bind(1, orderNo);
   if (!head.step()) return;
   out.card_id = head.text(0);
@@ -203,8 +209,10 @@ Money CodeAmount(const QString& quantityText, Money unitPrice) {
 
 std::optional<RefundRow> CodeRow(db::Connection& conn, int64_t goodsId, const QString& quantityText) {
   auto st = conn.prepare(
-      "SELECT barcode, name, price, price2, costprice, ifdis, addup_rate, guige, unit, ticheng, "
-      "(SELECT count(*) FROM tejia t WHERE t.goods_id = g.goods_id) FROM goods g WHERE goods_id = ?");
+      R"(SELECT barcode, name, price, price2, costprice, ifdis, addup_rate, guige, unit, ticheng,
+           (SELECT count(*) FROM tejia t WHERE t.goods_id = g.goods_id)
+         FROM goods g
+         WHERE goods_id = ?)");
   st.bind(1, goodsId);
   if (!st.step()) return std::nullopt;
   RefundRow r;

@@ -25,9 +25,11 @@ enum class DbPricingData::Q {
 
 namespace {
 
+// The statements below add their WHERE clause.
 constexpr const char* kGoodsColumns =
-    "SELECT goods_id, barcode, goods_no, name, guige, unit, price, price2, costprice, addup_rate, amount, "
-    "ifdis, hide, g_type, ticheng FROM goods ";
+    R"(SELECT goods_id, barcode, goods_no, name, guige, unit, price, price2, costprice, addup_rate, amount,
+         ifdis, hide, g_type, ticheng
+       FROM goods )";
 constexpr const char* kVisibleGoods = "ifnull(hide,0) <> -1";
 
 // Kinds of the goods-id list statements.

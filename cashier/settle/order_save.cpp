@@ -48,9 +48,10 @@ int64_t MemberRowid(db::Connection& conn, const MemberUpdate& m) {
 void UpdateMember(db::Connection& conn, const MemberUpdate& m) {
   const int64_t rowid = MemberRowid(conn, m);
   std::string sql =
-      "UPDATE member SET addup = round(ifnull(addup,0) + ?, 4), buy_times = ifnull(buy_times,0) + 1, "
-      "balance = round(ifnull(balance,0) - ?, 4), count = ifnull(count,0) - ?, "
-      "count_spent = ifnull(count_spent,0) + ?";
+      R"(UPDATE member
+         SET addup = round(ifnull(addup,0) + ?, 4), buy_times = ifnull(buy_times,0) + 1,
+           balance = round(ifnull(balance,0) - ?, 4), count = ifnull(count,0) - ?,
+           count_spent = ifnull(count_spent,0) + ?)";
   if (m.discount) sql += ", discount = ?";
   sql += " WHERE rowid = ?";
   // What must not go below zero is checked where it is spent, against the
@@ -78,15 +79,14 @@ void UpdateMember(db::Connection& conn, const MemberUpdate& m) {
 // some back since the lines were made).
 void CheckReturns(db::Connection& conn, const std::string& orderNo) {
   auto st = conn.prepare(
-      "SELECT r.return_of, r.goods_id, total(r.amount), "
-      "(SELECT total(s.amount) FROM order_detail s WHERE s.order_id = r.return_of AND s.goods_id = "
-      "r.goods_id "
-      "AND s.amount > 0), "
-      "(SELECT total(b.amount) FROM order_detail b WHERE b.return_of = r.return_of AND b.goods_id = "
-      "r.goods_id "
-      "AND b.order_id <> r.order_id) "
-      "FROM order_detail r WHERE r.order_id = ? AND r.return_of IS NOT NULL GROUP BY r.return_of, "
-      "r.goods_id");
+      R"(SELECT r.return_of, r.goods_id, total(r.amount),
+           (SELECT total(s.amount) FROM order_detail s
+            WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id AND s.amount > 0),
+           (SELECT total(b.amount) FROM order_detail b
+            WHERE b.return_of = r.return_of AND b.goods_id = r.goods_id AND b.order_id <> r.order_id)
+         FROM order_detail r
+         WHERE r.order_id = ? AND r.return_of IS NOT NULL
+         GROUP BY r.return_of, r.goods_id)");
   st.bind(1, orderNo);
   while (st.step()) {
     const double now = st.getDouble(2);
@@ -104,16 +104,20 @@ void CheckReturns(db::Connection& conn, const std::string& orderNo) {
 // reckoning of ReadReceiptEarnings.
 void CheckReturnPoints(db::Connection& conn, const std::string& orderNo, const std::string& card_id) {
   auto st = conn.prepare(
-      "SELECT r.return_of, r.goods_id, -total(r.jifen), "
-      "(SELECT total(s.jifen) FROM order_detail s WHERE s.order_id = "
-      "r.return_of AND s.goods_id = r.goods_id AND s.amount > 0 AND s.return_of IS NULL AND EXISTS "
-      "(SELECT 1 FROM orderlist o WHERE o.order_id = s.order_id AND o.card_id = ? COLLATE NOCASE)), "
-      "(SELECT count(*) - count(s.jifen) FROM order_detail s WHERE s.order_id = r.return_of AND "
-      "s.goods_id = r.goods_id AND s.amount > 0 AND s.return_of IS NULL), "
-      "(SELECT -total(b.jifen) FROM order_detail b WHERE b.return_of = r.return_of AND b.goods_id = "
-      "r.goods_id AND b.order_id <> r.order_id) "
-      "FROM order_detail r WHERE r.order_id = ? AND r.return_of IS NOT NULL GROUP BY r.return_of, "
-      "r.goods_id");
+      R"(SELECT r.return_of, r.goods_id, -total(r.jifen),
+           (SELECT total(s.jifen) FROM order_detail s
+            WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id AND s.amount > 0
+              AND s.return_of IS NULL
+              AND EXISTS (SELECT 1 FROM orderlist o
+                          WHERE o.order_id = s.order_id AND o.card_id = ? COLLATE NOCASE)),
+           (SELECT count(*) - count(s.jifen) FROM order_detail s
+            WHERE s.order_id = r.return_of AND s.goods_id = r.goods_id AND s.amount > 0
+              AND s.return_of IS NULL),
+           (SELECT -total(b.jifen) FROM order_detail b
+            WHERE b.return_of = r.return_of AND b.goods_id = r.goods_id AND b.order_id <> r.order_id)
+         FROM order_detail r
+         WHERE r.order_id = ? AND r.return_of IS NOT NULL
+         GROUP BY r.return_of, r.goods_id)");
   st.bind(1, card_id);
   st.bind(2, orderNo);
   while (st.step()) {
@@ -171,9 +175,8 @@ namespace {
 
 // An order's stored-value part: what no other column holds.
 constexpr const char* kStoredPartSql =
-    "(ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0) - "
-    "ifnull(o.zhifb,0) "
-    "- ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0))";
+    R"((ifnull(o.total_money,0) - ifnull(o.cash,0) - ifnull(o.yinlian,0) - ifnull(o.weixin,0)
+        - ifnull(o.zhifb,0) - ifnull(o.wxtransfer,0) - ifnull(o.alitransfer,0)))";
 
 std::string Placeholders(std::size_t n) {
   std::string out;
@@ -196,11 +199,10 @@ Money StoredBackRoom(db::Connection& conn, const std::vector<std::string>& recei
   paid.bind(i, card_id);
   const Money room = paid.step() ? Money::FromDouble(paid.getDouble(0)).roundedToFen() : Money();
   // What saved returns of them put back onto a card, each return once.
-  auto back = conn.prepare(
-      std::string("SELECT total(max(0, -") + kStoredPartSql +
-      ")) FROM orderlist o WHERE o.order_id IN (SELECT DISTINCT order_id FROM order_detail WHERE "
-      "return_of IN (" +
-      in + "))");
+  auto back = conn.prepare(std::string("SELECT total(max(0, -") + kStoredPartSql +
+                           ")) FROM orderlist o WHERE o.order_id IN "
+                           "(SELECT DISTINCT order_id FROM order_detail WHERE return_of IN (" +
+                           in + "))");
   i = 1;
   for (const std::string& r : receipts) back.bind(i++, r);
   const Money given = back.step() ? Money::FromDouble(back.getDouble(0)).roundedToFen() : Money();
@@ -235,15 +237,18 @@ namespace {
 void ReadEarned(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id,
                 const TillSettings& s, ReceiptEarnings& out) {
   auto st = conn.prepare(
-      "SELECT d.order_id, d.goods_id, d.amount, d.subtotal, d.jifen, g.addup_rate, "
-      "(SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id LIMIT 1) "
-      "FROM order_detail d LEFT JOIN goods g ON g.goods_id = d.goods_id WHERE d.order_id IN (" +
-      Placeholders(receipts.size()) +
-      ") AND d.amount > 0 AND d.return_of IS NULL AND EXISTS (SELECT 1 FROM orderlist o WHERE "
-      "o.order_id = d.order_id AND o.card_id = ? COLLATE NOCASE)");
-  int i = 1;
+      R"(SELECT d.order_id, d.goods_id, d.amount, d.subtotal, d.jifen, g.addup_rate,
+           (SELECT o.order_date FROM orderlist o WHERE o.order_id = d.order_id LIMIT 1)
+         FROM order_detail d
+         LEFT JOIN goods g ON g.goods_id = d.goods_id
+         WHERE d.amount > 0 AND d.return_of IS NULL
+           AND EXISTS (SELECT 1 FROM orderlist o
+                       WHERE o.order_id = d.order_id AND o.card_id = ? COLLATE NOCASE)
+           AND d.order_id IN ()" +
+      Placeholders(receipts.size()) + ")");
+  st.bind(1, card_id);
+  int i = 2;
   for (const std::string& r : receipts) st.bind(i++, r);
-  st.bind(i, card_id);
   while (st.step()) {
     ReceiptGoodsEarned& g = out[{st.text(0), st.getInt(1)}];
     const Money subtotal = Money::FromDouble(st.getDouble(3));
@@ -262,9 +267,11 @@ void ReadEarned(db::Connection& conn, const std::vector<std::string>& receipts, 
 void ReadTakenBack(db::Connection& conn, const std::vector<std::string>& receipts, const std::string& card_id,
                    ReceiptEarnings& out) {
   auto st = conn.prepare(
-      "SELECT d.return_of, d.goods_id, d.amount, d.subtotal, d.jifen, EXISTS (SELECT 1 FROM orderlist o "
-      "WHERE o.order_id = d.order_id AND o.card_id = ? COLLATE NOCASE) "
-      "FROM order_detail d WHERE d.return_of IN (" +
+      R"(SELECT d.return_of, d.goods_id, d.amount, d.subtotal, d.jifen,
+           EXISTS (SELECT 1 FROM orderlist o
+                   WHERE o.order_id = d.order_id AND o.card_id = ? COLLATE NOCASE)
+         FROM order_detail d
+         WHERE d.return_of IN ()" +
       Placeholders(receipts.size()) + ")");
   st.bind(1, card_id);
   int i = 2;
@@ -383,9 +390,9 @@ SavedOrder SaveOrderOnce(db::Connection& conn, const BuiltOrder& o, const QDateT
 
   const OrderHeader& h = o.header;
   conn.exec(
-      "INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date, "
-      "yinlian, weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)",
+      R"(INSERT INTO orderlist (order_id, card_id, total_cost, total_money, seller, sales_id, order_date,
+           yinlian, weixin, zhifb, wxtransfer, alitransfer, cash, send, ticheng)
+         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?))",
       saved.orderNo, h.card_id, h.total_cost.toDouble(), h.total_money.toDouble(), h.seller, h.sales_id,
       h.order_date, h.yinlian.toDouble(), h.weixin.toDouble(), h.zhifb.toDouble(), h.wxtransfer.toDouble(),
       h.alitransfer.toDouble(), h.cash.toDouble(), h.ticheng.toDouble());

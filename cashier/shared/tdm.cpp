@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "common/core/db/db_errors.h"
+#include "common/core/db/startup_log_check.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
 #include "common/services/settings/users.h"
@@ -14,14 +15,18 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, OpenError* error) {
   dm->state_.AppPath = appPath.endsWith('/') ? appPath : appPath + '/';
   dm->state_.IsOnline = false;
   if (error) *error = OpenError::None;
-  // Older installs left copies and texts readable by all.
-  (void)MakeShopFolderPrivate(dm->state_.AppPath.toStdString());
   if (!QFileInfo::exists(QString::fromStdString(dm->dbPath()))) {
+    // Older installs left copies and texts readable by all.
+    (void)MakeShopFolderPrivate(dm->state_.AppPath.toStdString());
     if (error) *error = OpenError::NoDatabaseFile;
     return nullptr;
   }
   // A till that starts but cannot save a sale is worse than one that says why.
   db::CheckShopFolderWritable(dm->dbPath());
+  // Before anything touches the file (even its mode): a log a crash left
+  // beside it is played only if it is its own.
+  dm->startNotice_ = QString::fromStdString(db::CheckLogAtStart(dm->dbPath()).notice);
+  (void)MakeShopFolderPrivate(dm->state_.AppPath.toStdString());
   dm->reconnect();
   db::PrepareShopDatabase(*dm->conn_);
   return dm;

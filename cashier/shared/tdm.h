@@ -57,6 +57,10 @@ class TDM {
   // holds the shared lock of dat.db while open.
   std::unique_ptr<db::Connection> openTaskConnection() const;
 
+  // What the start did to the shop file that the owner must hear of (a log
+  // set aside beside it), or empty.
+  const QString& startNotice() const { return startNotice_; }
+
   // Till users in table order: levels 0 and 1.
   QStringList tillUsers();
   // Checks a typed password against the user's stored one. A stored text in
@@ -67,6 +71,7 @@ class TDM {
   TDM() = default;
   std::unique_ptr<db::Connection> conn_;
   TillState state_;
+  QString startNotice_;
 };
 
 }  // namespace shop::till

@@ -45,6 +45,7 @@ StartupResult StartTill(const StartupOptions& opts) {
     r.kind = StartupResult::NoDatabase;
     return r;
   }
+  if (!r.dm->startNotice().isEmpty()) ui::ShowWarningBox(r.dm->startNotice());
   // What a crash left of held sales goes quietly; only a file that did not
   // read is worth a word.
   const HeldLitter litter = RemoveHeldLitter(r.dm->state().AppPath, CurrentClock().nowLocal());

@@ -50,7 +50,9 @@ std::vector<std::string> ShopFolderPrivatePaths(const std::string& appPath) {
   for (fs::directory_iterator it(appPath, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code statEc;
-    if (IsHeldLinesName(name) && fs::is_regular_file(it->symlink_status(statEc)))
+    // A log set aside at start or by a restore holds the shop's rows too.
+    const bool setAsideLog = name.rfind("dat.db-wal.", 0) == 0 || name.rfind("dat.db-shm.", 0) == 0;
+    if ((IsHeldLinesName(name) || setAsideLog) && fs::is_regular_file(it->symlink_status(statEc)))
       out.push_back(appPath + name);
   }
   const std::string backups = appPath + kBackupFolderName;

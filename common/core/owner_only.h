@@ -25,7 +25,8 @@ const std::vector<std::string>& ShopFolderFileNames();
 
 // What the sweep at start covers in the program folder `appPath` (ending in
 // "/"): every file of ShopFolderFileNames that is there, the held sales'
-// lines files ("<11 digits>.txt"), and the backup folder 数据库备份 with
+// lines files ("<11 digits>.txt"), logs set aside ("dat.db-wal.<date>",
+// "dat.db-shm.<date>"), and the backup folder 数据库备份 with
 // everything in it; each path once.
 std::vector<std::string> ShopFolderPrivatePaths(const std::string& appPath);
 

@@ -99,14 +99,17 @@ ToolOutcome BackupShopFile(const ShopFiles& f, const QString& target, JobProgres
   return {false, QStringLiteral("复制备份数据库时发生错误：") + ToQString(err)};
 }
 
-std::string CheckRestoreCandidate(const std::string& source, const std::string& key) {
-  return db::VerifyDatabaseFile(source, key);
+std::string CheckRestoreCandidate(const ShopFiles& f, const std::string& source) {
+  // The copies it looks at go to the program folder: the candidate may lie
+  // on a medium that takes no file.
+  return db::VerifyDatabaseFile(source, f.key, f.appPath);
 }
 
-std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source, db::DbFileLock* heldLock) {
+std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source, db::DbFileLock* heldLock,
+                              std::string* notice) {
   const std::string kept = f.appPath + kKeptDatabase;
-  std::string err =
-      db::ReplaceDatabaseVerified(source, f.dbPath, f.key, {.keepOldAs = kept, .heldLock = heldLock});
+  std::string err = db::ReplaceDatabaseVerified(source, f.dbPath, f.key,
+                                                {.keepOldAs = kept, .heldLock = heldLock, .notice = notice});
   if (heldLock) heldLock->release();
   if (!err.empty()) return err;
   try {
@@ -237,7 +240,7 @@ ToolOutcome OptimiseBackupFolder(const ShopFiles& f, JobProgress& p) {
     return fail(ToQString(db::ErrorMessage(e)));
   }
   p.stage(QStringLiteral("正在检查备份……"), true);
-  if (std::string err = db::VerifyDatabaseFile(tmp.toStdString(), f.key); !err.empty())
+  if (std::string err = db::VerifyDatabaseFile(tmp.toStdString(), f.key, folder.toStdString()); !err.empty())
     return fail(ToQString(err));
   if (p.cancelled()) return fail({});
   p.stage(QStringLiteral("正在删除旧备份……"), false);

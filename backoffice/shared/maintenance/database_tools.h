@@ -53,16 +53,20 @@ ShopFiles FilesOf(TDM& dm);
 ToolOutcome BackupShopFile(const ShopFiles& f, const QString& target, JobProgress& p);
 
 // The chosen copy is checked before anything changes: empty when it is a
-// sound shop file, else why not.
-[[nodiscard]] std::string CheckRestoreCandidate(const std::string& source, const std::string& key);
+// sound shop file, else why not. It is only read (on copies in the program
+// folder), so it may lie on a read-only medium.
+[[nodiscard]] std::string CheckRestoreCandidate(const ShopFiles& f, const std::string& source);
 // With this program's connection closed: dat.db replaced by source (the old
 // file kept as dat.dbbak; "数据库文件正在使用" when another program holds it),
 // then brought up to date on a connection of its own; a file the upgrade
 // cannot work with is taken out again and the old one put back. heldLock:
 // the exclusive lock the caller took (it is let go before the upgrade).
-// Empty on success, else the reason.
+// Empty on success, else the reason. *notice (when given): on success, what
+// was left out or set aside (a log beside the copy or the old file), in words
+// for the user, or empty.
 [[nodiscard]] std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source,
-                                            db::DbFileLock* heldLock = nullptr);
+                                            db::DbFileLock* heldLock = nullptr,
+                                            std::string* notice = nullptr);
 // The restore's texts.
 inline const QString kRestoreDone = QStringLiteral("数据库恢复成功！");
 inline const QString kRestoreFailed = QStringLiteral("恢复出错，请重新尝试操作！");

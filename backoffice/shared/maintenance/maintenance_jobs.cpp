@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 
 #include "backoffice/shared/maintenance/maintenance_job.h"
 #include "backoffice/shared/tdm.h"
@@ -61,33 +62,38 @@ bool StartRestore(TDM& dm, QWidget* window, const QString& source, ToolDone done
   const auto failed = [](const QString& why) { return ToolOutcome{false, kRestoreFailed + u'\n' + why}; };
   const ToolOutcome cancelled{false, QStringLiteral("数据恢复已取消，数据库没有改动"), true};
   job->stage(QStringLiteral("正在检查备份文件……"), true);
-  job->run([src, key = f.key](JobProgress&) { return CheckRestoreCandidate(src, key); },
-           [&dm, job, f, src, failed, cancelled, done](TaskResult<std::string> checked) {
-             if (!checked.ok()) return End(job, ToolOutcome{false, kJobFailed}, done);
-             if (!checked.value->empty()) return End(job, failed(ToQString(*checked.value)), done);
-             if (job->progress()->cancelled()) return End(job, cancelled, done);
-             job->stage(QStringLiteral("正在等待后台任务结束……"), true);
-             job->waitForOtherTasks(kTaskWaitMs, [&dm, job, f, src, failed, cancelled, done](bool idle) {
-               if (!idle) {
-                 if (job->progress()->cancelled()) return End(job, cancelled, done);
-                 return End(job, failed(QStringLiteral("后台任务尚未结束，请稍后再试")), done);
-               }
-               job->stage(QStringLiteral("正在替换数据库文件，请勿关闭程序……"), false);
-               dm.disconnect();
-               job->run([f, src](JobProgress&) { return ReplaceAndUpgrade(f, src); },
-                        [&dm, job, failed, done](TaskResult<std::string> replaced) {
-                          const QString reopen = Reconnect(dm);
-                          if (!replaced.ok()) return End(job, ToolOutcome{false, kJobFailed}, done);
-                          const std::string& err = *replaced.value;
-                          if (err == "数据库文件正在使用")
-                            return End(job, failed(QStringLiteral("数据库文件正在使用，请先关闭收银台")),
-                                       done);
-                          if (!err.empty()) return End(job, failed(ToQString(err)), done);
-                          if (!reopen.isEmpty()) return End(job, failed(reopen), done);
-                          End(job, ToolOutcome{true, kRestoreDone}, done);
-                        });
-             });
-           });
+  job->run(
+      [f, src](JobProgress&) { return CheckRestoreCandidate(f, src); },
+      [&dm, job, f, src, failed, cancelled, done](TaskResult<std::string> checked) {
+        if (!checked.ok()) return End(job, ToolOutcome{false, kJobFailed}, done);
+        if (!checked.value->empty()) return End(job, failed(ToQString(*checked.value)), done);
+        if (job->progress()->cancelled()) return End(job, cancelled, done);
+        job->stage(QStringLiteral("正在等待后台任务结束……"), true);
+        job->waitForOtherTasks(kTaskWaitMs, [&dm, job, f, src, failed, cancelled, done](bool idle) {
+          if (!idle) {
+            if (job->progress()->cancelled()) return End(job, cancelled, done);
+            return End(job, failed(QStringLiteral("后台任务尚未结束，请稍后再试")), done);
+          }
+          job->stage(QStringLiteral("正在替换数据库文件，请勿关闭程序……"), false);
+          dm.disconnect();
+          auto notice = std::make_shared<std::string>();
+          job->run(
+              [f, src, notice](JobProgress&) { return ReplaceAndUpgrade(f, src, nullptr, notice.get()); },
+              [&dm, job, failed, done, notice](TaskResult<std::string> replaced) {
+                const QString reopen = Reconnect(dm);
+                if (!replaced.ok()) return End(job, ToolOutcome{false, kJobFailed}, done);
+                const std::string& err = *replaced.value;
+                if (err == "数据库文件正在使用")
+                  return End(job, failed(QStringLiteral("数据库文件正在使用，请先关闭收银台")), done);
+                if (!err.empty()) return End(job, failed(ToQString(err)), done);
+                if (!reopen.isEmpty()) return End(job, failed(reopen), done);
+                End(job,
+                    ToolOutcome{true,
+                                notice->empty() ? kRestoreDone : kRestoreDone + u'\n' + ToQString(*notice)},
+                    done);
+              });
+        });
+      });
   return true;
 }
 

@@ -15,11 +15,15 @@
 #include <system_error>
 #include <vector>
 
+#include "common/core/clock.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/file_lock.h"
+#include "common/core/db/own_log.h"
 #include "common/core/db/read_transaction.h"
 #include "common/core/db/schema.h"
+#include "common/core/db/scratch_folder.h"
+#include "common/core/db/wal_frames.h"
 #include "common/core/file_sync.h"
 #include "common/core/logging.h"
 
@@ -66,29 +70,6 @@ void SyncFolderAfterRename(const std::string& path) {
     qCWarning(lcBackup).noquote() << "cannot force the folder of" << QString::fromStdString(path)
                                   << "to disk";
 }
-
-// A look at a closed file in the write-ahead log makes its log and the log's
-// index beside it; what was not there before goes again.
-class NothingLeftBeside {
- public:
-  explicit NothingLeftBeside(const std::string& path)
-      : log_(LogPathFor(path)),
-        index_(LogIndexPathFor(path)),
-        hadLog_(Exists(log_)),
-        hadIndex_(Exists(index_)) {}
-  ~NothingLeftBeside() {
-    std::error_code ec;
-    // A read-only look writes nothing into a log: one it made is empty.
-    if (!hadLog_ && fs::exists(log_, ec) && fs::file_size(log_, ec) == 0) fs::remove(log_, ec);
-    if (!hadIndex_ && !hadLog_) fs::remove(index_, ec);
-  }
-  NothingLeftBeside(const NothingLeftBeside&) = delete;
-  NothingLeftBeside& operator=(const NothingLeftBeside&) = delete;
-
- private:
-  std::string log_, index_;
-  bool hadLog_, hadIndex_;
-};
 
 // The live file as SQLite has it open. Reading through SQLite's own handle
 // never opens and closes the file beside it: closing another descriptor of
@@ -331,29 +312,6 @@ std::string CopyIntoPlace(Connection& src, const std::string& key, const std::st
   return err;
 }
 
-// A closed file and the log beside it, if any, copied to target and the log
-// folded in: what SQLite itself would read in source, as one file.
-std::string CopyClosedFile(const std::string& source, const std::string& target, const std::string& key) {
-  RemoveWithJournals(target);
-  std::error_code ec;
-  fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-  if (!ec && Exists(LogPathFor(source)))
-    fs::copy_file(LogPathFor(source), LogPathFor(target), fs::copy_options::overwrite_existing, ec);
-  // copy_file gives the copy the source's mode.
-  if (!ec && !(OwnerOnly(target) && (!Exists(LogPathFor(target)) || OwnerOnly(LogPathFor(target)))))
-    ec = std::make_error_code(std::errc::operation_not_permitted);
-  if (ec) {
-    qCWarning(lcBackup).noquote() << "replace: copy:" << QString::fromStdString(ec.message());
-    RemoveWithJournals(target);
-    return "无法复制备份文件";
-  }
-  if (std::string err = FoldLogIntoCopy(target, key, {}); !err.empty()) {
-    RemoveWithJournals(target);
-    return "无法读取备份文件";
-  }
-  return {};
-}
-
 // What must be the same in the verified copy and in the file that ends up at
 // dbPath: pages, schema and every table's row count.
 std::string Fingerprint(Connection& c) {
@@ -372,32 +330,117 @@ std::string Fingerprint(Connection& c) {
   return f;
 }
 
-// Opens the live file with the key, so that a journal a crashed writer left
-// is rolled back onto the file it belongs to, then closes it: the last
-// connection to close folds the log into the file, so the old file kept
-// holds every row committed to it.
-void SettleLiveFile(const std::string& dbPath, const std::string& key) {
+// The candidate as one file at target (in a scratch folder), checked: the
+// candidate and, when it is the candidate's own, the log beside it, copied;
+// the log played and folded in and the copy put in the rollback journal.
+// The candidate and its log are only ever read. *leftOut: the words for a
+// log beside the candidate that was left out, if one was.
+std::string PrepareCandidate(const std::string& source, const std::string& target, const std::string& key,
+                             std::string* leftOut) {
+  // Refused before anything is copied: a folder, a missing or an empty file.
   std::error_code ec;
-  if (!fs::exists(dbPath, ec)) return;
+  const fs::file_status st = fs::status(source, ec);
+  if (ec || !fs::exists(st)) return ShopFileProblemText(ShopFileState::Missing);
+  if (!fs::is_regular_file(st)) return ShopFileProblemText(ShopFileState::NotAFile);
+  if (fs::file_size(source, ec) == 0 || ec) return ShopFileProblemText(ShopFileState::Empty);
+  const LogCheck check = CheckLogBeside(source, key, target);
+  if (!check.failed.empty()) {
+    RemoveWithJournals(target);
+    return check.failed == "磁盘空间不足" ? "磁盘空间不足，无法复制备份文件" : "无法复制备份文件";
+  }
+  const LogJudgement::Verdict verdict = check.judgement.verdict;
+  // Own: the pair checked; else the file alone is what is restored.
+  if (verdict != LogJudgement::Verdict::Own && !check.alone.sound()) {
+    qCWarning(lcBackup).noquote() << "verify:" << QString::fromStdString(source)
+                                  << QString::fromStdString(check.alone.detail);
+    RemoveWithJournals(target);
+    return ShopFileProblemText(check.alone.state);
+  }
+  if (verdict == LogJudgement::Verdict::NotOwn) {
+    qCWarning(lcBackup).noquote() << "verify: the log beside" << QString::fromStdString(source)
+                                  << "is left out";
+    if (leftOut)
+      *leftOut = "备份文件旁的日志文件 " + fs::path(LogPathFor(source)).filename().string() + " 没有并入：" +
+                 NotOwnReason(check.judgement.why, true) + "。";
+  }
+  if (FoldLogIntoCopy(target, key, {}) != "") {
+    RemoveWithJournals(target);
+    return "无法读取备份文件";
+  }
+  // Folding the log or leaving the log's mode wrote the copy: once more.
+  if (verdict == LogJudgement::Verdict::Own || check.alone.inWriteAheadLog) {
+    const ShopFileCheck again = CheckShopFile(target, key);
+    if (!again.sound()) {
+      qCWarning(lcBackup).noquote() << "verify: the copy of" << QString::fromStdString(source)
+                                    << QString::fromStdString(again.detail);
+      RemoveWithJournals(target);
+      return ShopFileProblemText(again.state);
+    }
+  }
+  return {};
+}
+
+// Under the exclusive lock, before the live file is kept under a second
+// name: a log beside it that is its own is folded in (opening and closing
+// it, which also rolls a crashed writer's journal back onto the file it
+// belongs to), so the kept file holds every row committed to it; any other
+// log is set aside beside it, never played onto it. *notice: the words for a
+// log set aside. Empty, or why the replace cannot go on.
+std::string SettleLiveFile(const std::string& dbPath, const std::string& key, const ScratchFolder& scratch,
+                           std::string* notice) {
+  std::error_code ec;
+  if (!fs::exists(dbPath, ec)) return {};
+  const auto setAside = [&](LogRefusal why) -> std::string {
+    const auto names = SetLogAside(dbPath, CurrentClock().nowLocal());
+    if (!names) return "无法替换数据库文件";
+    *notice = "原数据库文件旁的日志文件不属于它（" + NotOwnReason(why, false) + "），已改名为“" + names->log +
+              "”留在程序文件夹中，没有并入原数据库文件。";
+    return {};
+  };
+  const auto somethingToPlay = [&] {
+    const LogFrames frames = ReadLogFrames(LogPathFor(dbPath));
+    return frames.kind == LogFrames::Kind::OtherVersion || frames.replays();
+  };
+  if (somethingToPlay()) {
+    const std::string copy = scratch.file("live.db");
+    const LogCheck check = CheckLogBeside(dbPath, key, copy);
+    RemoveWithJournals(copy);
+    if (!check.failed.empty()) return "无法检查原数据库文件旁的日志文件（" + check.failed + "）";
+    if (check.judgement.verdict == LogJudgement::Verdict::NotOwn) return setAside(check.judgement.why);
+  }
   try {
     Connection c(dbPath, key);
     // A read that throws is the answer; the count is not needed.
     (void)c.scalar("SELECT count(*) FROM sqlite_master");
+    // Folded now, not only by the last close: a connection of this process
+    // that holds no lock may still have the file open.
+    if (c.scalarText("PRAGMA journal_mode") == "wal") (void)c.scalar("PRAGMA wal_checkpoint(TRUNCATE)");
   } catch (const DbError& e) {
     // A damaged live file is what a restore is for: it is replaced all the same.
     LogDbError("replace: settling the live file:", e);
   }
+  // Its own log that would not fold in is kept too, not removed with the journals.
+  if (somethingToPlay()) return setAside(LogRefusal::Damages);
+  return {};
 }
 
 }  // namespace
 
-std::string VerifyDatabaseFile(const std::string& candidate, const std::string& key) {
-  const NothingLeftBeside tidy(candidate);
-  const ShopFileCheck check = CheckShopFile(candidate, key);
-  if (check.sound()) return {};
-  qCWarning(lcBackup).noquote() << "verify:" << QString::fromStdString(candidate)
-                                << QString::fromStdString(check.detail);
-  return ShopFileProblemText(check.state);
+std::string VerifyDatabaseFile(const std::string& candidate, const std::string& key,
+                               const std::string& workFolder) {
+  std::string folder = workFolder;
+  if (folder.empty()) {
+    // Beside the candidate where that folder takes files, else the temp folder.
+    folder = fs::path(candidate).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+      std::error_code ec;
+      folder = fs::temp_directory_path(ec).string();
+    }
+  }
+  const ScratchFolder scratch(folder);
+  if (!scratch.made()) return "无法检查备份文件";
+  return PrepareCandidate(candidate, scratch.file("candidate.db"), key, nullptr);
 }
 
 std::string CopyDatabase(Connection& conn, const std::string& target, CopyReport* report) {
@@ -420,15 +463,11 @@ std::string CopyDatabaseFile(const std::string& source, const std::string& targe
 
 namespace {
 
-// The candidate as one file beside dbPath, verified, and what the file at
-// dbPath must be once it is in place.
+// The candidate as one file at tmp, verified, and what the file at dbPath
+// must be once it is in place.
 std::string PrepareReplacement(const std::string& source, const std::string& tmp, const std::string& key,
-                               std::string* want) {
-  // The candidate first: a folder, an empty or a foreign file is refused
-  // before anything is copied.
-  if (std::string err = VerifyDatabaseFile(source, key); !err.empty()) return err;
-  if (std::string err = CopyClosedFile(source, tmp, key); !err.empty()) return err;
-  std::string err = VerifyDatabaseFile(tmp, key);
+                               std::string* want, std::string* leftOut) {
+  std::string err = PrepareCandidate(source, tmp, key, leftOut);
   if (err.empty()) {
     try {
       Connection c(tmp, key, {.readOnly = true});
@@ -471,17 +510,37 @@ std::string FingerprintAt(const std::string& dbPath, const std::string& key) {
 
 std::string ReplaceDatabaseVerified(const std::string& source, const std::string& dbPath,
                                     const std::string& key, const ReplaceOptions& options) {
-  const std::string tmp = dbPath + ".restore";
+  if (options.notice) options.notice->clear();
   const std::string keep = dbPath + ".before-restore";
-  std::string want;
-  if (std::string err = PrepareReplacement(source, tmp, key, &want); !err.empty()) return err;
+  // The copies sit beside dbPath, on its disk, so the checked one is renamed into place.
+  std::string parent = fs::path(dbPath).parent_path().string();
+  const ScratchFolder scratch(parent.empty() ? "." : parent);
+  if (!scratch.made()) return "无法替换数据库文件";
+  const std::string prepared = scratch.file("restore.db");
+  std::string want, leftOut, setAside;
+  if (std::string err = PrepareReplacement(source, prepared, key, &want, &leftOut); !err.empty()) return err;
+  // Beside dbPath from here on, as every file renamed over it.
+  const std::string tmp = dbPath + ".restore";
+  RemoveWithJournals(tmp);
+  {
+    std::error_code ec;
+    fs::rename(prepared, tmp, ec);
+    if (ec) {
+      qCWarning(lcBackup).noquote() << "replace: moving the checked copy:"
+                                    << QString::fromStdString(ec.message());
+      return "无法替换数据库文件";
+    }
+  }
   std::unique_ptr<DbFileLock> ownLock;
   if (!options.heldLock) ownLock = std::make_unique<DbFileLock>(dbPath, DbFileLock::Mode::Exclusive);
   if (!(options.heldLock ? options.heldLock->held() : ownLock->held())) {
     RemoveWithJournals(tmp);
     return "数据库文件正在使用";
   }
-  SettleLiveFile(dbPath, key);
+  if (std::string err = SettleLiveFile(dbPath, key, scratch, &setAside); !err.empty()) {
+    RemoveWithJournals(tmp);
+    return err;
+  }
   // No journal or log may outlive the rename: SQLite would play it onto the
   // new file.
   std::error_code ec;
@@ -529,6 +588,11 @@ std::string ReplaceDatabaseVerified(const std::string& source, const std::string
       SyncFolderAfterRename(options.keepOldAs);
   }
   RemoveWithJournals(keep);
+  if (options.notice) {
+    *options.notice = leftOut;
+    if (!leftOut.empty() && !setAside.empty()) *options.notice += "\n";
+    *options.notice += setAside;
+  }
   return {};
 }
 

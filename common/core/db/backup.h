@@ -63,19 +63,28 @@ inline constexpr char kShopCopyCancelled[] = "已取消";
                                        CopyReport* report = nullptr);
 
 // Is candidate a shop database? It must be a file that is not empty, open
-// with the key, pass quick_check and hold the shop's base tables. Empty text
+// with the key, pass quick_check and hold the shop's base tables; a log
+// beside it counts when it is the candidate's own (own_log.h). Empty text
 // when it is, else what it is ("不是本系统的数据库文件（空文件）" ...). The look
-// leaves nothing beside the candidate that was not there before.
-[[nodiscard]] std::string VerifyDatabaseFile(const std::string& candidate, const std::string& key);
+// runs on copies in a private folder in workFolder (empty: beside the
+// candidate where that folder takes files, else the temp folder): the
+// candidate and its log are only read, so they may lie on a read-only medium.
+[[nodiscard]] std::string VerifyDatabaseFile(const std::string& candidate, const std::string& key,
+                                             const std::string& workFolder = {});
 
-// Replaces dbPath by source: verifies source, copies it beside dbPath and
-// verifies the copy, takes the exclusive lock of dbPath without waiting, lets
-// SQLite settle the live file (a journal left by a crash is rolled back onto
-// the old file, never onto the new one) and removes every journal, then
-// renames and checks that the file now at dbPath is the verified copy. A log
-// beside source comes along, folded in; none is left beside dbPath. On any
-// failure dbPath keeps its old content. Returns an empty text on success;
-// "数据库文件正在使用" when the lock is held elsewhere; else the reason.
+// Replaces dbPath by source. Everything happens on copies in a private
+// folder beside dbPath; source and the log beside it are only read. The
+// candidate is copied, with the log beside it when that is its own (a log
+// that is older than it, another file's or one that would damage it is left
+// out, and the notice says so), the log folded in, the copy put in the
+// rollback journal and verified. Then the exclusive lock of dbPath is taken
+// without waiting; the live file's own log is folded into it (a journal left
+// by a crash is rolled back onto the old file, never onto the new one) and
+// any other log beside it set aside under a dated name, so the old file is
+// kept as it was, whole; every journal is removed; the copy is renamed into
+// place and checked to be the verified copy. None is left beside dbPath. On
+// any failure dbPath keeps its old content. Returns an empty text on
+// success; "数据库文件正在使用" when the lock is held elsewhere; else the reason.
 class DbFileLock;
 
 struct ReplaceOptions {
@@ -87,6 +96,9 @@ struct ReplaceOptions {
   // file to itself from before the candidate exists); null: the replace takes
   // it itself, without waiting.
   const DbFileLock* heldLock = nullptr;
+  // On success: what was left out or set aside, in words for the user (one
+  // line each), or empty.
+  std::string* notice = nullptr;
 };
 
 [[nodiscard]] std::string ReplaceDatabaseVerified(const std::string& source, const std::string& dbPath,

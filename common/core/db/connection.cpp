@@ -16,6 +16,7 @@
 #include "common/core/db/busy_retry.h"
 #include "common/core/db/derived_keys.h"
 #include "common/core/db/file_lock.h"
+#include "common/core/db/upgrade.h"
 #include "common/core/logging.h"
 #include "common/core/owner_only.h"
 #include "common/core/settings.h"
@@ -408,7 +409,29 @@ void Connection::open(const std::string& key, const OpenOptions& opts) {
     db_ = nullptr;
     throw DbError(rc, msg);
   }
-  if (opts.writeAheadLog && !opts.readOnly) useWriteAheadLog();
+  if (opts.writeAheadLog && !opts.readOnly) {
+    try {
+      if (!opts.create) checkBeforeTheLog();
+    } catch (...) {
+      const auto wait = TakeBusyWait(db_);
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw;
+    }
+    useWriteAheadLog();
+  }
+}
+
+// Putting a file in the log writes its first page. A file the programs go
+// on to refuse keeps its bytes: an empty one, one without the shop's tables
+// or a damaged one is refused here, before the switch. Once a file is in the
+// log (every start after its first) this costs a pragma. The installer
+// makes its new file in the log from nothing.
+void Connection::checkBeforeTheLog() {
+  if (scalarText("PRAGMA journal_mode") == "wal") return;
+  RefuseWithoutBaseTables(*this);
+  const std::string check = scalarText("PRAGMA quick_check");
+  if (check != "ok") throw DbError(SQLITE_CORRUPT, "quick_check before the log: " + check.substr(0, 300));
 }
 
 // Set once per file, the mode stays with it; a file another connection reads

@@ -165,6 +165,7 @@ class Connection {
 
  private:
   void open(const std::string& key, const OpenOptions& opts);
+  void checkBeforeTheLog();
   void useWriteAheadLog();
 
   std::unique_ptr<DbFileLock> lock_;  // released after the handle is closed

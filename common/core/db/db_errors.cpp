@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
 #include "common/core/db/upgrade.h"
+#include "common/core/db/wal_frames.h"
 #include "common/core/logging.h"
 #include "common/core/user_error.h"
 
@@ -122,16 +124,27 @@ ShopFileCheck CheckShopFile(const std::string& path, const std::string& key) {
     return {ShopFileState::Damaged, e.what()};
   }
   try {
+    r.pageSize = std::atoi(c->scalarText("PRAGMA page_size").c_str());
+    r.inWriteAheadLog = c->scalarText("PRAGMA journal_mode") == "wal";
     const std::string check = c->scalarText("PRAGMA quick_check");
-    if (check != "ok") return {ShopFileState::Damaged, check};
+    if (check != "ok") {
+      r.state = ShopFileState::Damaged;
+      r.detail = check;
+      return r;
+    }
     int n = 0;
     const char* const* tables = BaseTableNames(&n);
-    for (int i = 0; i < n; ++i)
-      if (!c->tableExists(tables[i]))
-        return {ShopFileState::NotShopFile, std::string("no table ") + tables[i]};
+    for (int i = 0; i < n; ++i) {
+      if (!c->tableExists(tables[i])) {
+        r.state = ShopFileState::NotShopFile;
+        r.detail = std::string("no table ") + tables[i];
+        return r;
+      }
+    }
   } catch (const DbError& e) {
     // It opened, so a later page is what fails.
-    return {ShopFileState::Damaged, e.what()};
+    r.state = ShopFileState::Damaged;
+    r.detail = e.what();
   }
   return r;
 }
@@ -189,6 +202,10 @@ std::string OpenFailureMessage(const std::string& dbPath, const std::exception& 
     why = QStringLiteral("数据库正在恢复，请稍后再试");
   } else if (d && ClassifyDbError(*d) == DbProblem::Busy) {
     why = QStringLiteral("数据库正忙，请稍后再试");
+  } else if (ReadLogFrames(LogPathFor(dbPath)).replays()) {
+    // The look would play the log and fold it in as it closes: a log the
+    // start could not check stays off the file.
+    why = QString::fromStdString(ErrorMessage(e));
   } else {
     const ShopFileCheck check = CheckShopFile(dbPath, DatabaseKey());
     why = QString::fromStdString(check.sound() ? ErrorMessage(e) : ShopFileProblemText(check.state));

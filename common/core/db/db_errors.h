@@ -42,10 +42,16 @@ enum class ShopFileState {
 struct ShopFileCheck {
   ShopFileState state = ShopFileState::Sound;
   std::string detail;  // the engine's text, for the log
+  // Once it opened with the key: the file's page size, and whether it is in
+  // the write-ahead log (with a log beside it: after the log was read).
+  int pageSize = 0;
+  bool inWriteAheadLog = false;
   bool sound() const { return state == ShopFileState::Sound; }
 };
 // Opens path read-only with the key and checks it: not empty, quick_check ok,
 // and the base tables (those the upgrade cannot make from nothing) present.
+// A log beside it is read and, as the look's connection closes, folded into
+// it: a file that must not change is looked at on a copy (own_log.h).
 ShopFileCheck CheckShopFile(const std::string& path, const std::string& key);
 // The reason in plain words: "文件已损坏", "不是本系统的数据库文件" ...
 std::string ShopFileProblemText(ShopFileState state);

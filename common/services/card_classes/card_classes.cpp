@@ -179,6 +179,14 @@ DoublePointsDays ReadDoublePointsDays(db::Connection& conn) {
   return d;
 }
 
+ColumnValues DoublePointsColumns(const DoublePointsDays& d) {
+  auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
+  return {{"holidaydouble", flag(d.holidayDouble)},
+          {"holidayfrom", DateColumnValue(d.holiday.from)},
+          {"holidayto", DateColumnValue(d.holiday.to)},
+          {"birthdouble", flag(d.birthDouble)}};
+}
+
 PointsSettings ReadPointsSettings(db::Connection& conn) {
   PointsSettings s;
   auto st = conn.prepare("SELECT discount_policy FROM setting ORDER BY rowid LIMIT 1");
@@ -194,12 +202,9 @@ PointsSettings ReadPointsSettings(db::Connection& conn) {
 namespace {
 
 ColumnValues PointsColumns(const PointsSettings& s) {
-  auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
-  return {{"discount_policy", flag(s.discountPolicy)},
-          {"holidaydouble", flag(s.holidayDouble)},
-          {"holidayfrom", DateColumnValue(s.holiday.from)},
-          {"holidayto", DateColumnValue(s.holiday.to)},
-          {"birthdouble", flag(s.birthDouble)}};
+  ColumnValues c = DoublePointsColumns({s.holidayDouble, s.holiday, s.birthDouble});
+  c.emplace(c.begin(), "discount_policy", db::Value(int64_t{db::FlagValue(s.discountPolicy)}));
+  return c;
 }
 
 SaveResult WritePointsSettings(db::Connection& conn, const PointsSettings* before, const PointsSettings& s) {

@@ -11,6 +11,7 @@
 
 #include "common/core/db/connection.h"
 #include "common/core/db/row_edit.h"
+#include "common/services/shared/row_changes.h"
 #include "common/services/shared/save_result.h"
 
 namespace shop::bo {
@@ -89,6 +90,8 @@ struct DoublePointsDays {
   bool birthDouble = false;    // birthdouble
 };
 DoublePointsDays ReadDoublePointsDays(db::Connection& conn);
+// The same four columns as both save them (a flag -1 or 0, an invalid date NULL).
+ColumnValues DoublePointsColumns(const DoublePointsDays& d);
 
 struct PointsSettings {
   bool discountPolicy = false;  // discount_policy

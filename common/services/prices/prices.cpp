@@ -226,20 +226,18 @@ ColumnValues PromotionColumns(const PromotionSettings& s) {
   // With the discount off an unusable rate is not kept: the till would read it.
   const db::Value rateValue = rate && *rate >= 1 && *rate <= 100 ? db::Value(*rate) : db::Value(db::Null{});
   auto flag = [](bool on) { return db::Value(int64_t{db::FlagValue(on)}); };
-  return {{"holidaydouble", flag(s.holidayDouble)},
-          {"holidayfrom", DateColumnValue(s.holiday.from)},
-          {"holidayto", DateColumnValue(s.holiday.to)},
-          {"birthdouble", flag(s.birthDouble)},
-          {"jf2recharge", flag(s.pointsToCash)},
-          {"jf", jfValue},
-          {"manjian", flag(s.threshold)},
-          {"man", db::Value(s.thresholdAmount.toDouble())},
-          {"jian", db::Value(s.reduction.toDouble())},
-          {"manjianex", flag(s.thresholdSkipsSpecial)},
-          {"alldiscount", flag(s.allDiscount)},
-          {"allzhekou", rateValue},
-          {"alldiscountex", flag(s.allDiscountSkipsSpecial)},
-          {"disdis", flag(s.discountOnDiscount)}};
+  ColumnValues c = DoublePointsColumns({s.holidayDouble, s.holiday, s.birthDouble});
+  c.insert(c.end(), {{"jf2recharge", flag(s.pointsToCash)},
+                     {"jf", jfValue},
+                     {"manjian", flag(s.threshold)},
+                     {"man", db::Value(s.thresholdAmount.toDouble())},
+                     {"jian", db::Value(s.reduction.toDouble())},
+                     {"manjianex", flag(s.thresholdSkipsSpecial)},
+                     {"alldiscount", flag(s.allDiscount)},
+                     {"allzhekou", rateValue},
+                     {"alldiscountex", flag(s.allDiscountSkipsSpecial)},
+                     {"disdis", flag(s.discountOnDiscount)}});
+  return c;
 }
 
 SaveResult WritePromotions(db::Connection& conn, const PromotionSettings* before, const PromotionSettings& s,

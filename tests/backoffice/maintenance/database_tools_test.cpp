@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
@@ -17,7 +18,9 @@
 #include "common/core/db/backup.h"
 #include "common/core/db/backup_target.h"
 #include "common/core/db/file_lock.h"
+#include "common/core/db/schema.h"
 #include "tests/support/backoffice/bo_fixture.h"
+#include "tests/support/core/crash_left_log.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/order_fixture.h"
 
@@ -244,6 +247,26 @@ TEST_F(DatabaseToolsTest, RestoreReplacesTheFileKeepsTheOldOneAndEndsConnected) 
   EXPECT_EQ(dm->state().ShopName, "备份里的店");
   db::Connection kept(shop.file("dat.dbbak").toStdString(), db::DatabaseKey());
   EXPECT_EQ(name(kept), "现在的店");
+}
+
+// A log beside the chosen backup that is not its own (here another shop's,
+// as a crash left it) stays out, and the words after the restore say so.
+TEST_F(DatabaseToolsTest, RestoreSaysWhichLogBesideTheBackupItLeftOut) {
+  openDm();
+  const QString chosen = backupNamed("备份里的店");
+  QTemporaryDir other;
+  const std::string otherDb = (other.path() + "/dat.db").toStdString();
+  db::CreateInstalledDatabase(otherDb);
+  CrashAfterCommits(otherDb, {.commits = 3});
+  std::filesystem::rename(db::LogPathFor(otherDb), db::LogPathFor(chosen.toStdString()));
+  const std::string logSha = FileSha(db::LogPathFor(chosen.toStdString()));
+  const bo::ToolOutcome r = restore(chosen);
+  ASSERT_TRUE(r.ok) << r.message.toStdString();
+  EXPECT_TRUE(r.message.startsWith(
+      QStringLiteral("数据库恢复成功！\n备份文件旁的日志文件 chosen.sBAK-wal 没有并入：")))
+      << r.message.toStdString();
+  EXPECT_EQ(liveName(), "备份里的店");
+  EXPECT_EQ(FileSha(db::LogPathFor(chosen.toStdString())), logSha);
 }
 
 TEST_F(DatabaseToolsTest, AnOldLayoutFileIsUpgradedOnRestore) {

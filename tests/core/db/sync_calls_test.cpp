@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QByteArray FileHash(const std::string& path) {
+QByteArray SyncedFileHash(const std::string& path) {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly)) return "none";
   return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().left(12);
@@ -42,7 +42,7 @@ class SyncCallRecorder {
  public:
   explicit SyncCallRecorder(std::string target) : target_(std::move(target)) {
     SetSyncHook([this](SyncKind k, const std::string& p) {
-      calls.push_back({k, p, FileHash(target_), fs::exists(p)});
+      calls.push_back({k, p, SyncedFileHash(target_), fs::exists(p)});
       return true;
     });
   }
@@ -88,7 +88,7 @@ TEST(SyncCalls, ACopyOfTheShopFile) {
   const std::string target = shop.file("copy.nBAK").toStdString();
   SyncCallRecorder r(target);
   ASSERT_EQ(db::CopyDatabase(shop.conn(), target), "");
-  ExpectSyncedAroundTheRename(r, target, "none", FileHash(target));
+  ExpectSyncedAroundTheRename(r, target, "none", SyncedFileHash(target));
 }
 
 TEST(SyncCalls, AReplaceOfTheShopFileAndTheOldFileKept) {
@@ -97,27 +97,27 @@ TEST(SyncCalls, AReplaceOfTheShopFileAndTheOldFileKept) {
   other.conn().exec("UPDATE shop_info SET shop_name = '备份'");
   const std::string source = other.dbPath();
   const std::string kept = shop.file("dat.dbbak").toStdString();
-  const QByteArray old = FileHash(shop.dbPath());
+  const QByteArray old = SyncedFileHash(shop.dbPath());
   SyncCallRecorder r(shop.dbPath());
   ASSERT_EQ(db::ReplaceDatabaseVerified(source, shop.dbPath(), db::DatabaseKey(), {.keepOldAs = kept}), "");
-  const QByteArray replaced = FileHash(shop.dbPath());
+  const QByteArray replaced = SyncedFileHash(shop.dbPath());
   EXPECT_NE(replaced, old);
   ExpectSyncedAroundTheRename(r, shop.dbPath(), old, replaced);
   // The old file's new name is made durable too, last.
   ASSERT_FALSE(r.calls.empty());
   EXPECT_EQ(r.calls.back().kind, SyncKind::Folder);
   EXPECT_EQ(fs::path(r.calls.back().path), fs::path(kept).parent_path());
-  EXPECT_EQ(FileHash(kept), old);
+  EXPECT_EQ(SyncedFileHash(kept), old);
 }
 
 TEST(SyncCalls, AnAtomicTextWrite) {
   QTemporaryDir dir;
   const std::string target = (dir.path() + "/Tallowin.ini").toStdString();
   ASSERT_TRUE(SaveFileAtomically(target, "[a]\r\nb=1\r\n"));
-  const QByteArray before = FileHash(target);
+  const QByteArray before = SyncedFileHash(target);
   SyncCallRecorder r(target);
   ASSERT_TRUE(SaveFileAtomically(target, "[a]\r\nb=2\r\n"));
-  ExpectSyncedAroundTheRename(r, target, before, FileHash(target));
+  ExpectSyncedAroundTheRename(r, target, before, SyncedFileHash(target));
 }
 
 TEST(SyncCalls, ANewShopFile) {
@@ -125,7 +125,7 @@ TEST(SyncCalls, ANewShopFile) {
   const std::string target = (dir.path() + "/dat.db").toStdString();
   SyncCallRecorder r(target);
   db::CreateInstalledDatabase(target);
-  ExpectSyncedAroundTheRename(r, target, "none", FileHash(target));
+  ExpectSyncedAroundTheRename(r, target, "none", SyncedFileHash(target));
 }
 
 TEST(SyncCalls, AFileThatCannotBeSyncedIsNotRenamedIntoPlace) {

@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "cashier/held/held_orders.h"
 #include "cashier/shared/tdm.h"
 #include "cashier/startup/startup.h"
+#include "common/core/db/backup.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"
+#include "tests/support/core/crash_left_log.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/scripted_prompter.h"
@@ -189,4 +192,53 @@ TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
       EXPECT_EQ(p.count(), 0);
     }
   }
+}
+
+// An empty dat.db is named as such and keeps its bytes: nothing puts it in
+// the log before it is refused.
+TEST(TillOpen, AnEmptyShopFileIsRefusedInItsWordsAndStaysEmpty) {
+  TempShop shop;
+  shop.writeFile("dat.db", {});
+  QTemporaryDir lockDir;
+  ScriptedPrompter p;
+  auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [](TDM&) { return true; }});
+  EXPECT_EQ(r.kind, StartupResult::DatabaseError);
+  EXPECT_TRUE(p.lastText().contains(QStringLiteral("不是本系统的数据库文件（空文件）")))
+      << p.lastText().toStdString();
+  EXPECT_TRUE(p.lastText().contains(QStringLiteral("数据库文件未作任何改动"))) << p.lastText().toStdString();
+  EXPECT_EQ(shop.readFile("dat.db"), QByteArray());
+  EXPECT_FALSE(QFile::exists(shop.file("dat.db-wal")));
+}
+
+// A backup copied over dat.db by hand after a crash opens as that backup:
+// the crashed session's log is set aside, and the owner is told so before
+// the login.
+TEST(TillOpen, AHandRestoredBackupOpensAsItIsAndTheOwnerHearsOfTheLogSetAside) {
+  TempShop shop;
+  const std::string backup = shop.file("数据库备份.nBAK").toStdString();
+  {
+    const auto c = db::OpenShopDatabase(shop.dbPath());
+    c->exec("INSERT INTO goodschange (remark) VALUES ('备份前')");
+    ASSERT_EQ(db::CopyDatabase(*c, backup), "");
+  }
+  test::CrashAfterCommits(shop.dbPath(), {.commits = 6});
+  std::filesystem::copy_file(backup, shop.dbPath(), std::filesystem::copy_options::overwrite_existing);
+  QTemporaryDir lockDir;
+  ScriptedPrompter p;
+  QString shownBeforeLogin;
+  int crashedRows = -1;
+  auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM& dm) {
+                        shownBeforeLogin = p.lastText();
+                        dm.state().IsLoggedIn = true;
+                        crashedRows = std::stoi(
+                            dm.conn().scalarText("SELECT count(*) FROM goodschange WHERE remark = '崩溃前'"));
+                        return true;
+                      }});
+  EXPECT_EQ(r.kind, StartupResult::LoggedIn);
+  EXPECT_EQ(p.count(ui::BoxKind::Warning), 1);
+  EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("dat.db-wal."))) << shownBeforeLogin.toStdString();
+  EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("例如从备份复制过来的")))
+      << shownBeforeLogin.toStdString();
+  EXPECT_EQ(crashedRows, 0);
+  EXPECT_EQ(test::IntegrityCheck(shop.dbPath()), "ok");
 }
