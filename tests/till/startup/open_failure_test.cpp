@@ -221,7 +221,7 @@ TEST(TillOpen, AHandRestoredBackupOpensAsItIsAndTheOwnerHearsOfTheLogSetAside) {
     c->exec("INSERT INTO goodschange (remark) VALUES ('备份前')");
     ASSERT_EQ(db::CopyDatabase(*c, backup), "");
   }
-  test::CrashAfterCommits(shop.dbPath(), {.commits = 6});
+  shop::test::CrashAfterCommits(shop.dbPath(), {.commits = 6});
   std::filesystem::copy_file(backup, shop.dbPath(), std::filesystem::copy_options::overwrite_existing);
   QTemporaryDir lockDir;
   ScriptedPrompter p;
@@ -240,5 +240,5 @@ TEST(TillOpen, AHandRestoredBackupOpensAsItIsAndTheOwnerHearsOfTheLogSetAside) {
   EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("例如从备份复制过来的")))
       << shownBeforeLogin.toStdString();
   EXPECT_EQ(crashedRows, 0);
-  EXPECT_EQ(test::IntegrityCheck(shop.dbPath()), "ok");
+  EXPECT_EQ(shop::test::IntegrityCheck(shop.dbPath()), "ok");
 }
