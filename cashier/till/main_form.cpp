@@ -140,6 +140,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal_, shell_, sale_, *engine_,
                                        *display_);
   parts_->settle = settle_.get();
+  recall_ = std::make_unique<TillRecall>(*parts_, *busy_);
   buildWindow();
   parts_->salesStatus = status3;
   parts_->connectParts();

@@ -28,6 +28,7 @@
 #include "cashier/shared/shop_settings_loader.h"
 #include "cashier/shared/terminal_settings.h"
 #include "cashier/till/background_window.h"
+#include "cashier/till/hold_and_recall.h"
 #include "cashier/till/login_dialog.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_sms.h"
@@ -212,20 +213,17 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void DayStatistics(const QString& passwordCaption);
   // True when no view password is needed or the right one was typed.
   bool ViewPasswordPassed(const QString& caption);
-  void BirthdayReminderKey();     // TbirthRemindForm
-  void GoodsQueryKey();           // TgoodsqueryForm
-  void OpenDayStatistics();       // TtongjiForm, after the view password
-  void HeldOrdersKey();           // TguadanForm
-  void HoldOrder();               // holds the sale, after the question
-  bool qudan(const QString& no);  // takes a held sale back; false: nothing changed
+  void BirthdayReminderKey();  // TbirthRemindForm
+  void GoodsQueryKey();        // TgoodsqueryForm
+  void OpenDayStatistics();    // TtongjiForm, after the view password
   // The drawer pulse as a raw job to the receipt printer; empty reason: the key.
   void OpenCashDrawer(const QString& reason = {});
-  // Puts a card on the sale again by its number (a held or returned sale);
-  // one that no longer passes is told and the sale goes on without member.
-  void ApplyCardAgain(const QString& cardId);
-  // A held count-card use back on its card; refused, the use goes.
-  void ApplyCountCardAgain(const QString& cardId, int64_t uses);
-  void refundBtnClick();   // TrefundForm
+  // Held sales, returns and a card put on again (hold_and_recall.h).
+  void HeldOrdersKey() { recall_->HeldOrdersKey(); }
+  void HoldOrder() { recall_->HoldOrder(); }
+  bool qudan(const QString& no) { return recall_->qudan(no); }
+  void ApplyCardAgain(const QString& cardId) { recall_->ApplyCardAgain(cardId); }
+  void refundBtnClick() { recall_->refundBtnClick(); }
   void cashboxBtnClick();  // TcashmgrForm
   void printBtnClick();    // settle and print
   // Settle without printing this one sale; the terminal's setting is never touched.
@@ -345,6 +343,7 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   // The sale, member and payment panels and the key handling.
   std::unique_ptr<TillParts> parts_;
   std::unique_ptr<TillBusy> busy_;
+  std::unique_ptr<TillRecall> recall_;
   std::unique_ptr<TillPushActions> pushActions_;
   bool cloudUploading_ = false;  // one cloud upload at a time
   // The settle and the resend of unsent orders.
