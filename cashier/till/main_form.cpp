@@ -141,6 +141,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
                                        *display_);
   parts_->settle = settle_.get();
   recall_ = std::make_unique<TillRecall>(*parts_, *busy_);
+  windows_ = std::make_unique<TillWindows>(*parts_, *busy_);
   buildWindow();
   parts_->salesStatus = status3;
   parts_->connectParts();

@@ -32,6 +32,7 @@
 #include "cashier/till/login_dialog.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_sms.h"
+#include "cashier/till/till_windows.h"
 #include "common/core/text/money.h"
 #include "platform/customer_display.h"
 #include "platform/receipt_printer.h"
@@ -208,14 +209,10 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   bool shopCopyRunning() const;
 
   // ---- windows and actions over the sale ----
-  // The day statistics behind the view password (the caption differs
-  // between the key and the menu entry).
-  void DayStatistics(const QString& passwordCaption);
-  // True when no view password is needed or the right one was typed.
-  bool ViewPasswordPassed(const QString& caption);
-  void BirthdayReminderKey();  // TbirthRemindForm
-  void GoodsQueryKey();        // TgoodsqueryForm
-  void OpenDayStatistics();    // TtongjiForm, after the view password
+  // The windows over the sale (till_windows.h).
+  void DayStatistics(const QString& passwordCaption) { windows_->DayStatistics(passwordCaption); }
+  void BirthdayReminderKey() { windows_->BirthdayReminderKey(); }
+  void GoodsQueryKey() { windows_->GoodsQueryKey(); }
   // The drawer pulse as a raw job to the receipt printer; empty reason: the key.
   void OpenCashDrawer(const QString& reason = {});
   // Held sales, returns and a card put on again (hold_and_recall.h).
@@ -224,8 +221,8 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   bool qudan(const QString& no) { return recall_->qudan(no); }
   void ApplyCardAgain(const QString& cardId) { recall_->ApplyCardAgain(cardId); }
   void refundBtnClick() { recall_->refundBtnClick(); }
-  void cashboxBtnClick();  // TcashmgrForm
-  void printBtnClick();    // settle and print
+  void cashboxBtnClick() { windows_->cashboxBtnClick(); }
+  void printBtnClick();  // settle and print
   // Settle without printing this one sale; the terminal's setting is never touched.
   void jiesuanBtnClick();
   void printPreBtnClick();  // "打印上一单"
@@ -344,6 +341,7 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   std::unique_ptr<TillParts> parts_;
   std::unique_ptr<TillBusy> busy_;
   std::unique_ptr<TillRecall> recall_;
+  std::unique_ptr<TillWindows> windows_;
   std::unique_ptr<TillPushActions> pushActions_;
   bool cloudUploading_ = false;  // one cloud upload at a time
   // The settle and the resend of unsent orders.
