@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -135,7 +136,6 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   hotKey_ = std::make_unique<platform::GlobalHotKey>();
   busy_ = std::make_unique<TillBusy>([this] { return shell_.CardDialogActive; });
   settle_ = std::make_unique<SettleFlow>(*this, dm_, settings_, terminal_, sale_, opts_.http, opts_.settle);
-  shopCopy_ = std::make_unique<TillShopCopy>(dm_.dbPath(), db::DatabaseKey(), opts_.shopCopy);
 
   parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal_, shell_, sale_, *engine_,
                                        *display_);
@@ -143,6 +143,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   recall_ = std::make_unique<TillRecall>(*parts_, *busy_);
   windows_ = std::make_unique<TillWindows>(*parts_, *busy_);
   buildWindow();
+  copies_ = std::make_unique<TillCopies>(*parts_, copyStatus);
   parts_->salesStatus = status3;
   parts_->connectParts();
   connectShell();
@@ -165,7 +166,7 @@ TmainForm::~TmainForm() {
   // FormDestroy. A copy under way stops first and takes its part-written
   // file with it. The parts go next: nothing may report to the sale while
   // the components are taken down.
-  shopCopy_.reset();
+  copies_.reset();
   pushActions_.reset();
   parts_.reset();
   hotKey_->Unregister();
@@ -231,7 +232,7 @@ void TmainForm::FormCreate() {
   loadReceiptTexts();
 
   // The copy itself starts once the window is up (showEvent).
-  startupCopyDue_ = BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date());
+  copies_->setStartupCopyDue(BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date()));
 
   Timer3.start();
   Timer1.start();
@@ -378,43 +379,9 @@ void TmainForm::WindowActivated() {
   if (isVisible()) parts_->input->After(TillEvent::Activated);
 }
 
-void TmainForm::BackupDatabaseDaily() {
-  if (const auto target = DailyBackupTarget(dm_.state().AppPath, CurrentClock().nowLocal().date()))
-    startShopCopy(*target);
-}
-
-void TmainForm::RefreshLatestBackup() {
-  if (const auto target = LatestBackupTarget(dm_.state().AppPath)) startShopCopy(*target);
-}
-
-bool TmainForm::shopCopyRunning() const { return shopCopy_ && shopCopy_->running(); }
-
-void TmainForm::startDueStartupCopy() {
-  if (!startupCopyDue_) return;
-  startupCopyDue_ = false;
-  // After the window's first showing has been handled: the window comes
-  // first, the copy's reading and checking after it.
-  // The guard has shown what it caught; the copy is tried again at the next start.
-  QTimer::singleShot(0, this, [this] { (void)ui::Guarded([this] { BackupDatabaseDaily(); }); });
-}
-
-void TmainForm::startShopCopy(const QString& target) {
-  const bool started = shopCopy_->start(
-      this, target, [this](int percent) { copyStatus->setText(CopyRunningText(percent)); },
-      [this](TillShopCopy::Outcome outcome) {
-        copyStatus->hide();
-        // Stopped only when the till closes: nobody is left to read it.
-        if (outcome == TillShopCopy::Outcome::Cancelled) return;
-        status1->setText(StatusWithCopyText(
-            status1->text(), outcome == TillShopCopy::Outcome::Done ? kBackupDoneText : kBackupFailedText));
-      });
-  if (!started) {
-    // The copy under way takes in the sales so far; the next start copies the day again.
-    qCInfo(lcBackup) << "copy to" << target << "not started: another copy is running";
-    return;
-  }
-  copyStatus->setText(CopyRunningText(-1));
-  copyStatus->show();
+void TmainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  copies_->windowShown(e->spontaneous());
 }
 
 void TmainForm::setStatus1(const QString& text) { status1->setText(text); }
@@ -490,7 +457,7 @@ void TmainForm::closeEvent(QCloseEvent* e) {
   writePlacement();
   if (canexit_ || !terminal_.showIco) {
     // The program ends: a copy under way stops between its chunks.
-    shopCopy_->cancel();
+    copies_->cancel();
     e->accept();
     Q_EMIT closedForGood();
     return;

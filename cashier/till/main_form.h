@@ -31,6 +31,7 @@
 #include "cashier/till/hold_and_recall.h"
 #include "cashier/till/login_dialog.h"
 #include "cashier/till/till_backup.h"
+#include "cashier/till/till_copies.h"
 #include "cashier/till/till_sms.h"
 #include "cashier/till/till_windows.h"
 #include "common/core/text/money.h"
@@ -201,12 +202,13 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void ExitFromTray();
   bool canexit() const { return canexit_; }
 
-  // The start-up backup (when the schedule says so, once the window has
-  // been shown) and the after-sale refresh, each started on the task pool;
-  // one copy at a time.
-  void BackupDatabaseDaily();
-  void RefreshLatestBackup();
-  bool shopCopyRunning() const;
+  // The copies of dat.db (till_copies.h): the start-up copy, the after-sale
+  // refresh, the cloud copy on each showing.
+  void BackupDatabaseDaily() { copies_->BackupDatabaseDaily(); }
+  void RefreshLatestBackup() { copies_->RefreshLatestBackup(); }
+  bool shopCopyRunning() const { return copies_ && copies_->shopCopyRunning(); }
+  void FormShow() { copies_->FormShow(); }
+  bool cloudUploadRunning() const { return copies_->cloudUploadRunning(); }
 
   // ---- windows and actions over the sale ----
   // The windows over the sale (till_windows.h).
@@ -236,11 +238,6 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void RunWhenIdle(std::function<void()> change) override;
   bool busy() const override;
   void setStatus2(const QString& text);
-
-  // Each showing of the window: the cloud upload when the service is on
-  // (cloud_copy_on_show.cpp).
-  void FormShow();
-  bool cloudUploadRunning() const { return cloudUploading_; }
 
   void setStatus1(const QString& text) override;
   QString status1Text() const override;
@@ -306,8 +303,6 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void applyPlacement();
   void writePlacement();
   void setSaleColumnCaptions();
-  void startShopCopy(const QString& target);
-  void startDueStartupCopy();
 
   TDM& dm_;
   TillWindowOptions opts_;
@@ -343,11 +338,9 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   std::unique_ptr<TillRecall> recall_;
   std::unique_ptr<TillWindows> windows_;
   std::unique_ptr<TillPushActions> pushActions_;
-  bool cloudUploading_ = false;  // one cloud upload at a time
   // The settle and the resend of unsent orders.
   std::unique_ptr<SettleFlow> settle_;
-  std::unique_ptr<TillShopCopy> shopCopy_;
-  bool startupCopyDue_ = false;  // set at creation, started at the first showing
+  std::unique_ptr<TillCopies> copies_;
 
   // The window's own components; the panels hold theirs.
   QWidget* headerPanel = nullptr;
