@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -45,6 +44,7 @@
 #include "cashier/till/till_keys.h"
 #include "cashier/till/till_parts.h"
 #include "cashier/till/till_sms.h"
+#include "cashier/till/till_tray.h"
 #include "common/core/background.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
@@ -62,8 +62,6 @@
 #include "common/ui/guard.h"
 #include "common/ui/moneyedit.h"
 #include "platform/customer_display.h"
-#include "platform/hotkey.h"
-#include "platform/keycodes.h"
 #include "platform/sms_gateway.h"
 
 namespace shop::till {
@@ -133,7 +131,6 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
     opts_.printTextFile = [this](const QString& path) { receipts().printFile(path, true); };
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
   push_ = std::make_unique<PushClient>();
-  hotKey_ = std::make_unique<platform::GlobalHotKey>();
   busy_ = std::make_unique<TillBusy>([this] { return shell_.CardDialogActive; });
   settle_ = std::make_unique<SettleFlow>(*this, dm_, settings_, terminal_, sale_, opts_.http, opts_.settle);
 
@@ -143,6 +140,7 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   recall_ = std::make_unique<TillRecall>(*parts_, *busy_);
   windows_ = std::make_unique<TillWindows>(*parts_, *busy_);
   buildWindow();
+  tray_ = std::make_unique<TillTray>(*this, iniPath_, trayMenu);
   copies_ = std::make_unique<TillCopies>(*parts_, copyStatus);
   parts_->salesStatus = status3;
   parts_->connectParts();
@@ -169,17 +167,15 @@ TmainForm::~TmainForm() {
   copies_.reset();
   pushActions_.reset();
   parts_.reset();
-  hotKey_->Unregister();
+  tray_.reset();
   if (push_->isActive()) push_->stop();
   sms_.reset();
-  topForm_.reset();
   if (bgForm_) delete bgForm_.data();
 }
 
 void TmainForm::connectShell() {
   ui::ConnectGuarded(push_.get(), &PushClient::messageReceived, this,
                      [this](const PushMessage& m) { WSClientMessage(m); });
-  ui::ConnectGuarded(hotKey_.get(), &platform::GlobalHotKey::activated, this, [this] { HotKeyPressed(); });
   ui::ConnectGuarded(helpBtn, &QToolButton::clicked, this, [this] { HelpBtnClick(); });
   ui::ConnectGuarded(shiftBtn, &QToolButton::clicked, this, [this] { ShiftHandover(); });
   ui::ConnectGuarded(settingBtn, &QToolButton::clicked, this, [this] { SettingBtnClick(); });
@@ -239,7 +235,7 @@ void TmainForm::FormCreate() {
   status2->setText(QStringLiteral("收银员：") + st.CurrentUser);
 
   // F9 taken by another program simply does nothing.
-  if (opts_.desktopIntegration) hotKey_->Register(platform::vk::F9);
+  if (opts_.desktopIntegration) tray_->registerHotKey();
 
   parts_->paymentPanel->setCurrencySymbol(st.CurrencySymbol);
   shell_.EntryStage = 1;
@@ -256,18 +252,7 @@ void TmainForm::FormCreate() {
     dxBtn->setToolTip(QStringLiteral("短信服务已启用"));
   });
 
-  if (opts_.desktopIntegration) {
-    TrayIcon = new QSystemTrayIcon(TillAppIcon(), this);
-    TrayIcon->setObjectName("TrayIcon");
-    TrayIcon->setToolTip(windowTitle());
-    TrayIcon->setContextMenu(trayMenu);
-    ui::ConnectGuarded(TrayIcon, &QSystemTrayIcon::activated, this,
-                       [this](QSystemTrayIcon::ActivationReason r) {
-                         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
-                           ShowTillFromTray();
-                       });
-    TrayIcon->show();
-  }
+  if (opts_.desktopIntegration) tray_->showTrayIcon(windowTitle());
 }
 
 void TmainForm::readIni() {
@@ -412,40 +397,6 @@ void TmainForm::showBackground(bool shown) {
   }
 }
 
-TtopForm* TmainForm::createTopForm() {
-  if (!topForm_) {
-    topForm_ = std::make_unique<TtopForm>(iniPath_, trayMenu);
-    ui::ConnectGuarded(topForm_.get(), &TtopForm::showTillRequested, this, [this] { ShowTillFromTray(); });
-  }
-  return topForm_.get();
-}
-
-void TmainForm::HotKeyPressed() {
-  if (isVisible()) {
-    if (topForm_) topForm_->show();
-    HideToTray();
-  } else {
-    ShowTillFromTray();
-  }
-}
-
-void TmainForm::ShowTillFromTray() {
-  if (topForm_) topForm_->hide();
-  if (isMinimized()) {
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-  }
-  show();
-  raise();
-  activateWindow();
-}
-
-void TmainForm::HideToTray() { hide(); }
-
-void TmainForm::HideToFloatingIcon() {
-  HideToTray();
-  if (topForm_) topForm_->show();
-}
-
 void TmainForm::ExitFromTray() {
   canexit_ = true;
   close();
@@ -471,12 +422,7 @@ void TmainForm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
     WindowActivated();
   } else if (e->type() == QEvent::WindowStateChange && isMinimized()) {
-    // Minimised, the till waits in the tray, when there is one to bring it back.
-    if (TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
-      QTimer::singleShot(0, this, [this] {
-        if (isMinimized()) HideToTray();
-      });
-    }
+    tray_->minimised();
   }
 }
 

@@ -33,6 +33,7 @@
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_copies.h"
 #include "cashier/till/till_sms.h"
+#include "cashier/till/till_tray.h"
 #include "cashier/till/till_windows.h"
 #include "common/core/text/money.h"
 #include "platform/customer_display.h"
@@ -43,7 +44,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QToolButton;
 class QAction;
 class QDialog;
@@ -53,10 +53,6 @@ namespace shop {
 class PushClient;
 struct PushMessage;
 }  // namespace shop
-
-namespace shop::platform {
-class GlobalHotKey;
-}  // namespace shop::platform
 
 namespace shop::till {
 
@@ -173,8 +169,8 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void setPushHandler(std::function<void(const PushMessage&)> handler) { pushHandler_ = std::move(handler); }
 
   // The floating icon; made once, after the window (the program does it).
-  TtopForm* createTopForm();
-  TtopForm* topForm() const { return topForm_.get(); }
+  TtopForm* createTopForm() { return tray_->createTopForm(); }
+  TtopForm* topForm() const { return tray_->topForm(); }
   TBgForm* bgForm() const { return bgForm_; }
 
   // ---- shell handlers ----
@@ -186,11 +182,11 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   // The start-up check found the network.
   void WentOnline();
   void WSClientMessage(const PushMessage& message);
-  // F9 anywhere on the desktop.
-  void HotKeyPressed();
-  void ShowTillFromTray();
-  void HideToFloatingIcon();
-  void HideToTray();
+  // F9 anywhere on the desktop, and the way to and from the tray (till_tray.h).
+  void HotKeyPressed() { tray_->HotKeyPressed(); }
+  void ShowTillFromTray() { tray_->ShowTillFromTray(); }
+  void HideToFloatingIcon() { tray_->HideToFloatingIcon(); }
+  void HideToTray() { tray_->HideToTray(); }
   void LockScreen();
   void ShiftHandover();
   void HelpBtnClick();
@@ -322,8 +318,8 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   bool printerFromDefault_ = false;  // the INI names no printer: the default queue is the till's
   std::unique_ptr<platform::CustomerDisplay> display_;
   std::unique_ptr<PushClient> push_;
-  std::unique_ptr<platform::GlobalHotKey> hotKey_;
-  std::unique_ptr<TtopForm> topForm_;
+  // The tray icon, the floating icon and F9.
+  std::unique_ptr<TillTray> tray_;
   QPointer<TBgForm> bgForm_;
   std::function<void(const PushMessage&)> pushHandler_;
 
@@ -359,7 +355,6 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   QLabel* status2 = nullptr;
   QLabel* status3 = nullptr;
   QLabel* copyStatus = nullptr;  // shown while a copy of dat.db runs
-  QSystemTrayIcon* TrayIcon = nullptr;
   QMenu* trayMenu = nullptr;
   QAction* N5 = nullptr;  // 显示收银窗口
   QAction* N6 = nullptr;  // 退出
