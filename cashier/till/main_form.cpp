@@ -1,68 +1,44 @@
 #include "cashier/till/main_form.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStatusBar>
-#include <QTableWidget>
 #include <QToolButton>
 
 #include "cashier/push/push_actions.h"
-#include "cashier/receipt/receipt_text.h"
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/sale/db_pricing_data.h"
 #include "cashier/sale/discount_dialog.h"
-#include "cashier/sale/price_dialog.h"
-#include "cashier/sale/sales_person.h"
 #include "cashier/sale/salesperson_dialog.h"
-#include "cashier/settings/receipt_template_dialog.h"
-#include "cashier/settings/settings_dialog.h"
 #include "cashier/settle/pay_mode_dialog.h"
 #include "cashier/settle/pay_wait_dialog.h"
 #include "cashier/shared/tdm.h"
-#include "cashier/till/background_window.h"
-#include "cashier/till/floating_icon.h"
 #include "cashier/till/key_help_dialog.h"
 #include "cashier/till/lock_screen.h"
-#include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_busy.h"
 #include "cashier/till/till_icons.h"
 #include "cashier/till/till_input.h"
-#include "cashier/till/till_keys.h"
 #include "cashier/till/till_parts.h"
 #include "cashier/till/till_sms.h"
 #include "cashier/till/till_tray.h"
 #include "common/core/background.h"
 #include "common/core/clock.h"
-#include "common/core/db/connection.h"
-#include "common/core/db/settings_writes.h"
-#include "common/core/logging.h"
-#include "common/core/net/http.h"
 #include "common/core/net/push_client.h"
 #include "common/core/settings.h"
-#include "common/core/text/inifile.h"
 #include "common/core/text/numbers.h"
-#include "common/core/text/sms_log.h"
-#include "common/core/text/textfile.h"
-#include "common/core/text/till_ini.h"
 #include "common/services/settings/shop_settings.h"
 #include "common/ui/guard.h"
-#include "common/ui/moneyedit.h"
 #include "platform/customer_display.h"
-#include "platform/sms_gateway.h"
 
 namespace shop::till {
 
@@ -71,23 +47,6 @@ namespace {
 QSize ScreenSize() {
   const QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry().size() : QSize(1024, 768);
-}
-
-// A text file of the program folder, every line followed by CR LF; empty
-// when the file is missing.
-QString LinesWithCrLf(const QString& path) {
-  std::string text;
-  if (!ReadTextFile(path.toStdString(), &text)) return {};
-  QString out;
-  for (const std::string& line : SplitLines(text))
-    out += QString::fromStdString(line) + QStringLiteral("\r\n");
-  return out;
-}
-
-// The shop's receipt template; the built-in one while 打印模板.txt is missing.
-QString ReceiptTemplateOf(const QString& appPath) {
-  const QString file = appPath + QString::fromUtf8(kReceiptTemplateFileName);
-  return QFileInfo::exists(file) ? LinesWithCrLf(file) : BuiltInReceiptTemplate();
 }
 
 void ShowLoginDialog(TDM& dm, TloginForm::Mode mode, QWidget* parent) {
@@ -101,10 +60,11 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
     : QMainWindow(parent), dm_(dm), opts_(std::move(options)) {
   setObjectName("TmainForm");
   setWindowIcon(TillAppIcon());
-  iniPath_ = opts_.iniPath.isEmpty()
-                 ? TerminalIniPath(dm_.state().AppPath,
-                                   QFileInfo(QCoreApplication::applicationFilePath()).fileName())
-                 : opts_.iniPath;
+  terminal_ = std::make_unique<TillTerminal>(
+      *this, dm_, settings_,
+      opts_.iniPath.isEmpty() ? TerminalIniPath(dm_.state().AppPath,
+                                                QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                              : opts_.iniPath);
   if (!opts_.loginDialog) opts_.loginDialog = ShowLoginDialog;
   if (!opts_.quantityDialog) opts_.quantityDialog = RunQuantityDialog;
   if (!opts_.discountDialog) opts_.discountDialog = RunDiscountDialog;
@@ -132,15 +92,16 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
   push_ = std::make_unique<PushClient>();
   busy_ = std::make_unique<TillBusy>([this] { return shell_.CardDialogActive; });
-  settle_ = std::make_unique<SettleFlow>(*this, dm_, settings_, terminal_, sale_, opts_.http, opts_.settle);
+  settle_ = std::make_unique<SettleFlow>(*this, dm_, settings_, terminal(), sale_, opts_.http, opts_.settle);
 
-  parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal_, shell_, sale_, *engine_,
+  parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal(), shell_, sale_, *engine_,
                                        *display_);
   parts_->settle = settle_.get();
   recall_ = std::make_unique<TillRecall>(*parts_, *busy_);
   windows_ = std::make_unique<TillWindows>(*parts_, *busy_);
   buildWindow();
-  tray_ = std::make_unique<TillTray>(*this, iniPath_, trayMenu);
+  tray_ = std::make_unique<TillTray>(*this, iniPath(), trayMenu);
+  terminal_->attach(*parts_, *receipts_, *display_);
   copies_ = std::make_unique<TillCopies>(*parts_, copyStatus);
   parts_->salesStatus = status3;
   parts_->connectParts();
@@ -170,7 +131,6 @@ TmainForm::~TmainForm() {
   tray_.reset();
   if (push_->isActive()) push_->stop();
   sms_.reset();
-  if (bgForm_) delete bgForm_.data();
 }
 
 void TmainForm::connectShell() {
@@ -209,7 +169,7 @@ void TmainForm::FormCreate() {
 
   st.ShopID = settings_.sid;
   startOnlineCheck();
-  readPrinters();
+  terminal_->readPrinters();
 
   setWindowTitle(TillWindowTitle(settings_, st.ShopID));
   shopTitleLbl->setText(windowTitle());
@@ -225,7 +185,7 @@ void TmainForm::FormCreate() {
   RepairAddRate(dm_.conn());
 
   setSaleColumnCaptions();
-  loadReceiptTexts();
+  terminal_->loadReceiptTexts();
 
   // The copy itself starts once the window is up (showEvent).
   copies_->setStartupCopyDue(BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date()));
@@ -243,73 +203,16 @@ void TmainForm::FormCreate() {
   shell_.sales_id = -1;
   ClearMember(sale_);
 
-  if (terminal_.beijing) showBackground(true);
-  if (terminal_.maxform) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+  if (terminal().beijing) showBackground(true);
+  if (terminal().maxform) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
 
-  if (terminal_.guxian) display_->Open(terminal_.com + 1, platform::kDisplayBaud);
+  if (terminal().guxian) display_->Open(terminal().com + 1, platform::kDisplayBaud);
   sms_->probe(settings_.newsms, [this] {
     dxBtn->setIcon(SmsIcon(true));
     dxBtn->setToolTip(QStringLiteral("短信服务已启用"));
   });
 
   if (opts_.desktopIntegration) tray_->showTrayIcon(windowTitle());
-}
-
-void TmainForm::readIni() {
-  // With the keys of an older back office's cash.ini that the till's file lacks.
-  const IniFile ini = LoadTillIni(iniPath_.toStdString());
-  // The printer the till was given decides the default, so a test (or a
-  // till with no CUPS queue) never picks up a queue of the machine. It is
-  // read on the print line; until it has answered, a job asks for it itself.
-  const std::optional<PrinterList>& known = receipts_->line().knownPrinters();
-  terminal_ = LoadTerminalSettings(ini, known ? known->defaultName : QString());
-  printerFromDefault_ = !IniNamesPrinter(ini);
-  ApplyTerminalSettings(settings_.sale, terminal_);
-  parts_->memberPanel->setPointsKeyHint(terminal_.jifen);
-  parts_->paymentPanel->setDiscountKeyHint(terminal_.dazhe);
-  parts_->paymentPanel->setOtherMeansEnabled(terminal_.yinlian);
-  applyPlacement();
-  parts_->memberPanel->setEnabled(true);
-  // Without salespeople the box only stands in the way.
-  parts_->salePanel->setSalesBoxEnabled(AnySalesPerson(dm_.conn()));
-  setSkinHue(terminal_.color);
-  TillState& st = dm_.state();
-  st.PrinterName = terminal_.printer;
-  st.LogoFile = terminal_.logo;
-  st.QrCodeFile = terminal_.QRcode;
-}
-
-void TmainForm::readPrinters() {
-  receipts_->line().readPrinters(this, [this](const PrinterList& l) {
-    if (!printerFromDefault_) return;
-    terminal_.printer = l.defaultName;
-    dm_.state().PrinterName = l.defaultName;
-  });
-}
-
-void TmainForm::applyPlacement() {
-  const WindowPlacement p = ReadWindowPlacement(IniFile(iniPath_.toStdString()), ScreenSize());
-  // The stored place is that of the window's inside, as writePlacement keeps it.
-  setGeometry(p.left, p.top, p.width, p.height);
-  if (p.maximized) {
-    setWindowState(windowState() | Qt::WindowMaximized);
-  } else if (isMaximized()) {
-    setWindowState(windowState() & ~Qt::WindowMaximized);
-  }
-}
-
-void TmainForm::writePlacement() {
-  IniFile ini(iniPath_.toStdString());
-  const QRect normal = isMaximized() ? normalGeometry() : geometry();
-  WriteWindowPlacement(ini, PlacementOf(isMaximized(), normal));
-  // Only the window's place is lost: it opens where it was before.
-  if (!ini.Save()) qCWarning(lcTill) << "cannot save the window placement to" << iniPath_;
-}
-
-void TmainForm::loadReceiptTexts() {
-  const QString app = dm_.state().AppPath;
-  templateText_ = ReceiptTemplateOf(app);
-  fujiastr_ = LinesWithCrLf(app + QStringLiteral("小票自定义.txt"));
 }
 
 void TmainForm::startOnlineCheck() {
@@ -352,7 +255,7 @@ void TmainForm::Timer1Timer() {
 void TmainForm::Timer3Timer() {
   Timer3.stop();
   if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) {
-    ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
+    ThelpForm form(terminal(), parts_->salePanel->salesBoxEnabled(), this);
     form.setWindowTitle(QStringLiteral("帮助"));
     form.exec();
     parts_->input->ScanAfterWindow(form.scanned());
@@ -374,29 +277,6 @@ void TmainForm::setStatus2(const QString& text) { status2->setText(text); }
 QString TmainForm::status1Text() const { return status1->text(); }
 QString TmainForm::status2Text() const { return status2->text(); }
 
-void TmainForm::setSkinHue(int hue) {
-  hue_ = qBound(0, hue, 255);
-  // On the window's own parts only: dialogs opened over the till keep the
-  // common look even where their buttons share a name with the till's.
-  const QString sheet = TillSkinStyleSheet(hue_);
-  centralWidget()->setStyleSheet(sheet);
-  statusBar()->setStyleSheet(sheet);
-}
-
-void TmainForm::showBackground(bool shown) {
-  if (shown) {
-    if (bgForm_) return;
-    bgForm_ = new TBgForm(BackgroundPicture(terminal_, dm_.state().AppPath));
-    bgForm_->setGeometry(QRect(QPoint(0, 0), ScreenSize()));
-    bgForm_->show();
-    bgForm_->setEnabled(false);
-    bgForm_->lower();
-    if (isVisible()) raise();
-  } else if (bgForm_) {
-    bgForm_->close();
-  }
-}
-
 void TmainForm::ExitFromTray() {
   canexit_ = true;
   close();
@@ -404,9 +284,9 @@ void TmainForm::ExitFromTray() {
 
 void TmainForm::closeEvent(QCloseEvent* e) {
   // FormClose.
-  if (terminal_.guxian) display_->ClearAndRelease();
-  writePlacement();
-  if (canexit_ || !terminal_.showIco) {
+  if (terminal().guxian) display_->ClearAndRelease();
+  terminal_->writePlacement();
+  if (canexit_ || !terminal().showIco) {
     // The program ends: a copy under way stops between its chunks.
     copies_->cancel();
     e->accept();
@@ -427,7 +307,7 @@ void TmainForm::changeEvent(QEvent* e) {
 }
 
 void TmainForm::HelpBtnClick() {
-  ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
+  ThelpForm form(terminal(), parts_->salePanel->salesBoxEnabled(), this);
   form.exec();
   parts_->input->ScanAfterWindow(form.scanned());
 }
@@ -453,61 +333,5 @@ void TmainForm::ShiftHandover() {
 }
 
 void TmainForm::SmsBtnClick() { sms_->openWindow(this, dm_.state().AppPath); }
-
-void TmainForm::OpenTemplateWindow(QWidget* parent) {
-  const TillState& st = dm_.state();
-  TmubanForm form({st.AppPath, st.CurrentUser, st.PrintTitle, st.WelcomeText}, parent);
-  // Saving reloads the template at once; the extra text stays as read at start.
-  ui::ConnectGuarded(&form, &TmubanForm::templateSaved, this,
-                     [this] { templateText_ = ReceiptTemplateOf(dm_.state().AppPath); });
-  form.exec();
-}
-
-void TmainForm::SettingBtnClick() {
-  TillState& st = dm_.state();
-  TsettingForm::Input in;
-  in.iniPath = iniPath_;
-  in.appPath = st.AppPath;
-  in.currentPrinter = st.PrinterName;
-  // The list and the default the till knows so far; the dialog reads them
-  // again on the print line, so that it shows what the till does.
-  if (const std::optional<PrinterList>& known = receipts_->line().knownPrinters()) {
-    in.printers = known->names;
-    in.defaultPrinter = known->defaultName;
-  }
-  in.printLine = &receipts_->line();
-  TsettingForm form(in, this);
-  // The till runs on what the dialog shows from the moment it is up.
-  const TerminalSettings& o = form.openedSettings();
-  terminal_.dazheK = o.dazheK;
-  terminal_.jifenK = o.jifenK;
-  terminal_.shuliangK = o.shuliangK;
-  terminal_.dayin = o.dayin;
-  terminal_.guxian = o.guxian;
-  terminal_.onlyhotkey = o.onlyhotkey;
-  terminal_.beijing = o.beijing;
-  terminal_.mohu = o.mohu;
-  ApplyTerminalSettings(settings_.sale, terminal_);
-
-  ui::ConnectGuarded(&form, &TsettingForm::hueChanged, this, [this](int hue) { setSkinHue(hue); });
-  ui::ConnectGuarded(&form, &TsettingForm::fullScreenWindowChanged, this,
-                     [this](bool full) { setGeometry(TillWindowRect(full, ScreenSize())); });
-  ui::ConnectGuarded(&form, &TsettingForm::backgroundWanted, this, [this, &form](bool shown) {
-    showBackground(shown);
-    form.raise();
-  });
-  ui::ConnectGuarded(&form, &TsettingForm::backgroundPictureChanged, this, [this](const QString& file) {
-    if (bgForm_) bgForm_->painttile(file);
-  });
-  ui::ConnectGuarded(&form, &TsettingForm::displayTestRequested, this,
-                     [this](int port) { StartDisplayTest(*display_, port, this); });
-  ui::ConnectGuarded(&form, &TsettingForm::logoFileChanged, this,
-                     [this](const QString& file) { dm_.state().LogoFile = file; });
-  ui::ConnectGuarded(&form, &TsettingForm::qrCodeFileChanged, this,
-                     [this](const QString& file) { dm_.state().QrCodeFile = file; });
-  ui::ConnectGuarded(&form, &TsettingForm::templateSettingsRequested, this,
-                     [this, &form] { OpenTemplateWindow(&form); });
-  if (form.exec() == QDialog::Accepted) readIni();
-}
 
 }  // namespace shop::till

@@ -33,6 +33,7 @@
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_copies.h"
 #include "cashier/till/till_sms.h"
+#include "cashier/till/till_terminal.h"
 #include "cashier/till/till_tray.h"
 #include "cashier/till/till_windows.h"
 #include "common/core/text/money.h"
@@ -145,16 +146,16 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   // The shop-wide settings read at creation, with this till's INI options in
   // settings().sale. Read-only for everyone but readIni.
   const ShopSettings& settings() const { return settings_; }
-  const TerminalSettings& terminal() const { return terminal_; }
-  QString iniPath() const { return iniPath_; }
+  const TerminalSettings& terminal() const { return terminal_->settings(); }
+  QString iniPath() const { return terminal_->iniPath(); }
   const TillShellState& shell() const { return shell_; }
   // The sale on the till; the window's parts change it through the engine.
   const Sale& sale() const { return sale_; }
 
   // The receipt template (every line followed by CR LF) and the extra text of
   // 小票自定义.txt, read at creation.
-  const QString& templateText() const { return templateText_; }
-  const QString& fujiastr() const { return fujiastr_; }
+  const QString& templateText() const { return terminal_->templateText(); }
+  const QString& fujiastr() const { return terminal_->fujiastr(); }
 
   bool SmsGatewayReady() const { return sms_->ready(); }
   bool SmsGatewayLoggedIn() const { return sms_->loggedIn(); }
@@ -171,10 +172,10 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   // The floating icon; made once, after the window (the program does it).
   TtopForm* createTopForm() { return tray_->createTopForm(); }
   TtopForm* topForm() const { return tray_->topForm(); }
-  TBgForm* bgForm() const { return bgForm_; }
+  TBgForm* bgForm() const { return terminal_->bgForm(); }
 
   // ---- shell handlers ----
-  void readIni();
+  void readIni() { terminal_->readIni(); }
   void Timer1Timer();
   void Timer3Timer();
   // The window became the active one.
@@ -190,10 +191,10 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void LockScreen();
   void ShiftHandover();
   void HelpBtnClick();
-  void SettingBtnClick();
+  // The settings dialog and its template window (till_terminal.h).
+  void SettingBtnClick() { terminal_->SettingBtnClick(); }
+  void OpenTemplateWindow(QWidget* parent) { terminal_->OpenTemplateWindow(parent); }
   void SmsBtnClick();
-  // "打印模板设置" of the settings dialog: TmubanForm over parent.
-  void OpenTemplateWindow(QWidget* parent);
   // Tray menu "退出": this close ends the program.
   void ExitFromTray();
   bool canexit() const { return canexit_; }
@@ -239,9 +240,9 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   QString status1Text() const override;
   QString status2Text() const;
   // The skin's hue offset (0..255).
-  void setSkinHue(int hue);
-  int skinHue() const { return hue_; }
-  void showBackground(bool shown);
+  void setSkinHue(int hue) { terminal_->setSkinHue(hue); }
+  int skinHue() const { return terminal_->skinHue(); }
+  void showBackground(bool shown) { terminal_->showBackground(shown); }
 
  Q_SIGNALS:
   // The window closed for good: the program ends.
@@ -293,34 +294,25 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void buildMenus();
   void connectShell();
   void FormCreate();
-  void loadReceiptTexts();
   void startOnlineCheck();
-  void readPrinters();
-  void applyPlacement();
-  void writePlacement();
   void setSaleColumnCaptions();
 
   TDM& dm_;
   TillWindowOptions opts_;
-  QString iniPath_;
   ShopSettings settings_;
-  TerminalSettings terminal_;
+  // This till's INI settings on the window, its receipt texts, the settings dialog.
+  std::unique_ptr<TillTerminal> terminal_;
   TillShellState shell_;
   Sale sale_;
-  QString templateText_;
-  QString fujiastr_;
   bool canexit_ = false;
-  int hue_ = 0;
 
   // The SMS gateway, its line and the account's check.
   std::unique_ptr<TillSms> sms_;
   std::unique_ptr<TillReceipts> receipts_;
-  bool printerFromDefault_ = false;  // the INI names no printer: the default queue is the till's
   std::unique_ptr<platform::CustomerDisplay> display_;
   std::unique_ptr<PushClient> push_;
   // The tray icon, the floating icon and F9.
   std::unique_ptr<TillTray> tray_;
-  QPointer<TBgForm> bgForm_;
   std::function<void(const PushMessage&)> pushHandler_;
 
   QTimer Timer1;

@@ -119,9 +119,9 @@ SettleContext TmainForm::stepsContext(const Sale& settled, const BuiltOrder& ord
   QPointer<TmainForm> self(this);
   return SettleContext{.dm = dm_,
                        .settings = settings_,
-                       .terminal = terminal_,
-                       .templateText = templateText_,
-                       .extraText = fujiastr_,
+                       .terminal = terminal(),
+                       .templateText = templateText(),
+                       .extraText = fujiastr(),
                        .receipts = receipts(),
                        .smsReady = SmsGatewayReady(),
                        .smsLoggedIn = SmsGatewayLoggedIn(),
@@ -166,16 +166,16 @@ void TmainForm::ClearSale() {
   parts_->paymentPanel->clearPayment();
   parts_->paymentPanel->showCharge(settle_->charge());
   parts_->paymentPanel->setChangeText(change);
-  if (terminal_.guxian) display_->ClearAfterSale();
+  if (terminal().guxian) display_->ClearAfterSale();
 }
 
 TillReceipts& TmainForm::receipts() {
   const TillState& st = dm_.state();
   receipts_->setPrinting({st.PrinterName, st.LogoFile, st.QrCodeFile,
-                          printerFromDefault_ && !receipts_->line().knownPrinters()});
+                          terminal_->printerFromDefault() && !receipts_->line().knownPrinters()});
   return *receipts_;
 }
 
-void TmainForm::printPreBtnClick() { receipts().printPrevious(terminal_.dayin); }
+void TmainForm::printPreBtnClick() { receipts().printPrevious(terminal().dayin); }
 
 }  // namespace shop::till
