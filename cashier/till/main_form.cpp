@@ -12,7 +12,6 @@
 #include <QShowEvent>
 #include <QToolButton>
 
-#include "cashier/push/push_actions.h"
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/sale/db_pricing_data.h"
 #include "cashier/sale/discount_dialog.h"
@@ -31,11 +30,7 @@
 #include "cashier/till/till_parts.h"
 #include "cashier/till/till_sms.h"
 #include "cashier/till/till_tray.h"
-#include "common/core/background.h"
 #include "common/core/clock.h"
-#include "common/core/net/push_client.h"
-#include "common/core/settings.h"
-#include "common/core/text/numbers.h"
 #include "common/services/settings/shop_settings.h"
 #include "common/ui/guard.h"
 #include "platform/customer_display.h"
@@ -90,7 +85,6 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   if (!opts_.printTextFile)
     opts_.printTextFile = [this](const QString& path) { receipts().printFile(path, true); };
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
-  push_ = std::make_unique<PushClient>();
   busy_ = std::make_unique<TillBusy>([this] { return shell_.CardDialogActive; });
   settle_ = std::make_unique<SettleFlow>(*this, dm_, settings_, terminal(), sale_, opts_.http, opts_.settle);
 
@@ -106,9 +100,13 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   parts_->salesStatus = status3;
   parts_->connectParts();
   connectShell();
-  pushActions_ = std::make_unique<TillPushActions>(dm_, opts_.http, *this);
-  pushActions_->watchLine(*push_);
-  pushHandler_ = [this](const PushMessage& m) { pushActions_->WSClientMessage(m); };
+  TillOnline::Options online{.check = opts_.onlineCheck,
+                             .greetingDelay = opts_.greetingDelay,
+                             // The start timer found the till offline: the answer came late, resend now.
+                             .wentOnline = [this] {
+                               if (!Timer3.isActive()) settle_->ResendOrders();
+                             }};
+  online_ = std::make_unique<TillOnline>(dm_, opts_.http, *this, ifonlinestatus, std::move(online));
 
   Timer1.setObjectName("Timer1");
   Timer1.setInterval(opts_.clockInterval);
@@ -126,16 +124,13 @@ TmainForm::~TmainForm() {
   // file with it. The parts go next: nothing may report to the sale while
   // the components are taken down.
   copies_.reset();
-  pushActions_.reset();
+  online_.reset();
   parts_.reset();
   tray_.reset();
-  if (push_->isActive()) push_->stop();
   sms_.reset();
 }
 
 void TmainForm::connectShell() {
-  ui::ConnectGuarded(push_.get(), &PushClient::messageReceived, this,
-                     [this](const PushMessage& m) { WSClientMessage(m); });
   ui::ConnectGuarded(helpBtn, &QToolButton::clicked, this, [this] { HelpBtnClick(); });
   ui::ConnectGuarded(shiftBtn, &QToolButton::clicked, this, [this] { ShiftHandover(); });
   ui::ConnectGuarded(settingBtn, &QToolButton::clicked, this, [this] { SettingBtnClick(); });
@@ -168,7 +163,7 @@ void TmainForm::FormCreate() {
   QDir().mkpath(st.AppPath + QStringLiteral("qrcode"));
 
   st.ShopID = settings_.sid;
-  startOnlineCheck();
+  online_->startCheck();
   terminal_->readPrinters();
 
   setWindowTitle(TillWindowTitle(settings_, st.ShopID));
@@ -213,36 +208,6 @@ void TmainForm::FormCreate() {
   });
 
   if (opts_.desktopIntegration) tray_->showTrayIcon(windowTitle());
-}
-
-void TmainForm::startOnlineCheck() {
-  std::function<bool()> check = opts_.onlineCheck ? opts_.onlineCheck : [] { return IsNetworkOnline(); };
-  RunTask(
-      this, [check] { return check(); },
-      [this](TaskResult<bool> online) {
-        if (online.ok() && *online.value) ui::Guarded([this] { WentOnline(); });
-      });
-}
-
-void TmainForm::WentOnline() {
-  TillState& st = dm_.state();
-  st.IsOnline = true;
-  // The start timer found the till offline: the answer came late, resend now.
-  if (!Timer3.isActive()) settle_->ResendOrders();
-  ifonlinestatus->setIcon(OnlineIcon(true));
-  ifonlinestatus->setText(QStringLiteral("已联网"));
-  ifonlinestatus->setToolTip(QStringLiteral("已联网"));
-  if (st.ShopID.isEmpty()) return;
-  PushClient::Config c;
-  c.host = Setting(BuildSetting::PushHost);
-  c.port = static_cast<int>(ParseWholeNumber(Setting(BuildSetting::PushPort)).value_or(0));
-  c.shopId = st.ShopID.toStdString();
-  c.greetingDelay = opts_.greetingDelay;
-  push_->start(c);
-}
-
-void TmainForm::WSClientMessage(const PushMessage& message) {
-  if (pushHandler_) pushHandler_(message);
 }
 
 void TmainForm::Timer1Timer() {

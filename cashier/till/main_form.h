@@ -32,6 +32,7 @@
 #include "cashier/till/login_dialog.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_copies.h"
+#include "cashier/till/till_online.h"
 #include "cashier/till/till_sms.h"
 #include "cashier/till/till_terminal.h"
 #include "cashier/till/till_tray.h"
@@ -59,7 +60,6 @@ namespace shop::till {
 
 class TDM;
 class TillBusy;
-class TillPushActions;
 class TtopForm;
 struct SmsGatewayLine;
 class TillReceipts;
@@ -165,9 +165,12 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   platform::SmsGateway& smsGateway() { return sms_->gateway(); }
   std::shared_ptr<SmsGatewayLine> smsLine() const { return sms_->line(); }
   platform::CustomerDisplay& customerDisplay() { return *display_; }
-  PushClient& pushClient() { return *push_; }
+  // The network check, the online button and the push channel (till_online.h).
+  PushClient& pushClient() { return online_->pushClient(); }
   // Pushed messages for this shop go here (the actions are the sale's).
-  void setPushHandler(std::function<void(const PushMessage&)> handler) { pushHandler_ = std::move(handler); }
+  void setPushHandler(std::function<void(const PushMessage&)> handler) {
+    online_->setPushHandler(std::move(handler));
+  }
 
   // The floating icon; made once, after the window (the program does it).
   TtopForm* createTopForm() { return tray_->createTopForm(); }
@@ -181,8 +184,8 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   // The window became the active one.
   void WindowActivated();
   // The start-up check found the network.
-  void WentOnline();
-  void WSClientMessage(const PushMessage& message);
+  void WentOnline() { online_->WentOnline(); }
+  void WSClientMessage(const PushMessage& message) { online_->WSClientMessage(message); }
   // F9 anywhere on the desktop, and the way to and from the tray (till_tray.h).
   void HotKeyPressed() { tray_->HotKeyPressed(); }
   void ShowTillFromTray() { tray_->ShowTillFromTray(); }
@@ -294,7 +297,6 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   void buildMenus();
   void connectShell();
   void FormCreate();
-  void startOnlineCheck();
   void setSaleColumnCaptions();
 
   TDM& dm_;
@@ -310,10 +312,8 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   std::unique_ptr<TillSms> sms_;
   std::unique_ptr<TillReceipts> receipts_;
   std::unique_ptr<platform::CustomerDisplay> display_;
-  std::unique_ptr<PushClient> push_;
   // The tray icon, the floating icon and F9.
   std::unique_ptr<TillTray> tray_;
-  std::function<void(const PushMessage&)> pushHandler_;
 
   QTimer Timer1;
   QTimer Timer3;
@@ -325,7 +325,8 @@ class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   std::unique_ptr<TillBusy> busy_;
   std::unique_ptr<TillRecall> recall_;
   std::unique_ptr<TillWindows> windows_;
-  std::unique_ptr<TillPushActions> pushActions_;
+  // The network check and the push channel with its actions.
+  std::unique_ptr<TillOnline> online_;
   // The settle and the resend of unsent orders.
   std::unique_ptr<SettleFlow> settle_;
   std::unique_ptr<TillCopies> copies_;
