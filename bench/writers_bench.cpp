@@ -14,20 +14,25 @@
 // Readers (--readers): the back office's long reads beside the till. On a
 // five-year shop (1,000,000 orders by default, --orders=N; bench/
 // five_year_shop.h) the till, in its own process, saves a cash sale every
-// 50-100 ms through a program's connection and the windows' retry; before
-// each long read of the back office it saves alone for a while
-// (SHOP_READERS_BENCH_ALONE_SECONDS, 5 s), then the read runs again and
-// again in this process for SHOP_READERS_BENCH_SECONDS (15 s, at least
-// once): goods totals, turnover
-// by month, the month report and top sellers over the five years, the busy
-// card's history, the payment records, the health check and the whole
-// members list, on one kept connection of the back office's kind. Printed
-// for each read: how long it took, the till's saves during it, their
-// failures, 99th percentile and worst wait, beside the till alone just
-// before; then all reads together beside all the alone spells. Targets:
-// worst under 500 ms, p99 under 100 ms, no failure. SHOP_BENCH_SHOP_FOLDER
-// puts the shop file in another folder (a memory file system shows the
-// locks without the disk's own stalls).
+// 50-100 ms through a program's connection and the windows' retry. Each long
+// read of the back office runs twice, first with the till saving as before,
+// then with the till folding the log into dat.db after every save (the
+// programs' fold, FoldLog, on a connection of its own on another thread, as
+// the programs' pool runs it; the programs wait for a quiet moment first, so
+// this is the most it can cost). Before each of the two the till saves alone
+// for a while (SHOP_READERS_BENCH_ALONE_SECONDS, 5 s), then the read runs
+// again and again in this process for SHOP_READERS_BENCH_SECONDS (15 s, at
+// least once): goods totals, turnover by month, the month report and top
+// sellers over the five years, the busy card's history, the payment records,
+// the health check and the whole members list, on one kept connection of
+// the back office's kind. Printed for each read and each of the two: how
+// long it took, the till's saves during it, their failures, 99th percentile
+// and worst wait, beside the till alone just before; with the fold also the
+// folds that got through and those the read held off. Then all reads
+// together, without and with the fold, each beside its alone spells.
+// Targets: worst under 500 ms, p99 under 100 ms, no failure, with the fold
+// as without. SHOP_BENCH_SHOP_FOLDER puts the shop file in another folder (a
+// memory file system shows the locks without the disk's own stalls).
 // These connections open with the passphrase, deriving the key as the
 // programs do. The log's largest size seen is printed too.
 #include <sys/mman.h>
@@ -39,6 +44,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,11 +52,13 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backoffice/shared/tdm.h"
 #include "cashier/settle/order_save.h"
 #include "common/core/db/connection.h"
+#include "common/core/db/log_fold.h"
 #include "common/core/db/row_source.h"
 #include "common/services/members/member_edit.h"
 #include "common/services/members/members.h"
@@ -274,18 +282,75 @@ int RunTwoWriters() {
 constexpr int kMaxSaves = 200000;
 struct SaveLog {
   std::atomic<int> stop{0};
+  // Set by the back office's side: the till folds the log after each save.
+  std::atomic<int> fold{0};
+  std::atomic<int> folded{0};
+  std::atomic<int> pinned{0};
+  std::atomic<int> foldFailed{0};
   std::atomic<int> count{0};
   struct Save {
     int64_t startNs;
     int64_t waitNs;
     int ok;
+    int folding;
   } saves[kMaxSaves];
-  void add(int64_t startNs, int64_t waitNs, bool ok) {
+  void add(int64_t startNs, int64_t waitNs, bool ok, bool folding) {
     const int n = count.load();
     if (n >= kMaxSaves) return;
-    saves[n] = {startNs, waitNs, ok ? 1 : 0};
+    saves[n] = {startNs, waitNs, ok ? 1 : 0, folding ? 1 : 0};
     count.store(n + 1);
   }
+};
+
+// The till's fold, told after each save: FoldLog on a connection of its own
+// on another thread, as the programs run it on their pool.
+class FoldAfterEachSave {
+ public:
+  FoldAfterEachSave(const std::string& db, SaveLog* log)
+      : thread_([this, db, log] {
+          auto conn = db::OpenShopDatabase(db);
+          std::unique_lock<std::mutex> hold(m_);
+          for (;;) {
+            cv_.wait(hold, [this] { return due_ || stop_; });
+            if (stop_) return;
+            due_ = false;
+            hold.unlock();
+            switch (db::FoldLog(*conn)) {
+              case db::FoldOutcome::Folded:
+                ++log->folded;
+                break;
+              case db::FoldOutcome::Pinned:
+                ++log->pinned;
+                break;
+              case db::FoldOutcome::Failed:
+                ++log->foldFailed;
+                break;
+            }
+            hold.lock();
+          }
+        }) {}
+  ~FoldAfterEachSave() {
+    {
+      const std::lock_guard<std::mutex> hold(m_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+  void saved() {
+    {
+      const std::lock_guard<std::mutex> hold(m_);
+      due_ = true;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool due_ = false;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 // A cash sale of two goods, as the till builds it.
@@ -316,9 +381,11 @@ void RunPacedTill(const std::string& db, SaveLog* log) {
   const int64_t earlier = std::get<int64_t>(
       *conn->scalar("SELECT count(*) FROM orderlist WHERE order_date >= ?", order.header.order_date));
   QDateTime at = QDateTime(QDate(2027, 1, 1), QTime(8, 0)).addSecs(earlier);
+  FoldAfterEachSave fold(db, log);
   unsigned pace = 12345;
   while (!log->stop.load()) {
     at = at.addSecs(1);
+    const bool folding = log->fold.load() != 0;
     const int64_t t0 = MonotonicNs();
     bool ok = true;
     try {
@@ -327,7 +394,8 @@ void RunPacedTill(const std::string& db, SaveLog* log) {
       ok = false;
       std::fprintf(stderr, "till: %s\n", e.what());
     }
-    log->add(t0, MonotonicNs() - t0, ok);
+    log->add(t0, MonotonicNs() - t0, ok, folding);
+    if (folding) fold.saved();
     pace = pace * 1103515245u + 12345u;
     usleep(50000 + (pace >> 8) % 50001);
   }
@@ -337,11 +405,11 @@ void RunPacedTill(const std::string& db, SaveLog* log) {
 struct Waits {
   std::vector<double> ms;
   int failed = 0;
-  void add(const SaveLog& log, int64_t fromNs, int64_t toNs) {
+  void add(const SaveLog& log, int64_t fromNs, int64_t toNs, bool folding) {
     const int n = std::min(log.count.load(), kMaxSaves);
     for (int i = 0; i < n; ++i) {
       const SaveLog::Save& s = log.saves[i];
-      if (s.startNs + s.waitNs < fromNs || s.startNs > toNs) continue;
+      if (s.startNs + s.waitNs < fromNs || s.startNs > toNs || s.folding != (folding ? 1 : 0)) continue;
       ms.push_back(static_cast<double>(s.waitNs) / 1e6);
       if (!s.ok) ++failed;
     }
@@ -435,51 +503,69 @@ int RunReaders(int orders) {
       "again for %.0f s\n",
       shop.folder.c_str(), orders, static_cast<double>(FileSize(shop.dbPath)) / (1 << 20), aloneSeconds,
       perRead);
-  std::printf("%-32s %5s %9s  %6s %6s %8s %8s   %-19s\n", "read", "runs", "read ms", "saves", "failed",
-              "p99 ms", "worst ms", "alone: p99 / worst");
-  Waits together, alone;
-  int64_t largestLog = 0;
+  std::printf("%-32s %-8s %5s %9s  %6s %6s %8s %8s   %-19s %s\n", "read", "till", "runs", "read ms", "saves",
+              "failed", "p99 ms", "worst ms", "alone: p99 / worst", "folds done / held off");
+  Waits together[2], alone[2];
+  int64_t largestLog[2] = {0, 0};
   for (const LongRead& r : LongReads(shop)) {
-    // The till alone just before: what the machine gives it just now.
-    Waits before;
-    const int64_t aloneFrom = MonotonicNs();
-    usleep(static_cast<useconds_t>(aloneSeconds * 1e6));
-    before.add(*log, aloneFrom, MonotonicNs());
-    alone.add(*log, aloneFrom, MonotonicNs());
-    before.sort();
-    Waits during;
-    std::vector<double> took;
-    const int64_t until = MonotonicNs() + static_cast<int64_t>(perRead * 1e9);
-    do {
-      const int64_t t0 = MonotonicNs();
-      r.run(*office);
-      const int64_t t1 = MonotonicNs();
-      took.push_back(static_cast<double>(t1 - t0) / 1e6);
-      during.add(*log, t0, t1);
-      together.add(*log, t0, t1);
-      largestLog = std::max(largestLog, FileSize(db::LogPathFor(shop.dbPath)));
-    } while (MonotonicNs() < until);
-    during.sort();
-    std::sort(took.begin(), took.end());
-    std::printf("%-32s %5zu %9.0f  %6zu %6d %8.1f %8.1f   %7.1f / %7.1f    %s\n", r.name, took.size(),
-                took[took.size() / 2], during.ms.size(), during.failed, during.p99(), during.worst(),
-                before.p99(), before.worst(), during.met() ? "met" : "MISSED");
-    std::fflush(stdout);
+    for (const bool folding : {false, true}) {
+      log->fold = folding ? 1 : 0;
+      // The till alone just before: what the machine gives it just now.
+      Waits before;
+      const int64_t aloneFrom = MonotonicNs();
+      usleep(static_cast<useconds_t>(aloneSeconds * 1e6));
+      before.add(*log, aloneFrom, MonotonicNs(), folding);
+      alone[folding].add(*log, aloneFrom, MonotonicNs(), folding);
+      before.sort();
+      Waits during;
+      std::vector<double> took;
+      const int folded0 = log->folded.load(), pinned0 = log->pinned.load();
+      const int64_t until = MonotonicNs() + static_cast<int64_t>(perRead * 1e9);
+      do {
+        const int64_t t0 = MonotonicNs();
+        r.run(*office);
+        const int64_t t1 = MonotonicNs();
+        took.push_back(static_cast<double>(t1 - t0) / 1e6);
+        during.add(*log, t0, t1, folding);
+        together[folding].add(*log, t0, t1, folding);
+        largestLog[folding] = std::max(largestLog[folding], FileSize(db::LogPathFor(shop.dbPath)));
+      } while (MonotonicNs() < until);
+      during.sort();
+      std::sort(took.begin(), took.end());
+      char folds[48] = "";
+      if (folding)
+        std::snprintf(folds, sizeof folds, "%d / %d", log->folded.load() - folded0,
+                      log->pinned.load() - pinned0);
+      std::printf("%-32s %-8s %5zu %9.0f  %6zu %6d %8.1f %8.1f   %7.1f / %7.1f    %-4s %s\n",
+                  folding ? "" : r.name, folding ? "+ fold" : "saves", took.size(), took[took.size() / 2],
+                  during.ms.size(), during.failed, during.p99(), during.worst(), before.p99(), before.worst(),
+                  during.met() ? "met" : "MISSED", folds);
+      std::fflush(stdout);
+    }
   }
   log->stop = 1;
   waitpid(tillPid, nullptr, 0);
   office.reset();
-  together.sort();
-  alone.sort();
-  std::printf(
-      "till save beside the reads: %zu saves, failed %d, p99 %.1f ms, worst %.1f ms; alone: %zu saves, "
-      "failed %d, p99 %.1f ms, worst %.1f ms (targets: p99 100 ms, worst 500 ms, none failed): %s\n",
-      together.ms.size(), together.failed, together.p99(), together.worst(), alone.ms.size(), alone.failed,
-      alone.p99(), alone.worst(), together.met() ? "met" : "MISSED");
-  std::printf(
-      "the log beside the file: at most %.1f MB seen after a read (cut back to %lld MB once emptied)\n",
-      static_cast<double>(largestLog) / (1 << 20), static_cast<long long>(db::kLogSizeLimit >> 20));
-  return together.met() && alone.failed == 0 ? 0 : 1;
+  bool met = true;
+  for (const bool folding : {false, true}) {
+    Waits& t = together[folding];
+    Waits& a = alone[folding];
+    t.sort();
+    a.sort();
+    std::printf(
+        "till save beside the reads%s: %zu saves, failed %d, p99 %.1f ms, worst %.1f ms; alone: %zu saves, "
+        "failed %d, p99 %.1f ms, worst %.1f ms (targets: p99 100 ms, worst 500 ms, none failed): %s\n",
+        folding ? ", folding after each save" : "", t.ms.size(), t.failed, t.p99(), t.worst(), a.ms.size(),
+        a.failed, a.p99(), a.worst(), t.met() ? "met" : "MISSED");
+    std::printf(
+        "the log beside the file%s: at most %.1f MB seen after a read (cut back to %lld MB once emptied)\n",
+        folding ? ", folding" : "", static_cast<double>(largestLog[folding]) / (1 << 20),
+        static_cast<long long>(db::kLogSizeLimit >> 20));
+    met = met && t.met() && a.failed == 0;
+  }
+  std::printf("folds after the saves: %d done, %d held off by a read, %d failed\n", log->folded.load(),
+              log->pinned.load(), log->foldFailed.load());
+  return met && log->foldFailed.load() == 0 ? 0 : 1;
 }
 
 }  // namespace

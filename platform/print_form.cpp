@@ -12,6 +12,8 @@
 #include "common/core/settings.h"
 #include "common/core/text/receipt_file.h"
 #include "common/core/text/textfile.h"
+#include "common/ui/prompter.h"
+#include "platform/desktop.h"
 
 namespace shop::platform {
 
@@ -46,7 +48,10 @@ void ShowPreviewDialog(const QString& textFile) {
       y += step;
     }
   });
-  dialog.exec();
+  // The dialog closes accepted once it printed; "打印到文件" leaves the file's
+  // name on the printer, and such a print says where it went.
+  if (dialog.exec() == QDialog::Accepted && !printer.outputFileName().isEmpty())
+    ui::ShowExportedTo(printer.outputFileName(), [](const QString& path) { (void)OpenUrl(path); });
 }
 
 using OpenPrintFormFn = void (*)(const char16_t* path);

@@ -1,16 +1,18 @@
 #pragma once
-// One till per user logon: an exclusive lock on "OnlyOneTlw.lock" in the
-// user's runtime folder, held for the life of the object (and dropped by the
-// system when the process ends, however it ends).
+// One till per program folder: an exclusive lock on "OnlyOneTlw.lock" in the
+// folder itself, held for the life of the object (and dropped by the system
+// when the process ends, however it ends). The folder is the shop's account's
+// own, so this is one lock per account and program folder, whatever the
+// environment names as the runtime or temp folder: a till started without
+// XDG_RUNTIME_DIR (from a service, a cron job or su) meets the same lock.
 #include <string>
 
 namespace shop {
 
 class SingleInstanceLock {
  public:
-  // folder empty: $XDG_RUNTIME_DIR, else the temp folder with the uid in the
-  // file name ("OnlyOneTlw-1000.lock"), so each user has a lock of their own.
-  explicit SingleInstanceLock(const std::string& folder = {});
+  // folder: the program folder (with or without a trailing "/").
+  explicit SingleInstanceLock(const std::string& folder);
   ~SingleInstanceLock();
   SingleInstanceLock(const SingleInstanceLock&) = delete;
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
@@ -22,7 +24,7 @@ class SingleInstanceLock {
   bool otherInstanceRunning() const { return heldElsewhere_; }
   const std::string& path() const { return path_; }
 
-  static std::string DefaultPath();
+  static std::string PathIn(const std::string& folder);
 
  private:
   std::string path_;

@@ -8,6 +8,7 @@
 
 #include "backoffice/goods/goods_fields.h"
 #include "backoffice/shared/page_widgets.h"
+#include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/services/goods/goods_catalog.h"
 #include "common/ui/guard.h"
@@ -54,7 +55,7 @@ void TclassFrm::cxButton1Click() {
         conn_, {in_.isEdit ? in_.class_id : 0, nameEdit->text(), rateEdit->text(), typeCbx->currentIndex()});
   } catch (const std::exception& e) {
     qCWarning(lcBackoffice) << "class save failed:" << e.what();
-    ui::ShowInfoBox(QStringLiteral("类别编辑错误"));
+    ui::ShowInfoBox(QString::fromStdString(db::SaveErrorMessage(e, "类别编辑错误")));
     return;
   }
   if (!r.ok) {

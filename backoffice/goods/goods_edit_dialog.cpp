@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
@@ -139,7 +140,7 @@ void TgoodsEditForm::okBtnClick() {
     r = SaveGoodsEdit(conn_, e, today_);
   } catch (const std::exception& ex) {
     qCWarning(lcBackoffice) << "goods edit failed:" << ex.what();
-    ui::ShowInfoBox(QStringLiteral("编辑商品信息发生错误"));
+    ui::ShowInfoBox(QString::fromStdString(db::SaveErrorMessage(ex, "编辑商品信息发生错误")));
     return;
   }
   if (!r.ok) {

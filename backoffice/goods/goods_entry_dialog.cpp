@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
@@ -205,7 +206,7 @@ void TaddGoodsForm::cxButton1Click() {
     r = SaveStockIn(conn_, s, in_.fullAdmin, today_);
   } catch (const std::exception& ex) {
     qCWarning(lcBackoffice) << "stock-in failed:" << ex.what();
-    ui::ShowInfoBox(QStringLiteral("入库错误"));
+    ui::ShowInfoBox(QString::fromStdString(db::SaveErrorMessage(ex, "入库错误")));
     return;
   }
   if (!r.ok) {

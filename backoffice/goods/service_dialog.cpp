@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/qt_text.h"
@@ -158,7 +159,7 @@ void TSvrEditForm::cxButton1Click() {
     r = SaveService(conn_, e, today_);
   } catch (const std::exception& ex) {
     qCWarning(lcBackoffice) << "service save failed:" << ex.what();
-    ui::ShowInfoBox(QStringLiteral("保存时出错"));
+    ui::ShowInfoBox(QString::fromStdString(db::SaveErrorMessage(ex, "保存时出错")));
     return;
   }
   if (!r.ok) {

@@ -20,6 +20,8 @@ constexpr double kPriceTopMm = 4.62;
 constexpr double kBarsTopMm = 9.15;
 constexpr double kTextPoints = 9;
 constexpr double kCodePoints = 6;
+constexpr double kDesignWidthMm = 40;
+constexpr double kDesignHeightMm = 30;
 
 int WholeMillimetres(const QString& text) {
   const std::optional<int64_t> v = ParseWholeNumber(text.toStdString());
@@ -28,6 +30,8 @@ int WholeMillimetres(const QString& text) {
 
 int Dots(double mm, int dpi) { return static_cast<int>(std::lround(mm * dpi / 25.4)); }
 double Millimetres(int dots, int dpi) { return dots * 25.4 / dpi; }
+// Font sizes in half points, as printer drivers take them.
+double Rounded(double points) { return std::round(points * 2) / 2; }
 
 // The text cut at the end, with "…", so that it is no wider than width.
 QString Fitted(const QString& text, const platform::PrintFont& font, int width,
@@ -108,8 +112,12 @@ LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi,
   const int margin = std::max(1, Dots(kLabelMarginMm, dpi));
   const int left = margin;
   const int usable = std::max(0, pageDots.width() - 2 * margin);
-  const platform::PrintFont text{kLabelFamily, kTextPoints};
-  const platform::PrintFont small{kLabelFamily, kCodePoints};
+  // The layout is drawn for 40 x 30 mm; a larger label gets it larger, as
+  // far as both its sides allow, so that its texts and digits grow with it.
+  const double scale = std::max(1.0, std::min(Millimetres(pageDots.width(), dpi) / kDesignWidthMm,
+                                              Millimetres(pageDots.height(), dpi) / kDesignHeightMm));
+  const platform::PrintFont text{kLabelFamily, Rounded(kTextPoints * scale)};
+  const platform::PrintFont small{kLabelFamily, Rounded(kCodePoints * scale)};
   const int textStep = platform::LineStep(text, dpi);
   const int codeStep = platform::LineStep(small, dpi);
   auto addText = [&](int top, int step, const QString& s, const platform::PrintFont& font) {
@@ -118,10 +126,10 @@ LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi,
       out.items.push_back(
           {LabelItem::Kind::Text, QRect(left, top, usable, step), fitted, font.pointSize, {}});
   };
-  addText(Dots(kNameTopMm, dpi), textStep, row.name, text);
-  addText(Dots(kPriceTopMm, dpi), textStep, LabelPriceText(row.price), text);
+  addText(Dots(kNameTopMm * scale, dpi), textStep, row.name, text);
+  addText(Dots(kPriceTopMm * scale, dpi), textStep, LabelPriceText(row.price), text);
 
-  const int barsTop = Dots(kBarsTopMm, dpi);
+  const int barsTop = Dots(kBarsTopMm * scale, dpi);
   const QImage modules = ui::RenderCode128B(row.code);
   if (modules.isNull()) {
     addText(barsTop, textStep, row.code, text);
@@ -132,8 +140,11 @@ LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi,
   const int span = modules.width() + 2 * kLabelQuietModules;
   const int widest = std::max(1, Dots(kLabelMaxModuleMm, dpi));
   const int dotsPerModule = std::min(usable / span, widest);
-  const int barsHeight =
-      std::min(Dots(kLabelBarsHeightMm, dpi), pageDots.height() - margin - codeStep - barsTop);
+  // The bars take the height down to the code at the bottom margin, so that
+  // no label keeps an empty lower part; on a tall label no more than half
+  // its height.
+  const int tallest = std::max(Dots(kLabelBarsHeightMm * scale, dpi), pageDots.height() / 2);
+  const int barsHeight = std::min(tallest, pageDots.height() - margin - codeStep - barsTop);
   if (dotsPerModule < 1) {
     const int needed = span + 2 * margin;
     out.refusal = QStringLiteral("标签宽度不够，条码“%1”至少要%2毫米宽")
@@ -156,7 +167,7 @@ LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi,
   out.items.push_back({LabelItem::Kind::Text,
                        QRect(barsLeft, barsTop + barsHeight, bars.width(), codeStep),
                        code,
-                       kCodePoints,
+                       small.pointSize,
                        {}});
   return out;
 }

@@ -51,9 +51,11 @@ struct LabelLayout {
 using LabelTextWidth = std::function<int(const QString&, const platform::PrintFont&)>;
 
 // Name at 0.47 mm, price at 4.62 mm and the Code 128 B barcode at 9.15 mm
-// from the top, all from the left margin, texts cut to fit the page. Each
-// module of the bars is the same whole number of dots, with the quiet zone
-// inside the margins; the code is printed under them. A code the barcode
+// from the top, all from the left margin, texts cut to fit the page; on a
+// label larger than 40 x 30 mm positions and fonts grow by as much as both
+// its sides allow. Each module of the bars is the same whole number of dots,
+// with the quiet zone inside the margins; the bars reach down to the code,
+// printed under them above the bottom margin. A code the barcode
 // cannot carry is printed as text where the bars would be. A page too small
 // for the bars gets the texts and a refusal.
 LabelLayout LayOutLabel(const LabelRow& row, const QSize& pageDots, int dpi, const LabelTextWidth& textWidth);

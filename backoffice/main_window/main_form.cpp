@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStringDecoder>
@@ -56,17 +57,28 @@ QString DecodeWebPage(const std::string& bytes) {
 
 }  // namespace
 
-QRect ZengzhiGeometry(const QRect& mainFrame, const QSize& ownSize, bool compact) {
+QRect ZengzhiGeometry(const QRect& mainFrame, const QSize& ownSize, bool compact, const QRect& screen,
+                      const QMargins& frame) {
   QSize size = ownSize;
   if (compact) size = QSize(mainFrame.width() - 200, mainFrame.height() - 95);
   const int left = mainFrame.width() / 2 - size.width() / 2 - 10;
-  return QRect(QPoint(mainFrame.x() + left, mainFrame.y() + 160), size);
+  QRect r(QPoint(mainFrame.x() + left, mainFrame.y() + 160), size);
+  if (screen.isEmpty()) return r;
+  // On a maximised main window of a small screen the top of 160 alone would
+  // put the window's bottom under the task bar.
+  const QRect room = screen.marginsRemoved(frame);
+  r.setSize(r.size().boundedTo(room.size()));
+  if (r.right() > room.right()) r.moveRight(room.right());
+  if (r.bottom() > room.bottom()) r.moveBottom(room.bottom());
+  if (r.left() < room.left()) r.moveLeft(room.left());
+  if (r.top() < room.top()) r.moveTop(room.top());
+  return r;
 }
 
 TmainForm::TmainForm(TDM& dm, MainFormOptions options, QWidget* parent)
     : QMainWindow(parent), dm_(dm), options_(std::move(options)) {
   setObjectName("TmainForm");
-  resize(1200, 760);
+  resize(1200, 680);
 
   dxRibbon1 = new ui::RibbonBar(this);
   dxRibbon1->setObjectName("dxRibbon1");
@@ -333,7 +345,14 @@ void TmainForm::openZengzhi(const QString& caption, int pageIndex) {
   const bool compact = pageIndex > 0;
   if (compact) d->setWindowTitle(caption);
   d->setProperty("startPage", pageIndex);
-  d->setGeometry(ZengzhiGeometry(geometry(), d->size(), compact));
+  // The main window's own frame stands for the one the dialog will get.
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  const QScreen* s = screen();
+  const QSize own = d->size().expandedTo(d->minimumSizeHint());
+  d->setGeometry(ZengzhiGeometry(inner, own, compact, s ? s->availableGeometry() : QRect(), frame));
   if (options_.runDialog)
     options_.runDialog(*d);
   else

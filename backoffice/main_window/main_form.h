@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -49,8 +51,11 @@ struct MainFormOptions {
 
 // Where a Tzengzhifrm window opens: top 160, centred left of the middle of
 // the main window by 10; compact makes it 200 narrower and 95 lower than the
-// main window first.
-QRect ZengzhiGeometry(const QRect& mainFrame, const QSize& ownSize, bool compact);
+// main window first. Given the screen's free area and the frame a window gets
+// there, it then stays on that area, its frame included: moved up or left
+// first, made smaller only where it cannot fit.
+QRect ZengzhiGeometry(const QRect& mainFrame, const QSize& ownSize, bool compact, const QRect& screen = {},
+                      const QMargins& frame = {});
 
 class TmainForm : public QMainWindow, public PageHost {
   Q_OBJECT

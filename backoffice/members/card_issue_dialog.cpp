@@ -29,6 +29,7 @@
 #include "common/ui/member_card_fields.h"
 #include "common/ui/moneyedit.h"
 #include "common/ui/prompter.h"
+#include "platform/desktop.h"
 #include "platform/receipt_printer.h"
 
 namespace shop::bo {
@@ -549,7 +550,12 @@ void TmemberaddForm::saveQrBtnClick() {
       ui::SaveFileName(QStringLiteral("另存图像"), dm_.state().AppPath,
                        QStringLiteral("图像文件 (*.jpg *.jpeg *.bmp *.png)"), QStringLiteral("bmp"));
   if (!file) return;
-  if (!SaveQrPicture(qrPicture_, *file)) ShowErrorBox(QStringLiteral("图像保存失败，请检查文件名和文件夹"));
+  if (!SaveQrPicture(qrPicture_, *file)) {
+    ShowErrorBox(QStringLiteral("图像保存失败，请检查文件名和文件夹"));
+    return;
+  }
+  ui::ShowExportedTo(
+      *file, [](const QString& p) { (void)platform::OpenUrl(p); }, QStringLiteral("打开图片"));
 }
 
 void TmemberaddForm::printQrBtnClick() {

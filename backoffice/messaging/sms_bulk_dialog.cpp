@@ -161,10 +161,12 @@ TFrmSms::TFrmSms(TDM& dm, std::function<void(const QString&)> openUrl, QWidget* 
   ui::Guarded([&] {
     PageControl1->setCurrentIndex(0);
     accountLbl->setText(bulk::AccountPlaceholder(dm_.state().ShopID, dm_.state().ShopName));
-    members_->setMembers(sms::SmsMembers(dm_.conn()));
+    members_->readMembers(dm_.jobConnection(), &sms::SmsMembers);
     queryAccount();
   });
 }
+
+bool TFrmSms::membersReading() const { return members_->reading(); }
 
 void TFrmSms::setOpenGateway(std::function<void()> open) {
   openGateway_ = std::move(open);

@@ -36,6 +36,8 @@ class TFrmSms : public QDialog {
   void setOpenGateway(std::function<void()> open);
 
   int smsRemain() const { return SmsRemain; }
+  // The member list is being read on the pool (its tab says it waits).
+  bool membersReading() const;
   bool sending() const { return sending_; }
   // The progress dialog of the running send (null between sends).
   QProgressDialog* progressDialog() const { return progress_; }

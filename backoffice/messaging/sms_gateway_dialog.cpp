@@ -329,31 +329,9 @@ void TmsgForm::FormCreate() {
   readMembers();
 }
 
-void TmsgForm::readMembers() {
-  // A big shop has a hundred thousand members: read on the pool over the
-  // jobs' kept connection while the member tab says it waits.
-  membersReading_ = true;
-  members_->showReading();
-  RunTask(
-      this,
-      [kept = dm_.jobConnection()] {
-        db::KeptConnection::Lease conn = kept->take();
-        try {
-          return sms::SmsMembers(*conn);
-        } catch (...) {
-          // A failed statement does not hand its connection on.
-          conn.discard();
-          throw;
-        }
-      },
-      [this](TaskResult<sms::PickMembers> r) {
-        membersReading_ = false;
-        if (r.ok())
-          members_->setMembers(std::move(*r.value));
-        else
-          members_->showReadFailed(r.error);
-      });
-}
+bool TmsgForm::membersReading() const { return members_->reading(); }
+
+void TmsgForm::readMembers() { members_->readMembers(dm_.jobConnection(), &sms::SmsMembers); }
 
 void TmsgForm::showLoggedOut() {
   statusLogin->setText(QStringLiteral("登录状态：未登录"));

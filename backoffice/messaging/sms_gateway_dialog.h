@@ -50,7 +50,7 @@ class TmsgForm : public QDialog {
   // A gateway call is out (or waits for the one that is).
   bool gatewayBusy() const { return calling_ || !pending_.empty(); }
   // The member list is still being read (on the pool, from the opening).
-  bool membersReading() const { return membersReading_; }
+  bool membersReading() const;
 
   void loginBtnClick();         // 登录
   void logoutBtnClick();        // 注销
@@ -94,7 +94,6 @@ class TmsgForm : public QDialog {
   MsgFormOptions options_;
   bool loggedIn_ = false;
   bool calling_ = false;
-  bool membersReading_ = false;
   std::deque<std::function<void()>> pending_;
   std::vector<QWidget*> gatewayButtons_;
   QLabel* waitLbl;

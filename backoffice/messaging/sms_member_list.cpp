@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/core/background.h"
+#include "common/core/db/kept_connection.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/prompter.h"
 
@@ -149,6 +151,34 @@ void MemberPickPanel::showReadFailed(const QString& why) {
   view_->unsetCursor();
   countLbl_->setStyleSheet(QStringLiteral("color: red;"));
   countLbl_->setText(QStringLiteral("会员读取失败：") + why);
+}
+
+void MemberPickPanel::readMembers(std::shared_ptr<db::KeptConnection> kept, MemberRead read,
+                                  std::function<void(bool)> shown) {
+  reading_ = true;
+  const int run = ++read_;
+  showReading();
+  RunTask(
+      this,
+      [kept = std::move(kept), read = std::move(read)] {
+        db::KeptConnection::Lease conn = kept->take();
+        try {
+          return read(*conn);
+        } catch (...) {
+          // A failed statement does not hand its connection on.
+          conn.discard();
+          throw;
+        }
+      },
+      [this, run, shown = std::move(shown)](TaskResult<sms::PickMembers> r) {
+        if (run != read_) return;  // a later read is under way
+        reading_ = false;
+        if (r.ok())
+          setMembers(std::move(*r.value));
+        else
+          showReadFailed(r.error);
+        if (shown) shown(r.ok());
+      });
 }
 
 void MemberPickPanel::setListButtonsEnabled(bool on) {

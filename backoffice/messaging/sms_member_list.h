@@ -4,6 +4,8 @@
 // members stay as read; a cell's text is made when the view draws it.
 #include <QAbstractTableModel>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "common/services/messaging/sms_messaging.h"
@@ -13,6 +15,11 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+
+namespace shop::db {
+class Connection;
+class KeptConnection;
+}  // namespace shop::db
 
 namespace shop::bo {
 
@@ -81,6 +88,15 @@ class MemberPickPanel : public QWidget {
   // The read failed: the count label says why (in the user's words); the
   // list stays empty.
   void showReadFailed(const QString& why);
+  // The list read on the task pool over the jobs' kept connection (a big
+  // shop has a hundred thousand members) behind the wait above; then the
+  // members, or why they could not be read. shown(read ok) follows, on the
+  // window's thread, while the panel exists.
+  using MemberRead = std::function<sms::PickMembers(db::Connection&)>;
+  void readMembers(std::shared_ptr<db::KeptConnection> kept, MemberRead read,
+                   std::function<void(bool ok)> shown = {});
+  // A read is under way.
+  bool reading() const { return reading_; }
   QLabel* countLabel() const { return countLbl_; }
   QPushButton* sendButton() const { return send_; }
 
@@ -93,6 +109,8 @@ class MemberPickPanel : public QWidget {
   QCheckBox* selectAll_;
   QLabel* countLbl_;
   QPushButton* send_;
+  bool reading_ = false;
+  int read_ = 0;  // the read whose answer counts
 };
 
 // "检查手机号" over a number box: the first bad line is named, selected and

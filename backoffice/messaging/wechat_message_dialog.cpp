@@ -107,13 +107,16 @@ TFrmWebChat::TFrmWebChat(TDM& dm, std::function<void(const QString&)> openUrl, Q
     PageControl1->setCurrentIndex(0);
     accountLbl->setText(wechat::AccountPlaceholder(dm_.state().ShopID, dm_.state().ShopName));
     queryAccount();
-    members_->setMembers(sms::WeChatMembers(dm_.conn()));
-    if (members_->list().rowCount() == 0) {
-      members_->countLabel()->setStyleSheet(QStringLiteral("color: red;"));
-      members_->countLabel()->setText(QStringLiteral("对不起,未找到有绑定微信的会员!"));
-    }
+    members_->readMembers(dm_.jobConnection(), &sms::WeChatMembers, [this](bool ok) {
+      if (ok && members_->list().rowCount() == 0) {
+        members_->countLabel()->setStyleSheet(QStringLiteral("color: red;"));
+        members_->countLabel()->setText(QStringLiteral("对不起,未找到有绑定微信的会员!"));
+      }
+    });
   });
 }
+
+bool TFrmWebChat::membersReading() const { return members_->reading(); }
 
 void TFrmWebChat::queryAccount() {
   const BackOfficeState& s = dm_.state();

@@ -29,6 +29,8 @@ class TFrmWebChat : public QDialog {
   void sendBtnClick();     // 发送微信
   void payBtnClick();      // 账号充值
   bool sending() const { return sending_; }
+  // The member list is being read on the pool (its tab says it waits).
+  bool membersReading() const;
 
  private:
   void queryAccount();

@@ -18,6 +18,7 @@
 #include "common/ui/guard.h"
 #include "common/ui/prompter.h"
 #include "common/ui/qr_image.h"
+#include "platform/desktop.h"
 
 namespace shop::bo {
 
@@ -169,7 +170,9 @@ void TmemberQrPage::bsSkinButton20Click() {
     ui::ShowWarningBox(QStringLiteral("保存失败：%1").arg(*path));
     return;
   }
-  ui::ShowInfoBox(QStringLiteral("保存成功!"));
+  ui::ShowExportedTo(
+      *path, [](const QString& p) { (void)platform::OpenUrl(p); }, QStringLiteral("打开图片"),
+      QStringLiteral("保存成功!"));
 }
 
 }  // namespace shop::bo

@@ -200,9 +200,10 @@ void TcuxiaoPage::saveBtnClick() {
 }
 
 void TcuxiaoPage::convertBtnClick() {
-  const std::optional<int64_t> n = ConversionPoints(jfEdit->text());
+  const PointsPerYuan points = ConversionPoints(jfEdit->text());
+  const std::optional<int64_t>& n = points.n;
   if (!n) {
-    ui::ShowWarningBox(QStringLiteral("兑换1元所需的积分须为大于0的整数，请重新填写"));
+    ui::ShowWarningBox(points.refusal);
     jfEdit->setFocus();
     jfEdit->selectAll();
     return;

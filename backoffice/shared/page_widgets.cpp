@@ -12,6 +12,7 @@
 
 #include "backoffice/shared/page_host.h"
 #include "backoffice/shared/tdm.h"
+#include "common/core/db/connection.h"
 #include "common/report/report_print.h"
 #include "common/services/statistics/statistics.h"
 #include "common/ui/datagrid.h"
@@ -71,6 +72,8 @@ QString YuanText(Money m) {
   if (!t.empty() && t[0] == '-') return QStringLiteral("-￥") + QString::fromStdString(t.substr(1));
   return QStringLiteral("￥") + QString::fromStdString(t);
 }
+
+QString CountText(double amount) { return QString::fromStdString(db::RealText(amount)); }
 
 Money ColumnMoneySum(const QAbstractItemModel& model, int column) {
   Money sum;
@@ -139,8 +142,9 @@ WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 void ShowReport(TDM& dm, PageHost& main, const char* stem, const report::ReportData& data) {
   // The preview lays the report out on the pool, page by page.
-  report::RunReport(dm.state().AppPath, QString::fromLatin1(stem), data, main.dialogParent(),
-                    [&main](QDialog& d) { main.runModal(d); });
+  report::RunReport(
+      dm.state().AppPath, QString::fromLatin1(stem), data, main.dialogParent(),
+      [&main](QDialog& d) { main.runModal(d); }, [&main](const QString& path) { main.openUrl(path); });
 }
 
 }  // namespace shop::bo

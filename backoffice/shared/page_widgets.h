@@ -58,6 +58,8 @@ void FillSellers(QComboBox* box, db::Connection& conn);
 
 // "￥12.30", "-￥0.50".
 QString YuanText(Money m);
+// A count as its cells show it: "281", "2.5", never "281.0".
+QString CountText(double amount);
 // The footer of a money column: the Money sum of the listed rows as "￥0.00".
 void SetYuanFooter(ui::DataGrid& grid, int column);
 template <typename Col>

@@ -59,6 +59,8 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
     UseBackOfficePageCache(*conn);
     return conn;
   });
+  dm->fold_ = std::make_unique<db::LogFold>(dm->dbPath(),
+                                            [path = dm->dbPath()] { return db::OpenShopDatabase(path); });
   dm->reconnect();
   return dm;
 }
@@ -127,8 +129,9 @@ void TDM::disconnect() {
   }
   conn_.reset();
   // Whatever copies over or replaces the file next finds it free of the
-  // statistics' connection too.
+  // statistics' and the fold's connections too.
   jobConn_->close();
+  fold_->suspend();
 }
 
 void TDM::reconnect() {
@@ -138,6 +141,7 @@ void TDM::reconnect() {
   db::PrepareShopDatabase(*conn);
   UseBackOfficePageCache(*conn);
   conn_ = std::move(conn);
+  fold_->resume();
   for (Dataset* d : datasets()) d->setConnectionSource(connectionSource());
   // Nothing but what the login needs is read here: a shared table is read
   // when a page shows it, and again after a reconnect when it was open.

@@ -15,6 +15,7 @@
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/kept_connection.h"
+#include "common/core/db/log_fold.h"
 #include "common/core/text/money.h"
 #include "common/services/shared/state.h"
 
@@ -55,6 +56,9 @@ class TDM {
   // them (with the back office's page cache); closed with the window's
   // connection and after a data reset, opened again by the next job.
   const std::shared_ptr<db::KeptConnection>& jobConnection() const { return jobConn_; }
+  // Folds the log into dat.db once the back office's writes have gone quiet;
+  // it waits while the connection is closed.
+  db::LogFold& logFold() { return *fold_; }
 
   // What the start did to the shop file that the owner must hear of (a log
   // set aside beside it), or empty.
@@ -92,6 +96,7 @@ class TDM {
   TDM() = default;
   void setUpDatasets();
 
+  std::unique_ptr<db::LogFold> fold_;
   std::unique_ptr<db::Connection> conn_;
   std::shared_ptr<db::KeptConnection> jobConn_;
   std::vector<Dataset*> reopen_;  // open when the connection was closed

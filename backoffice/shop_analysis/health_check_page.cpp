@@ -17,7 +17,6 @@
 #include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
-#include "common/core/text/numbers.h"
 #include "common/services/shop_analysis/health_check.h"
 #include "common/ui/datagrid.h"
 #include "common/ui/guard.h"
@@ -30,8 +29,8 @@ namespace an = analysis;
 namespace {
 
 QString Num(int64_t n) { return QString::number(n); }
-// A sum as the check has always written it: its shortest decimal text.
-QString Amount(Money m) { return QString::fromStdString(ApiNumberText(m.toDouble())); }
+// Money always with two decimals, as the averages beside it.
+QString Amount(Money m) { return QString::fromStdString(m.text2()); }
 // "#0.00"
 QString Fixed2(double v) { return QString::fromStdString(Money::FromDouble(v).text2()); }
 
@@ -72,10 +71,10 @@ TzengzhiHealthPage::TzengzhiHealthPage(TDM& dm, const ZengzhiOptions& options, Q
   memberLbl = label("memberLbl", "会员总数0。");
   member100Lbl = label("member100Lbl", "其中，0位消费金额低于100");
   member1000Lbl = label("member1000Lbl", "0位消费金额低于1000");
-  newMemberLbl = label("newMemberLbl", "本月新增会员0位，累计消费0。");
-  totalLbl = label("totalLbl", "累计销售额0。");
-  monthAvgLbl = label("monthAvgLbl", "月均销售额0。");
-  profitAvgLbl = label("profitAvgLbl", "月均利润额0。");
+  newMemberLbl = label("newMemberLbl", "本月新增会员0位，累计消费0.00。");
+  totalLbl = label("totalLbl", "累计销售额0.00。");
+  monthAvgLbl = label("monthAvgLbl", "月均销售额0.00。");
+  profitAvgLbl = label("profitAvgLbl", "月均利润额0.00。");
   profitRateLbl = label("profitRateLbl", "整体利润率0.00%。");
   dbLbl = label("dbLbl", "数据库0M。");
   dbFileLbl = label("dbFileLbl", "数据库文件大小0M。");

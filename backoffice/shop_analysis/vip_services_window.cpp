@@ -28,7 +28,9 @@ Tzengzhifrm::Tzengzhifrm(TDM& dm, ZengzhiOptions options, QWidget* parent)
     : QDialog(parent), dm_(dm), options_(std::move(options)) {
   setObjectName("Tzengzhifrm");
   setWindowTitle(QStringLiteral("VIP服务"));
-  resize(1000, 640);
+  // Its own size serves the services page, one group; the analysis and the
+  // health check open in the main window's size (ZengzhiGeometry).
+  resize(760, 420);
   pages_ = new QStackedWidget(this);
   pages_->setObjectName("PageControl1");
   auto* v = new QVBoxLayout(this);

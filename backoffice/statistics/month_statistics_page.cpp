@@ -104,8 +104,7 @@ void TyuetongjiPage::showFigures(const stats::MonthPage& page) {
   classModel_->setRows(std::move(classes));
   yuetongjigrid->setFooterText(static_cast<int>(MonthDayCol::TotalMoney), YuanText(page.days.totalMoney));
   yuetongjigrid->setFooterText(static_cast<int>(MonthDayCol::Maolirun), YuanText(page.days.totalProfit));
-  leibiegrid->setFooterText(static_cast<int>(ClassCol::Amount),
-                            stats::QuantityText(page.classes.totalAmount));
+  leibiegrid->setFooterText(static_cast<int>(ClassCol::Amount), CountText(page.classes.totalAmount));
   leibiegrid->setFooterText(static_cast<int>(ClassCol::Subtotal), YuanText(page.classes.totalSubtotal));
 }
 

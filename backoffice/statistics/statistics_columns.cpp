@@ -43,7 +43,7 @@ const ui::PageColumns<ClassCol>& ClassColumns() {
        .caption = "销售数量",
        .field = "amount",
        .kind = ColumnKind::Number,
-       .footer = {ui::FooterKind::Sum, {}, 1}},
+       .footer = {ui::FooterKind::Sum, {}}},
       {.id = ClassCol::Subtotal, .caption = "销售额", .field = "subtotal", .kind = ColumnKind::Money},
   };
   return columns;
@@ -60,7 +60,7 @@ const ui::PageColumns<StockCol>& StockColumns() {
        .caption = "库存数量",
        .field = "amount",
        .kind = ColumnKind::Number,
-       .footer = {ui::FooterKind::Sum, {}, 1}},
+       .footer = {ui::FooterKind::Sum, {}}},
       {.id = StockCol::Cost, .caption = "进货价值", .field = "cost", .kind = ColumnKind::Money},
       {.id = StockCol::Sale, .caption = "预计销售", .field = "sale", .kind = ColumnKind::Money},
       {.id = StockCol::Gain, .caption = "预计毛利额", .field = "gain", .kind = ColumnKind::Money},

@@ -50,7 +50,7 @@ void TkucunPage::showStock(const stats::StockList& stock) {
   for (const stats::StockClassRow& r : stock.rows)
     rows.push_back({r.className, r.amount, r.cost.toDouble(), r.sale.toDouble(), r.gain.toDouble(), r.rate});
   model_->setRows(std::move(rows));
-  kucunGrid->setFooterText(static_cast<int>(StockCol::Amount), stats::QuantityText(stock.totalAmount));
+  kucunGrid->setFooterText(static_cast<int>(StockCol::Amount), CountText(stock.totalAmount));
   kucunGrid->setFooterText(static_cast<int>(StockCol::Cost), YuanText(stock.totalCost));
   kucunGrid->setFooterText(static_cast<int>(StockCol::Sale), YuanText(stock.totalSale));
   kucunGrid->setFooterText(static_cast<int>(StockCol::Gain), YuanText(stock.totalGain));

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/core/db/db_errors.h"
 #include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/ui/guard.h"
@@ -159,7 +160,7 @@ void TaddyidongForm::OKbtnClick() {
     r = SaveMovement(conn_, in);
   } catch (const std::exception& ex) {
     qCWarning(lcBackoffice) << "movement save failed:" << ex.what();
-    ui::ShowErrorBox(QStringLiteral("保存库存异动时出错，请重试"));
+    ui::ShowErrorBox(QString::fromStdString(db::SaveErrorMessage(ex, "保存库存异动时出错，请重试")));
     return;
   }
   if (!r.ok) {

@@ -12,6 +12,7 @@
 
 #include "cashier/sale/entry_rules.h"
 #include "cashier/sale/sale_engine.h"
+#include "common/core/db/file_lock.h"
 #include "common/core/logging.h"
 #include "common/core/text/numbers.h"
 #include "common/core/text/textfile.h"
@@ -27,6 +28,30 @@ constexpr int kLinesVersion = 1;
 std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
 QString IndexPath(const QString& folder) { return folder + kHeldIndexName; }
+
+// Two tills on one folder read, change and write the index in turn, each
+// under the lock of "hlist.xml.lock" beside it; a hold takes milliseconds,
+// so a lock not had within this is another till stuck, not a queue.
+constexpr std::chrono::milliseconds kHeldIndexLockWait{5000};
+
+class HeldIndexLock {
+ public:
+  explicit HeldIndexLock(const QString& folder)
+      : lock_(IndexPath(folder).toStdString(), db::DbFileLock::Mode::Exclusive, kHeldIndexLockWait) {
+    if (!lock_.held())
+      qCWarning(lcTill) << (lock_.noLockFile() ? "held index lock file not opened"
+                                               : "held index lock not had");
+  }
+  bool held() const { return lock_.held(); }
+  // Why the index may not be changed now (before what did not happen), or empty.
+  QString problem() const {
+    if (lock_.held()) return {};
+    return lock_.noLockFile() ? kHeldFolderNotWritable : kHeldIndexLocked;
+  }
+
+ private:
+  db::DbFileLock lock_;
+};
 
 bool Save(const HeldSaver& save, const QString& path, std::string_view bytes) {
   return save ? save(path, bytes) : SaveFileAtomically(FsPath(path), bytes);
@@ -349,6 +374,13 @@ QString FreeHeldNumber(const QString& folder, const HeldIndex& index, const QDat
 HoldResult HoldSale(const QString& folder, HeldHeader header, const std::vector<SaleLine>& lines,
                     const std::vector<QString>& columns, const QDateTime& now, const HeldSaver& save) {
   HoldResult r;
+  // From the free number to the saved index: another till's hold meanwhile
+  // would take the same number or save over this entry.
+  const HeldIndexLock lock(folder);
+  if (!lock.held()) {
+    r.message = lock.problem() + QStringLiteral("，未挂单");
+    return r;
+  }
   HeldIndex index = ReadHeldIndex(folder);
   if (index.state == HeldIndex::State::Broken) {
     qCWarning(lcTill) << "held index unreadable:" << index.error;
@@ -459,6 +491,11 @@ QString CheckHeldSale(const QString& folder, const QString& no, const HeldLinesC
 TakeResult TakeHeldSale(const QString& folder, const QString& no, const HeldSaver& save,
                         const HeldLinesCheck& check) {
   TakeResult r;
+  const HeldIndexLock lock(folder);
+  if (!lock.held()) {
+    r.message = lock.problem() + QStringLiteral("，未取单");
+    return r;
+  }
   HeldRead read = ReadHeldSale(folder, no, check);
   if (!read.message.isEmpty()) {
     r.message = read.message;
@@ -484,6 +521,11 @@ void RemoveHeldLines(const QString& folder, const QString& no) {
 }
 
 bool DeleteHeldSale(const QString& folder, const QString& no, QString* message, const HeldSaver& save) {
+  const HeldIndexLock lock(folder);
+  if (!lock.held()) {
+    if (message) *message = lock.problem() + QStringLiteral("，未删除");
+    return false;
+  }
   HeldIndex index = ReadHeldIndex(folder);
   if (index.state == HeldIndex::State::Broken) {
     if (message) *message = kHeldIndexUnreadable;
@@ -526,6 +568,13 @@ bool ReadsAsHeldLines(const QString& path) {
 
 HeldLitter RemoveHeldLitter(const QString& folder, const QDateTime& now) {
   HeldLitter out;
+  // Under the index's lock a hold of another till has both its lines file
+  // and its entry, or neither.
+  const HeldIndexLock lock(folder);
+  if (!lock.held()) {
+    qCWarning(lcTill) << "held litter not looked for: the index is in use";
+    return out;
+  }
   const HeldIndex index = ReadHeldIndex(folder);
   // Without an index that reads, no lines file can be told an orphan.
   const bool linesToo = index.state != HeldIndex::State::Broken;
@@ -543,29 +592,26 @@ HeldLitter RemoveHeldLitter(const QString& folder, const QDateTime& now) {
     const QString path = folder + name;
     const QDateTime changed = QFileInfo(path).lastModified();
     if (!changed.isValid() || changed.secsTo(now) < kHeldLitterMinAgeSecs) continue;
-    const bool unreadable = lines && !ReadsAsHeldLines(path);
+    if (lines && !ReadsAsHeldLines(path)) {
+      // Eleven digits and ".txt" is also the name of an owner's own list of
+      // phone numbers; what does not read as held lines is not the till's
+      // to remove, and stays as it is.
+      out.kept << name;
+      qCInfo(lcTill).noquote() << "file named like held lines but not held lines, left as it is:" << name;
+      continue;
+    }
     if (!QFile::remove(path)) {
       qCWarning(lcTill).noquote() << "held litter not removed:" << name;
       continue;
     }
     out.removed << name;
-    if (unreadable) out.unreadable << name;
-    if (unreadable)
-      qCWarning(lcTill).noquote() << "held lines file without an index entry, unreadable, removed:" << name;
-    else
-      qCInfo(lcTill).noquote() << (lines ? "held lines file without an index entry removed:"
-                                         : "held temporary removed:")
-                               << name;
+    qCInfo(lcTill).noquote() << (lines ? "held lines file without an index entry removed:"
+                                       : "held temporary removed:")
+                             << name;
   }
   if (ec)
     qCWarning(lcTill).noquote() << "held litter not looked for:" << QString::fromStdString(ec.message());
   return out;
-}
-
-QString HeldLitterNotice(const HeldLitter& litter) {
-  if (litter.unreadable.isEmpty()) return {};
-  return QStringLiteral("已删除无法读取且不在挂单列表中的挂单文件：%1")
-      .arg(litter.unreadable.join(QStringLiteral("、")));
 }
 
 }  // namespace shop::till

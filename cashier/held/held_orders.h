@@ -126,21 +126,20 @@ void RemoveHeldLines(const QString& folder, const QString& no);
 
 // What the till's start cleared away of held sales a crash left behind.
 struct HeldLitter {
-  QStringList removed;     // file names, lines files and temporaries
-  QStringList unreadable;  // the lines files among them that did not read as held lines
+  QStringList removed;  // file names, lines files and temporaries
+  QStringList kept;     // files named like lines files that did not read as held lines: left alone
 };
 // Files changed more recently than this are left: another till on the same
 // folder may be between the lines file and the index of a hold.
 inline constexpr int kHeldLitterMinAgeSecs = 600;
-// At the till's start: removes from the folder the lines files that no entry
-// of a readable index names (none while the index does not read) and the
-// temporaries the till's own atomic writes of them leave
-// (".hlist.xml.<8 hex>.tmp", ".<number>.txt.<8 hex>.tmp"). Nothing else of
-// the folder, nothing in another folder, nothing through a link.
+// At the till's start, under the index's lock: removes from the folder the
+// lines files that read as held lines and that no entry of a readable index
+// names (none while the index does not read), and the temporaries the
+// till's own atomic writes of them leave (".hlist.xml.<8 hex>.tmp",
+// ".<number>.txt.<8 hex>.tmp"). A file named like a lines file that does
+// not read as one is never removed. Nothing else of the folder, nothing in
+// another folder, nothing through a link.
 HeldLitter RemoveHeldLitter(const QString& folder, const QDateTime& now);
-// The till's word on litter it could not read before removing (empty when
-// there was none; the rest is only logged).
-QString HeldLitterNotice(const HeldLitter& litter);
 
 inline const QString kHeldIndexBroken = QStringLiteral("挂单列表文件hlist.xml无法读取，未挂单：");
 inline const QString kHeldLinesNotSaved = QStringLiteral("挂单文件保存失败，未挂单");
@@ -153,5 +152,8 @@ inline const QString kHeldLinesBroken = QStringLiteral("此挂单的商品文件
 inline const QString kHeldRecallNotSaved = QStringLiteral("挂单列表保存失败，未取单");
 inline const QString kHeldDeleteNotSaved = QStringLiteral("挂单列表保存失败，未删除");
 inline const QString kHeldIndexUnreadable = QStringLiteral("挂单列表文件hlist.xml无法读取");
+// Followed by what did not happen ("，未挂单").
+inline const QString kHeldIndexLocked = QStringLiteral("挂单列表正被另一台收银台使用");
+inline const QString kHeldFolderNotWritable = QStringLiteral("程序文件夹无法写入");
 
 }  // namespace shop::till

@@ -123,7 +123,11 @@ std::vector<MemberRow> DbMemberData::Members(MemberMatch how, const std::string&
 }
 
 std::optional<MemberRow> DbMemberData::MemberByRowid(int64_t rowid) {
-  db::Statement st = conn_.prepare(std::string(kMemberColumns) + "FROM member WHERE rowid = ?");
+  // Appended in place: moving the temporary of std::string(kMemberColumns) + "…"
+  // draws a false -Warray-bounds from GCC 12 at -O2.
+  std::string sql = kMemberColumns;
+  sql += "FROM member WHERE rowid = ?";
+  db::Statement st = conn_.prepare(sql);
   st.bind(1, rowid);
   if (!st.step()) return std::nullopt;
   return ReadMember(st);

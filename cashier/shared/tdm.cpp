@@ -27,6 +27,8 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, OpenError* error) {
   // beside it is played only if it is its own.
   dm->startNotice_ = QString::fromStdString(db::CheckLogAtStart(dm->dbPath()).notice);
   (void)MakeShopFolderPrivate(dm->state_.AppPath.toStdString());
+  dm->fold_ = std::make_unique<db::LogFold>(dm->dbPath(),
+                                            [path = dm->dbPath()] { return db::OpenShopDatabase(path); });
   dm->reconnect();
   db::PrepareShopDatabase(*dm->conn_);
   return dm;
@@ -36,11 +38,15 @@ TDM::~TDM() = default;
 
 std::string TDM::dbPath() const { return (state_.AppPath + "dat.db").toStdString(); }
 
-void TDM::disconnect() { conn_.reset(); }
+void TDM::disconnect() {
+  fold_->suspend();
+  conn_.reset();
+}
 
 void TDM::reconnect() {
   if (conn_) return;
   conn_ = db::OpenShopDatabase(dbPath());
+  fold_->resume();
 }
 
 std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }

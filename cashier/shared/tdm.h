@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/core/db/connection.h"
+#include "common/core/db/log_fold.h"
 
 namespace shop::till {
 
@@ -48,10 +49,14 @@ class TDM {
   const TillState& state() const { return state_; }
   std::string dbPath() const;
 
-  // Closes the connection for a file copy; reconnect() opens it again.
+  // Closes the connection for a file copy (the log's fold waits meanwhile);
+  // reconnect() opens it again.
   void disconnect();
   void reconnect();
   bool connected() const { return conn_ != nullptr; }
+
+  // Folds the log into dat.db once the till's writes have gone quiet.
+  db::LogFold& logFold() { return *fold_; }
 
   // A fresh connection of its own for a background task; like the main one it
   // holds the shared lock of dat.db while open.
@@ -69,6 +74,7 @@ class TDM {
 
  private:
   TDM() = default;
+  std::unique_ptr<db::LogFold> fold_;
   std::unique_ptr<db::Connection> conn_;
   TillState state_;
   QString startNotice_;

@@ -24,7 +24,8 @@ StartupResult::StartupResult(StartupResult&&) noexcept = default;
 
 StartupResult StartTill(const StartupOptions& opts) {
   StartupResult r;
-  r.lock = std::make_unique<SingleInstanceLock>(opts.lockFolder);
+  r.lock = std::make_unique<SingleInstanceLock>(opts.lockFolder.empty() ? opts.appPath.toStdString()
+                                                                        : opts.lockFolder);
   if (r.lock->otherInstanceRunning()) {
     ui::ShowInfoBox(QStringLiteral("已有前台在运行!"));
     r.kind = StartupResult::AlreadyRunning;
@@ -46,10 +47,8 @@ StartupResult StartTill(const StartupOptions& opts) {
     return r;
   }
   if (!r.dm->startNotice().isEmpty()) ui::ShowWarningBox(r.dm->startNotice());
-  // What a crash left of held sales goes quietly; only a file that did not
-  // read is worth a word.
-  const HeldLitter litter = RemoveHeldLitter(r.dm->state().AppPath, CurrentClock().nowLocal());
-  if (const QString notice = HeldLitterNotice(litter); !notice.isEmpty()) ui::ShowInfoBox(notice);
+  // What a crash left of held sales goes quietly (the log keeps it).
+  (void)RemoveHeldLitter(r.dm->state().AppPath, CurrentClock().nowLocal());
   bool passed = false;
   ui::Guarded([&] {
     if (opts.login) {

@@ -1,6 +1,6 @@
 #pragma once
-// The till's start-up: one till per user logon, the data module, the login,
-// then the till window.
+// The till's start-up: one till per program folder, the data module, the
+// login, then the till window.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -26,7 +26,7 @@ struct [[nodiscard]] StartupResult {
 
 struct StartupOptions {
   QString appPath;         // program folder
-  std::string lockFolder;  // empty: the user's runtime folder
+  std::string lockFolder;  // of the single-instance lock; empty: the program folder
   // Shows the login dialog and returns whether it passed; tests replace it.
   std::function<bool(TDM&)> login;
 };

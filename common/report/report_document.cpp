@@ -150,8 +150,9 @@ QString FormatValue(const QVariant& value, const QString& format) {
   }
   if (format.startsWith(QLatin1Char('%'))) return Printf(value, format);
   if (IsDateFormat(format)) return DateText(value, format);
-  // A number pattern between a literal prefix and suffix: "￥#,##0.00", "0.0".
-  static const QRegularExpression re(QStringLiteral("^([^#0,.]*)([#0,]*(?:\\.0*)?)(.*)$"));
+  // A number pattern between a literal prefix and suffix: "￥#,##0.00", "0.0";
+  // "0.##" shows up to two decimals, trailing zeros dropped (100, 85.71).
+  static const QRegularExpression re(QStringLiteral("^([^#0,.]*)([#0,]*(?:\\.0*#*)?)(.*)$"));
   const QRegularExpressionMatch m = re.match(format);
   const QString pattern = m.captured(2);
   if (pattern.isEmpty()) return value.toString();
@@ -160,6 +161,12 @@ QString FormatValue(const QVariant& value, const QString& format) {
   const int dot = static_cast<int>(pattern.indexOf(QLatin1Char('.')));
   const int decimals = dot < 0 ? 0 : static_cast<int>(pattern.size()) - dot - 1;
   QString t = Fixed(*money, decimals, pattern.contains(QLatin1Char(',')));
+  if (dot >= 0) {
+    int optional = static_cast<int>(pattern.size() - pattern.lastIndexOf(QLatin1Char('0')) - 1);
+    if (pattern.lastIndexOf(QLatin1Char('0')) < dot) optional = decimals;
+    while (optional-- > 0 && t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  }
   const bool neg = t.startsWith(QLatin1Char('-'));
   if (neg) t = t.mid(1);
   return (neg ? QStringLiteral("-") : QString()) + m.captured(1) + t + m.captured(3);
@@ -228,6 +235,7 @@ struct ReportLayout::State {
     const TemplateBand* band;
     const ReportDataset* data;
     QHash<QString, std::vector<int>> rowsOf;
+    const TemplateBand* header = nullptr;  // its detailHeader band, when the template has one
   };
   std::vector<std::vector<Detail>> details_;  // per master band
   const TemplateBand* footer_ = nullptr;
@@ -249,7 +257,9 @@ struct ReportLayout::State {
       std::vector<Detail> ds;
       for (const TemplateBand* b : t_.bandsOf(BandType::DetailData)) {
         if (b->master.compare(master->dataset, Qt::CaseInsensitive) != 0) continue;
-        Detail d{b, d_.find(b->dataset), {}};
+        Detail d{b, d_.find(b->dataset), {}, nullptr};
+        for (const TemplateBand* h : t_.bandsOf(BandType::DetailHeader))
+          if (h->dataset.compare(b->dataset, Qt::CaseInsensitive) == 0) d.header = h;
         const int col = d.data->field(b->key);
         for (int j = 0; j < static_cast<int>(d.data->rows.size()); ++j)
           d.rowsOf[d.data->rows[static_cast<size_t>(j)].value(col).toString()].push_back(j);
@@ -278,6 +288,8 @@ struct ReportLayout::State {
         const QString key = cursor_.value(master.dataset, detail.band->key).toString();
         const auto it = detail.rowsOf.constFind(key);
         if (it != detail.rowsOf.constEnd()) {
+          // The heading stays on the page of the first line it heads.
+          if (detail.header) place(*detail.header, detail.header->height + detail.band->height);
           for (int j : *it) {
             cursor_.setRow(detail.band->dataset, j);
             place(*detail.band);
@@ -316,8 +328,11 @@ struct ReportLayout::State {
     current_ = ReportPage();
   }
 
-  void place(const TemplateBand& b) {
-    if (y_ + b.height > bottom_ + 1e-9 && y_ > pageTop_ + 1e-9) newPage();
+  // room: what must fit below y_ for b to stay on this page (b's height
+  // unless b keeps with what follows it).
+  void place(const TemplateBand& b, double room = -1) {
+    if (room < 0) room = b.height;
+    if (y_ + room > bottom_ + 1e-9 && y_ > pageTop_ + 1e-9) newPage();
     draw(b, y_, current_);
     y_ += b.height;
   }

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -193,7 +194,7 @@ ReportPreview::~ReportPreview() { stop_->store(true); }
 void ReportPreview::build() {
   setObjectName(doc_->name + QStringLiteral("Preview"));
   setWindowTitle(QStringLiteral("报表预览"));
-  resize(1000, 760);
+  resize(1000, 680);
   const auto button = [this](const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QLatin1String(name));
@@ -274,21 +275,26 @@ void ReportPreview::showCounts() {
   pdfBtn->setEnabled(laidOut_ && !painting_);
 }
 
-void ReportPreview::paintOnPool(const QString& waitText,
-                                std::function<QString(const ReportDocument&)> paint) {
+void ReportPreview::paintOnPool(const QString& waitText, std::function<QString(const ReportDocument&)> paint,
+                                const QString& file) {
   painting_ = true;
   showCounts();
   layoutLbl->setText(waitText);
   // The pages no longer change once laid out: the task reads them as they are.
   RunTask(
       this, [doc = std::shared_ptr<const ReportDocument>(doc_), paint] { return paint(*doc); },
-      [this](TaskResult<QString> r) {
+      [this, file](TaskResult<QString> r) {
         painting_ = false;
         showCounts();
-        if (!r.ok())
+        if (!r.ok()) {
           ui::ShowErrorBox(r.error);
-        else if (!r.value->isEmpty())
+        } else if (!r.value->isEmpty()) {
           ui::ShowErrorBox(*r.value);
+        } else if (!file.isEmpty()) {
+          // A long report takes a minute: the bar keeps saying where it went.
+          layoutLbl->setText(ui::ExportedToText(file));
+          ui::ShowExportedTo(file, openPath_, QStringLiteral("打开PDF文件"));
+        }
       });
 }
 
@@ -298,9 +304,21 @@ void ReportPreview::printClick() {
   printer->setDocName(doc_->name);
   QPrintDialog dialog(printer.get(), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  paintOnPool(QStringLiteral("正在打印……"), [printer](const ReportDocument& doc) {
-    return PrintDocument(*printer, doc) ? QString() : QStringLiteral("打印失败，请检查打印机");
-  });
+  printTo(printer);
+}
+
+void ReportPreview::printTo(std::shared_ptr<QPrinter> printer) {
+  if (!laidOut_ || painting_) return;
+  // "打印到文件" in the print dialog writes a PDF: it is an export like 导出PDF.
+  const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+  paintOnPool(
+      file.isEmpty() ? QStringLiteral("正在打印……") : QStringLiteral("正在打印到文件……"),
+      [printer, file](const ReportDocument& doc) {
+        if (PrintDocument(*printer, doc)) return QString();
+        return file.isEmpty() ? QStringLiteral("打印失败，请检查打印机")
+                              : QStringLiteral("无法写入文件 %1").arg(QFileInfo(file).fileName());
+      },
+      file);
 }
 
 void ReportPreview::pdfClick() {
@@ -309,10 +327,13 @@ void ReportPreview::pdfClick() {
       ui::SaveFileName(QStringLiteral("导出PDF"), doc_->name + QStringLiteral(".pdf"),
                        QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"));
   if (!path || path->isEmpty()) return;
-  paintOnPool(QStringLiteral("正在导出PDF……"), [target = *path](const ReportDocument& doc) {
-    QString why;
-    return ExportPdf(doc, target, &why) ? QString() : why;
-  });
+  paintOnPool(
+      QStringLiteral("正在导出PDF……"),
+      [target = *path](const ReportDocument& doc) {
+        QString why;
+        return ExportPdf(doc, target, &why) ? QString() : why;
+      },
+      *path);
 }
 
 }  // namespace shop::report

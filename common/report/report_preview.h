@@ -13,8 +13,10 @@
 
 #include "common/report/report_document.h"
 #include "common/report/report_template.h"
+#include "common/ui/prompter.h"
 
 class QLabel;
+class QPrinter;
 class QPushButton;
 
 namespace shop::report {
@@ -42,6 +44,11 @@ class ReportPreview : public QDialog {
 
   void printClick();
   void pdfClick();
+  // Prints on a printer the print dialog set up (tests hand in a PDF printer).
+  void printTo(std::shared_ptr<QPrinter> printer);
+  // What opens the folder or the file once the PDF or a print to a file is
+  // written ("已导出到 …"); the desktop's program when not set.
+  void setOpenPath(ui::OpenPath open) { openPath_ = std::move(open); }
 
  Q_SIGNALS:
   void pagesShown(int count);
@@ -53,13 +60,16 @@ class ReportPreview : public QDialog {
   void layoutFailed();
   void showCounts();
   // Runs the document's painting on the pool, telling the user what it
-  // waits for; paint answers why it failed, empty when it did not.
-  void paintOnPool(const QString& waitText, std::function<QString(const ReportDocument&)> paint);
+  // waits for; paint answers why it failed, empty when it did not. A painting
+  // into a file (file not empty) says where it went once it is written.
+  void paintOnPool(const QString& waitText, std::function<QString(const ReportDocument&)> paint,
+                   const QString& file = {});
 
   std::shared_ptr<ReportDocument> doc_;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   bool laidOut_ = false;
   bool painting_ = false;
+  ui::OpenPath openPath_;
   ReportPagesView* view_;
   QLabel* pageLbl;
   QLabel* layoutLbl;

@@ -1,7 +1,10 @@
 #include "common/report/report_print.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -35,7 +38,34 @@ bool Paint(QPrinter& printer, const ReportDocument& doc) {
   return painter.end();
 }
 
+// The text's box on the device less the half millimetre each side it keeps clear.
+QRectF InnerBox(const QRectF& box, double dotsPerMm) {
+  return box.adjusted(0.5 * dotsPerMm, 0, -0.5 * dotsPerMm, 0);
+}
+
+QFont ItemFont(const ReportDocument& doc, const DrawItem& it, double dotsPerMm) {
+  QFont f(doc.fontFamily);
+  // Points to millimetres to device pixels.
+  f.setPixelSize(std::max(1, static_cast<int>(it.size * 25.4 / 72.0 * dotsPerMm + 0.5)));
+  f.setBold(it.bold);
+  return f;
+}
+
 }  // namespace
+
+QRectF TextInk(const ReportDocument& doc, const DrawItem& item) {
+  constexpr double kDots = 10;  // measured at ten dots a millimetre
+  const QRectF box = item.rect;
+  const QRectF inner =
+      InnerBox(QRectF(box.x() * kDots, box.y() * kDots, box.width() * kDots, box.height() * kDots), kDots);
+  const double w = QFontMetricsF(ItemFont(doc, item, kDots)).horizontalAdvance(item.text);
+  double left = inner.left();
+  if (item.align & Qt::AlignRight)
+    left = inner.right() - w;
+  else if (item.align & Qt::AlignHCenter)
+    left = inner.center().x() - w / 2;
+  return QRectF(left / kDots, box.y(), w / kDots, box.height());
+}
 
 void PaintPage(QPainter& painter, const ReportDocument& doc, const ReportPage& page, double dotsPerMm) {
   auto px = [dotsPerMm](const QRectF& r) {
@@ -55,14 +85,14 @@ void PaintPage(QPainter& painter, const ReportDocument& doc, const ReportPage& p
         painter.drawRect(r);
         break;
       case DrawItem::Kind::Text: {
-        QFont f(doc.fontFamily);
-        // Points to millimetres to device pixels.
-        f.setPixelSize(std::max(1, static_cast<int>(it.size * 25.4 / 72.0 * dotsPerMm + 0.5)));
-        f.setBold(it.bold);
-        painter.setFont(f);
+        painter.setFont(ItemFont(doc, it, dotsPerMm));
         if (it.frame) painter.drawRect(r);
-        const QRectF inner = r.adjusted(0.5 * dotsPerMm, 0, -0.5 * dotsPerMm, 0);
-        painter.drawText(inner, static_cast<int>(it.align | Qt::AlignVCenter), it.text);
+        const QRectF inner = InnerBox(r, dotsPerMm);
+        const QFontMetricsF metrics(painter.font(), painter.device());
+        const QString shown = metrics.horizontalAdvance(it.text) <= inner.width()
+                                  ? it.text
+                                  : metrics.elidedText(it.text, Qt::ElideRight, inner.width());
+        painter.drawText(inner, static_cast<int>(it.align | Qt::AlignVCenter), shown);
         break;
       }
     }
@@ -106,10 +136,16 @@ void ShowPreview(ReportDocument doc, QWidget* parent, const std::function<void(Q
 }
 
 bool RunReport(const QString& appPath, const QString& stem, ReportData data, QWidget* parent,
-               const std::function<void(QDialog&)>& run) {
+               const std::function<void(QDialog&)>& run, const ui::OpenPath& openPath) {
   TemplateResult t = ReadReportTemplate(appPath, stem);
   if (!t.ok()) {
-    ui::ShowErrorBox(t.error.text());
+    QString text = t.error.text();
+    // The folder's file is read in place of the built-in template: say
+    // where it is and how to go back to the built-in one.
+    if (!t.error.file.startsWith(u':') && QFileInfo::exists(t.error.file))
+      text += QStringLiteral("\n请改正这个文件，或把它删除以使用程序自带的模板：\n%1")
+                  .arg(QDir::toNativeSeparators(QFileInfo(t.error.file).absoluteFilePath()));
+    ui::ShowErrorBox(text);
     return false;
   }
   {
@@ -121,6 +157,7 @@ bool RunReport(const QString& appPath, const QString& stem, ReportData data, QWi
   }
   // Laid out on the pool while the preview shows each page as it comes.
   ReportPreview preview(std::move(*t.tmpl), std::move(data), parent);
+  preview.setOpenPath(openPath);
   if (run)
     run(preview);
   else

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include "common/core/logging.h"
+
 namespace shop::report {
 
 namespace {
@@ -14,9 +16,21 @@ struct BandName {
 };
 constexpr BandName kBands[] = {
     {"title", BandType::Title},           {"pageHeader", BandType::PageHeader},
-    {"masterData", BandType::MasterData}, {"detailData", BandType::DetailData},
-    {"summary", BandType::Summary},       {"pageFooter", BandType::PageFooter},
+    {"masterData", BandType::MasterData}, {"detailHeader", BandType::DetailHeader},
+    {"detailData", BandType::DetailData}, {"summary", BandType::Summary},
+    {"pageFooter", BandType::PageFooter},
 };
+
+QString XmlErrorText(QXmlStreamReader::Error e) {
+  switch (e) {
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+      return QStringLiteral("文件不完整，内容在结尾之前就中断了");
+    case QXmlStreamReader::NotWellFormedError:
+      return QStringLiteral("文件格式已损坏（标记不成对，或含有不允许的字符）");
+    default:
+      return QStringLiteral("文件格式不正确，无法读取");
+  }
+}
 
 class Reader {
  public:
@@ -33,7 +47,12 @@ class Reader {
       sawReport = true;
       readReport(t);
     }
-    if (ok_ && xml_.hasError()) fail(QStringLiteral("XML 格式错误：%1").arg(xml_.errorString()));
+    if (ok_ && xml_.hasError()) {
+      // Qt's own text is English: the log keeps it, the user gets ours.
+      qCWarning(lcReport).noquote() << "template" << result_.error.file << "line" << line()
+                                    << xml_.errorString();
+      fail(XmlErrorText(xml_.error()));
+    }
     if (ok_ && !sawReport) fail(QStringLiteral("没有 report 元素"));
     if (ok_) result_.tmpl = std::move(t);
     return result_;
@@ -97,7 +116,9 @@ class Reader {
       b.dataset = text("dataset");
       b.master = text("master");
       b.key = text("key");
-      if ((b.type == BandType::MasterData || b.type == BandType::DetailData) && b.dataset.isEmpty()) {
+      if ((b.type == BandType::MasterData || b.type == BandType::DetailHeader ||
+           b.type == BandType::DetailData) &&
+          b.dataset.isEmpty()) {
         fail(QStringLiteral("数据带区缺少 dataset 属性"));
         return;
       }

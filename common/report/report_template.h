@@ -15,7 +15,9 @@
 //   </report>
 //
 // Lengths are millimetres on an A4 page; bands: title, pageHeader,
-// masterData, detailData, summary, pageFooter. A text holds literal parts and
+// masterData, detailHeader, detailData, summary, pageFooter. A detailHeader
+// (dataset="order_detail") heads the lines of each master row that has any,
+// so lines carry headings of their own rather than the master's. A text holds literal parts and
 // [dataset."field"], [variable], [SUM(dataset."field")], [Page#] and
 // [TotalPages#]; its format applies to every value in it.
 #include <QString>
@@ -24,7 +26,7 @@
 
 namespace shop::report {
 
-enum class BandType { Title, PageHeader, MasterData, DetailData, Summary, PageFooter };
+enum class BandType { Title, PageHeader, MasterData, DetailHeader, DetailData, Summary, PageFooter };
 
 struct TemplateItem {
   enum class Kind { Text, Line, Frame };

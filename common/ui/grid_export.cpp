@@ -2,12 +2,10 @@
 
 #include <xlsxwriter.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
-#include <QUrl>
 #include <cmath>
 
 #include "common/core/logging.h"
@@ -164,12 +162,7 @@ bool ExportGridToExcel(const QTableView& grid, const QString& defaultName,
     ShowErrorBox(error);
     return false;
   }
-  if (AskYesNo(QStringLiteral("数据已成功导出，是否打开Excel文件？"))) {
-    if (open)
-      open(path);
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-      ShowWarningBox(CannotOpenText(QUrl::fromLocalFile(path)));
-  }
+  ShowExportedTo(path, open, QStringLiteral("打开Excel文件"));
   return true;
 }
 

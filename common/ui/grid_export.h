@@ -40,8 +40,9 @@ ExportTable GridExportTable(const QTableView& grid);
 [[nodiscard]] bool WriteXlsx(const ExportTable& table, const QString& path, QString* error);
 
 // The export button of a page: asks for the file ("Excel电子表格|*.xlsx"),
-// writes it, then offers to open it with `open` (the desktop's program when
-// empty). An error is shown and nothing is offered. True when written.
+// writes it, then says where it went ("已导出到 …") with "打开Excel文件" and
+// "打开文件夹", opened by `open` (the desktop's program when empty). An error
+// is shown and nothing is offered. True when written.
 bool ExportGridToExcel(const QTableView& grid, const QString& defaultName = {},
                        const std::function<void(const QString&)>& open = {});
 

@@ -1,15 +1,22 @@
 #include "common/ui/prompter.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <algorithm>
 
 #include "common/ui/scanner_run.h"
@@ -60,6 +67,7 @@ void LabelFileDialog(QFileDialog& dlg, const QString& accept) {
   dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
   dlg.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
   dlg.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+  FitFileDialogColumns(dlg);
 }
 
 std::optional<QString> RunFileDialog(QFileDialog& dlg) {
@@ -70,6 +78,29 @@ std::optional<QString> RunFileDialog(QFileDialog& dlg) {
 }
 
 }  // namespace
+
+void FitFileDialogColumns(QFileDialog& dlg) {
+  // Only Qt's own dialog has the list; a system dialog lays itself out.
+  auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!list || !list->header() || list->header()->count() < 4) return;
+  QHeaderView* header = list->header();
+  const QFontMetrics fm(list->font());
+  const int pad = 3 * fm.horizontalAdvance(u' ') + 16;
+  // The widest texts the model writes in these columns: a size below the
+  // next unit, and a date of two-digit month and day in the system's short form.
+  const QLocale locale = QLocale::system();
+  const QString size = locale.formattedDataSize(1023 * 1024 + 1023) + QStringLiteral("0");
+  const QString date = locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->resizeSection(1, std::max(header->sectionSize(1), fm.horizontalAdvance(size) + pad));
+  // The type of a workbook, the longest the programs write, in either language.
+  const int type = std::max(fm.horizontalAdvance(QStringLiteral("Excel 2007 电子表格")),
+                            fm.horizontalAdvance(QStringLiteral("Excel 2007 spreadsheet")));
+  header->resizeSection(2, std::max(header->sectionSize(2), type + pad));
+  header->resizeSection(3, std::max(header->sectionSize(3), fm.horizontalAdvance(date) + pad));
+  dlg.resize(dlg.size().expandedTo(QSize(820, 480)));
+}
 
 int CaptionMinWidth(const QString& caption) {
   QFont title = QApplication::font();
@@ -121,6 +152,20 @@ bool QtPrompter::askYesNo(const QString& caption, const QString& text) {
   box.setEscapeButton(no);
   RunBox(box);
   return box.clickedButton() == yes;
+}
+
+int QtPrompter::choose(BoxKind kind, const QString& caption, const QString& text,
+                       const QStringList& buttons) {
+  QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, BoxParent());
+  std::vector<QPushButton*> made;
+  for (const QString& b : buttons) made.push_back(box.addButton(b, QMessageBox::ActionRole));
+  if (!made.empty()) {
+    box.setDefaultButton(made.front());
+    box.setEscapeButton(made.back());
+  }
+  RunBox(box);
+  const auto at = std::find(made.begin(), made.end(), box.clickedButton());
+  return at == made.end() ? static_cast<int>(made.size()) - 1 : static_cast<int>(at - made.begin());
 }
 
 std::optional<QString> QtPrompter::inputText(const QString& caption, const QString& prompt,
@@ -199,6 +244,36 @@ void ShowErrorBox(const QString& text) { CurrentPrompter().showMessage(BoxKind::
 bool AskYesNo(const QString& text) { return CurrentPrompter().askYesNo(kQuestionCaption, text); }
 bool AskYesNoWithCaption(const QString& text, const QString& caption) {
   return CurrentPrompter().askYesNo(caption, text);
+}
+
+int ChooseButton(BoxKind kind, const QString& text, const QStringList& buttons) {
+  const QString& caption = kind == BoxKind::Warning    ? kWarningCaption
+                           : kind == BoxKind::Error    ? kErrorCaption
+                           : kind == BoxKind::Question ? kQuestionCaption
+                                                       : kInfoCaption;
+  return CurrentPrompter().choose(kind, caption, text, buttons);
+}
+
+QString ExportedToText(const QString& path) {
+  return QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+void ShowExportedTo(const QString& path, const OpenPath& open, const QString& openFileCaption,
+                    const QString& lead) {
+  const QFileInfo file(path);
+  QStringList buttons;
+  if (!openFileCaption.isEmpty()) buttons << openFileCaption;
+  buttons << kOpenFolderCaption << QStringLiteral("关闭");
+  const QString text = lead.isEmpty() ? ExportedToText(path) : lead + u'\n' + ExportedToText(path);
+  const int chosen = ChooseButton(BoxKind::Info, text, buttons);
+  if (chosen < 0 || chosen >= buttons.size() - 1) return;
+  const QString target =
+      buttons[chosen] == kOpenFolderCaption ? file.absolutePath() : file.absoluteFilePath();
+  if (open) {
+    open(target);
+  } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target))) {
+    ShowWarningBox(CannotOpenText(QUrl::fromLocalFile(target)));
+  }
 }
 
 std::optional<QString> InputText(const QString& caption, const QString& prompt, const QString& defaultText,

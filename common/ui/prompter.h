@@ -3,9 +3,12 @@
 // goes through the current Prompter, so tests replace it, script the answers
 // and read back what the user would have seen.
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
+class QFileDialog;
 class QMessageBox;
 
 namespace shop::ui {
@@ -19,6 +22,10 @@ class Prompter {
   virtual void showMessage(BoxKind kind, const QString& caption, const QString& text) = 0;
   // Question icon, "是" and "否"; true only when "是" was chosen.
   virtual bool askYesNo(const QString& caption, const QString& text) = 0;
+  // A message with its own buttons, in order: the first is the default, the
+  // last answers Escape and the close box. The index of the one chosen.
+  virtual int choose(BoxKind kind, const QString& caption, const QString& text,
+                     const QStringList& buttons) = 0;
   // nullopt when the user cancelled.
   virtual std::optional<QString> inputText(const QString& caption, const QString& prompt,
                                            const QString& defaultText, bool password) = 0;
@@ -42,6 +49,7 @@ class QtPrompter : public Prompter {
  public:
   void showMessage(BoxKind kind, const QString& caption, const QString& text) override;
   bool askYesNo(const QString& caption, const QString& text) override;
+  int choose(BoxKind kind, const QString& caption, const QString& text, const QStringList& buttons) override;
   std::optional<QString> inputText(const QString& caption, const QString& prompt, const QString& defaultText,
                                    bool password) override;
   std::optional<QString> inputCode(const QString& caption, const QString& prompt,
@@ -61,6 +69,9 @@ class QtPrompter : public Prompter {
 inline constexpr int kMessageBoxMinWidth = 260;
 // Sets a box up the way the QtPrompter shows it.
 void PrepareMessageBox(QMessageBox& box);
+// Qt's own file dialog with its size and date columns wide enough for their
+// texts ("2026/12/28 23:58", "1023.99 KiB") and the name taking the rest.
+void FitFileDialogColumns(QFileDialog& dlg);
 // The least width of a box whose title bar shows caption whole: the text in
 // a title bar's (bold, larger) font, the window's icon and its three buttons.
 int CaptionMinWidth(const QString& caption);
@@ -83,6 +94,21 @@ void ShowErrorBox(const QString& text);
 // true on "是"; false on "否", the close box or Escape.
 bool AskYesNo(const QString& text);
 bool AskYesNoWithCaption(const QString& text, const QString& caption);
+// The message under the caption of its kind, with its own buttons (as
+// Prompter::choose); the index of the one chosen.
+int ChooseButton(BoxKind kind, const QString& text, const QStringList& buttons);
+
+// What opens a file or a folder with the desktop's program (the back office
+// passes platform::OpenUrl); it says itself when nothing opened.
+using OpenPath = std::function<void(const QString& path)>;
+// "已导出到 <path>" once a file is written (after lead, when given, on a line
+// of its own), with "打开文件夹" (the folder the file is in) and, when
+// openFileCaption is given, a button that opens the file itself. Without
+// open the desktop's program is asked directly.
+void ShowExportedTo(const QString& path, const OpenPath& open = {}, const QString& openFileCaption = {},
+                    const QString& lead = {});
+QString ExportedToText(const QString& path);
+inline const QString kOpenFolderCaption = QStringLiteral("打开文件夹");
 
 std::optional<QString> InputText(const QString& caption, const QString& prompt,
                                  const QString& defaultText = {}, bool password = false);

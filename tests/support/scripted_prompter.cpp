@@ -21,6 +21,11 @@ ScriptedPrompter& ScriptedPrompter::answerPath(std::optional<QString> path) {
   return *this;
 }
 
+ScriptedPrompter& ScriptedPrompter::answerButton(const QString& caption) {
+  buttons_.push_back(caption);
+  return *this;
+}
+
 int ScriptedPrompter::count(ui::BoxKind kind) const {
   int n = 0;
   for (const auto& b : boxes_) n += b.kind == kind;
@@ -28,11 +33,11 @@ int ScriptedPrompter::count(ui::BoxKind kind) const {
 }
 
 RecordedBox ScriptedPrompter::last() const {
-  return boxes_.empty() ? RecordedBox{ui::BoxKind::Info, {}, {}, {}, {}, false} : boxes_.back();
+  return boxes_.empty() ? RecordedBox{ui::BoxKind::Info, {}, {}, {}, {}, false, {}} : boxes_.back();
 }
 
 int ScriptedPrompter::unusedAnswers() const {
-  return static_cast<int>(yesNo_.size() + inputs_.size() + paths_.size());
+  return static_cast<int>(yesNo_.size() + inputs_.size() + paths_.size() + buttons_.size());
 }
 
 void ScriptedPrompter::record(RecordedBox box) {
@@ -45,20 +50,29 @@ void ScriptedPrompter::record(RecordedBox box) {
 }
 
 void ScriptedPrompter::showMessage(ui::BoxKind kind, const QString& caption, const QString& text) {
-  record({kind, caption, text, {}, {}, false});
+  record({kind, caption, text, {}, {}, false, {}});
 }
 
 bool ScriptedPrompter::askYesNo(const QString& caption, const QString& text) {
-  record({ui::BoxKind::Question, caption, text, {}, {}, false});
+  record({ui::BoxKind::Question, caption, text, {}, {}, false, {}});
   if (yesNo_.empty()) return false;
   const bool yes = yesNo_.front();
   yesNo_.pop_front();
   return yes;
 }
 
+int ScriptedPrompter::choose(ui::BoxKind kind, const QString& caption, const QString& text,
+                             const QStringList& buttons) {
+  record({kind, caption, text, {}, {}, false, buttons});
+  if (buttons_.empty()) return static_cast<int>(buttons.size()) - 1;
+  const QString wanted = buttons_.front();
+  buttons_.pop_front();
+  return static_cast<int>(buttons.indexOf(wanted));
+}
+
 std::optional<QString> ScriptedPrompter::inputText(const QString& caption, const QString& prompt,
                                                    const QString& defaultText, bool password) {
-  record({ui::BoxKind::Input, caption, prompt, defaultText, {}, password});
+  record({ui::BoxKind::Input, caption, prompt, defaultText, {}, password, {}});
   if (inputs_.empty()) return std::nullopt;
   auto a = inputs_.front();
   inputs_.pop_front();
@@ -74,18 +88,18 @@ std::optional<QString> ScriptedPrompter::nextPath() {
 
 std::optional<QString> ScriptedPrompter::openFileName(const QString& caption, const QString& folder,
                                                       const QString& filter) {
-  record({ui::BoxKind::OpenFile, caption, folder, filter, {}, false});
+  record({ui::BoxKind::OpenFile, caption, folder, filter, {}, false, {}});
   return nextPath();
 }
 
 std::optional<QString> ScriptedPrompter::saveFileName(const QString& caption, const QString& folder,
                                                       const QString& filter, const QString& defaultSuffix) {
-  record({ui::BoxKind::SaveFile, caption, folder, filter, defaultSuffix, false});
+  record({ui::BoxKind::SaveFile, caption, folder, filter, defaultSuffix, false, {}});
   return nextPath();
 }
 
 std::optional<QString> ScriptedPrompter::chooseFolder(const QString& caption, const QString& folder) {
-  record({ui::BoxKind::Folder, caption, folder, {}, {}, false});
+  record({ui::BoxKind::Folder, caption, folder, {}, {}, false, {}});
   return nextPath();
 }
 

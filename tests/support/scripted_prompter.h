@@ -4,6 +4,7 @@
 // empty queue a question is answered "否" and an input box or file dialog is
 // cancelled.
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@ struct RecordedBox {
   QString detail;         // input box: the default text; file dialog: the filter
   QString suffix;         // save dialog: the default suffix
   bool password = false;  // input box asked for a password
+  QStringList buttons;    // a box with its own buttons (choose)
 };
 
 class ScriptedPrompter : public ui::Prompter {
@@ -37,6 +39,9 @@ class ScriptedPrompter : public ui::Prompter {
   ScriptedPrompter& answerInput(std::optional<QString> text);
   // Answers to file and folder dialogs; nullopt cancels.
   ScriptedPrompter& answerPath(std::optional<QString> path);
+  // Answers to boxes with their own buttons, by the button's text; with none
+  // left the last button is chosen (as Escape would).
+  ScriptedPrompter& answerButton(const QString& caption);
 
   // Runs while each box "is up" (after it is recorded), so a test can do
   // what a real box's event loop would let happen meanwhile.
@@ -54,6 +59,8 @@ class ScriptedPrompter : public ui::Prompter {
 
   void showMessage(ui::BoxKind kind, const QString& caption, const QString& text) override;
   bool askYesNo(const QString& caption, const QString& text) override;
+  int choose(ui::BoxKind kind, const QString& caption, const QString& text,
+             const QStringList& buttons) override;
   std::optional<QString> inputText(const QString& caption, const QString& prompt, const QString& defaultText,
                                    bool password) override;
   std::optional<QString> openFileName(const QString& caption, const QString& folder,
@@ -71,6 +78,7 @@ class ScriptedPrompter : public ui::Prompter {
   std::deque<bool> yesNo_;
   std::deque<std::optional<QString>> inputs_;
   std::deque<std::optional<QString>> paths_;
+  std::deque<QString> buttons_;
 };
 
 }  // namespace shop::test

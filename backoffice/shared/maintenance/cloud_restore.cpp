@@ -11,6 +11,7 @@
 #include "common/core/db/db_errors.h"
 #include "common/core/db/file_lock.h"
 #include "common/core/logging.h"
+#include "common/core/text/qt_text.h"
 #include "common/ui/prompter.h"
 
 namespace shop::bo {
@@ -18,12 +19,44 @@ namespace shop::bo {
 namespace {
 
 const QString kDownloadFailed = QStringLiteral("下载云备份失败!");
+const QString kReconnectCaption = QStringLiteral("重新连接");
 
-void ReconnectQuietly(TDM& dm) {
+// Opens the window's connection again; why it did not, in the user's words
+// (empty when it did). The reason and the statement go to the log.
+QString Reconnect(TDM& dm, const std::function<void(TDM&)>& reconnect) {
+  if (dm.connected()) return {};
   try {
-    dm.reconnect();
+    if (reconnect)
+      reconnect(dm);
+    else
+      dm.reconnect();
+    return dm.connected() ? QString() : QStringLiteral("数据库未能打开");
   } catch (const std::exception& e) {
     db::LogDbError("cloud restore: reconnecting:", e);
+    return ToQString(db::ErrorMessage(e));
+  }
+}
+
+QString NotConnectedText(const QString& lead, const QString& why) {
+  return lead +
+         QStringLiteral(
+             "但未能重新连接数据库：%1\n请点“重新连接”再试；仍不成功时，请关闭收银台后重新启动本程序。")
+             .arg(why);
+}
+
+// The connection stayed closed after the job: says so after what happened
+// (lead), and "重新连接" tries again until it opens or the user closes the
+// box. True when it is open at the end.
+bool OfferReconnect(TDM& dm, const QString& lead, QString why, const std::function<void(TDM&)>& reconnect) {
+  for (;;) {
+    const int chosen = ui::ChooseButton(ui::BoxKind::Warning, NotConnectedText(lead, why),
+                                        {kReconnectCaption, QStringLiteral("关闭")});
+    if (chosen != 0) return false;
+    why = Reconnect(dm, reconnect);
+    if (why.isEmpty()) {
+      ShowInfoBox(QStringLiteral("数据库已重新连接"));
+      return true;
+    }
   }
 }
 
@@ -59,7 +92,7 @@ RestoreOutcome DownloadAndReplace(const ShopFiles& f, bool online, const std::st
 
 }  // namespace
 
-void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options, CloudRestoreDone done) {
+void CloudRestore(TDM& dm, QWidget* window, const CloudRestoreOptions& options, CloudRestoreDone done) {
   const auto end = [done](const CloudRestoreResult& r) {
     if (done) done(r);
   };
@@ -80,9 +113,33 @@ void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options,
   if (!job) return end({CloudRestoreResult::Busy, {}});
   const ShopFiles f = FilesOf(dm);
   const bool online = dm.state().IsOnline;
-  const auto finish = [job, end](CloudRestoreResult::Kind kind, const QString& text, ui::BoxKind box) {
-    job->finish(box, text);
-    end({kind, text});
+  const auto reconnect = options.reconnect;
+  // Every path ends here with the connection tried again: what happened is
+  // said in its own words, and a connection that did not open is said too,
+  // with the way to try again.
+  const auto finish = [&dm, job, end, reconnect](CloudRestoreResult::Kind kind, const QString& text,
+                                                 ui::BoxKind box) {
+    const QString why = Reconnect(dm, reconnect);
+    if (why.isEmpty()) {
+      job->finish(box, text);
+      return end({kind, text, true});
+    }
+    const bool shown = job->mayShow();
+    job->finish();
+    if (kind == CloudRestoreResult::Restored) kind = CloudRestoreResult::RestoredNotConnected;
+    // What happened to the file leads; it was done whether or not the
+    // connection opens.
+    const QString lead =
+        kind == CloudRestoreResult::RestoredNotConnected
+            ? QStringLiteral("已从云备份恢复数据库文件，")
+            : (text.isEmpty() ? QString() : text + u'\n') + QStringLiteral("数据库文件没有改动，");
+    if (!shown) {
+      qCWarning(lcCloud).noquote() << "cloud restore: the window that asked is gone; not connected:" << why;
+      return end({kind, NotConnectedText(lead, why), false});
+    }
+    const QString first = NotConnectedText(lead, why);
+    const bool connected = OfferReconnect(dm, lead, why, reconnect);
+    end({kind, first, connected});
   };
   job->stage(QStringLiteral("正在等待后台任务结束……"), true);
   job->waitForOtherTasks(kTaskWaitMs, [&dm, job, f, online, shopId, fendian, options, finish](bool) {
@@ -94,24 +151,20 @@ void CloudRestore(TDM& dm, QWidget* window, const CloudDownloadOptions& options,
     auto lock = std::make_shared<db::DbFileLock>(f.dbPath, db::DbFileLock::Mode::Exclusive);
     if (!lock->held()) {
       lock.reset();
-      ReconnectQuietly(dm);
       return finish(CloudRestoreResult::FileInUse, QStringLiteral("数据库文件被占用!请检查!"),
                     ui::BoxKind::Warning);
     }
     job->stage(QStringLiteral("正在从云端下载备份，请稍候……"), false);
     job->run(
-        [f, online, shopId, fendian, options, lock](JobProgress& p) {
-          return DownloadAndReplace(f, online, shopId, fendian, options, *lock, p);
+        [f, online, shopId, fendian, download = options.download, lock](JobProgress& p) {
+          return DownloadAndReplace(f, online, shopId, fendian, download, *lock, p);
         },
-        [&dm, finish](TaskResult<RestoreOutcome> r) {
-          ReconnectQuietly(dm);
+        [finish](TaskResult<RestoreOutcome> r) {
           const RestoreOutcome out = r.ok() ? *r.value : RestoreOutcome{"the task failed", {}};
           if (!out.error.empty()) {
             qCWarning(lcCloud).noquote() << "cloud restore failed:" << QString::fromStdString(out.error);
             return finish(CloudRestoreResult::Failed, DownloadFailedText(out.reason), ui::BoxKind::Warning);
           }
-          if (!dm.connected())
-            return finish(CloudRestoreResult::Failed, kDownloadFailed, ui::BoxKind::Warning);
           finish(CloudRestoreResult::Restored, QStringLiteral("恢复备份成功!"), ui::BoxKind::Info);
         });
   });

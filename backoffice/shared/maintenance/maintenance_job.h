@@ -92,6 +92,9 @@ class MaintenanceJob : public QObject {
   std::shared_ptr<JobProgress> progress() const { return progress_; }
   // The window that asked, while it exists.
   QWidget* window() const { return window_; }
+  // Whether what the job would show reaches the user: the window that asked
+  // still exists (or none asked, and the prompter answers alone).
+  bool mayShow() const { return !withWindow_ || window_; }
   void stage(const QString& text, bool cancellable);
 
   // work(JobProgress&) on the pool; then(TaskResult) back on the UI thread,

@@ -34,6 +34,8 @@ void PauseBetweenTries();
 void HoldWriterWait(Connection& conn, bool hold);
 // Each try's wait for the lock at most limit; 0: the busy time-out.
 void SetTryLimit(Connection& conn, std::chrono::milliseconds limit);
+// While on, every wait of the connection for a lock gives up at once.
+void RefuseWaits(Connection& conn, bool refuse);
 
 // For the length of a retried write: the try limit, and from the first busy
 // try on the wait that other writers see.

@@ -16,6 +16,7 @@
 #include "common/core/db/busy_retry.h"
 #include "common/core/db/derived_keys.h"
 #include "common/core/db/file_lock.h"
+#include "common/core/db/log_fold.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/logging.h"
 #include "common/core/owner_only.h"
@@ -122,6 +123,7 @@ struct BusyWait {
   std::chrono::milliseconds limit;        // the busy time-out
   std::chrono::milliseconds tryLimit{0};  // a retried write's shorter wait per try; 0 none
   bool beginning = false;                 // a write transaction is beginning: its wait is a writer's
+  bool refusing = false;                  // a call that must not wait at all (the log's fold)
   SteadyClock::time_point deadline{};
   std::minstd_rand jitter{std::random_device{}()};
 };
@@ -158,6 +160,7 @@ std::unique_ptr<BusyWait> TakeBusyWait(sqlite3* db) {
 // take a lock let go within about a millisecond.
 int OnBusy(void* state, int count) {
   auto* b = static_cast<BusyWait*>(state);
+  if (b->refusing) return 0;
   const auto now = SteadyClock::now();
   if (count == 0) {
     const auto limit = b->tryLimit.count() > 0 ? std::min(b->tryLimit, b->limit) : b->limit;
@@ -206,6 +209,10 @@ void HoldWriterWait(Connection& conn, bool hold) {
 
 void SetTryLimit(Connection& conn, std::chrono::milliseconds limit) {
   if (BusyWait* b = BusyWaitOf(conn.handle())) b->tryLimit = limit;
+}
+
+void RefuseWaits(Connection& conn, bool refuse) {
+  if (BusyWait* b = BusyWaitOf(conn.handle())) b->refusing = refuse;
 }
 
 }  // namespace detail
@@ -502,6 +509,8 @@ std::vector<std::string> Connection::columns(std::string_view table) {
 std::unique_ptr<Connection> OpenShopDatabase(const std::string& path) {
   auto conn = std::make_unique<Connection>(path, DatabaseKey(),
                                            OpenOptions{.sharedLock = true, .writeAheadLog = true});
+  // Each program folds the log in once its writes have gone quiet.
+  ReportCommits(*conn);
   // A file an older install left readable by all is made the owner's only;
   // the log and its index hold the shop's rows as much as the file does.
   for (const std::string& p : {path, LogPathFor(path), LogIndexPathFor(path), DbFileLock::LockPathFor(path)})

@@ -104,6 +104,14 @@ std::string ErrorMessage(const std::exception& e) {
   return "操作失败，发生内部错误";
 }
 
+std::string SaveErrorMessage(const std::exception& e, const std::string& otherwise) {
+  const auto* d = dynamic_cast<const DbError*>(&e);
+  if (d && !dynamic_cast<const UserError*>(&e) && ClassifyDbError(*d) != DbProblem::Other)
+    return DbErrorMessage(*d);
+  LogDbError("save failed:", e);
+  return otherwise;
+}
+
 ShopFileCheck CheckShopFile(const std::string& path, const std::string& key) {
   ShopFileCheck r;
   std::error_code ec;

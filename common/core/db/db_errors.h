@@ -27,6 +27,11 @@ std::string DbErrorMessage(const DbError& e);
 // The same for whatever was caught: a DbError is mapped as above; a UserError
 // keeps its text; anything else shows a general message and logs its text.
 std::string ErrorMessage(const std::exception& e);
+// The words of a failed save: DbErrorMessage's when the error is one the user
+// can do something about (the disk is full, the file is busy, read-only,
+// damaged or being replaced), so every save says "磁盘已满，未能保存" alike;
+// else the save's own words. Logs as DbErrorMessage does.
+std::string SaveErrorMessage(const std::exception& e, const std::string& otherwise);
 
 // What is wrong with a file offered as a shop database.
 enum class ShopFileState {

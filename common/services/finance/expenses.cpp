@@ -47,7 +47,11 @@ ExpenseList ExpensesInPeriod(db::Connection& conn, const QDate& from, const QDat
 }
 
 std::optional<Expense> FindExpense(db::Connection& conn, int64_t eid) {
-  db::Statement st = conn.prepare(std::string(kColumns) + "WHERE eid = ?");
+  // Appended in place: moving the temporary of std::string(kColumns) + "…"
+  // draws a false -Warray-bounds from GCC 12 at -O2.
+  std::string sql = kColumns;
+  sql += "WHERE eid = ?";
+  db::Statement st = conn.prepare(sql);
   st.bind(1, eid);
   if (!st.step()) return std::nullopt;
   return ReadExpense(st);

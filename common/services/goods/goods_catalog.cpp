@@ -234,7 +234,11 @@ bool IsBuiltInId(int64_t goodsId) { return goodsId == -2 || goodsId == -3; }
 // ---- one row ----
 
 std::optional<GoodsRecord> FindGoods(db::Connection& conn, int64_t goodsId) {
-  db::Statement st = conn.prepare(std::string(kRecordColumns) + "WHERE goods_id = ?");
+  // Appended in place: moving the temporary of std::string(kRecordColumns) + "…"
+  // draws a false -Warray-bounds from GCC 12 at -O2.
+  std::string sql = kRecordColumns;
+  sql += "WHERE goods_id = ?";
+  db::Statement st = conn.prepare(sql);
   st.bind(1, goodsId);
   if (!st.step()) return std::nullopt;
   return ReadRecord(st);

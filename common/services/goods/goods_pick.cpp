@@ -44,7 +44,12 @@ std::vector<FoundGoods> GoodsWithBarcode(db::Connection& conn, const QString& te
 }
 
 std::optional<FoundGoods> GoodsById(db::Connection& conn, int64_t goodsId) {
-  auto st = conn.prepare(std::string(kSelect) + "g.goods_id = ? AND " + kNotBuiltInGoods);
+  // Appended in place: moving the temporaries of std::string(kSelect) + "…"
+  // draws a false -Warray-bounds from GCC 12 at -O2.
+  std::string sql = kSelect;
+  sql += "g.goods_id = ? AND ";
+  sql += kNotBuiltInGoods;
+  auto st = conn.prepare(sql);
   st.bind(1, goodsId);
   if (!st.step()) return std::nullopt;
   return ReadFoundGoods(st);

@@ -288,8 +288,10 @@ BatchResult IssueBatch(db::Connection& conn, const NewBatch& batch) {
     tx.commit();
   } catch (const db::DbError& e) {
     qWarning("card batch failed at %s: %s", qPrintable(current), e.what());
-    if (current.isEmpty()) return BatchRefused(K::Failed, QStringLiteral("批量录入失败，请重试"));
-    return BatchRefused(K::Failed, QStringLiteral("保存\"%1\"出错！").arg(current));
+    // The whole batch rolled back; a full disk says so as every save does.
+    const QString own = current.isEmpty() ? QStringLiteral("批量录入失败，请重试")
+                                          : QStringLiteral("保存\"%1\"出错！").arg(current);
+    return BatchRefused(K::Failed, QString::fromStdString(db::SaveErrorMessage(e, own.toStdString())));
   }
   BatchResult r;
   r.cards = numbers;

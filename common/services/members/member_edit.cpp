@@ -177,9 +177,9 @@ MemberEditResult SaveMemberEdit(db::Connection& conn, int64_t rowid, const Membe
       return r;
     }
   } catch (const db::DbError& e) {
-    db::LogDbError("member edit", e);
-    // A file still busy after the retries says so; anything else is a failed save.
-    r.message = db::IsBusyError(e) ? QString::fromStdString(db::DbErrorMessage(e)) : kMemberEditFailed;
+    // A full disk or a file still busy after the retries says so, in the
+    // words of every other save; anything else is a failed edit.
+    r.message = QString::fromStdString(db::SaveErrorMessage(e, kMemberEditFailed.toStdString()));
     return r;
   }
   r.ok = true;

@@ -200,10 +200,7 @@ PromotionSettings ReadPromotions(db::Connection& conn) {
 
 std::optional<QString> CheckPromotions(const PromotionSettings& s) {
   if (const auto bad = CheckHolidayPeriod(s.holiday)) return bad;
-  if (!s.pointsPerYuan.trimmed().isEmpty()) {
-    const auto jf = WholeOf(s.pointsPerYuan);
-    if (!jf || *jf < 0) return QStringLiteral("兑换所需的积分须为整数!");
-  }
+  if (const auto bad = CheckPointsPerYuan(s.pointsPerYuan)) return bad;
   if (s.threshold) {
     if (s.thresholdAmount <= Money()) return QStringLiteral("“消费满”的金额须大于0!");
     if (s.reduction < Money() || s.reduction > s.thresholdAmount)
@@ -270,10 +267,19 @@ SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& before,
   return r;
 }
 
-std::optional<int64_t> ConversionPoints(const QString& text) {
-  const std::optional<double> d = ParseDecimal(text.trimmed().toStdString());
-  if (!d || !(*d >= 1) || *d > 1e15) return std::nullopt;
-  return static_cast<int64_t>(std::floor(*d));
+std::optional<QString> CheckPointsPerYuan(const QString& text) {
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  const auto jf = WholeOf(text);
+  if (!jf || *jf < 0) return QStringLiteral("兑换所需的积分须为整数!");
+  return std::nullopt;
+}
+
+PointsPerYuan ConversionPoints(const QString& text) {
+  if (auto bad = CheckPointsPerYuan(text)) return {std::nullopt, std::move(*bad)};
+  const std::optional<int64_t> n = WholeOf(text);
+  // Empty or 0 may be saved (no conversion offered), but nothing converts at it.
+  if (!n || *n < 1) return {std::nullopt, QStringLiteral("兑换1元所需的积分须为大于0的整数，请重新填写")};
+  return {n, {}};
 }
 
 ConversionPreview PreviewConversion(db::Connection& conn, int64_t n) {

@@ -117,9 +117,16 @@ SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& s);
 SaveResult SavePromotions(db::Connection& conn, const PromotionSettings& before, const PromotionSettings& s,
                           PromotionSettings* stored = nullptr);
 
-// The points box of "转换": its whole part ("100.5" gives 100); none when
-// that is below 1 or the text is no number.
-std::optional<int64_t> ConversionPoints(const QString& text);
+// The points box ("每 N 个积分兑换1元"), one rule for "保存" and "转换": empty,
+// or a whole number from 0 up; else the refusal to show.
+[[nodiscard]] std::optional<QString> CheckPointsPerYuan(const QString& text);
+// The points box of "转换": the box's rule above, and at least 1 to convert
+// at; n, or the refusal to show ("100.5" is refused as "保存" refuses it).
+struct PointsPerYuan {
+  std::optional<int64_t> n;
+  QString refusal;
+};
+PointsPerYuan ConversionPoints(const QString& text);
 // What a conversion at n points per yuan would change now: the cards that
 // have n available points and the whole yuan of stored value they gain.
 struct ConversionPreview {

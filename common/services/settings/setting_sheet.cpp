@@ -170,8 +170,7 @@ SettingSave WriteAdvancedForm(db::Connection& conn, const AdvancedForm* before, 
     if (!changes.apply(conn)) return SaveRefused(QStringLiteral("保存失败"));
     tx.commit();
   } catch (const std::exception& e) {
-    db::LogDbError("saving the settings:", e);
-    return SaveRefused(QStringLiteral("保存失败"));
+    return SaveRefused(QString::fromStdString(db::SaveErrorMessage(e, "保存失败")));
   }
   return {true, QStringLiteral("保存成功")};
 }

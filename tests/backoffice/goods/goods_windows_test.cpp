@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,10 +355,10 @@ TEST_F(GoodsWindowsTest, MovementPageAddsDeletesAndExports) {
   ASSERT_EQ(grid->model()->rowCount(), 1);
   EXPECT_EQ(grid->footerText(0), "合计:");
   EXPECT_EQ(grid->footerText(3), "2");
-  prompter.answerPath(shop.file("异动")).answerNo();
+  prompter.answerPath(shop.file("异动"));
   find<QPushButton>(page, "exportYidongBtn")->click();
   EXPECT_TRUE(QFile::exists(shop.file("异动.xlsx")));
-  EXPECT_EQ(prompter.lastText(), "数据已成功导出，是否打开Excel文件？");
+  EXPECT_EQ(prompter.lastText(), "已导出到 " + QDir::toNativeSeparators(shop.file("异动.xlsx")));
   grid->selectRowAt(0);
   prompter.answerYes();
   find<QPushButton>(page, "delYidongBtn")->click();

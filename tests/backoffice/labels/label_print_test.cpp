@@ -78,17 +78,18 @@ TEST(LabelPrintTest, OneLabelAPageWithTheObjectsInPlace) {
   for (const FakeDrawOp& op : job->ops) ops << op.describe();
   const QString family = platform::kReceiptTitleFamily;
   // 15 dots of margin; 112 modules of 3 dots (the most 470 dots hold with
-  // the quiet zones), so the bars start 30 dots into the margin's white.
+  // the quiet zones), so the bars start 30 dots into the margin's white;
+  // they reach down to the code, whose line ends at the bottom margin.
   EXPECT_EQ(ops, (QStringList{
                      QString("text \"%1 9\" 15,5 \"矿泉水\"").arg(family),
                      QString("text \"%1 9\" 15,46 \"￥2.00\"").arg(family),
-                     "image 45,92 336x92",
-                     QString("text \"%1 6\" 45,184 \"6901234\"").arg(family),
+                     "image 45,92 336x122",
+                     QString("text \"%1 6\" 45,214 \"6901234\"").arg(family),
                      "page",
                      QString("text \"%1 9\" 15,5 \"绿茶\"").arg(family),
                      QString("text \"%1 9\" 15,46 \"￥3.50\"").arg(family),
-                     "image 45,92 336x92",
-                     QString("text \"%1 6\" 45,184 \"6901235\"").arg(family),
+                     "image 45,92 336x122",
+                     QString("text \"%1 6\" 45,214 \"6901235\"").arg(family),
                  }));
 }
 
@@ -115,6 +116,47 @@ TEST(LabelScanTest, EveryLabelSizeDecodesAtLabelPrinterResolutions) {
             << "bottom edge " << what.toStdString();
       }
     }
+  }
+}
+
+// The lowest row with ink, -1 on a blank picture.
+int LowestInk(const QImage& img) {
+  for (int y = img.height() - 1; y >= 0; --y)
+    if (!IsWhite(img, QRect(0, y, img.width(), 1))) return y;
+  return -1;
+}
+
+// Every label size is used down to its bottom margin, and a larger label
+// has larger texts and digits, not the 40 x 30 layout in its top corner.
+TEST(LabelScanTest, EveryLabelSizeUsesItsHeightAndLargerOnesLargerTexts) {
+  struct Size {
+    QSizeF mm;
+    double textPoints;
+    double codePoints;
+  };
+  const int dpi = 203;
+  const auto width = [](const QString& t, const platform::PrintFont& f) {
+    return platform::ModelTextWidth(t, f, 203);
+  };
+  for (const Size& s : {Size{{40, 30}, 9, 6}, Size{{50, 25}, 9, 6}, Size{{30, 20}, 9, 6},
+                        Size{{60, 40}, 12, 8}, Size{{70, 50}, 15, 10}, Size{{100, 70}, 21, 14}}) {
+    const QString what = QString("%1x%2 mm").arg(s.mm.width()).arg(s.mm.height());
+    const bo::LabelRow row{1, "6901234567892", QStringLiteral("矿泉水"), 2};
+    const QImage label = bo::RenderLabel(row, s.mm, dpi);
+    const int margin = qRound(bo::kLabelMarginMm * dpi / 25.4);
+    // The digits' line ends at the margin; below the digits only the line's own spacing.
+    const int blankBelow = label.height() - margin - 1 - LowestInk(label);
+    EXPECT_LE(blankBelow * 25.4 / dpi, 0.15 * s.mm.height() + 0.5) << what.toStdString();
+    const bo::LabelLayout layout = bo::LayOutLabel(
+        row, QSize(qRound(s.mm.width() * dpi / 25.4), qRound(s.mm.height() * dpi / 25.4)), dpi, width);
+    ASSERT_TRUE(layout.refusal.isEmpty()) << what.toStdString();
+    ASSERT_EQ(layout.items.size(), 4u) << what.toStdString();
+    EXPECT_EQ(layout.items[0].points, s.textPoints) << what.toStdString();
+    EXPECT_EQ(layout.items[1].points, s.textPoints) << what.toStdString();
+    EXPECT_EQ(layout.items[3].points, s.codePoints) << what.toStdString();
+    EXPECT_GE(layout.items[3].dots.bottom(), label.height() - margin - 1 - qRound(0.15 * label.height()))
+        << what.toStdString();
+    EXPECT_LE(layout.items[3].dots.bottom(), label.height() - margin - 1) << what.toStdString();
   }
 }
 

@@ -1,8 +1,10 @@
 // The restore from the cloud copy against a fake web API and object store:
-// every fault leaves dat.db as it was, and every path ends connected.
+// every fault leaves dat.db as it was, every path tries the connection again,
+// and each outcome says what happened to the file.
 #include "backoffice/shared/maintenance/cloud_restore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QTimer>
@@ -54,6 +56,11 @@ class CloudRestoreTest : public BoTest {
     return bytes;
   }
   std::string liveName() { return dm->conn().scalarText("SELECT shop_name FROM shop_info"); }
+  // The name in dat.db as it lies on the disk, with or without the window's connection.
+  std::string fileName() {
+    db::Connection c(shop.dbPath(), db::DatabaseKey());
+    return c.scalarText("SELECT shop_name FROM shop_info");
+  }
   std::vector<std::string> strayFiles() {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(shop.dir().toStdString())) {
@@ -64,9 +71,17 @@ class CloudRestoreTest : public BoTest {
     }
     return out;
   }
-  bo::CloudRestoreResult run() {
-    CloudDownloadOptions o;
-    o.store.lowSpeedTime = std::chrono::seconds(1);
+  // reconnectFails: so many reconnects fail as they would while a till
+  // holds the file at that moment; then it opens as the program does.
+  bo::CloudRestoreResult run(int reconnectFails = 0) {
+    bo::CloudRestoreOptions o;
+    o.download.store.lowSpeedTime = std::chrono::seconds(1);
+    auto fails = std::make_shared<int>(reconnectFails);
+    if (reconnectFails > 0)
+      o.reconnect = [fails](bo::TDM& d) {
+        if ((*fails)-- > 0) throw db::DbError(SQLITE_BUSY, "database is locked");
+        d.reconnect();
+      };
     auto out = std::make_shared<std::optional<bo::CloudRestoreResult>>();
     bo::CloudRestore(*dm, nullptr, o, [out](const bo::CloudRestoreResult& r) { *out = r; });
     EXPECT_TRUE(WaitFor([&] { return out->has_value(); }, 60000));
@@ -97,6 +112,64 @@ TEST_F(CloudRestoreTest, TheObjectIsNamedByShopAndBranch) {
   // The file each restore replaced is kept, the older one given up.
   db::Connection kept(shop.file("dat.dbbak").toStdString(), db::DatabaseKey());
   EXPECT_EQ(kept.scalarText("SELECT shop_name FROM shop_info"), "S1000.db");
+}
+
+// What happened to the file leads every message: a replaced file is reported
+// as restored even when the connection does not open again, which has words
+// of its own and "重新连接".
+TEST_F(CloudRestoreTest, EachOutcomeSaysWhatHappenedToTheFile) {
+  const QString busy =
+      "但未能重新连接数据库：数据库正忙，请稍后再试\n请点“重新连接”再试；仍不成功时，请关闭收银台后重新启动本"
+      "程序。";
+  struct Row {
+    const char* name;
+    bool inCloud;        // the store holds the shop's copy
+    int reconnectFails;  // reconnects that fail, "重新连接" included
+    const char* button;  // what the user answers the reconnect box
+    Kind kind;
+    QString firstBox;
+    QString lastBox;
+    bool connected;
+    const char* file;  // the shop name in dat.db afterwards
+  };
+  const Row rows[] = {
+      {"restored", true, 0, nullptr, Kind::Restored, "恢复备份成功!", "恢复备份成功!", true, "云端"},
+      {"restored, reconnected by the button", true, 1, "重新连接", Kind::RestoredNotConnected,
+       "已从云备份恢复数据库文件，" + busy, "数据库已重新连接", true, "云端"},
+      {"restored, the box closed unconnected", true, 5, "关闭", Kind::RestoredNotConnected,
+       "已从云备份恢复数据库文件，" + busy, "已从云备份恢复数据库文件，" + busy, false, "云端"},
+      {"not restored", false, 0, nullptr, Kind::Failed, "下载云备份失败：云端没有本店的备份",
+       "下载云备份失败：云端没有本店的备份", true, "现在的店"},
+      {"not restored, reconnected by the button", false, 1, "重新连接", Kind::Failed,
+       "下载云备份失败：云端没有本店的备份\n数据库文件没有改动，" + busy, "数据库已重新连接", true,
+       "现在的店"},
+  };
+  int branch = 10;
+  for (const Row& r : rows) {
+    // A branch of its own per row: its copy in the cloud, or none.
+    ++branch;
+    online().conn().exec("UPDATE shop_info SET shop_name = '现在的店', fendian = ?", int64_t{branch});
+    if (r.inCloud) store.putObject("S10" + std::to_string(branch) + ".db", cloudFile("云端"));
+    prompter.clear();
+    prompter.answerYes();
+    if (r.button) prompter.answerButton(QString::fromUtf8(r.button));
+    const bo::CloudRestoreResult out = run(r.reconnectFails);
+    EXPECT_EQ(out.kind, r.kind) << r.name;
+    EXPECT_EQ(out.message, r.firstBox) << r.name;
+    EXPECT_EQ(out.connected, r.connected) << r.name;
+    EXPECT_EQ(dm->connected(), r.connected) << r.name;
+    ASSERT_GE(prompter.count(), 2) << r.name;
+    EXPECT_EQ(prompter.boxes()[1].text, r.firstBox) << r.name;
+    if (r.reconnectFails > 0) {
+      EXPECT_EQ(prompter.boxes()[1].buttons, QStringList({"重新连接", "关闭"})) << r.name;
+    }
+    EXPECT_EQ(prompter.lastText(), r.lastBox) << r.name;
+    EXPECT_EQ(prompter.unusedAnswers(), 0) << r.name;
+    EXPECT_EQ(fileName(), r.file) << r.name;
+    if (!dm->connected()) dm->reconnect();
+    EXPECT_EQ(liveName(), r.file) << r.name;
+    EXPECT_TRUE(strayFiles().empty()) << r.name;
+  }
 }
 
 TEST_F(CloudRestoreTest, NothingHappensBeforeTheQuestionIsAnsweredYes) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/services/members/member_cards.h"
+#include "common/services/members/member_edit.h"
 #include "tests/support/backoffice/members_fixture.h"
 
 namespace shop::test {
@@ -295,4 +296,53 @@ TEST(BatchExampleTest, ShowsTheNumberPaddedLikeTheBatch) {
 }
 
 }  // namespace
+
+// A full disk: every member save says so in the words of every other save
+// (the till's order save among them), and writes nothing.
+TEST_F(MembersTest, AFullDiskSaysSoInEveryMemberSave) {
+  const int64_t rowid = AddMember("E1", "旧名");
+  const bo::MemberEditCard card = bo::ReadMemberEditCard(conn(), rowid);
+  // The file may grow no more: what needs a new page fails as on a full disk.
+  conn().execScript("PRAGMA max_page_count = " + conn().scalarText("PRAGMA page_count"));
+  const QString big(20000, u'长');
+  struct Row {
+    const char* name;
+    std::function<QString()> save;
+    QString shown;
+  };
+  const QString full = QStringLiteral("磁盘已满，未能保存");
+  const Row rows[] = {
+      {"member edit",
+       [&] {
+         bo::MemberEditValues after = card.values;
+         after.remark = big;
+         const bo::MemberEditResult r = bo::SaveMemberEdit(conn(), rowid, card.values, after);
+         return r.ok ? QString() : r.message;
+       },
+       full},
+      {"card issue",
+       [&] {
+         NewCard c = Ordinary("A100");
+         c.remark = big;
+         const IssueResult r = bo::IssueCard(conn(), c);
+         return r.saved() ? QString() : r.message;
+       },
+       QStringLiteral("会员卡资料保存失败：") + full},
+      {"card batch",
+       [&] {
+         bo::NewBatch b = Batch("B", "1", "20000");
+         b.remark = big.left(200);
+         const bo::BatchResult r = bo::IssueBatch(conn(), b);
+         return r.cards.isEmpty() ? r.message : QString();
+       },
+       full},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.save(), r.shown);
+    EXPECT_EQ(Count("member"), 1);
+    EXPECT_EQ(Col(rowid, "remark"), "");
+  }
+}
+
 }  // namespace shop::test

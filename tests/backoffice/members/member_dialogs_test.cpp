@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -295,6 +296,7 @@ TEST_P(QrSaveTable, SavesInTheFormatOfTheExtension) {
   const QString path = shop.file(QString::fromUtf8(GetParam().file));
   prompter.answerPath(path);
   Click(f.get(), "saveQrBtn");
+  EXPECT_EQ(prompter.lastText(), "已导出到 " + QDir::toNativeSeparators(path));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.read(4).startsWith(GetParam().magic));

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "backoffice/messaging/sms_bulk_dialog.h"
+#include "backoffice/messaging/sms_member_list.h"
 #include "common/core/db/connection.h"
 #include "tests/support/backoffice/bo_fixture.h"
 
@@ -85,7 +86,8 @@ class SmsFormTest : public BoTest {
     dm->state().ShopName = "小店";
     dm->state().IsOnline = true;
     form = std::make_unique<bo::TFrmSms>(*dm);
-    EXPECT_TRUE(WaitFor([&] { return form->smsRemain() == remain; }));
+    if (!waitOnOpen) return *form;
+    EXPECT_TRUE(WaitFor([&] { return form->smsRemain() == remain && !form->membersReading(); }));
     return *form;
   }
   template <typename T>
@@ -104,7 +106,23 @@ class SmsFormTest : public BoTest {
 
   FakeWebApi api;
   std::unique_ptr<bo::TFrmSms> form;
+  bool waitOnOpen = true;
 };
+
+TEST_F(SmsFormTest, TheMemberListIsReadOffTheWindowsThreadBehindAWait) {
+  shop.conn().exec(
+      "INSERT INTO member (card_id, name, tel, status) VALUES ('C1', '会员', '13812345600', -1)");
+  waitOnOpen = false;
+  open(20);
+  // The read's answer comes through the event loop: until then the tab waits.
+  EXPECT_TRUE(form->membersReading());
+  EXPECT_EQ(find<QLabel>("countLbl")->text(), "正在读取会员，请稍候……");
+  EXPECT_FALSE(find<QPushButton>("memSendBtn")->isEnabled());
+  ASSERT_TRUE(WaitFor([this] { return !form->membersReading(); }));
+  EXPECT_EQ(form->findChild<bo::MemberPickPanel*>()->list().rowCount(), 1);
+  EXPECT_EQ(find<QLabel>("countLbl")->text(), "共:0");
+  EXPECT_TRUE(find<QPushButton>("memSendBtn")->isEnabled());
+}
 
 TEST_F(SmsFormTest, AccountTextAndTwoPlaceholdersGiveTwoRowsAndFiveValues) {
   open(20);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,8 +37,12 @@ class WeChatFormTest : public BoTest {
     dm->state().ShopName = "小店";
     dm->state().IsOnline = online;
     form = std::make_unique<bo::TFrmWebChat>(*dm, [this](const QString& u) { opened << u; });
+    if (waitOnOpen) {
+      EXPECT_TRUE(WaitFor([this] { return !form->membersReading(); }));
+    }
     return *form;
   }
+  QString countText() { return find<QLabel>("countLbl")->text(); }
   template <typename T>
   T* find(const char* name) {
     T* t = form->findChild<T*>(QLatin1String(name));
@@ -48,6 +53,7 @@ class WeChatFormTest : public BoTest {
 
   std::unique_ptr<bo::TFrmWebChat> form;
   QStringList opened;
+  bool waitOnOpen = true;
 };
 
 TEST_F(WeChatFormTest, NoBoundMembersShowTheRedNotice) {
@@ -57,6 +63,27 @@ TEST_F(WeChatFormTest, NoBoundMembersShowTheRedNotice) {
   EXPECT_TRUE(count->styleSheet().contains("red"));
   EXPECT_EQ(find<QLabel>("accountLbl")->text(),
             "店铺ID:S9\n店铺名称:小店\n微信已发送条数:xxx条\n微信剩余条数:xxx条");
+}
+
+TEST_F(WeChatFormTest, TheMemberListIsReadOffTheWindowsThreadBehindAWait) {
+  addMembers();
+  waitOnOpen = false;
+  open();
+  // The read's answer comes through the event loop: until then the tab waits.
+  EXPECT_TRUE(form->membersReading());
+  EXPECT_EQ(countText(), "正在读取会员，请稍候……");
+  EXPECT_FALSE(find<QPushButton>("memSendBtn")->isEnabled());
+  EXPECT_FALSE(find<QCheckBox>("selectAllCbx")->isEnabled());
+  ASSERT_TRUE(WaitFor([this] { return !form->membersReading(); }));
+  EXPECT_EQ(form->findChild<bo::MemberPickPanel*>()->list().rowCount(), 3);
+  EXPECT_EQ(countText(), "共:0");
+  EXPECT_TRUE(find<QPushButton>("memSendBtn")->isEnabled());
+  // A list that does not read says why, never the red "none bound".
+  shop.conn().exec("DROP TABLE member");
+  form.reset();
+  open();
+  ASSERT_TRUE(WaitFor([this] { return !form->membersReading(); }));
+  EXPECT_TRUE(countText().startsWith("会员读取失败：")) << countText().toStdString();
 }
 
 TEST_F(WeChatFormTest, ListsBoundMembersWithTheirNickname) {

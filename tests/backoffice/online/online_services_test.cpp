@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,7 +254,8 @@ TEST_F(OnlineTest, MemberQrFetchedSavedAndKeptOnceItExists) {
   // 二维码另存为 writes the format the name says.
   prompter.answerPath(shop.file("copy.bmp"));
   page.bsSkinButton20Click();
-  EXPECT_EQ(prompter.lastText(), "保存成功!");
+  EXPECT_EQ(prompter.lastText(), "保存成功!\n已导出到 " + QDir::toNativeSeparators(shop.file("copy.bmp")));
+  EXPECT_EQ(prompter.last().buttons, QStringList({"打开图片", "打开文件夹", "关闭"}));
   EXPECT_TRUE(shop.readFile("copy.bmp").startsWith("BM"));
   prompter.answerPath(shop.file("copy.jpg"));
   page.bsSkinButton20Click();

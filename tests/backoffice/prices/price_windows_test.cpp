@@ -276,35 +276,55 @@ TEST_F(PromotionPageTest, ConversionAsksNamingTheCardsAndTheStoredValue) {
   EXPECT_EQ(prompter.lastText(), "没有会员卡的可用积分达到100，未兑换");
 }
 
-TEST_F(PromotionPageTest, ConversionTakesTheWholePartOrRefusesAndCountsTheCards) {
+TEST_F(PromotionPageTest, ConversionRefusesWhatSaveRefusesInTheSameWords) {
   shop.conn().exec(
       "INSERT INTO member (card_id, addup, exchange, balance) VALUES ('8001', 250, 0, 0), "
       "('8002', 99, 0, 5), ('8003', 120, 10, 0)");
+  const std::string members = "0,0;0,5;10,0;";
   bo::TcuxiaoPage& p = page();
+  Find<QCheckBox>(p, "jf2rechargeCheck")->setChecked(true);
   auto* box = Find<QLineEdit>(p, "jfEdit");
+  const char* notWhole = "兑换所需的积分须为整数!";
+  const char* nothingToConvertAt = "兑换1元所需的积分须为大于0的整数，请重新填写";
   struct Row {
     const char* name;
     const char* text;
+    bool byKeys;           // typed; else pasted (the box takes only digits and "." from keys)
+    const char* saveSays;  // nullptr: saved
+    const char* convertSays;
   };
   for (const Row& r :
-       {Row{"letters", "abc"}, Row{"empty", ""}, Row{"no whole part", "0.5"}, Row{"negative", "-3"}}) {
-    box->setText(QString::fromUtf8(r.text));
-    p.convertBtnClick();
-    EXPECT_EQ(prompter.lastText(), "兑换1元所需的积分须为大于0的整数，请重新填写") << r.name;
-    EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "0,0;0,5;10,0;") << r.name;
+       {Row{"a fraction", "100.5", true, notWhole, notWhole},
+        Row{"no whole part", "0.5", true, notWhole, notWhole},
+        Row{"letters", "abc", false, notWhole, notWhole}, Row{"negative", "-3", false, notWhole, notWhole},
+        // Saved (no conversion offered), but nothing converts at it.
+        Row{"empty", "", true, nullptr, nothingToConvertAt},
+        Row{"zero", "0", true, nullptr, nothingToConvertAt}}) {
+    box->clear();
+    box->setFocus();
+    if (r.byKeys)
+      QTest::keyClicks(box, r.text);
+    else
+      box->setText(QString::fromUtf8(r.text));
+    ASSERT_EQ(box->text(), QString::fromUtf8(r.text)) << r.name;
+    const std::string stored = rows("SELECT ifnull(jf, '-') FROM setting");
+    Find<QPushButton>(p, "saveBtn")->click();
+    if (r.saveSays) {
+      EXPECT_EQ(prompter.last().kind, ui::BoxKind::Warning) << r.name;
+      EXPECT_EQ(prompter.lastText(), r.saveSays) << r.name;
+      EXPECT_EQ(rows("SELECT ifnull(jf, '-') FROM setting"), stored) << r.name;
+    } else {
+      EXPECT_EQ(prompter.lastText(), "保存成功，收银台需要下一次启动才能应用本次改动。") << r.name;
+    }
+    box->setText(QString::fromUtf8(r.text));  // the save shows the row as stored
+    Find<QPushButton>(p, "convertBtn")->click();
+    EXPECT_EQ(prompter.count(ui::BoxKind::Question), 0) << r.name;
+    EXPECT_EQ(prompter.last().kind, ui::BoxKind::Warning) << r.name;
+    EXPECT_EQ(prompter.lastText(), r.convertSays) << r.name;
+    EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), members) << r.name;
+    EXPECT_TRUE(box->hasFocus()) << r.name;
+    prompter.clear();
   }
-  // Typed by keys the point stays: "100.5" is 100 points per yuan, and the question says so.
-  box->clear();
-  box->setFocus();
-  QTest::keyClicks(box, "100.5");
-  EXPECT_EQ(box->text(), "100.5");
-  prompter.answerYes();
-  p.convertBtnClick();
-  EXPECT_TRUE(prompter.boxes()
-                  .at(prompter.boxes().size() - 2)
-                  .text.startsWith("将按每100个积分兑换1元，把2张会员卡"));
-  EXPECT_EQ(prompter.lastText(), "积分已兑换成会员卡余额，共兑换2张会员卡");
-  EXPECT_EQ(rows("SELECT exchange, balance FROM member ORDER BY card_id"), "200,2;0,5;110,1;");
   box->setText("1000");
   p.convertBtnClick();
   EXPECT_EQ(prompter.lastText(), "没有会员卡的可用积分达到1000，未兑换");

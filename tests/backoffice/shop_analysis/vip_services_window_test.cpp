@@ -289,7 +289,7 @@ TEST_F(ZengzhiTest, HealthCheckStepsPausesAndViews) {
 
   window(3, o);
   EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业0天");
-  EXPECT_EQ(find<QLabel>("newMemberLbl")->text(), "本月新增会员0位，累计消费0。");
+  EXPECT_EQ(find<QLabel>("newMemberLbl")->text(), "本月新增会员0位，累计消费0.00。");
   EXPECT_FALSE(find<QPushButton>("optimizeBtn")->isEnabled());
   click("startBtn");
   auto* page = find<bo::TzengzhiHealthPage>("tijianSheet");
@@ -304,8 +304,8 @@ TEST_F(ZengzhiTest, HealthCheckStepsPausesAndViews) {
   EXPECT_EQ(find<QLabel>("goods10Lbl")->text(), "其中，13种销量低于10：");
   EXPECT_EQ(find<QLabel>("memberLbl")->text(), "会员总数1。");
   EXPECT_EQ(find<QLabel>("member100Lbl")->text(), "其中，1位消费金额低于100：");
-  EXPECT_EQ(find<QLabel>("newMemberLbl")->text(), "本月新增会员1位,累计消费0。");
-  EXPECT_EQ(find<QLabel>("totalLbl")->text(), "累计销售额108。");
+  EXPECT_EQ(find<QLabel>("newMemberLbl")->text(), "本月新增会员1位,累计消费0.00。");
+  EXPECT_EQ(find<QLabel>("totalLbl")->text(), "累计销售额108.00。");
   EXPECT_EQ(find<QGroupBox>("salePanel")->title(), "销售（含办卡、充值）");
   // January of last year to January: 13 months.
   EXPECT_EQ(find<QLabel>("monthAvgLbl")->text(), "月均销售额8.31。");
@@ -464,7 +464,7 @@ TEST_F(HealthCheckWhileHeld, TheWindowKeepsItsEventsAndTheResultLandsInIt) {
   letGo();
   ASSERT_TRUE(WaitFor([&] { return !page->running(); }, 60000));
   EXPECT_EQ(find<QLabel>("dayLbl")->text(), "已营业9天");
-  EXPECT_EQ(find<QLabel>("totalLbl")->text(), "累计销售额108。");
+  EXPECT_EQ(find<QLabel>("totalLbl")->text(), "累计销售额108.00。");
 }
 
 // 查看 totals every member's orders before its first row: the list is read

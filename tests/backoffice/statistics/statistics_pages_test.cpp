@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTest>
 #include <QTimer>
@@ -152,7 +153,7 @@ TEST_F(PagesTest, MonthPageBothGridsAndReports) {
   auto* classes = find<ui::DataGrid>(page, "leibiegrid");
   EXPECT_EQ(days->footerText(1), "￥110.00");
   EXPECT_EQ(classes->footerText(2), "￥120.00");  // the card fee counts as unclassified
-  EXPECT_EQ(classes->footerText(1), "12.0");
+  EXPECT_EQ(classes->footerText(1), "12");
   // The two groups side by side on different bases: the one with the card fee says so.
   EXPECT_EQ(find<QGroupBox>(page, "dayGroup")->title(), "按日期统计");
   EXPECT_EQ(find<QGroupBox>(page, "classGroup")->title(), "按类别统计（含办卡、充值）");
@@ -366,6 +367,79 @@ TEST_F(PagesTest, NoUsageReportWithoutAShopId) {
   form.Timer4Timer();
   WaitForTasks(10000);
   EXPECT_TRUE(api.requestsTo(bo::kUsageReportPath).empty());
+}
+
+// The figure of a cell or footer text without its sign, "￥" or "%"; empty
+// when the text is no number (names, dates, "合计:").
+QString FigureOf(QString t) {
+  if (t.startsWith(u'-')) t.remove(0, 1);
+  if (t.startsWith(u'￥')) t.remove(0, 1);
+  if (t.endsWith(u'%')) t.chop(1);
+  static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d+)?$"));
+  return number.match(t).hasMatch() ? t : QString();
+}
+int DecimalsOf(const QString& figure) {
+  const qsizetype dot = figure.indexOf(u'.');
+  return dot < 0 ? 0 : static_cast<int>(figure.size() - dot - 1);
+}
+
+// Each column keeps one number format, its footer included: money with two
+// decimals throughout ("216.80", never "216.8" beside it), counts in their
+// shortest text ("281", never "281.0").
+TEST_F(PagesTest, EveryColumnKeepsOneNumberFormatFooterIncluded) {
+  auto& c = shop.conn();
+  const int64_t rice = AddGoods(
+      c,
+      {.barcode = "R1", .name = "散米", .price = 4.6, .costprice = 3.1, .className = "粮油", .amount = 7.5});
+  AddGoods(c,
+           {.barcode = "T2", .name = "散茶", .price = 8, .costprice = 5, .className = "饮料", .amount = 0.5});
+  // Halves that add up to whole totals: "13", "10", never "13.0".
+  AddOrder(c, {.orderId = "60310130000",
+               .date = "2026-03-10 13:00:00",
+               .seller = "管理员",
+               .totalCost = 4.65,
+               .lines = {{rice, "R1", 1.5, 6.9}}});
+  AddOrder(c, {.orderId = "60310140000",
+               .date = "2026-03-10 14:00:00",
+               .seller = "管理员",
+               .totalCost = 1.55,
+               .lines = {{rice, "R1", 0.5, 2.3}}});
+  int columnsSeen = 0;
+  for (const char* name :
+       {"ritongjisheet", "yuetongjiSheet", "niantongjiSheet", "kucunSheet", "tichengsheet", "financesheet"}) {
+    QWidget* page = show(name);
+    for (ui::DataGrid* grid : page->findChildren<ui::DataGrid*>()) {
+      QAbstractItemModel* m = grid->model();
+      if (!m || m->rowCount() == 0) continue;
+      for (int col = 0; col < m->columnCount(); ++col) {
+        QStringList texts;
+        for (int r = 0; r < m->rowCount(); ++r) texts << cellText(grid, r, col);
+        texts << grid->footerText(col);
+        QStringList figures;
+        for (const QString& t : texts)
+          if (const QString f = FigureOf(t); !f.isEmpty()) figures << f;
+        if (figures.isEmpty()) continue;
+        ++columnsSeen;
+        const QString where = QStringLiteral("%1 %2 column %3: %4")
+                                  .arg(QLatin1String(name), grid->objectName())
+                                  .arg(col)
+                                  .arg(texts.join(u' '));
+        bool money = false;
+        for (const QString& f : figures) {
+          const int d = DecimalsOf(f);
+          // A zero at the end is there only to make up two decimals.
+          if (d > 0 && f.endsWith(u'0')) {
+            EXPECT_EQ(d, 2) << where.toStdString();
+            money = true;
+          }
+        }
+        if (money) {
+          for (const QString& f : figures) EXPECT_EQ(DecimalsOf(f), 2) << where.toStdString();
+        }
+      }
+    }
+  }
+  EXPECT_GE(columnsSeen, 12);
 }
 
 }  // namespace

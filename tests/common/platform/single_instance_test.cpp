@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "tests/support/core/env_guard.h"
@@ -67,12 +68,20 @@ TEST(SingleInstanceLock, UnusableFolderIsNotMistakenForARunningTill) {
   EXPECT_FALSE(lock.otherInstanceRunning());
 }
 
-TEST(SingleInstanceLock, DefaultPathIsTheUsersRuntimeFolderElseTempWithUid) {
-  QTemporaryDir runtime;
+// Wherever the environment says the runtime and temp folders are, a till
+// started without them meets the lock of one started with them.
+TEST(SingleInstanceLock, TheLockIsTheProgramFoldersWhateverTheEnvironmentSays) {
+  QTemporaryDir program, runtime, temp;
+  const std::string folder = program.path().toStdString();
   test::EnvGuard env;
   env.set("XDG_RUNTIME_DIR", runtime.path().toStdString());
-  EXPECT_EQ(SingleInstanceLock::DefaultPath(), runtime.path().toStdString() + "/OnlyOneTlw.lock");
+  SingleInstanceLock first(folder + "/");
+  ASSERT_TRUE(first.acquired());
+  EXPECT_EQ(first.path(), folder + "/OnlyOneTlw.lock");
   env.unset("XDG_RUNTIME_DIR");
-  const std::string fallback = SingleInstanceLock::DefaultPath();
-  EXPECT_TRUE(fallback.ends_with("/OnlyOneTlw-" + std::to_string(getuid()) + ".lock")) << fallback;
+  env.set("TMPDIR", temp.path().toStdString());
+  SingleInstanceLock second(folder);
+  EXPECT_TRUE(second.otherInstanceRunning());
+  EXPECT_TRUE(QDir(runtime.path()).isEmpty());
+  EXPECT_TRUE(QDir(temp.path()).isEmpty());
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,11 +176,34 @@ TEST(ReportPreviewTest, ThePdfTakesEveryPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.findChild<QPushButton*>("pdfBtn")->isEnabled(); }, 20000));
   EXPECT_EQ(PdfPageCount(dir.filePath("long.pdf")), preview.pageCount());
   EXPECT_EQ(prompter.count(ui::BoxKind::Error), 0);
+  // Done, and where: in a box and on the bar, which no longer just clears.
+  const QString done = "已导出到 " + QDir::toNativeSeparators(dir.filePath("long.pdf"));
+  EXPECT_EQ(prompter.lastText(), done);
+  EXPECT_EQ(prompter.last().buttons, QStringList({"打开PDF文件", "打开文件夹", "关闭"}));
+  EXPECT_EQ(preview.findChild<QLabel*>("layoutLbl")->text(), done);
   // An unwritable place says so.
   prompter.answerPath(dir.filePath("no/such/folder/long.pdf"));
   preview.pdfClick();
   ASSERT_TRUE(QTest::qWaitFor([&] { return preview.findChild<QPushButton*>("pdfBtn")->isEnabled(); }, 20000));
   EXPECT_TRUE(prompter.lastText().contains("无法写入")) << prompter.lastText().toStdString();
+}
+
+// "打印到文件" of the print dialog is an export like the PDF: it says where it went.
+TEST(ReportPreviewTest, APrintToAFileSaysWhereItWent) {
+  ScriptedPrompter prompter;
+  QTemporaryDir dir;
+  ReportPreview preview(Long(), Rows(40, nullptr));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview.laidOut(); }));
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(dir.filePath("printed.pdf"));
+  preview.printTo(printer);
+  EXPECT_EQ(preview.findChild<QLabel*>("layoutLbl")->text(), "正在打印到文件……");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return preview.findChild<QPushButton*>("printBtn")->isEnabled(); }, 20000));
+  EXPECT_EQ(PdfPageCount(dir.filePath("printed.pdf")), preview.pageCount());
+  EXPECT_EQ(prompter.lastText(), "已导出到 " + QDir::toNativeSeparators(dir.filePath("printed.pdf")));
+  EXPECT_EQ(prompter.count(ui::BoxKind::Error), 0);
 }
 
 TEST(ReportPreviewTest, AClosedPreviewStopsItsLayout) {

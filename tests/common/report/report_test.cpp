@@ -67,7 +67,11 @@ TEST(ReportTemplate, ReaderTable) {
        "未知的带区类型", 2},
       {"data band without dataset", "<report>\n<band type=\"masterData\" height=\"5\"/>\n</report>", false,
        "dataset", 2},
-      {"broken XML", "<report>\n<band type=\"title\" height=\"5\">\n</report>", false, "XML", 3},
+      // Qt's English words stay in the log; the user reads ours.
+      {"broken XML", "<report>\n<band type=\"title\" height=\"5\">\n</report>", false,
+       "报表模板 dayReport.xrpt 第 3 行：文件格式已损坏（标记不成对，或含有不允许的字符）", 3},
+      {"cut short", "<report>\n<band type=\"title\" height=\"5\">\n", false,
+       "报表模板 dayReport.xrpt 第 3 行：文件不完整，内容在结尾之前就中断了", 3},
       {"bad number", "<report>\n<band type=\"title\" height=\"abc\"/>\n</report>", false, "abc", 2},
       {"missing file", "", false, "文件不存在", 0},
   };
@@ -154,6 +158,13 @@ TEST(ReportFormat, Table) {
       {"2026-03-10 09:05:00", "yyyy年MM月", "2026年03月"},
       {"abc", "￥0.00", "abc"},
       {QVariant::fromValue(Money::FromYuan(5)), "", "5.00"},
+      // Up to two decimals, none where there are none: a count reads "281", never "281.0".
+      {281.0, "0.##", "281"},
+      {85.714285, "0.##", "85.71"},
+      {1.5, "0.##", "1.5"},
+      {-0.004, "0.##", "0"},
+      {12.0, "0.0#", "12.0"},
+      {12.345, "0.0#", "12.35"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -236,10 +247,11 @@ TEST(ShippedTemplates, DayReportListsEachOrdersLinesUnderIt) {
   const qsizetype order = first.indexOf("60310100000");
   ASSERT_GE(order, 0);
   EXPECT_EQ(first[order + 3], "小王");  // Sales_name
+  // The lines under their own headings; discounts as the percent they are.
   EXPECT_EQ(first.mid(order + 7, 7),
-            QStringList({"T1", "红茶", "500ml", "1", "￥10.00", "100.00", "￥10.00"}));
-  EXPECT_EQ(first.mid(order + 14, 7),
-            QStringList({"T1", "红茶", "500ml", "2", "￥10.00", "90.00", "￥18.00"}));
+            QStringList({"条码", "商品名称", "规格", "数量", "单价", "折扣%", "小计"}));
+  EXPECT_EQ(first.mid(order + 14, 7), QStringList({"T1", "红茶", "500ml", "1", "￥10.00", "100", "￥10.00"}));
+  EXPECT_EQ(first.mid(order + 21, 7), QStringList({"T1", "红茶", "500ml", "2", "￥10.00", "90", "￥18.00"}));
   EXPECT_TRUE(r.doc->pages.back().texts().contains("合计："));
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
@@ -98,19 +99,32 @@ TEST_F(GridExportTest, UnwritablePathShowsAnErrorAndOffersNothing) {
   bool opened = false;
   EXPECT_FALSE(ui::ExportGridToExcel(grid, {}, [&](const QString&) { opened = true; }));
   EXPECT_EQ(prompter.count(ui::BoxKind::Error), 1);
-  EXPECT_EQ(prompter.count(ui::BoxKind::Question), 0);
+  EXPECT_EQ(prompter.lastText(), "无法写入文件：" + shop.file("no-such-folder/out.xlsx"));
+  EXPECT_EQ(prompter.count(ui::BoxKind::Info), 0);
   EXPECT_FALSE(opened);
 }
 
-TEST_F(GridExportTest, WrittenFileIsOfferedAndOpened) {
-  ScriptedPrompter prompter;
-  prompter.answerPath(shop.file("out")).answerYes();
-  QString opened;
-  EXPECT_TRUE(ui::ExportGridToExcel(grid, {}, [&](const QString& p) { opened = p; }));
-  EXPECT_EQ(prompter.boxes()[0].detail, QStringLiteral("Excel电子表格 (*.xlsx)"));
-  EXPECT_EQ(prompter.lastText(), QStringLiteral("数据已成功导出，是否打开Excel文件？"));
-  EXPECT_EQ(opened, shop.file("out.xlsx"));
-  EXPECT_TRUE(QFile::exists(opened));
+TEST_F(GridExportTest, TheWrittenFileIsNamedWithItsFolderAndFileToOpen) {
+  struct Row {
+    const char* name;
+    const char* button;  // nullptr: the box is closed
+    QString opens;       // what the chosen button opens
+  };
+  for (const Row& r : {Row{"the file", "打开Excel文件", shop.file("out.xlsx")},
+                       Row{"its folder", "打开文件夹", QFileInfo(shop.file("out.xlsx")).absolutePath()},
+                       Row{"closed", nullptr, {}}}) {
+    ScriptedPrompter prompter;
+    prompter.answerPath(shop.file("out"));
+    if (r.button) prompter.answerButton(QString::fromUtf8(r.button));
+    QString opened;
+    EXPECT_TRUE(ui::ExportGridToExcel(grid, {}, [&](const QString& p) { opened = p; })) << r.name;
+    EXPECT_EQ(prompter.boxes()[0].detail, QStringLiteral("Excel电子表格 (*.xlsx)")) << r.name;
+    EXPECT_EQ(prompter.last().kind, ui::BoxKind::Info) << r.name;
+    EXPECT_EQ(prompter.lastText(), "已导出到 " + QDir::toNativeSeparators(shop.file("out.xlsx"))) << r.name;
+    EXPECT_EQ(prompter.last().buttons, QStringList({"打开Excel文件", "打开文件夹", "关闭"})) << r.name;
+    EXPECT_EQ(opened, r.opens) << r.name;
+    EXPECT_TRUE(QFile::exists(shop.file("out.xlsx"))) << r.name;
+  }
 }
 
 }  // namespace

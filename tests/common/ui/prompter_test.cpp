@@ -4,12 +4,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "tests/support/scripted_prompter.h"
 
@@ -166,6 +172,44 @@ TEST_F(QtPrompterTest, AfterABoxItsDialogTakesTheKeysAgain) {
   QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// Qt's own file dialog: the size and date of every file read whole in their
+// columns ("2026/1…" and "66.…KiB" were cut), the name taking the rest.
+TEST(FileDialogColumnsTest, SizeAndDateColumnsHoldTheirTexts) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const auto& [name, bytes] : {std::pair("销售月报表.pdf", 68000),
+                                    std::pair("商品.xlsx", 1023 * 1024 + 1000), std::pair("a.txt", 5)}) {
+    QFile f(dir.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(bytes));
+    f.close();
+    // A two-digit month and day, the widest date.
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime(QDate(2025, 12, 28), QTime(23, 58)), QFileDevice::FileModificationTime));
+    f.close();
+  }
+  QFileDialog dlg(nullptr, QStringLiteral("导出"), dir.path());
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setViewMode(QFileDialog::Detail);
+  FitFileDialogColumns(dlg);
+  dlg.show();
+  auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_GE(dlg.width(), 820);
+  const QModelIndex root = list->rootIndex();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(root) == 3; }));
+  QTest::qWait(50);  // sizes and dates come in after the names
+  const QFontMetrics fm(list->font());
+  for (int r = 0; r < 3; ++r) {
+    for (const int col : {1, 2, 3}) {
+      const QString text = list->model()->index(r, col, root).data().toString();
+      EXPECT_LT(fm.horizontalAdvance(text) + 8, list->header()->sectionSize(col)) << text.toStdString();
+    }
+  }
+  EXPECT_GT(list->header()->sectionSize(0), list->header()->sectionSize(3));
 }
 
 }  // namespace

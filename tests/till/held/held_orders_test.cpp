@@ -554,7 +554,9 @@ TEST_F(HeldFolder, AnIndexBeyondItsBoundsIsRefused) {
   EXPECT_FALSE(full.ok);
   EXPECT_EQ(full.message, kHeldIndexFull);
   EXPECT_EQ(read(kHeldIndexName), IndexOf(kHeldIndexMaxItems, small));
-  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  // No lines file: only the index and the lock beside it.
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{kHeldIndexName, kHeldIndexName + ".lock"}));
 }
 
 namespace {
@@ -590,8 +592,9 @@ TEST_F(HeldFolder, ACrashesLitterIsClearedAndNothingElse) {
   const std::string readable = HeldLinesBytes({Line("B", 1, 2)}, {});
   const File files[] = {
       {"60302110001.txt", QByteArray::fromStdString(readable), false,
-       true},                                              // a hold killed before its entry
-      {"60302110002.txt", "not held lines", false, true},  // unreadable: said
+       true},                                                               // a hold killed before its entry
+      {"60302110002.txt", "not held lines", false, false},                  // not held lines: kept
+      {"13800138000.txt", "13800138000\r\n13911112222\r\n", false, false},  // the owner's phone list
       {"60302110003.txt", QByteArray::fromStdString(readable), true, false},  // another till's hold under way
       {".hlist.xml.0a1b2c3d.tmp", "<hlist>", false, true},
       {".60302110004.txt.deadbeef.tmp", "{", false, true},
@@ -622,9 +625,11 @@ TEST_F(HeldFolder, ACrashesLitterIsClearedAndNothingElse) {
   EXPECT_TRUE(QFileInfo::exists(folder() + "sub/60302110006.txt"));
   EXPECT_TRUE(QFileInfo(folder() + "60302110007.txt").isSymLink());
   EXPECT_TRUE(QFileInfo::exists(outsideFile));
-  EXPECT_EQ(litter.removed.size(), 4);
-  EXPECT_EQ(litter.unreadable, QStringList{"60302110002.txt"});
-  EXPECT_EQ(HeldLitterNotice(litter), "已删除无法读取且不在挂单列表中的挂单文件：60302110002.txt");
+  EXPECT_EQ(litter.removed.size(), 3);
+  QStringList notHeldLines = litter.kept;
+  notHeldLines.sort();
+  EXPECT_EQ(notHeldLines, (QStringList{"13800138000.txt", "60302110002.txt"}));
+  EXPECT_EQ(read("13800138000.txt"), "13800138000\r\n13911112222\r\n");
   // What was held is still there to be taken back.
   EXPECT_TRUE(TakeHeldSale(folder(), kept).ok);
   QFile::remove(folder() + "60302110007.txt");
@@ -640,5 +645,5 @@ TEST_F(HeldFolder, WithAnIndexThatDoesNotReadNoLinesFileIsAnOrphan) {
   const HeldLitter litter = RemoveHeldLitter(folder(), now);
   EXPECT_EQ(litter.removed, QStringList{".hlist.xml.0a1b2c3d.tmp"});
   EXPECT_TRUE(QFileInfo::exists(HeldLinesPath(folder(), no)));
-  EXPECT_TRUE(HeldLitterNotice(litter).isEmpty());
+  EXPECT_TRUE(litter.kept.isEmpty());
 }

@@ -163,9 +163,9 @@ TEST(TillOpen, AFolderThatCannotBeWrittenSaysSoAndWritesNothing) {
   }
 }
 
-// The till's start clears what a crash left of held sales, and says so only
-// for a file it could not read.
-TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
+// The till's start clears what a crash left of held sales without a word,
+// and keeps a file named like held lines that is not held lines.
+TEST(TillOpen, TheStartClearsAHeldSalesLitterAndKeepsAFileThatIsNotHeldLines) {
   const QDateTime now(QDate(2026, 3, 2), QTime(12, 0));
   shop::test::FixedClock clock(now);
   for (const bool unreadable : {false, true}) {
@@ -183,14 +183,12 @@ TEST(TillOpen, TheStartClearsAHeldSalesLitterAndNamesOnlyAnUnreadableFile) {
     bool loginShown = false;
     auto r = StartTill({shop.dir(), lockDir.path().toStdString(), [&](TDM&) { return loginShown = true; }});
     EXPECT_TRUE(loginShown);
-    EXPECT_FALSE(QFile::exists(shop.file("60302110001.txt")));
-    EXPECT_FALSE(QFile::exists(shop.file(".hlist.xml.0a1b2c3d.tmp")));
+    EXPECT_EQ(QFile::exists(shop.file("60302110001.txt")), unreadable);
     if (unreadable) {
-      ASSERT_EQ(p.count(), 1);
-      EXPECT_EQ(p.lastText(), "已删除无法读取且不在挂单列表中的挂单文件：60302110001.txt");
-    } else {
-      EXPECT_EQ(p.count(), 0);
+      EXPECT_EQ(shop.readFile("60302110001.txt"), "x");
     }
+    EXPECT_FALSE(QFile::exists(shop.file(".hlist.xml.0a1b2c3d.tmp")));
+    EXPECT_EQ(p.count(), 0);
   }
 }
 
@@ -221,7 +219,7 @@ TEST(TillOpen, AHandRestoredBackupOpensAsItIsAndTheOwnerHearsOfTheLogSetAside) {
     c->exec("INSERT INTO goodschange (remark) VALUES ('备份前')");
     ASSERT_EQ(db::CopyDatabase(*c, backup), "");
   }
-  shop::test::CrashAfterCommits(shop.dbPath(), {.commits = 6});
+  ::shop::test::CrashAfterCommits(shop.dbPath(), {.commits = 6});
   std::filesystem::copy_file(backup, shop.dbPath(), std::filesystem::copy_options::overwrite_existing);
   QTemporaryDir lockDir;
   ScriptedPrompter p;
@@ -240,5 +238,5 @@ TEST(TillOpen, AHandRestoredBackupOpensAsItIsAndTheOwnerHearsOfTheLogSetAside) {
   EXPECT_TRUE(shownBeforeLogin.contains(QStringLiteral("例如从备份复制过来的")))
       << shownBeforeLogin.toStdString();
   EXPECT_EQ(crashedRows, 0);
-  EXPECT_EQ(shop::test::IntegrityCheck(shop.dbPath()), "ok");
+  EXPECT_EQ(::shop::test::IntegrityCheck(shop.dbPath()), "ok");
 }

@@ -15,6 +15,7 @@
 #include "common/core/text/password.h"
 #include "common/core/text/scrambler.h"
 #include "platform/single_instance.h"
+#include "tests/support/core/env_guard.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/scripted_prompter.h"
 
@@ -66,6 +67,25 @@ TEST(TillStartup, SecondTillIsRefused) {
   EXPECT_EQ(p.last().caption, "提示");
   EXPECT_EQ(p.lastText(), "已有前台在运行!");
   EXPECT_FALSE(loginShown);
+}
+
+// One till per program folder, however it was started: one without
+// XDG_RUNTIME_DIR beside one with it is refused; a till of another folder starts.
+TEST(TillStartup, ASecondTillOfTheFolderIsRefusedWhateverItsRuntimeFolder) {
+  TempShop shop, otherShop;
+  QTemporaryDir runtime;
+  shop::test::EnvGuard env;
+  env.set("XDG_RUNTIME_DIR", runtime.path().toStdString());
+  ScriptedPrompter p;
+  const auto login = [](TDM& dm) { return dm.state().IsLoggedIn = true; };
+  auto first = StartTill({shop.dir(), {}, login});
+  ASSERT_EQ(first.kind, StartupResult::LoggedIn);
+  env.unset("XDG_RUNTIME_DIR");
+  auto second = StartTill({shop.dir(), {}, login});
+  EXPECT_EQ(second.kind, StartupResult::AlreadyRunning);
+  EXPECT_EQ(p.lastText(), "已有前台在运行!");
+  auto elsewhere = StartTill({otherShop.dir(), {}, login});
+  EXPECT_EQ(elsewhere.kind, StartupResult::LoggedIn);
 }
 
 TEST(TillStartup, PassedLoginUpgradesAnOldFile) {
