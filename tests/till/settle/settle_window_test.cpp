@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "cashier/settle/order_upload.h"
+#include "cashier/settle/pay_wait_dialog.h"
 #include "cashier/settle/settle_steps.h"
 #include "common/core/db/connection.h"
 #include "common/core/net/request_form.h"
