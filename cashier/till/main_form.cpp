@@ -162,21 +162,13 @@ void TmainForm::FormCreate() {
 
   QDir().mkpath(st.AppPath + QStringLiteral("qrcode"));
 
-  st.ShopID = settings_.sid;
+  ShareWithTillState(st, settings_);
   online_->startCheck();
   terminal_->readPrinters();
 
   setWindowTitle(TillWindowTitle(settings_, st.ShopID));
   shopTitleLbl->setText(windowTitle());
   status1->setText(QStringLiteral("提示：请使用键盘操作"));
-  st.PrintTitle = settings_.printTitle;
-  st.WelcomeText = settings_.welcomeText;
-  st.MinDiscount = settings_.sale.minDiscount;
-  st.DiscountPolicyOn = settings_.sale.discountPolicyOn;
-  st.AllDiscountOn = settings_.sale.allDiscountOn;
-  st.AllDiscountRate = settings_.sale.allDiscountRate;
-  st.DiscountOnDiscount = settings_.sale.discountOnDiscount;
-  st.CurrencySymbol = QString::fromStdString(settings_.sale.currencySymbol);
   RepairAddRate(dm_.conn());
 
   setSaleColumnCaptions();
