@@ -211,12 +211,8 @@ void TmainForm::Timer1Timer() {
 
 void TmainForm::Timer3Timer() {
   Timer3.stop();
-  if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) {
-    ThelpForm form(terminal(), parts_->salePanel->salesBoxEnabled(), this);
-    form.setWindowTitle(QStringLiteral("帮助"));
-    form.exec();
-    parts_->input->ScanAfterWindow(form.scanned());
-  }
+  // Until a first receipt is written (no output.txt), the start opens with the keys' help.
+  if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) HelpBtnClick();
   settle_->ResendOrders();
 }
 
