@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "cashier/settle/order_save.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "common/core/clock.h"
 #include "common/core/db/backup.h"

@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "cashier/settle/till_settle_steps.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/startup/startup.h"
-#include "cashier/startup/tdm.h"
 #include "cashier/till/floating_icon.h"
 #include "cashier/till/main_form.h"
 #include "common/core/background.h"
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     // ends only when the window says so.
     QApplication::setQuitOnLastWindowClosed(false);
     TillWindowOptions options;
-    options.settleSteps = std::make_shared<TillSettleSteps>();
+    options.settle.steps = std::make_shared<TillSettleSteps>();
     auto w = std::make_unique<TmainForm>(dm, std::move(options));
     QObject::connect(w.get(), &TmainForm::closedForGood, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     w->createTopForm();

@@ -7,7 +7,7 @@
 
 #include "cashier/push/push_target.h"
 #include "cashier/sale/sale_engine.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/push_rows.h"

@@ -44,6 +44,7 @@ class TillReceipts : public QObject {
                std::chrono::milliseconds printWait = kPrintAnswerBound, QObject* parent = nullptr);
 
   void setPrinting(Printing p) { printing_ = std::move(p); }
+  const Printing& printing() const { return printing_; }
   // Where the waits are said ("小票尚未打印…"); unset: the status line above.
   void setWaitNote(std::function<void(const QString&)> note) { waitNote_ = std::move(note); }
   // The one line of the till's printer calls (the day summary and the

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cashier/settle/pay_answers.h"
 #include "cashier/shared/shop_settings_loader.h"
 
 class QListWidget;
@@ -17,11 +18,6 @@ namespace shop::till {
 // The entries in their order: WeChat and Alipay payment when on, the bank
 // card always, then the two transfers when on.
 std::vector<std::string> PayModeEntries(const ServiceSwitches& services);
-
-struct PayModeAnswer {
-  bool confirmed = false;  // false: cancelled (Escape or "取消")
-  std::string mode;        // the chosen entry; empty when none was selected
-};
 
 class TFrmPayMode : public QDialog {
   Q_OBJECT

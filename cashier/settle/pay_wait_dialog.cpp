@@ -202,7 +202,7 @@ void TFrmPayWait::ask() {
   if (asking_ || givingUp_ || ended_) return;
   asking_ = true;
   Timer1->stop();
-  const bool keep = options_.askKeepWaiting(this);
+  const bool keep = options_.askKeepWaiting ? options_.askKeepWaiting(this) : RunSelectDialog(this);
   asking_ = false;
   if (ended_) return;
   if (paidWhileAsking_) {

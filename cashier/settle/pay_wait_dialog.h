@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "common/core/net/http.h"
+#include "cashier/settle/pay_answers.h"
 
 class QLabel;
 class QProgressBar;
@@ -43,19 +43,6 @@ bool RunSelectDialog(QWidget* parent);
 
 // The wait's text for the payment that runs.
 QString PayWaitText(const std::string& payMode);
-
-struct PayWaitOptions {
-  std::string PayMode;  // "微信支付" or "支付宝支付"
-  std::string TradeNo;
-  int pollIntervalMs = 10000;
-  // A poll gives up after this long (and never later than http allows).
-  int pollTimeoutMs = 10000;
-  // Giving up waits this long for the last poll.
-  int lastPollMs = 5000;
-  HttpOptions http;
-  // The question after a poll that said "not paid"; true keeps waiting.
-  std::function<bool(QWidget*)> askKeepWaiting = RunSelectDialog;
-};
 
 class TFrmPayWait : public QDialog {
   Q_OBJECT

@@ -4,8 +4,8 @@
 #include "cashier/receipt/settled_sale.h"
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/shared/shop_settings_loader.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/shared/terminal_settings.h"
-#include "cashier/startup/tdm.h"
 #include "common/core/text/qt_text.h"
 #include "common/core/text/sms_log.h"
 

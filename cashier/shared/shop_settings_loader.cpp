@@ -1,5 +1,6 @@
 #include "cashier/shared/shop_settings_loader.h"
 
+#include "cashier/shared/tdm.h"
 #include "cashier/shared/terminal_settings.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
@@ -97,6 +98,18 @@ void ApplyTerminalSettings(TillSettings& sale, const TerminalSettings& t) {
   sale.quzheng = r.quzheng;
   sale.bankCardBoxOn = t.yinlian;
   sale.fuzzySearch = t.mohu;
+}
+
+void ShareWithTillState(TillState& state, const ShopSettings& s) {
+  state.ShopID = s.sid;
+  state.PrintTitle = s.printTitle;
+  state.WelcomeText = s.welcomeText;
+  state.MinDiscount = s.sale.minDiscount;
+  state.DiscountPolicyOn = s.sale.discountPolicyOn;
+  state.AllDiscountOn = s.sale.allDiscountOn;
+  state.AllDiscountRate = s.sale.allDiscountRate;
+  state.DiscountOnDiscount = s.sale.discountOnDiscount;
+  state.CurrencySymbol = QString::fromStdString(s.sale.currencySymbol);
 }
 
 QString TillWindowTitle(const ShopSettings& s, const QString& shopId) {

@@ -16,6 +16,7 @@ class Connection;
 namespace shop::till {
 
 struct TerminalSettings;
+struct TillState;
 
 // The online services of the shop (`services` rows whose isuse is -1).
 struct ServiceSwitches {
@@ -68,6 +69,11 @@ bool RepairAddRate(db::Connection& conn);
 
 // The INI options the sale engine reads.
 void ApplyTerminalSettings(TillSettings& sale, const TerminalSettings& terminal);
+
+// What the till's other windows read of the settings in its state: the
+// shop id, the receipt's title and closing line, the discount rules (with
+// this till's INI part of `sale`) and the currency symbol.
+void ShareWithTillState(TillState& state, const ShopSettings& s);
 
 // The window title: shop name + " [ID:" + shop id + "]".
 QString TillWindowTitle(const ShopSettings& s, const QString& shopId);

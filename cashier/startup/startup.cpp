@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "cashier/held/held_orders.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/login_dialog.h"
 #include "common/core/clock.h"
 #include "common/core/db/connection.h"

@@ -1,11 +1,8 @@
-// The cash drawer (Insert, and after a printed receipt) and the cash box window.
-#include "cashier/cash_box/cash_box_dialog.h"
+// The cash drawer (Insert, and after a printed receipt).
 #include "cashier/receipt/cash_drawer.h"
 #include "cashier/receipt/till_receipts.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
-#include "cashier/till/modal_windows.h"
-#include "cashier/till/till_busy.h"
 
 namespace shop::till {
 
@@ -14,12 +11,6 @@ void TmainForm::OpenCashDrawer(const QString& reason) {
   // After a settle, a till without a printer has said so with the receipt.
   receipts().openDrawer(reason.isEmpty() ? kDrawerKeyReason : reason, dm_.state().CurrentUser,
                         reason.isEmpty());
-}
-
-void TmainForm::cashboxBtnClick() {
-  TillBusy::Scope scope(*busy_);
-  TcashmgrForm form(dm_.conn(), this);
-  RunTillDialog(opts_, form);
 }
 
 }  // namespace shop::till

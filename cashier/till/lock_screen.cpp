@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/till_icons.h"
 
 namespace shop::till {

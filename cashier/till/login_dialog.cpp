@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "common/core/db/conventions.h"
 #include "common/core/settings.h"
 #include "common/ui/guard.h"

@@ -1,68 +1,39 @@
 #include "cashier/till/main_form.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
-#include <QSystemTrayIcon>
-#include <QTableWidget>
+#include <QShowEvent>
 #include <QToolButton>
 
-#include "cashier/notices/sms_dialog.h"
-#include "cashier/notices/sms_send.h"
-#include "cashier/push/push_actions.h"
-#include "cashier/receipt/receipt_text.h"
 #include "cashier/receipt/till_receipts.h"
 #include "cashier/sale/db_pricing_data.h"
 #include "cashier/sale/discount_dialog.h"
-#include "cashier/sale/price_dialog.h"
-#include "cashier/sale/sales_person.h"
 #include "cashier/sale/salesperson_dialog.h"
-#include "cashier/settings/receipt_template_dialog.h"
-#include "cashier/settings/settings_dialog.h"
-#include "cashier/settle/order_upload.h"
-#include "cashier/startup/tdm.h"
-#include "cashier/till/background_window.h"
-#include "cashier/till/floating_icon.h"
+#include "cashier/settle/pay_mode_dialog.h"
+#include "cashier/settle/pay_wait_dialog.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/key_help_dialog.h"
 #include "cashier/till/lock_screen.h"
-#include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
 #include "cashier/till/till_backup.h"
 #include "cashier/till/till_busy.h"
 #include "cashier/till/till_icons.h"
 #include "cashier/till/till_input.h"
-#include "cashier/till/till_keys.h"
 #include "cashier/till/till_parts.h"
-#include "common/core/background.h"
+#include "cashier/till/till_sms.h"
+#include "cashier/till/till_tray.h"
 #include "common/core/clock.h"
-#include "common/core/db/connection.h"
-#include "common/core/db/settings_writes.h"
-#include "common/core/logging.h"
-#include "common/core/net/http.h"
-#include "common/core/net/push_client.h"
-#include "common/core/settings.h"
-#include "common/core/text/inifile.h"
-#include "common/core/text/numbers.h"
-#include "common/core/text/sms_log.h"
-#include "common/core/text/textfile.h"
-#include "common/core/text/till_ini.h"
 #include "common/services/settings/shop_settings.h"
 #include "common/ui/guard.h"
-#include "common/ui/moneyedit.h"
 #include "platform/customer_display.h"
-#include "platform/hotkey.h"
-#include "platform/keycodes.h"
-#include "platform/sms_gateway.h"
 
 namespace shop::till {
 
@@ -71,23 +42,6 @@ namespace {
 QSize ScreenSize() {
   const QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry().size() : QSize(1024, 768);
-}
-
-// A text file of the program folder, every line followed by CR LF; empty
-// when the file is missing.
-QString LinesWithCrLf(const QString& path) {
-  std::string text;
-  if (!ReadTextFile(path.toStdString(), &text)) return {};
-  QString out;
-  for (const std::string& line : SplitLines(text))
-    out += QString::fromStdString(line) + QStringLiteral("\r\n");
-  return out;
-}
-
-// The shop's receipt template; the built-in one while 打印模板.txt is missing.
-QString ReceiptTemplateOf(const QString& appPath) {
-  const QString file = appPath + QString::fromUtf8(kReceiptTemplateFileName);
-  return QFileInfo::exists(file) ? LinesWithCrLf(file) : BuiltInReceiptTemplate();
 }
 
 void ShowLoginDialog(TDM& dm, TloginForm::Mode mode, QWidget* parent) {
@@ -101,20 +55,21 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
     : QMainWindow(parent), dm_(dm), opts_(std::move(options)) {
   setObjectName("TmainForm");
   setWindowIcon(TillAppIcon());
-  iniPath_ = opts_.iniPath.isEmpty()
-                 ? TerminalIniPath(dm_.state().AppPath,
-                                   QFileInfo(QCoreApplication::applicationFilePath()).fileName())
-                 : opts_.iniPath;
+  terminal_ = std::make_unique<TillTerminal>(
+      *this, dm_, settings_,
+      opts_.iniPath.isEmpty() ? TerminalIniPath(dm_.state().AppPath,
+                                                QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                              : opts_.iniPath);
   if (!opts_.loginDialog) opts_.loginDialog = ShowLoginDialog;
   if (!opts_.quantityDialog) opts_.quantityDialog = RunQuantityDialog;
   if (!opts_.discountDialog) opts_.discountDialog = RunDiscountDialog;
   if (!opts_.salesDialog) opts_.salesDialog = RunSalesDialog;
+  if (!opts_.settle.payModeDialog) opts_.settle.payModeDialog = RunPayModeDialog;
+  if (!opts_.settle.payWait) opts_.settle.payWait = RunPayWait;
   pricingData_ = std::make_unique<DbPricingData>(dm_.conn());
   // The engine reads the settings in place: readIni updates them under it.
   engine_ = std::make_unique<SaleEngine>(*pricingData_, settings_.sale);
-  sms_ = opts_.smsGateway ? std::move(opts_.smsGateway) : platform::LoadSmsGateway();
-  smsLine_ = std::make_shared<SmsGatewayLine>();
-  smsLine_->gateway = sms_.get();
+  sms_ = std::make_unique<TillSms>(dm_.conn(), std::move(opts_.smsGateway));
   std::shared_ptr<platform::ReceiptPrinter> printer =
       opts_.printer ? std::move(opts_.printer) : std::make_shared<platform::CupsReceiptPrinter>();
   receipts_ = std::make_unique<TillReceipts>(
@@ -130,21 +85,28 @@ TmainForm::TmainForm(TDM& dm, TillWindowOptions options, QWidget* parent)
   if (!opts_.printTextFile)
     opts_.printTextFile = [this](const QString& path) { receipts().printFile(path, true); };
   display_ = opts_.display ? std::move(opts_.display) : std::make_unique<platform::CustomerDisplay>();
-  push_ = std::make_unique<PushClient>();
-  hotKey_ = std::make_unique<platform::GlobalHotKey>();
   busy_ = std::make_unique<TillBusy>([this] { return shell_.CardDialogActive; });
-  uploader_ = std::make_unique<OrderUploader>(dm_.dbPath(), opts_.http);
-  shopCopy_ = std::make_unique<TillShopCopy>(dm_.dbPath(), db::DatabaseKey(), opts_.shopCopy);
+  settle_ = std::make_unique<SettleFlow>(*this, dm_, settings_, terminal(), sale_, opts_.http, opts_.settle);
 
-  parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal_, shell_, sale_, *engine_,
+  parts_ = std::make_unique<TillParts>(*this, dm_, opts_, settings_, terminal(), shell_, sale_, *engine_,
                                        *display_);
+  parts_->settle = settle_.get();
+  recall_ = std::make_unique<TillRecall>(*parts_, *busy_);
+  windows_ = std::make_unique<TillWindows>(*parts_, *busy_);
   buildWindow();
+  tray_ = std::make_unique<TillTray>(*this, iniPath(), trayMenu);
+  terminal_->attach(*parts_, *receipts_, *display_);
+  copies_ = std::make_unique<TillCopies>(*parts_, copyStatus);
   parts_->salesStatus = status3;
   parts_->connectParts();
   connectShell();
-  pushActions_ = std::make_unique<TillPushActions>(dm_, opts_.http, *this);
-  pushActions_->watchLine(*push_);
-  pushHandler_ = [this](const PushMessage& m) { pushActions_->WSClientMessage(m); };
+  TillOnline::Options online{.check = opts_.onlineCheck,
+                             .greetingDelay = opts_.greetingDelay,
+                             // The start timer found the till offline: the answer came late, resend now.
+                             .wentOnline = [this] {
+                               if (!Timer3.isActive()) settle_->ResendOrders();
+                             }};
+  online_ = std::make_unique<TillOnline>(dm_, opts_.http, *this, ifonlinestatus, std::move(online));
 
   Timer1.setObjectName("Timer1");
   Timer1.setInterval(opts_.clockInterval);
@@ -161,31 +123,14 @@ TmainForm::~TmainForm() {
   // FormDestroy. A copy under way stops first and takes its part-written
   // file with it. The parts go next: nothing may report to the sale while
   // the components are taken down.
-  shopCopy_.reset();
-  pushActions_.reset();
+  copies_.reset();
+  online_.reset();
   parts_.reset();
-  hotKey_->Unregister();
-  if (push_->isActive()) push_->stop();
-  {
-    // The gateway goes only once no task is inside it; one that hangs keeps it.
-    std::unique_lock<std::timed_mutex> hold(smsLine_->lock, kSmsLineWait);
-    if (hold.owns_lock()) {
-      if (smsLoggedIn_ && sms_->Logout() != platform::kSmsOk) qCWarning(lcSms) << "SMS gateway logout failed";
-      smsLine_->gateway = nullptr;
-    } else {
-      qCWarning(lcSms) << "SMS gateway still busy when the till closed; left in place";
-      // Left to the end of the process: freeing it would wait on the hung call.
-      (void)sms_.release();
-    }
-  }
-  topForm_.reset();
-  if (bgForm_) delete bgForm_.data();
+  tray_.reset();
+  sms_.reset();
 }
 
 void TmainForm::connectShell() {
-  ui::ConnectGuarded(push_.get(), &PushClient::messageReceived, this,
-                     [this](const PushMessage& m) { WSClientMessage(m); });
-  ui::ConnectGuarded(hotKey_.get(), &platform::GlobalHotKey::activated, this, [this] { HotKeyPressed(); });
   ui::ConnectGuarded(helpBtn, &QToolButton::clicked, this, [this] { HelpBtnClick(); });
   ui::ConnectGuarded(shiftBtn, &QToolButton::clicked, this, [this] { ShiftHandover(); });
   ui::ConnectGuarded(settingBtn, &QToolButton::clicked, this, [this] { SettingBtnClick(); });
@@ -217,35 +162,27 @@ void TmainForm::FormCreate() {
 
   QDir().mkpath(st.AppPath + QStringLiteral("qrcode"));
 
-  st.ShopID = settings_.sid;
-  startOnlineCheck();
-  readPrinters();
+  ShareWithTillState(st, settings_);
+  online_->startCheck();
+  terminal_->readPrinters();
 
   setWindowTitle(TillWindowTitle(settings_, st.ShopID));
   shopTitleLbl->setText(windowTitle());
   status1->setText(QStringLiteral("提示：请使用键盘操作"));
-  st.PrintTitle = settings_.printTitle;
-  st.WelcomeText = settings_.welcomeText;
-  st.MinDiscount = settings_.sale.minDiscount;
-  st.DiscountPolicyOn = settings_.sale.discountPolicyOn;
-  st.AllDiscountOn = settings_.sale.allDiscountOn;
-  st.AllDiscountRate = settings_.sale.allDiscountRate;
-  st.DiscountOnDiscount = settings_.sale.discountOnDiscount;
-  st.CurrencySymbol = QString::fromStdString(settings_.sale.currencySymbol);
   RepairAddRate(dm_.conn());
 
   setSaleColumnCaptions();
-  loadReceiptTexts();
+  terminal_->loadReceiptTexts();
 
   // The copy itself starts once the window is up (showEvent).
-  startupCopyDue_ = BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date());
+  copies_->setStartupCopyDue(BackupDueAtStart(settings_.backupEvery, CurrentClock().nowLocal().date()));
 
   Timer3.start();
   Timer1.start();
   status2->setText(QStringLiteral("收银员：") + st.CurrentUser);
 
   // F9 taken by another program simply does nothing.
-  if (opts_.desktopIntegration) hotKey_->Register(platform::vk::F9);
+  if (opts_.desktopIntegration) tray_->registerHotKey();
 
   parts_->paymentPanel->setCurrencySymbol(st.CurrencySymbol);
   shell_.EntryStage = 1;
@@ -253,159 +190,16 @@ void TmainForm::FormCreate() {
   shell_.sales_id = -1;
   ClearMember(sale_);
 
-  if (terminal_.beijing) showBackground(true);
-  if (terminal_.maxform) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+  if (terminal().beijing) showBackground(true);
+  if (terminal().maxform) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
 
-  if (terminal_.guxian) display_->Open(terminal_.com + 1, platform::kDisplayBaud);
-  probeSmsGateway();
-
-  if (opts_.desktopIntegration) {
-    TrayIcon = new QSystemTrayIcon(TillAppIcon(), this);
-    TrayIcon->setObjectName("TrayIcon");
-    TrayIcon->setToolTip(windowTitle());
-    TrayIcon->setContextMenu(trayMenu);
-    ui::ConnectGuarded(TrayIcon, &QSystemTrayIcon::activated, this,
-                       [this](QSystemTrayIcon::ActivationReason r) {
-                         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
-                           ShowTillFromTray();
-                       });
-    TrayIcon->show();
-  }
-}
-
-void TmainForm::readIni() {
-  // With the keys of an older back office's cash.ini that the till's file lacks.
-  const IniFile ini = LoadTillIni(iniPath_.toStdString());
-  // The printer the till was given decides the default, so a test (or a
-  // till with no CUPS queue) never picks up a queue of the machine. It is
-  // read on the print line; until it has answered, a job asks for it itself.
-  const std::optional<PrinterList>& known = receipts_->line().knownPrinters();
-  terminal_ = LoadTerminalSettings(ini, known ? known->defaultName : QString());
-  printerFromDefault_ = !IniNamesPrinter(ini);
-  ApplyTerminalSettings(settings_.sale, terminal_);
-  parts_->memberPanel->setPointsKeyHint(terminal_.jifen);
-  parts_->paymentPanel->setDiscountKeyHint(terminal_.dazhe);
-  parts_->paymentPanel->setOtherMeansEnabled(terminal_.yinlian);
-  applyPlacement();
-  parts_->memberPanel->setEnabled(true);
-  // Without salespeople the box only stands in the way.
-  parts_->salePanel->setSalesBoxEnabled(AnySalesPerson(dm_.conn()));
-  setSkinHue(terminal_.color);
-  TillState& st = dm_.state();
-  st.PrinterName = terminal_.printer;
-  st.LogoFile = terminal_.logo;
-  st.QrCodeFile = terminal_.QRcode;
-}
-
-void TmainForm::readPrinters() {
-  receipts_->line().readPrinters(this, [this](const PrinterList& l) {
-    if (!printerFromDefault_) return;
-    terminal_.printer = l.defaultName;
-    dm_.state().PrinterName = l.defaultName;
-  });
-}
-
-void TmainForm::applyPlacement() {
-  const WindowPlacement p = ReadWindowPlacement(IniFile(iniPath_.toStdString()), ScreenSize());
-  // The stored place is that of the window's inside, as writePlacement keeps it.
-  setGeometry(p.left, p.top, p.width, p.height);
-  if (p.maximized) {
-    setWindowState(windowState() | Qt::WindowMaximized);
-  } else if (isMaximized()) {
-    setWindowState(windowState() & ~Qt::WindowMaximized);
-  }
-}
-
-void TmainForm::writePlacement() {
-  IniFile ini(iniPath_.toStdString());
-  const QRect normal = isMaximized() ? normalGeometry() : geometry();
-  WriteWindowPlacement(ini, PlacementOf(isMaximized(), normal));
-  // Only the window's place is lost: it opens where it was before.
-  if (!ini.Save()) qCWarning(lcTill) << "cannot save the window placement to" << iniPath_;
-}
-
-void TmainForm::loadReceiptTexts() {
-  const QString app = dm_.state().AppPath;
-  templateText_ = ReceiptTemplateOf(app);
-  fujiastr_ = LinesWithCrLf(app + QStringLiteral("小票自定义.txt"));
-}
-
-void TmainForm::probeSmsGateway() {
-  smsReady_ = settings_.newsms;
-  const bo::SmsAccount account = bo::ReadSmsAccount(dm_.conn());
-  const QString user = account.user, pass = account.pass;
-  if (user.isEmpty()) {
-    smsProbed_ = true;
-    return;
-  }
-  // Also when the account is already known to work: the login flag decides
-  // whether the till's notices go through the gateway at all. The gateway
-  // answers over the network, so the till does not wait for it: until the
-  // answer is in, no SMS goes through the gateway.
-  const bool alreadyUsable = smsReady_;
-  const QString servers = platform::SmsServerList();
-  RunTask(
-      this,
-      [line = smsLine_, user, pass, alreadyUsable, servers] {
-        std::unique_lock<std::timed_mutex> hold(line->lock, kSmsLineWait);
-        if (!hold.owns_lock() || !line->gateway)
-          return platform::SmsProbeResult{false, alreadyUsable, std::nullopt};
-        return platform::ProbeSmsGateway(*line->gateway, user, pass, alreadyUsable, servers);
-      },
-      [this](TaskResult<platform::SmsProbeResult> r) {
-        smsProbed_ = true;
-        if (!r.ok()) return;  // logged by the task; the till goes on without the gateway
-        ui::Guarded([&] { applySmsProbe(*r.value); });
-      });
-}
-
-void TmainForm::applySmsProbe(const platform::SmsProbeResult& r) {
-  smsLoggedIn_ = r.loggedIn;
-  if (r.usable) smsReady_ = true;
-  if (r.newsms) {
-    try {
-      db::SaveSmsGatewayFlag(dm_.conn(), *r.newsms);
-    } catch (const db::DbError& e) {
-      // The till runs on what the probe found; the flag is stored at the next start.
-      qCWarning(lcSms) << "storing setting.newsms failed:" << e.what();
-    }
-  }
-  // The button shows "on" only for an account that answered and has credit.
-  smsButtonOn_ = r.loggedIn && r.usable;
-  if (smsButtonOn_) {
+  if (terminal().guxian) display_->Open(terminal().com + 1, platform::kDisplayBaud);
+  sms_->probe(settings_.newsms, [this] {
     dxBtn->setIcon(SmsIcon(true));
     dxBtn->setToolTip(QStringLiteral("短信服务已启用"));
-  }
-}
+  });
 
-void TmainForm::startOnlineCheck() {
-  std::function<bool()> check = opts_.onlineCheck ? opts_.onlineCheck : [] { return IsNetworkOnline(); };
-  RunTask(
-      this, [check] { return check(); },
-      [this](TaskResult<bool> online) {
-        if (online.ok() && *online.value) ui::Guarded([this] { WentOnline(); });
-      });
-}
-
-void TmainForm::WentOnline() {
-  TillState& st = dm_.state();
-  st.IsOnline = true;
-  // The start timer found the till offline: the answer came late, resend now.
-  if (!Timer3.isActive()) ResendOrders();
-  ifonlinestatus->setIcon(OnlineIcon(true));
-  ifonlinestatus->setText(QStringLiteral("已联网"));
-  ifonlinestatus->setToolTip(QStringLiteral("已联网"));
-  if (st.ShopID.isEmpty()) return;
-  PushClient::Config c;
-  c.host = Setting(BuildSetting::PushHost);
-  c.port = static_cast<int>(ParseWholeNumber(Setting(BuildSetting::PushPort)).value_or(0));
-  c.shopId = st.ShopID.toStdString();
-  c.greetingDelay = opts_.greetingDelay;
-  push_->start(c);
-}
-
-void TmainForm::WSClientMessage(const PushMessage& message) {
-  if (pushHandler_) pushHandler_(message);
+  if (opts_.desktopIntegration) tray_->showTrayIcon(windowTitle());
 }
 
 void TmainForm::Timer1Timer() {
@@ -415,110 +209,26 @@ void TmainForm::Timer1Timer() {
   }
 }
 
+void TmainForm::Timer3Timer() {
+  Timer3.stop();
+  // Until a first receipt is written (no output.txt), the start opens with the keys' help.
+  if (!QFile::exists(dm_.state().AppPath + QStringLiteral("output.txt"))) HelpBtnClick();
+  settle_->ResendOrders();
+}
+
 void TmainForm::WindowActivated() {
   if (isVisible()) parts_->input->After(TillEvent::Activated);
 }
 
-void TmainForm::BackupDatabaseDaily() {
-  if (const auto target = DailyBackupTarget(dm_.state().AppPath, CurrentClock().nowLocal().date()))
-    startShopCopy(*target);
-}
-
-void TmainForm::RefreshLatestBackup() {
-  if (const auto target = LatestBackupTarget(dm_.state().AppPath)) startShopCopy(*target);
-}
-
-bool TmainForm::shopCopyRunning() const { return shopCopy_ && shopCopy_->running(); }
-
-void TmainForm::startDueStartupCopy() {
-  if (!startupCopyDue_) return;
-  startupCopyDue_ = false;
-  // After the window's first showing has been handled: the window comes
-  // first, the copy's reading and checking after it.
-  // The guard has shown what it caught; the copy is tried again at the next start.
-  QTimer::singleShot(0, this, [this] { (void)ui::Guarded([this] { BackupDatabaseDaily(); }); });
-}
-
-void TmainForm::startShopCopy(const QString& target) {
-  const bool started = shopCopy_->start(
-      this, target, [this](int percent) { copyStatus->setText(CopyRunningText(percent)); },
-      [this](TillShopCopy::Outcome outcome) {
-        copyStatus->hide();
-        // Stopped only when the till closes: nobody is left to read it.
-        if (outcome == TillShopCopy::Outcome::Cancelled) return;
-        status1->setText(StatusWithCopyText(
-            status1->text(), outcome == TillShopCopy::Outcome::Done ? kBackupDoneText : kBackupFailedText));
-      });
-  if (!started) {
-    // The copy under way takes in the sales so far; the next start copies the day again.
-    qCInfo(lcBackup) << "copy to" << target << "not started: another copy is running";
-    return;
-  }
-  copyStatus->setText(CopyRunningText(-1));
-  copyStatus->show();
+void TmainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  copies_->windowShown(e->spontaneous());
 }
 
 void TmainForm::setStatus1(const QString& text) { status1->setText(text); }
 void TmainForm::setStatus2(const QString& text) { status2->setText(text); }
 QString TmainForm::status1Text() const { return status1->text(); }
 QString TmainForm::status2Text() const { return status2->text(); }
-
-void TmainForm::setSkinHue(int hue) {
-  hue_ = qBound(0, hue, 255);
-  // On the window's own parts only: dialogs opened over the till keep the
-  // common look even where their buttons share a name with the till's.
-  const QString sheet = TillSkinStyleSheet(hue_);
-  centralWidget()->setStyleSheet(sheet);
-  statusBar()->setStyleSheet(sheet);
-}
-
-void TmainForm::showBackground(bool shown) {
-  if (shown) {
-    if (bgForm_) return;
-    bgForm_ = new TBgForm(BackgroundPicture(terminal_, dm_.state().AppPath));
-    bgForm_->setGeometry(QRect(QPoint(0, 0), ScreenSize()));
-    bgForm_->show();
-    bgForm_->setEnabled(false);
-    bgForm_->lower();
-    if (isVisible()) raise();
-  } else if (bgForm_) {
-    bgForm_->close();
-  }
-}
-
-TtopForm* TmainForm::createTopForm() {
-  if (!topForm_) {
-    topForm_ = std::make_unique<TtopForm>(iniPath_, trayMenu);
-    ui::ConnectGuarded(topForm_.get(), &TtopForm::showTillRequested, this, [this] { ShowTillFromTray(); });
-  }
-  return topForm_.get();
-}
-
-void TmainForm::HotKeyPressed() {
-  if (isVisible()) {
-    if (topForm_) topForm_->show();
-    HideToTray();
-  } else {
-    ShowTillFromTray();
-  }
-}
-
-void TmainForm::ShowTillFromTray() {
-  if (topForm_) topForm_->hide();
-  if (isMinimized()) {
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-  }
-  show();
-  raise();
-  activateWindow();
-}
-
-void TmainForm::HideToTray() { hide(); }
-
-void TmainForm::HideToFloatingIcon() {
-  HideToTray();
-  if (topForm_) topForm_->show();
-}
 
 void TmainForm::ExitFromTray() {
   canexit_ = true;
@@ -527,11 +237,11 @@ void TmainForm::ExitFromTray() {
 
 void TmainForm::closeEvent(QCloseEvent* e) {
   // FormClose.
-  if (terminal_.guxian) display_->ClearAndRelease();
-  writePlacement();
-  if (canexit_ || !terminal_.showIco) {
+  if (terminal().guxian) display_->ClearAndRelease();
+  terminal_->writePlacement();
+  if (canexit_ || !terminal().showIco) {
     // The program ends: a copy under way stops between its chunks.
-    shopCopy_->cancel();
+    copies_->cancel();
     e->accept();
     Q_EMIT closedForGood();
     return;
@@ -545,17 +255,12 @@ void TmainForm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
     WindowActivated();
   } else if (e->type() == QEvent::WindowStateChange && isMinimized()) {
-    // Minimised, the till waits in the tray, when there is one to bring it back.
-    if (TrayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
-      QTimer::singleShot(0, this, [this] {
-        if (isMinimized()) HideToTray();
-      });
-    }
+    tray_->minimised();
   }
 }
 
 void TmainForm::HelpBtnClick() {
-  ThelpForm form(terminal_, parts_->salePanel->salesBoxEnabled(), this);
+  ThelpForm form(terminal(), parts_->salePanel->salesBoxEnabled(), this);
   form.exec();
   parts_->input->ScanAfterWindow(form.scanned());
 }
@@ -580,71 +285,6 @@ void TmainForm::ShiftHandover() {
   status2->setText(QStringLiteral("收银员：") + dm_.state().CurrentUser);
 }
 
-void TmainForm::SmsBtnClick() {
-  // The SMS window opens only for a usable gateway account.
-  if (!smsReady_) return;
-  TmsgForm::Input in;
-  in.sms = smsLine_;
-  in.loggedIn = smsLoggedIn_;
-  in.logPath = dm_.state().AppPath + QLatin1String(kSmsLogFileName);
-  TmsgForm form(in, this);
-  form.exec();
-}
-
-void TmainForm::OpenTemplateWindow(QWidget* parent) {
-  const TillState& st = dm_.state();
-  TmubanForm form({st.AppPath, st.CurrentUser, st.PrintTitle, st.WelcomeText}, parent);
-  // Saving reloads the template at once; the extra text stays as read at start.
-  ui::ConnectGuarded(&form, &TmubanForm::templateSaved, this,
-                     [this] { templateText_ = ReceiptTemplateOf(dm_.state().AppPath); });
-  form.exec();
-}
-
-void TmainForm::SettingBtnClick() {
-  TillState& st = dm_.state();
-  TsettingForm::Input in;
-  in.iniPath = iniPath_;
-  in.appPath = st.AppPath;
-  in.currentPrinter = st.PrinterName;
-  // The list and the default the till knows so far; the dialog reads them
-  // again on the print line, so that it shows what the till does.
-  if (const std::optional<PrinterList>& known = receipts_->line().knownPrinters()) {
-    in.printers = known->names;
-    in.defaultPrinter = known->defaultName;
-  }
-  in.printLine = &receipts_->line();
-  TsettingForm form(in, this);
-  // The till runs on what the dialog shows from the moment it is up.
-  const TerminalSettings& o = form.openedSettings();
-  terminal_.dazheK = o.dazheK;
-  terminal_.jifenK = o.jifenK;
-  terminal_.shuliangK = o.shuliangK;
-  terminal_.dayin = o.dayin;
-  terminal_.guxian = o.guxian;
-  terminal_.onlyhotkey = o.onlyhotkey;
-  terminal_.beijing = o.beijing;
-  terminal_.mohu = o.mohu;
-  ApplyTerminalSettings(settings_.sale, terminal_);
-
-  ui::ConnectGuarded(&form, &TsettingForm::hueChanged, this, [this](int hue) { setSkinHue(hue); });
-  ui::ConnectGuarded(&form, &TsettingForm::fullScreenWindowChanged, this,
-                     [this](bool full) { setGeometry(TillWindowRect(full, ScreenSize())); });
-  ui::ConnectGuarded(&form, &TsettingForm::backgroundWanted, this, [this, &form](bool shown) {
-    showBackground(shown);
-    form.raise();
-  });
-  ui::ConnectGuarded(&form, &TsettingForm::backgroundPictureChanged, this, [this](const QString& file) {
-    if (bgForm_) bgForm_->painttile(file);
-  });
-  ui::ConnectGuarded(&form, &TsettingForm::displayTestRequested, this,
-                     [this](int port) { StartDisplayTest(*display_, port, this); });
-  ui::ConnectGuarded(&form, &TsettingForm::logoFileChanged, this,
-                     [this](const QString& file) { dm_.state().LogoFile = file; });
-  ui::ConnectGuarded(&form, &TsettingForm::qrCodeFileChanged, this,
-                     [this](const QString& file) { dm_.state().QrCodeFile = file; });
-  ui::ConnectGuarded(&form, &TsettingForm::templateSettingsRequested, this,
-                     [this, &form] { OpenTemplateWindow(&form); });
-  if (form.exec() == QDialog::Accepted) readIni();
-}
+void TmainForm::SmsBtnClick() { sms_->openWindow(this, dm_.state().AppPath); }
 
 }  // namespace shop::till

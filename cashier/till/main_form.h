@@ -23,14 +23,20 @@
 #include "cashier/sale/quantity_dialog.h"
 #include "cashier/sale/sale_engine.h"
 #include "cashier/sale/sales_person.h"
-#include "cashier/settle/pay_mode_dialog.h"
-#include "cashier/settle/pay_wait_dialog.h"
-#include "cashier/settle/scan_pay.h"
+#include "cashier/settle/settle_flow.h"
+#include "cashier/settle/settle_host.h"
 #include "cashier/shared/shop_settings_loader.h"
 #include "cashier/shared/terminal_settings.h"
 #include "cashier/till/background_window.h"
+#include "cashier/till/hold_and_recall.h"
 #include "cashier/till/login_dialog.h"
 #include "cashier/till/till_backup.h"
+#include "cashier/till/till_copies.h"
+#include "cashier/till/till_online.h"
+#include "cashier/till/till_sms.h"
+#include "cashier/till/till_terminal.h"
+#include "cashier/till/till_tray.h"
+#include "cashier/till/till_windows.h"
 #include "common/core/text/money.h"
 #include "platform/customer_display.h"
 #include "platform/receipt_printer.h"
@@ -40,7 +46,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QToolButton;
 class QAction;
 class QDialog;
@@ -51,21 +56,10 @@ class PushClient;
 struct PushMessage;
 }  // namespace shop
 
-namespace shop::platform {
-class GlobalHotKey;
-}  // namespace shop::platform
-
 namespace shop::till {
 
 class TDM;
-class OrderUploader;
-class SettleSteps;
-struct BuiltOrder;
-struct OrderInput;
-struct SavedOrder;
-struct SettleContext;
 class TillBusy;
-class TillPushActions;
 class TtopForm;
 struct SmsGatewayLine;
 class TillReceipts;
@@ -110,24 +104,17 @@ struct TillWindowOptions {
   // Prints a text file of the program folder (the member sheet). Unset: the
   // till's receipt printer, with the logo and the shop's QR picture.
   PrintFileHook printTextFile;
-  // The settle's receipt, picture, print and notice steps. Unset: none run
-  // (the program passes TillSettleSteps).
-  std::shared_ptr<SettleSteps> settleSteps;
-  // The payment-mode dialog and the scan-payment wait (true: paid). Unset: the real ones.
-  std::function<PayModeAnswer(QWidget* parent, const ServiceSwitches&)> payModeDialog;
-  std::function<bool(QWidget* parent, PayWaitOptions)> payWait;
-  int scanPollIntervalMs = 10000;
+  // The settle's steps after the save, its dialogs and its draw (SettleFlowOptions).
+  SettleFlowOptions settle;
   // Shows a modal window of the till (held orders, cash box, day figures,
   // day brief, goods query) and returns its result. Unset: exec().
   std::function<int(QDialog& dialog)> runDialog;
   // The return window; none: closed without "退货". Unset: TrefundForm.
   std::function<std::optional<RefundResult>(QWidget* parent, db::Connection&, const Sale&)> refundDialog;
-  HttpOptions http;  // scan payments and order uploads
+  HttpOptions http;  // scan payments, order uploads and the push actions' requests
   // A key held back in a dialog to see whether a scanner is typing it is
   // typed after this when no key follows (common/ui/scanner_run.h).
   std::chrono::milliseconds keyEchoDelay{60};
-  // 0..3 for the backup refresh after a sale (2 refreshes). Unset: random.
-  std::function<int()> settleRandom;
   // The background copy of dat.db behind the start-up and after-sale
   // copies. Unset: db::CopyShopFile.
   TillShopCopy::CopyFunction shopCopy;
@@ -139,9 +126,7 @@ struct TillShellState {
   QString OrderNo = QStringLiteral("00000000000");
   int sales_id = -1;  // no salesperson
   QString sales_name;
-  bool CardDialogActive = false;     // the member card dialog is up
-  ScanCharge charge;                 // a scan payment of this sale, until it is saved
-  std::uint64_t chargeAttempts = 0;  // scan requests sent in this run
+  bool CardDialogActive = false;  // the member card dialog is up
 };
 
 // The window's style sheet with the accent colours turned by the skin's hue
@@ -150,7 +135,7 @@ QString TillSkinStyleSheet(int hue);
 
 struct TillParts;
 
-class TmainForm : public QMainWindow, public TillPushTarget {
+class TmainForm : public QMainWindow, public TillPushTarget, public SettleHost {
   Q_OBJECT
 
  public:
@@ -161,126 +146,106 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   // The shop-wide settings read at creation, with this till's INI options in
   // settings().sale. Read-only for everyone but readIni.
   const ShopSettings& settings() const { return settings_; }
-  const TerminalSettings& terminal() const { return terminal_; }
-  QString iniPath() const { return iniPath_; }
+  const TerminalSettings& terminal() const { return terminal_->settings(); }
+  QString iniPath() const { return terminal_->iniPath(); }
   const TillShellState& shell() const { return shell_; }
   // The sale on the till; the window's parts change it through the engine.
   const Sale& sale() const { return sale_; }
 
   // The receipt template (every line followed by CR LF) and the extra text of
   // 小票自定义.txt, read at creation.
-  const QString& templateText() const { return templateText_; }
-  const QString& fujiastr() const { return fujiastr_; }
+  const QString& templateText() const { return terminal_->templateText(); }
+  const QString& fujiastr() const { return terminal_->fujiastr(); }
 
-  bool SmsGatewayReady() const { return smsReady_; }
-  bool SmsGatewayLoggedIn() const { return smsLoggedIn_; }
+  bool SmsGatewayReady() const { return sms_->ready(); }
+  bool SmsGatewayLoggedIn() const { return sms_->loggedIn(); }
   // The start-up check of the SMS account has answered (it runs on the task pool).
-  bool SmsProbeFinished() const { return smsProbed_; }
-  bool smsButtonOn() const { return smsButtonOn_; }
-  platform::SmsGateway& smsGateway() { return *sms_; }
-  std::shared_ptr<SmsGatewayLine> smsLine() const { return smsLine_; }
+  bool SmsProbeFinished() const { return sms_->probed(); }
+  bool smsButtonOn() const { return sms_->buttonOn(); }
+  platform::SmsGateway& smsGateway() { return sms_->gateway(); }
+  std::shared_ptr<SmsGatewayLine> smsLine() const { return sms_->line(); }
   platform::CustomerDisplay& customerDisplay() { return *display_; }
-  PushClient& pushClient() { return *push_; }
+  // The network check, the online button and the push channel (till_online.h).
+  PushClient& pushClient() { return online_->pushClient(); }
   // Pushed messages for this shop go here (the actions are the sale's).
-  void setPushHandler(std::function<void(const PushMessage&)> handler) { pushHandler_ = std::move(handler); }
+  void setPushHandler(std::function<void(const PushMessage&)> handler) {
+    online_->setPushHandler(std::move(handler));
+  }
 
   // The floating icon; made once, after the window (the program does it).
-  TtopForm* createTopForm();
-  TtopForm* topForm() const { return topForm_.get(); }
-  TBgForm* bgForm() const { return bgForm_; }
+  TtopForm* createTopForm() { return tray_->createTopForm(); }
+  TtopForm* topForm() const { return tray_->topForm(); }
+  TBgForm* bgForm() const { return terminal_->bgForm(); }
 
   // ---- shell handlers ----
-  void readIni();
+  void readIni() { terminal_->readIni(); }
   void Timer1Timer();
   void Timer3Timer();
   // The window became the active one.
   void WindowActivated();
   // The start-up check found the network.
-  void WentOnline();
-  void WSClientMessage(const PushMessage& message);
-  // F9 anywhere on the desktop.
-  void HotKeyPressed();
-  void ShowTillFromTray();
-  void HideToFloatingIcon();
-  void HideToTray();
+  void WentOnline() { online_->WentOnline(); }
+  void WSClientMessage(const PushMessage& message) { online_->WSClientMessage(message); }
+  // F9 anywhere on the desktop, and the way to and from the tray (till_tray.h).
+  void HotKeyPressed() { tray_->HotKeyPressed(); }
+  void ShowTillFromTray() { tray_->ShowTillFromTray(); }
+  void HideToFloatingIcon() { tray_->HideToFloatingIcon(); }
+  void HideToTray() { tray_->HideToTray(); }
   void LockScreen();
   void ShiftHandover();
   void HelpBtnClick();
-  void SettingBtnClick();
+  // The settings dialog and its template window (till_terminal.h).
+  void SettingBtnClick() { terminal_->SettingBtnClick(); }
+  void OpenTemplateWindow(QWidget* parent) { terminal_->OpenTemplateWindow(parent); }
   void SmsBtnClick();
-  // "打印模板设置" of the settings dialog: TmubanForm over parent.
-  void OpenTemplateWindow(QWidget* parent);
   // Tray menu "退出": this close ends the program.
   void ExitFromTray();
   bool canexit() const { return canexit_; }
 
-  // The start-up backup (when the schedule says so, once the window has
-  // been shown) and the after-sale refresh, each started on the task pool;
-  // one copy at a time.
-  void BackupDatabaseDaily();
-  void RefreshLatestBackup();
-  bool shopCopyRunning() const;
+  // The copies of dat.db (till_copies.h): the start-up copy, the after-sale
+  // refresh, the cloud copy on each showing.
+  void BackupDatabaseDaily() { copies_->BackupDatabaseDaily(); }
+  void RefreshLatestBackup() { copies_->RefreshLatestBackup(); }
+  bool shopCopyRunning() const { return copies_ && copies_->shopCopyRunning(); }
+  void FormShow() { copies_->FormShow(); }
+  bool cloudUploadRunning() const { return copies_->cloudUploadRunning(); }
 
   // ---- windows and actions over the sale ----
-  // The day statistics behind the view password (the caption differs
-  // between the key and the menu entry).
-  void DayStatistics(const QString& passwordCaption);
-  // True when no view password is needed or the right one was typed.
-  bool ViewPasswordPassed(const QString& caption);
-  void BirthdayReminderKey();     // TbirthRemindForm
-  void GoodsQueryKey();           // TgoodsqueryForm
-  void OpenDayStatistics();       // TtongjiForm, after the view password
-  void HeldOrdersKey();           // TguadanForm
-  void HoldOrder();               // holds the sale, after the question
-  bool qudan(const QString& no);  // takes a held sale back; false: nothing changed
+  // The windows over the sale (till_windows.h).
+  void DayStatistics(const QString& passwordCaption) { windows_->DayStatistics(passwordCaption); }
+  void BirthdayReminderKey() { windows_->BirthdayReminderKey(); }
+  void GoodsQueryKey() { windows_->GoodsQueryKey(); }
   // The drawer pulse as a raw job to the receipt printer; empty reason: the key.
   void OpenCashDrawer(const QString& reason = {});
-  // Puts a card on the sale again by its number (a held or returned sale);
-  // one that no longer passes is told and the sale goes on without member.
-  void ApplyCardAgain(const QString& cardId);
-  // A held count-card use back on its card; refused, the use goes.
-  void ApplyCountCardAgain(const QString& cardId, int64_t uses);
-  void refundBtnClick();    // TrefundForm
-  void cashboxBtnClick();   // TcashmgrForm
-  void printBtnClick();     // settle and print
+  // Held sales, returns and a card put on again (hold_and_recall.h).
+  void HeldOrdersKey() { recall_->HeldOrdersKey(); }
+  void HoldOrder() { recall_->HoldOrder(); }
+  bool qudan(const QString& no) { return recall_->qudan(no); }
+  void ApplyCardAgain(const QString& cardId) { recall_->ApplyCardAgain(cardId); }
+  void refundBtnClick() { recall_->refundBtnClick(); }
+  void cashboxBtnClick() { windows_->cashboxBtnClick(); }
+  void printBtnClick();  // settle and print
+  // Settle without printing this one sale; the terminal's setting is never touched.
+  void jiesuanBtnClick();
   void printPreBtnClick();  // "打印上一单"
   // The receipts of saved sales, the reprint and the till's other printouts.
   TillReceipts& receipts();
 
-  // ---- settling (settle_sale.cpp) ----
-  void jiesuanBtnClick();  // settle without printing this one sale
-  // Stops the settle unless the payment is complete.
-  bool CheckCashBeforeSettle();
-  // The sale's points, a return's at what its receipt gave; false when they
-  // could not be read (told, the settle stops).
-  [[nodiscard]] bool SettlePoints(const QDateTime& now);
-  // Charges a scanned payment code when the other means asks for it; false
-  // stops the settle (the reason already shown).
-  bool ScanPay();
-  bool PayByWeChatScan();
-  bool PayByAlipayScan();
-  void FailScanPay(const QString& mode);
   // Empties the till after a sale; the change stays on show.
-  void ClearSale();
+  void ClearSale() override;
   // A change from outside (a push) runs now, or once no settle, scan wait or
   // modal dialog is under way.
   void RunWhenIdle(std::function<void()> change) override;
   bool busy() const override;
-  OrderUploader& uploader() { return *uploader_; }
   void setStatus2(const QString& text);
 
-  // Each showing of the window: the cloud upload when the service is on
-  // (cloud_copy_on_show.cpp).
-  void FormShow();
-  bool cloudUploadRunning() const { return cloudUploading_; }
-
   void setStatus1(const QString& text) override;
-  QString status1Text() const;
+  QString status1Text() const override;
   QString status2Text() const;
   // The skin's hue offset (0..255).
-  void setSkinHue(int hue);
-  int skinHue() const { return hue_; }
-  void showBackground(bool shown);
+  void setSkinHue(int hue) { terminal_->setSkinHue(hue); }
+  int skinHue() const { return terminal_->skinHue(); }
+  void showBackground(bool shown) { terminal_->showBackground(shown); }
 
  Q_SIGNALS:
   // The window closed for good: the program ends.
@@ -299,6 +264,32 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   std::optional<ScanOutcome> addPushedGoods(int64_t goodsId, int64_t quantity) override;
   void showPushedGoods(const std::string& quantityText) override;
 
+  // What the settle reaches of the window (settle_host.cpp).
+  PayBoxes payBoxes() const override;
+  PayBoxCheck checkPayment() override;
+  void setOther(Money amount) override;
+  void setMode(const std::string& mode) override;
+  void showCharge(const ScanCharge& charge) override;
+  void showCardBalance() override;
+  void focusCash() override;
+  void setSettleEnabled(bool enabled) override;
+  PayModeAnswer askPayMode() override;
+  std::optional<QString> askCode(const QString& caption, const QString& prompt) override;
+  bool askYesNo(const QString& text) override;
+  void showBox(Box kind, const QString& text) override;
+  std::optional<PostOutcome> waitForReply(const QString& text, std::function<PostOutcome()> work,
+                                          std::function<void(PostOutcome)> late) override;
+  bool waitForCharge(const PayWaitOptions& wait) override;
+  SettleSeller seller() const override;
+  void showOrderNo(const QString& orderNo) override;
+  void inputAfter(SettleEvent event) override;
+  void whileBusy(const std::function<void()>& settle) override;
+  db::BusyRetry saveRetry() override;
+  SettleContext stepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved,
+                             bool online, bool print, const QDateTime& now) override;
+  bool openDrawerAfterSale(const QString& orderNo) override;
+  void saleSettled(bool refreshBackup) override;
+
   void buildWindow();
   QWidget* buildHeader();
   QWidget* buildToolbar();
@@ -306,44 +297,23 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   void buildMenus();
   void connectShell();
   void FormCreate();
-  void loadReceiptTexts();
-  void probeSmsGateway();
-  void applySmsProbe(const platform::SmsProbeResult& r);
-  void startOnlineCheck();
-  void readPrinters();
-  void applyPlacement();
-  void writePlacement();
   void setSaleColumnCaptions();
-  void startShopCopy(const QString& target);
-  void startDueStartupCopy();
 
   TDM& dm_;
   TillWindowOptions opts_;
-  QString iniPath_;
   ShopSettings settings_;
-  TerminalSettings terminal_;
+  // This till's INI settings on the window, its receipt texts, the settings dialog.
+  std::unique_ptr<TillTerminal> terminal_;
   TillShellState shell_;
   Sale sale_;
-  QString templateText_;
-  QString fujiastr_;
-  bool smsReady_ = false;
-  bool smsLoggedIn_ = false;
-  bool smsProbed_ = false;
-  bool smsButtonOn_ = false;
   bool canexit_ = false;
-  int hue_ = 0;
 
-  std::unique_ptr<platform::SmsGateway> sms_;
-  // Every gateway call, the window's and the notices' on the task pool, goes through this line.
-  std::shared_ptr<SmsGatewayLine> smsLine_;
+  // The SMS gateway, its line and the account's check.
+  std::unique_ptr<TillSms> sms_;
   std::unique_ptr<TillReceipts> receipts_;
-  bool printerFromDefault_ = false;  // the INI names no printer: the default queue is the till's
   std::unique_ptr<platform::CustomerDisplay> display_;
-  std::unique_ptr<PushClient> push_;
-  std::unique_ptr<platform::GlobalHotKey> hotKey_;
-  std::unique_ptr<TtopForm> topForm_;
-  QPointer<TBgForm> bgForm_;
-  std::function<void(const PushMessage&)> pushHandler_;
+  // The tray icon, the floating icon and F9.
+  std::unique_ptr<TillTray> tray_;
 
   QTimer Timer1;
   QTimer Timer3;
@@ -353,26 +323,13 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   // The sale, member and payment panels and the key handling.
   std::unique_ptr<TillParts> parts_;
   std::unique_ptr<TillBusy> busy_;
-  std::unique_ptr<TillPushActions> pushActions_;
-  bool cloudUploading_ = false;  // one cloud upload at a time
-  std::unique_ptr<OrderUploader> uploader_;
-  std::unique_ptr<TillShopCopy> shopCopy_;
-  bool startupCopyDue_ = false;  // set at creation, started at the first showing
-  void Settle(bool printing);
-  // The steps of a settle, in their order; false: the settle stops there (the reason shown).
-  [[nodiscard]] bool AskPayModeWhenMissing();
-  OrderInput SettleOrderInput(const QDateTime& now) const;
-  [[nodiscard]] bool SaveSettledOrder(const OrderInput& in, const QDateTime& now, BuiltOrder& order,
-                                      SavedOrder& saved);
-  void FinishSettle(const BuiltOrder& order, const SavedOrder& saved, bool printing, const QDateTime& now);
-  SettleContext StepsContext(const Sale& settled, const BuiltOrder& order, const SavedOrder& saved,
-                             bool online, bool print, const QDateTime& now);
-  bool ChargeScan(const std::string& mode);
-  ScanReply SendScanCharge(const ScanRequest& r, std::uint64_t attempt);
-  bool ResolvePendingCharge();
-  void LateScanReply(std::uint64_t attempt, const std::string& mode, const PostOutcome& out);
-  void RunSettleSteps(const SettleContext& ctx);
-  void ResendOrders();
+  std::unique_ptr<TillRecall> recall_;
+  std::unique_ptr<TillWindows> windows_;
+  // The network check and the push channel with its actions.
+  std::unique_ptr<TillOnline> online_;
+  // The settle and the resend of unsent orders.
+  std::unique_ptr<SettleFlow> settle_;
+  std::unique_ptr<TillCopies> copies_;
 
   // The window's own components; the panels hold theirs.
   QWidget* headerPanel = nullptr;
@@ -391,7 +348,6 @@ class TmainForm : public QMainWindow, public TillPushTarget {
   QLabel* status2 = nullptr;
   QLabel* status3 = nullptr;
   QLabel* copyStatus = nullptr;  // shown while a copy of dat.db runs
-  QSystemTrayIcon* TrayIcon = nullptr;
   QMenu* trayMenu = nullptr;
   QAction* N5 = nullptr;  // 显示收银窗口
   QAction* N6 = nullptr;  // 退出

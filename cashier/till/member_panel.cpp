@@ -17,7 +17,7 @@
 #include "cashier/sale/goods_lookup.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/shared/net_wait_dialog.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"

@@ -7,7 +7,8 @@
 #include "cashier/sale/entry_rules.h"
 #include "cashier/settle/order_save.h"
 #include "cashier/settle/pay_mode_dialog.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/settle/settle_flow.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/payment_panel.h"
 #include "cashier/till/sale_panel.h"
@@ -118,7 +119,7 @@ bool PaymentPanel::CheckPayment() {
   Sale& sale = parts_.sale;
   syncPayBoxes(sale);
   storedRefused_ = false;
-  const bool fixed = parts_.shell.charge.paid();
+  const bool fixed = parts_.settle->charge().paid();
   const PaymentCheck c = till::CheckPayment(sale.pay, due(), !sale.lines.empty());
   if (c.focusBarcode) {
     receivemoneyEdit->clear();
@@ -188,11 +189,11 @@ void PaymentPanel::receivemoneyEditKeyPress() {
 }
 
 void PaymentPanel::yinlianEditEnter() {
-  if (parts_.shell.charge.paid() || modeDialogOpen_) return;
+  if (parts_.settle->charge().paid() || modeDialogOpen_) return;
   const Money cash = ParseMoneyValue(receivemoneyEdit->text().toStdString());
   SetBox(yinlianEdit, due() - cash - stored());
   modeDialogOpen_ = true;
-  const auto dialog = parts_.opts.payModeDialog ? parts_.opts.payModeDialog : RunPayModeDialog;
+  const auto dialog = parts_.opts.settle.payModeDialog;
   const PayModeAnswer a = dialog(&parts_.window, parts_.settings.services);
   modeDialogOpen_ = false;
   if (!a.confirmed) {
@@ -259,7 +260,7 @@ bool PaymentPanel::ControlKeyPress(QObject* target, QKeyEvent* e) {
     if (key == Qt::Key_Right) {
       // The other means takes no refund: on a return it stays as it is.
       const Money rest = due() - stored();
-      if (!parts_.shell.charge.paid() && !rest.isNegative()) SetBox(yinlianEdit, rest);
+      if (!parts_.settle->charge().paid() && !rest.isNegative()) SetBox(yinlianEdit, rest);
       focusSettle();
       return true;
     }

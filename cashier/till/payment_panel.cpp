@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cashier/settle/settle_flow.h"
 #include "cashier/shared/terminal_settings.h"
 #include "cashier/till/fit_label.h"
 #include "cashier/till/main_form.h"
@@ -214,7 +215,7 @@ void PaymentPanel::showTotals(const Sale& sale) {
   totalMoneyEdit->setText(ToQString(t.unitTotal.text2()));
   totalMoneyLbl->setText(QStringLiteral("共:") + parts_.currencySymbol() + ToQString(t.listTotal.text2()));
   // A recomputation forgets the mode, unless a charge of this sale stands.
-  if (!parts_.shell.charge.paid()) Label14->clear();
+  if (!parts_.settle->charge().paid()) Label14->clear();
   realmoneyEdit->setText(ToQString(t.due.text2()));
   realmoneyEdit->setToolTip(realmoneyEdit->text());
   totalMoneyLbl->setToolTip(totalMoneyLbl->text());

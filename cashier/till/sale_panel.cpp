@@ -14,7 +14,7 @@
 
 #include "cashier/sale/goods_lookup.h"
 #include "cashier/sale/price_dialog.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "cashier/till/member_panel.h"
 #include "cashier/till/payment_panel.h"

@@ -17,6 +17,7 @@ namespace shop::till {
 
 class TDM;
 class TmainForm;
+class SettleFlow;
 class SaleEngine;
 class SalePanel;
 class MemberPanel;
@@ -45,6 +46,7 @@ struct TillParts {
   SaleEngine& engine;
   platform::CustomerDisplay& display;
   QLabel* salesStatus = nullptr;  // status3, the salesperson in the status bar
+  SettleFlow* settle = nullptr;   // the window's settle: its charge fixes the other means
 
   std::unique_ptr<SalePanel> salePanel;
   std::unique_ptr<MemberPanel> memberPanel;

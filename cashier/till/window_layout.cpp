@@ -136,7 +136,7 @@ void TmainForm::buildWindow() {
   setCentralWidget(central);
   buildStatusBar();
   buildMenus();
-  setSkinHue(hue_);
+  setSkinHue(skinHue());
 }
 
 QWidget* TmainForm::buildHeader() {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "tests/support/core/temp_shop.h"
 #include "tests/support/fake_printer.h"

@@ -8,7 +8,7 @@
 
 #include "backoffice/shared/tdm.h"
 #include "cashier/settle/order_save.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "common/core/background.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"

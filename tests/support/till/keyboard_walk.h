@@ -59,7 +59,7 @@ class KeyboardTill : public SaleWindow {
       newCardAsked.push_back(no);
       return std::nullopt;
     };
-    o.payModeDialog = [this](QWidget*, const till::ServiceSwitches&) {
+    o.settle.payModeDialog = [this](QWidget*, const till::ServiceSwitches&) {
       ++payModeAsked;
       if (payModeAnswer.empty()) return till::PayModeAnswer{};
       return till::PayModeAnswer{true, payModeAnswer};

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/till/main_form.h"
 #include "tests/support/core/fixed_clock.h"
 #include "tests/support/scripted_prompter.h"
@@ -47,7 +47,7 @@ class SaleWindow : public TillHarness {
       return next(salesAnswers);
     };
     // The payment-mode dialog answers as closed without OK.
-    o.payModeDialog = [](QWidget*, const till::ServiceSwitches&) { return till::PayModeAnswer{}; };
+    o.settle.payModeDialog = [](QWidget*, const till::ServiceSwitches&) { return till::PayModeAnswer{}; };
     return o;
   }
 

@@ -68,8 +68,8 @@ struct PushTill : ::testing::Test, shop::test::SaleWindow {
     TillWindowOptions o = SaleWindow::options();
     o.onlineCheck = [] { return true; };
     o.greetingDelay = std::chrono::milliseconds(0);
-    o.settleSteps = steps;
-    o.settleRandom = [] { return 0; };
+    o.settle.steps = steps;
+    o.settle.random = [] { return 0; };
     return o;
   }
   void openOnline(TillWindowOptions o) {

@@ -34,8 +34,8 @@ struct SettledSale : ::testing::Test, shop::test::SaleWindow {
 
   TillWindowOptions options() {
     TillWindowOptions o = SaleWindow::options();
-    o.settleSteps = std::make_shared<TillSettleSteps>();
-    o.settleRandom = [] { return 0; };
+    o.settle.steps = std::make_shared<TillSettleSteps>();
+    o.settle.random = [] { return 0; };
     o.receiptPictureWait = std::chrono::milliseconds(3000);
     o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::milliseconds(1000);
     o.wxCardQuery = [](const std::string&) { return std::optional<WxCardDetail>(); };

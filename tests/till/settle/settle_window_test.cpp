@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "cashier/settle/order_upload.h"
+#include "cashier/settle/pay_wait_dialog.h"
 #include "cashier/settle/settle_steps.h"
 #include "common/core/db/connection.h"
 #include "common/core/net/request_form.h"
@@ -59,14 +60,14 @@ struct Settle : ::testing::Test, shop::test::SaleWindow {
   }
   TillWindowOptions options() {
     TillWindowOptions o = SaleWindow::options();
-    o.settleSteps = steps;
-    o.payModeDialog = [this](QWidget*, const ServiceSwitches&) {
+    o.settle.steps = steps;
+    o.settle.payModeDialog = [this](QWidget*, const ServiceSwitches&) {
       ++modeAsked;
       return PayModeAnswer{true, chosenMode};
     };
-    o.payWait = [this](QWidget*, PayWaitOptions) { return duringWait(); };
+    o.settle.payWait = [this](QWidget*, PayWaitOptions) { return duringWait(); };
     o.http.postConnectTimeout = o.http.postReceiveTimeout = std::chrono::milliseconds(500);
-    o.settleRandom = [] { return 0; };
+    o.settle.random = [] { return 0; };
     return o;
   }
   TmainForm& open() { return SaleWindow::open(options()); }
@@ -562,7 +563,7 @@ struct ScanWait : ScanSettle {
   QString waitText, waitedText;
   TillWindowOptions options() {
     TillWindowOptions o = ScanSettle::options();
-    o.payWait = [this](QWidget* parent, PayWaitOptions wait) {
+    o.settle.payWait = [this](QWidget* parent, PayWaitOptions wait) {
       wait.pollIntervalMs = intervalMs;
       wait.lastPollMs = 200;
       wait.askKeepWaiting = [this](QWidget* d) {
@@ -605,8 +606,8 @@ TEST_F(ScanWait, TheServerGoneAfterConfirmAsksAndTheNextSettleChargesNothingNew)
   api.setReply("/pay/wx/scan", {R"({"success":"false","msg":"非免密","out_trade_no":"T1"})"});
   prompter.answerInput("134567890123456789");
   TillWindowOptions o = options();
-  const auto wait = o.payWait;
-  o.payWait = [this, wait](QWidget* parent, PayWaitOptions w) {
+  const auto wait = o.settle.payWait;
+  o.settle.payWait = [this, wait](QWidget* parent, PayWaitOptions w) {
     api.stop();  // the connection is gone from here on
     return wait(parent, std::move(w));
   };

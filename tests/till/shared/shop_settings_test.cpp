@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cashier/shared/shop_settings_loader.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/shared/terminal_settings.h"
 #include "tests/support/till_harness.h"
 
@@ -86,4 +87,27 @@ TEST(ShopSettingsLoader, TerminalOptionsReachTheSaleSettings) {
   EXPECT_FALSE(s.round1);
   EXPECT_FALSE(s.bankCardBoxOn);
   EXPECT_TRUE(s.fuzzySearch);
+}
+
+TEST(ShopSettingsLoader, TheTillsOtherWindowsFindTheSettingsInItsState) {
+  ShopSettings s;
+  s.sid = "S1";
+  s.printTitle = "好运理发";
+  s.welcomeText = "谢谢";
+  s.sale.minDiscount = 70;
+  s.sale.discountPolicyOn = true;
+  s.sale.allDiscountOn = true;
+  s.sale.allDiscountRate = 90;
+  s.sale.discountOnDiscount = true;
+  TillState st;
+  ShareWithTillState(st, s);
+  EXPECT_EQ(st.ShopID, "S1");
+  EXPECT_EQ(st.PrintTitle, "好运理发");
+  EXPECT_EQ(st.WelcomeText, "谢谢");
+  EXPECT_EQ(st.MinDiscount, 70);
+  EXPECT_TRUE(st.DiscountPolicyOn);
+  EXPECT_TRUE(st.AllDiscountOn);
+  EXPECT_EQ(st.AllDiscountRate, 90);
+  EXPECT_TRUE(st.DiscountOnDiscount);
+  EXPECT_EQ(st.CurrencySymbol, "￥");
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cashier/held/held_orders.h"
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 #include "common/core/clock.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/connection.h"

@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "cashier/held/held_orders.h"
+#include "cashier/shared/tdm.h"
 #include "cashier/startup/startup.h"
-#include "cashier/startup/tdm.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"

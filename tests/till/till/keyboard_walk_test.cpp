@@ -399,7 +399,7 @@ const Walk kWalks[] = {
           // The list and the default asked at the start, the receipt, the drawer: none answers.
           t.printer->hang();
           o.printWait = std::chrono::milliseconds(100);
-          o.settleSteps = std::make_shared<TillSettleSteps>();  // the receipt as the program prints it
+          o.settle.steps = std::make_shared<TillSettleSteps>();  // the receipt as the program prints it
         })
         .Keys([](WalkTill& t) {
           GoodsAndCash(kWater, "10");

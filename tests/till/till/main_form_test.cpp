@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <atomic>
 #include <thread>
@@ -198,6 +199,37 @@ TEST(TillWindow, Timer1RunsOnItsInterval) {
   auto w = h.make(std::move(o));
   w->setStatus1("数据库备份成功");
   EXPECT_TRUE(QTest::qWaitFor([&] { return w->status1Text() == "12月31日 23:59"; }, 5000));
+}
+
+// Until a first receipt is written (output.txt), the start timer opens the
+// keys' help once.
+TEST(TillWindow, TheStartOpensTheKeysHelpUntilAFirstReceiptIsWritten) {
+  for (const bool receiptWritten : {false, true}) {
+    SCOPED_TRACE(receiptWritten);
+    TillHarness h;
+    if (receiptWritten) h.shop.writeFile("output.txt", "小票");
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        shown << d->windowTitle();
+        d->reject();
+      }
+    });
+    closer.start();
+    auto o = h.options();
+    o.startInterval = std::chrono::milliseconds(1);
+    auto w = h.make(std::move(o));
+    if (receiptWritten) {
+      QTest::qWait(200);
+      EXPECT_TRUE(shown.isEmpty()) << shown.join(',').toStdString();
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+      QTest::qWait(50);
+      EXPECT_EQ(shown, QStringList{"帮助"});
+    }
+  }
 }
 
 TEST(TillWindow, CloseWithShowIcoHidesToTheFloatingIconAndKeepsThePlacement) {

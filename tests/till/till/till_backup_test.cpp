@@ -297,7 +297,7 @@ struct TillCopyWindow : ::testing::Test, shop::test::SaleWindow {
   till::TmainForm& openWithCopy() {
     auto o = options();
     o.shopCopy = held.function();
-    o.settleRandom = [this] { return draw; };
+    o.settle.random = [this] { return draw; };
     return open(std::move(o));
   }
   void sell(const char* code, const QString& cash) {

@@ -1,4 +1,4 @@
-#include "cashier/startup/tdm.h"
+#include "cashier/shared/tdm.h"
 
 #include <QFileInfo>
 
