@@ -32,7 +32,7 @@ const QDate kFirstDay(2024, 1, 1);
 const QDate kToday = kFirstDay.addDays(kOrders / kPerDay - 1);
 
 struct Shop {
-  shop::test::TempShop temp;
+  shop::test::TempShop temp{{.deriveKeyOnOpen = true}};
   db::Connection& conn;
 
   Shop() : conn(temp.conn()) {

@@ -36,7 +36,7 @@ constexpr int kPerDay = 1000;
 const QDate kFirst(2023, 1, 1);
 
 struct Shop {
-  shop::test::TempShop temp;
+  shop::test::TempShop temp{{.deriveKeyOnOpen = true}};
   db::Connection& conn;
   QDate day;
 

@@ -32,7 +32,7 @@ constexpr int kClasses = 50;
 constexpr int kLabels = 1000;
 
 struct Shop {
-  test::TempShop temp;
+  test::TempShop temp{{.deriveKeyOnOpen = true}};
   db::Connection& conn;
   Shop() : conn(temp.conn()) {
     db::Transaction t(conn);

@@ -40,7 +40,7 @@ std::string Tel(int i) {
 }
 
 struct Shop {
-  shop::test::TempShop temp;
+  shop::test::TempShop temp{{.deriveKeyOnOpen = true}};
   db::Connection& conn;
   DbMemberData members;
   DbPricingData pricing;

@@ -41,7 +41,7 @@ std::string CardId(int i) {
 }
 
 struct Shop {
-  shop::test::TempShop temp;
+  shop::test::TempShop temp{{.deriveKeyOnOpen = true}};
   std::unique_ptr<bo::TDM> dm;
 
   Shop() {

@@ -36,7 +36,7 @@ std::string CardId(int i) {
 }
 
 struct Shop {
-  shop::test::TempShop temp;
+  shop::test::TempShop temp{{.deriveKeyOnOpen = true}};
   db::Connection& conn;
   BuiltOrder order;
   int64_t memberRowid = 0;

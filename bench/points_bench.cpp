@@ -20,7 +20,7 @@ using namespace shop;
 constexpr int kMembers = 100000;
 
 struct Shop {
-  shop::test::TempShop temp;
+  shop::test::TempShop temp{{.deriveKeyOnOpen = true}};
   db::Connection& conn;
 
   Shop() : conn(temp.conn()) {

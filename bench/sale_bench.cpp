@@ -31,7 +31,7 @@ std::string Barcode(int i) {
 
 // One shop for the whole run.
 struct Shop {
-  shop::test::TempShop temp;
+  shop::test::TempShop temp{{.deriveKeyOnOpen = true}};
   db::Connection& conn;
   DbPricingData data;
   TillSettings settings;

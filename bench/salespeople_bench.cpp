@@ -25,7 +25,7 @@ int g_orders = 1000000;
 int g_sales = 50;
 
 struct Shop {
-  shop::test::TempShop temp;
+  shop::test::TempShop temp{{.deriveKeyOnOpen = true}};
   db::Connection& conn;
 
   Shop() : conn(temp.conn()) {

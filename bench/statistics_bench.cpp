@@ -3,11 +3,13 @@
 // 100,000 goods and members; --orders=N for another size). The file is made
 // once and kept in the build folder; it is an installed file of its own, so
 // every connection derives its key from the passphrase as the programs'
-// connections do.
+// connections do. The back office's clock stands at noon of the data's last
+// day: the periods measured are closed days, and the till sells today.
 //
 // Each figure is timed as a page gets it: the click's job on the task pool,
 // on the data module's kept job connection (TDM::jobConnection, which every
-// statistics page borrows), its result handed back to the window's thread.
+// statistics page borrows) over its kept figures of closed days
+// (TDM::keptFigures), its result handed back to the window's thread.
 // Beside it in the same run, both the median of 3 after a warm-up: the raw
 // read of the period's lines with the columns the figure needs (orders
 // joined to their lines, the goods row joined where the figure shows one of
@@ -16,6 +18,18 @@
 // The month page is also set beside the same call made directly on the kept
 // connection (target 1.3x), and beside the old path, a new connection per
 // click.
+//
+// SellingTill sets the same clicks while a till saves a sale every 0.3 s
+// (a thread with a connection of its own, through the till's own save,
+// till::SaveOrder): each selling click comes right after a commit, which
+// drops the reading connection's page cache, and is set beside the same
+// click made again as long after with no commit between, on the same rows
+// (target 1.3x); the job's own CPU time beside it, and the click back to
+// back before the till sold at all. FirstClickAfterLogin sets the first
+// click of a data module just logged in (its statistics warmed as the
+// program warms them after the login) beside its later clicks, each 0.3 s
+// after the one before (target 1.3x), and beside a first click with nothing
+// warmed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,7 +40,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +50,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backoffice/shared/stats_jobs.h"
 #include "backoffice/shared/tdm.h"
+#include "cashier/settle/order_save.h"
+#include "common/core/db/change_marks.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/kept_connection.h"
@@ -45,12 +64,15 @@
 #include "common/core/db/read_transaction.h"
 #include "common/core/db/schema.h"
 #include "common/services/shop_analysis/shop_analysis.h"
+#include "common/services/statistics/kept_figures.h"
 #include "common/services/statistics/statistics.h"
+#include "tests/support/core/fixed_clock.h"
 
 namespace {
 
 using namespace shop;
 namespace stats = shop::bo::stats;
+using shop::till::SaleLine;
 namespace an = shop::bo::analysis;
 
 int g_orders = 1000000;
@@ -96,8 +118,16 @@ std::string ExeFolder() {
   return QFileInfo(QString::fromLocal8Bit(exe)).absolutePath().toStdString();
 }
 
+void FillRows(db::Connection& conn);
+
 void Fill(db::Connection& conn) {
   db::Transaction t(conn);
+  // A bulk load: one mark of everything, not one per row.
+  db::WithoutChangeMarks(conn, [&] { FillRows(conn); });
+  t.commit();
+}
+
+void FillRows(db::Connection& conn) {
   auto user = conn.prepare("INSERT INTO seller (seller, pass) VALUES (?, '')");
   for (int i = 0; i < kUsers; ++i) {
     user.bindAll(UserName(i));
@@ -193,7 +223,6 @@ void Fill(db::Connection& conn) {
     head.exec();
     head.reset();
   }
-  t.commit();
 }
 
 // The shop file of this size, made on first use and kept.
@@ -229,9 +258,16 @@ db::Connection& Conn() {
 
 // The back office's data module on the file: its kept job connection is the
 // one the pages' jobs borrow.
+// The back office's today: noon of the data's last day.
+const QDateTime kNow(kLastDay, QTime(12, 0, 0));
+test::FixedClock& TheClock() {
+  static test::FixedClock clock(kNow);
+  return clock;
+}
+
 bo::TDM& Dm() {
   static std::unique_ptr<bo::TDM> dm;
-  if (!dm) dm = bo::TDM::Create(QString::fromStdString(ShopFolder()));
+  if (!dm) dm = bo::TDM::Create(QString::fromStdString(ShopFolder()), &TheClock());
   return *dm;
 }
 const std::shared_ptr<db::KeptConnection>& Kept() { return Dm().jobConnection(); }
@@ -242,20 +278,49 @@ bo::StatsJobs& Jobs() {
   return *jobs;
 }
 
+// The CPU time of the calling thread: the job's own cost, whatever else the
+// machine (or the till beside it) runs meanwhile.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+// What the last job over the kept figures cost its pool thread.
+std::atomic<double> g_lastJobCpu{0};
+
 // A click as a page makes it: the work runs as the page's job, and the
 // time ends when its result is back on this (the window's) thread.
 template <typename Work>
-void AsThePageGetsIt(Work work) {
+void AsThePageGetsIt(Work work, bo::StatsJobs& jobs = Jobs()) {
   QEventLoop loop;
   bool done = false;
-  Jobs().run(
-      QStringLiteral("figure"), [work](db::Connection& c) { return work(c); },
+  jobs.run(
+      QStringLiteral("figure"),
+      [work](db::Connection& c) {
+        const double cpu = ThreadCpuSeconds();
+        auto out = work(c);
+        g_lastJobCpu.store(ThreadCpuSeconds() - cpu);
+        return out;
+      },
       [&](const auto& result) {
         benchmark::DoNotOptimize(result);
         done = true;
         loop.quit();
       });
   if (!done) loop.exec();
+}
+
+// The same for a figure over the kept figures of closed days, as the
+// statistics pages run it (StatsPage::runFigures).
+template <typename Work>
+void AsThePageGetsItKept(Work work, bo::TDM& dm = Dm(), bo::StatsJobs& jobs = Jobs()) {
+  AsThePageGetsIt(
+      [work, kept = dm.keptFigures()](db::Connection& c) {
+        db::ReadTransaction read(c);
+        stats::DayReader days(c, kept.get(), kNow.date());
+        return work(days);
+      },
+      jobs);
 }
 
 // Steps through a statement on conn, touching every column of every row.
@@ -357,9 +422,16 @@ const QString& All() {
 }
 db::Period Month() { return db::DaysPeriod(kMonthFrom, kMonthTo); }
 
-// The month page's command: both grids from one count of the period.
-size_t MonthPage(db::Connection& c) {
-  return stats::MonthPageFigures(c, kMonthFrom, kMonthTo, All()).days.rows.size();
+// The month page's command: both grids from the period's days.
+size_t MonthPageOf(stats::DayReader& days) {
+  return stats::MonthPageFigures(days, kMonthFrom, kMonthTo, All()).days.rows.size();
+}
+void MonthPage() { AsThePageGetsItKept(MonthPageOf); }
+// The same call on conn over the kept figures, as the page's job makes it.
+size_t MonthPageOn(db::Connection& c, stats::KeptFigures* kept) {
+  db::ReadTransaction read(c);
+  stats::DayReader days(c, kept, kNow.date());
+  return MonthPageOf(days);
 }
 
 void BM_DayPage(benchmark::State& state) {
@@ -377,7 +449,7 @@ void BM_MonthPageBothGrids(benchmark::State& state) {
           LinesFloor("o.order_date, o.seller, o.total_money, o.total_cost, o.ticheng, d.barcode, d.amount, "
                      "d.subtotal, g.class_name",
                      true),
-          Month(), 3, [] { AsThePageGetsIt(MonthPage); });
+          Month(), 3, [] { MonthPage(); });
 }
 BENCHMARK(BM_MonthPageBothGrids)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -388,21 +460,22 @@ void BM_MonthPageBesideTheCallOnTheKeptConnection(benchmark::State& state) {
   Kept();
   double page = 0, direct = 0, fresh = 0;
   for (auto _ : state) {
-    AsThePageGetsIt(MonthPage);
+    MonthPage();
     std::vector<double> a, b, c;
     for (int i = 0; i < 3; ++i) {
-      a.push_back(Seconds([] { AsThePageGetsIt(MonthPage); }, 1));
+      a.push_back(Seconds([] { MonthPage(); }, 1));
       b.push_back(Seconds(
           [] {
             db::KeptConnection::Lease conn = Kept()->take();
-            benchmark::DoNotOptimize(MonthPage(*conn));
+            benchmark::DoNotOptimize(MonthPageOn(*conn, Dm().keptFigures().get()));
           },
           1));
+      // Nothing kept either: every day read anew.
       c.push_back(Seconds(
           [] {
             std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(ShopFolder() + "/dat.db");
-            bo::UseBackOfficePageCache(*conn);
-            benchmark::DoNotOptimize(MonthPage(*conn));
+            bo::UseJobsPageCache(*conn);
+            benchmark::DoNotOptimize(MonthPageOn(*conn, nullptr));
           },
           1));
     }
@@ -430,27 +503,28 @@ BENCHMARK(BM_MonthPageBesideTheCallOnTheKeptConnection)
 void BM_MonthClassTotals(benchmark::State& state) {
   Measure(state, "MonthClassTotals", LinesFloor("o.seller, d.amount, d.subtotal, g.class_name", true),
           Month(), 3, [] {
-            AsThePageGetsIt([](db::Connection& c) {
-              return stats::MonthByClass(c, kMonthFrom, kMonthTo, All()).rows.size();
+            AsThePageGetsItKept([](stats::DayReader& days) {
+              return stats::MonthByClass(days, kMonthFrom, kMonthTo, All()).rows.size();
             });
           });
 }
 BENCHMARK(BM_MonthClassTotals)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthTop100(benchmark::State& state) {
-  Measure(state, "MonthTop100", LinesFloor("d.goods_id, d.barcode, d.amount, d.subtotal", false), Month(), 3,
-          [] {
-            AsThePageGetsIt(
-                [](db::Connection& c) { return stats::TopSellers(c, kMonthFrom, kMonthTo).rows.size(); });
-          });
+  Measure(
+      state, "MonthTop100", LinesFloor("d.goods_id, d.barcode, d.amount, d.subtotal", false), Month(), 3, [] {
+        AsThePageGetsItKept(
+            [](stats::DayReader& days) { return stats::TopSellers(days, kMonthFrom, kMonthTo).rows.size(); });
+      });
 }
 BENCHMARK(BM_MonthTop100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MonthCommissions(benchmark::State& state) {
   Measure(state, "MonthCommissions",
           LinesFloor("d.goods_id, d.amount, d.subtotal, d.ticheng, g.name, g.barcode", true), Month(), 3, [] {
-            AsThePageGetsIt(
-                [](db::Connection& c) { return stats::Commissions(c, kMonthFrom, kMonthTo).rows.size(); });
+            AsThePageGetsItKept([](stats::DayReader& days) {
+              return stats::Commissions(days, kMonthFrom, kMonthTo).rows.size();
+            });
           });
 }
 BENCHMARK(BM_MonthCommissions)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -460,8 +534,9 @@ void BM_YearSummary(benchmark::State& state) {
   Measure(
       state, "YearSummary",
       "SELECT o.total_money, o.total_cost FROM orderlist o WHERE o.order_date >= ?1 AND o.order_date < ?2",
-      year, 3,
-      [] { AsThePageGetsIt([](db::Connection& c) { return stats::YearFigures(c, kYear).orders; }); });
+      year, 3, [] {
+        AsThePageGetsItKept([](stats::DayReader& days) { return stats::YearFigures(days, kYear).orders; });
+      });
 }
 BENCHMARK(BM_YearSummary)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -484,6 +559,291 @@ void BM_ThirtyDays(benchmark::State& state) {
           });
 }
 BENCHMARK(BM_ThirtyDays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- beside a selling till ---------------------------------------------------
+
+// A till saving a sale every 0.3 s through its own save (till::SaveOrder), on
+// a connection of its own, dated the back office's today.
+class TillWriter {
+ public:
+  TillWriter() : thread_([this] { run(); }) {}
+  ~TillWriter() {
+    stop_.store(true);
+    resume();
+    thread_.join();
+  }
+  // Waits until the till has committed another sale.
+  void awaitNextSale() {
+    std::unique_lock<std::mutex> hold(lock_);
+    const int seen = saved_;
+    saleDone_.wait_for(hold, std::chrono::seconds(5), [&] { return saved_ > seen; });
+  }
+  int saved() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return saved_;
+  }
+  // No sale starts until resume(); one under way ends first.
+  void pause() {
+    std::unique_lock<std::mutex> hold(lock_);
+    paused_ = true;
+    saleDone_.wait(hold, [&] { return !saving_; });
+  }
+  void resume() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      paused_ = false;
+    }
+    resumed_.notify_all();
+  }
+
+ private:
+  void run() {
+    std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(ShopFolder() + "/dat.db");
+    Rng rng;
+    QDateTime at(kNow.date(), QTime(12, 0, 0));
+    while (!stop_.load()) {
+      till::OrderInput in;
+      Money due;
+      for (int k = 0; k < 3; ++k) {
+        const int g = 1 + rng.below(kGoods);
+        SaleLine l;
+        l.barcode = Barcode(g);
+        l.quantity = 1 + rng.below(3);
+        l.subtotal = Money::FromDouble(l.quantity * (1 + (g % 20000) / 100.0));
+        l.costTotal = Money::FromDouble(l.subtotal.toDouble() * 0.6);
+        l.goods_id = g;
+        due += l.subtotal;
+        in.lines.push_back(l);
+      }
+      in.due = due;
+      in.user = UserName(rng.below(kUsers));
+      in.time = at;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        resumed_.wait(hold, [&] { return !paused_ || stop_.load(); });
+        if (stop_.load()) break;
+        saving_ = true;
+      }
+      bool saved = false;
+      try {
+        (void)till::SaveOrder(*conn, till::BuildOrder(in), at);
+        saved = true;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "till writer: %s\n", e.what());
+      }
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        saving_ = false;
+        if (saved) ++saved_;
+      }
+      saleDone_.notify_all();
+      at = at.addSecs(3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::condition_variable saleDone_;
+  std::condition_variable resumed_;
+  bool paused_ = false;
+  bool saving_ = false;
+  int saved_ = 0;
+  std::thread thread_;
+};
+
+struct Click {
+  const char* name;
+  std::function<void()> run;
+};
+std::vector<Click> Clicks() {
+  const QDate today = kNow.date();
+  const QDate monthFrom(today.year(), today.month(), 1);
+  return {
+      {"YearSummary",
+       [] { AsThePageGetsItKept([](stats::DayReader& d) { return stats::YearFigures(d, kYear).orders; }); }},
+      {"YearSummaryThisYear",
+       [today] {
+         AsThePageGetsItKept(
+             [today](stats::DayReader& d) { return stats::YearFigures(d, today.year()).orders; });
+       }},
+      {"MonthPage", [] { MonthPage(); }},
+      {"MonthPageThisMonth",
+       [today, monthFrom] {
+         AsThePageGetsItKept([today, monthFrom](stats::DayReader& d) {
+           return stats::MonthPageFigures(d, monthFrom, today.addDays(today.daysInMonth() - today.day()),
+                                          All())
+               .days.rows.size();
+         });
+       }},
+      {"MonthTop100",
+       [] {
+         AsThePageGetsItKept(
+             [](stats::DayReader& d) { return stats::TopSellers(d, kMonthFrom, kMonthTo).rows.size(); });
+       }},
+      {"MonthCommissions",
+       [] {
+         AsThePageGetsItKept(
+             [](stats::DayReader& d) { return stats::Commissions(d, kMonthFrom, kMonthTo).rows.size(); });
+       }},
+      {"DayPageToday",
+       [today] {
+         AsThePageGetsIt(
+             [today](db::Connection& c) { return stats::DayOrders(c, today, All()).rows.size(); });
+       }},
+  };
+}
+
+struct ClickTime {
+  double wallMs = 0, cpuMs = 0;  // the click as the window waits for it; its job's own CPU time
+};
+ClickTime TimeClick(const Click& click) {
+  const auto a = std::chrono::steady_clock::now();
+  click.run();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() * 1000,
+          g_lastJobCpu.load() * 1000};
+}
+ClickTime MedianOf(const std::vector<ClickTime>& runs) {
+  std::vector<double> wall, cpu;
+  for (const ClickTime& t : runs) {
+    wall.push_back(t.wallMs);
+    cpu.push_back(t.cpuMs);
+  }
+  return {Median(wall), Median(cpu)};
+}
+
+// Each click's rounds: right after one of the till's commits (the till then
+// held back), and again 0.3 s later with no commit between, on the same
+// rows: the clicks are as far apart either way, only the commit differs.
+// Before the till starts, the same clicks back to back as well.
+void BM_SellingTill(benchmark::State& state) {
+  Kept();
+  constexpr int kRounds = 9;
+  const std::vector<Click> clicks = Clicks();
+  std::vector<ClickTime> before(clicks.size()), idle(clicks.size()), selling(clicks.size());
+  int sales = 0;
+  for (auto _ : state) {
+    for (const Click& c : clicks) c.run();  // each period read once, kept where it may be
+    for (size_t i = 0; i < clicks.size(); ++i) {
+      std::vector<ClickTime> runs;
+      for (int r = 0; r < kRounds; ++r) runs.push_back(TimeClick(clicks[i]));
+      before[i] = MedianOf(runs);
+    }
+    TillWriter till;
+    for (size_t i = 0; i < clicks.size(); ++i) {
+      std::vector<ClickTime> afterSale, noSale;
+      for (int r = 0; r < kRounds; ++r) {
+        till.awaitNextSale();
+        till.pause();
+        afterSale.push_back(TimeClick(clicks[i]));
+        // As long after the last click as the till's sale came, no commit between.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        noSale.push_back(TimeClick(clicks[i]));
+        till.resume();
+      }
+      selling[i] = MedianOf(afterSale);
+      idle[i] = MedianOf(noSale);
+    }
+    sales = till.saved();
+    state.SetIterationTime(selling[0].wallMs / 1000);
+  }
+  for (size_t i = 0; i < clicks.size(); ++i) {
+    const double ratio = idle[i].wallMs > 0 ? selling[i].wallMs / idle[i].wallMs : 0;
+    const double cpuRatio = idle[i].cpuMs > 0 ? selling[i].cpuMs / idle[i].cpuMs : 0;
+    std::printf(
+        "%-20s after a till's sale %8.2f ms  idle %8.2f ms  ratio %5.2f  target 1.3  %-6s"
+        "  (job cpu %7.2f / %7.2f ms, %5.2f; before the till sold: %.2f ms)\n",
+        clicks[i].name, selling[i].wallMs, idle[i].wallMs, ratio, ratio <= 1.3 ? "met" : "MISSED",
+        selling[i].cpuMs, idle[i].cpuMs, cpuRatio, before[i].wallMs);
+    state.counters[std::string(clicks[i].name) + "_ratio"] = ratio;
+  }
+  std::printf(
+      "  (the till saved %d sales meanwhile, one every 0.3 s, through till::SaveOrder; medians of %d)\n",
+      sales, kRounds);
+}
+BENCHMARK(BM_SellingTill)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- the first click after a login ---------------------------------------------
+
+// A data module as a login leaves it, its jobs, and its kept connection warmed
+// (or not).
+struct Login {
+  std::unique_ptr<bo::TDM> dm = bo::TDM::Create(QString::fromStdString(ShopFolder()), &TheClock());
+  bo::StatsJobs* jobs = new bo::StatsJobs(dm->jobConnection(), nullptr, nullptr);
+  ~Login() { delete jobs; }
+};
+
+void BM_FirstClickAfterLogin(benchmark::State& state) {
+  Kept();
+  const QDate today = kNow.date();
+  const auto year = [today](bo::TDM& dm, bo::StatsJobs& jobs) {
+    AsThePageGetsItKept([today](stats::DayReader& d) { return stats::YearFigures(d, today.year()).orders; },
+                        dm, jobs);
+  };
+  const auto month = [today](bo::TDM& dm, bo::StatsJobs& jobs) {
+    AsThePageGetsItKept(
+        [today](stats::DayReader& d) {
+          return stats::MonthPageFigures(d, QDate(today.year(), today.month(), 1),
+                                         QDate(today.year(), today.month(), today.daysInMonth()), All())
+              .days.rows.size();
+        },
+        dm, jobs);
+  };
+  using Figure = std::function<void(bo::TDM&, bo::StatsJobs&)>;
+  // Over five logins each: the first click (the figure's own, nothing
+  // else asked before it), then three later clicks.
+  constexpr int kLogins = 5;
+  std::vector<double> warmups;
+  const auto firstAndLater = [&](const Figure& figure, double* first, double* later) {
+    std::vector<double> firsts, laters;
+    for (int login = 0; login < kLogins; ++login) {
+      Login l;
+      const auto a = std::chrono::steady_clock::now();
+      l.dm->warmStatistics();
+      // The warm-up hands its connection back when done.
+      for (int waited = 0; !l.dm->jobConnection()->keeping() && waited < 120000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      warmups.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() * 1000);
+      // A user's clicks come a while apart: each after 0.3 s without one.
+      const auto click = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return Seconds([&] { figure(*l.dm, *l.jobs); }, 1) * 1000;
+      };
+      firsts.push_back(click());
+      for (int later = 0; later < 3; ++later) laters.push_back(click());
+    }
+    *first = Median(firsts);
+    *later = Median(laters);
+  };
+  double warmMs = 0, firstYear = 0, laterYear = 0, firstMonth = 0, laterMonth = 0, coldYear = 0,
+         coldMonth = 0;
+  for (auto _ : state) {
+    firstAndLater(year, &firstYear, &laterYear);
+    firstAndLater(month, &firstMonth, &laterMonth);
+    warmMs = Median(warmups);
+    {
+      Login login;  // nothing warmed: the click opens the connection and reads the period itself
+      coldYear = Seconds([&] { year(*login.dm, *login.jobs); }, 1) * 1000;
+    }
+    {
+      Login login;
+      coldMonth = Seconds([&] { month(*login.dm, *login.jobs); }, 1) * 1000;
+    }
+    state.SetIterationTime(firstYear / 1000);
+  }
+  const auto line = [](const char* name, double first, double later, double cold) {
+    const double ratio = later > 0 ? first / later : 0;
+    std::printf(
+        "%-22s first click after login %8.2f ms  later clicks %8.2f ms  ratio %5.2f  target 1.3  %s"
+        "  (not warmed: %.1f ms)\n",
+        name, first, later, ratio, ratio <= 1.3 ? "met" : "MISSED", cold);
+  };
+  std::printf("  (the warm-up after the login took %.0f ms on the pool; medians over 5 logins)\n", warmMs);
+  line("YearSummaryThisYear", firstYear, laterYear, coldYear);
+  line("MonthPageThisMonth", firstMonth, laterMonth, coldMonth);
+  state.counters["warm_up_ms"] = warmMs;
+}
+BENCHMARK(BM_FirstClickAfterLogin)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

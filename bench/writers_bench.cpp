@@ -217,7 +217,7 @@ void Print(const char* who, const Figures& got, const Figures& floor) {
 int RunTwoWriters() {
   const double seconds = Seconds("SHOP_WRITERS_BENCH_SECONDS", 60);
   const double floorSeconds = std::min(seconds, 5.0);
-  test::TempShop shop({.sample = true});
+  test::TempShop shop({.sample = true, .deriveKeyOnOpen = true});
   const std::string db = shop.dbPath();
   shop.conn().exec("UPDATE member SET balance = 1000000 WHERE card_id = '8001'");
   const int64_t rowid =

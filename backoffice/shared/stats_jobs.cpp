@@ -11,7 +11,7 @@ namespace shop::bo {
 
 QString StatsJobFailureText(const std::exception& e) { return QString::fromStdString(db::ErrorMessage(e)); }
 
-StatsJobs::StatsJobs(std::shared_ptr<db::KeptConnection> conn, QWidget* page, QLabel* busy)
+StatsJobs::StatsJobs(std::shared_ptr<db::KeptConnection> conn, QWidget* page, QWidget* busy)
     : QObject(page), conn_(std::move(conn)), page_(page), busy_(busy) {}
 
 void StatsJobs::enqueue(const QString& command, std::function<void()> start) {
@@ -26,13 +26,17 @@ void StatsJobs::enqueue(const QString& command, std::function<void()> start) {
   if (!running_) begin();
 }
 
+void StatsJobs::showIdle() {
+  if (busy_) busy_->hide();
+  if (page_) {
+    page_->unsetCursor();
+    page_->setProperty("statsBusy", false);
+  }
+}
+
 void StatsJobs::begin() {
   if (waiting_.empty()) {
-    if (busy_) busy_->hide();
-    if (page_) {
-      page_->unsetCursor();
-      page_->setProperty("statsBusy", false);
-    }
+    showIdle();
     Q_EMIT idle();
     return;
   }
@@ -53,5 +57,20 @@ void StatsJobs::finished() {
 }
 
 void StatsJobs::failed(const QString& message) { ShowErrorBox(message); }
+
+void StatsJobs::cancel() {
+  waiting_.clear();
+  if (current_) current_->cancel();
+  // The page is as it was at once; the job's end (within a statement's
+  // step) then starts whatever was clicked since.
+  showIdle();
+}
+
+void StatsJobs::deliver(std::function<void()> show) {
+  if (deliver_)
+    deliver_(std::move(show));
+  else
+    show();
+}
 
 }  // namespace shop::bo

@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/core/background.h"
 #include "common/core/db/conventions.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/period.h"
+#include "common/core/db/query_cancel.h"
+#include "common/core/db/read_transaction.h"
 #include "common/core/db/startup_log_check.h"
 #include "common/core/db/upgrade.h"
 #include "common/core/owner_only.h"
 #include "common/core/user_error.h"
+#include "common/services/statistics/kept_figures.h"
+#include "common/services/statistics/statistics.h"
 #include "common/ui/display.h"
 #include "common/ui/prompter.h"
 
@@ -56,9 +61,10 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
   (void)MakeShopFolderPrivate(path.toStdString());
   dm->jobConn_ = std::make_shared<db::KeptConnection>([path = dm->dbPath()] {
     std::unique_ptr<db::Connection> conn = db::OpenShopDatabase(path);
-    UseBackOfficePageCache(*conn);
+    UseJobsPageCache(*conn);
     return conn;
   });
+  dm->keptFigures_ = std::make_shared<stats::KeptFigures>();
   dm->fold_ = std::make_unique<db::LogFold>(dm->dbPath(),
                                             [path = dm->dbPath()] { return db::OpenShopDatabase(path); });
   dm->reconnect();
@@ -66,6 +72,7 @@ std::unique_ptr<TDM> TDM::Create(const QString& appPath, const Clock* clock) {
 }
 
 TDM::~TDM() {
+  if (warming_) warming_->cancel();
   for (Dataset* d : datasets()) {
     d->clear();
     d->setConnection(nullptr);
@@ -129,9 +136,31 @@ void TDM::disconnect() {
   }
   conn_.reset();
   // Whatever copies over or replaces the file next finds it free of the
-  // statistics' and the fold's connections too.
+  // statistics' and the fold's connections too, and no figure of it is kept.
+  if (warming_) warming_->cancel();
   jobConn_->close();
   fold_->suspend();
+  keptFigures_->clear();
+}
+
+void TDM::warmStatistics() {
+  warming_ = std::make_shared<db::QueryCancel>();
+  const QDate today = clock().nowLocal().date();
+  RunDetachedTask([kept = jobConn_, figures = keptFigures_, cancel = warming_, today] {
+    db::KeptConnection::Lease conn = kept->takeForWarming();
+    const db::QueryCancel::Scope scope(*cancel, *conn);
+    db::ReadTransaction read(*conn);
+    stats::DayReader days(*conn, figures.get(), today);
+    const QString all = QString::fromUtf8(stats::kAllSellers);
+    // The month page (its days serve the commission page), today's orders
+    // for the day page, and the year page: last, so the pages every click
+    // reads first (the marks, the tables' last rows) are the cached ones.
+    (void)stats::MonthPageFigures(days, QDate(today.year(), today.month(), 1),
+                                  QDate(today.year(), today.month(), today.daysInMonth()), all);
+    (void)stats::DayOrders(*conn, today, all);
+    (void)stats::YearFigures(days, today.year());
+    read.end();
+  });
 }
 
 void TDM::reconnect() {
@@ -153,6 +182,15 @@ void TDM::reconnect() {
 
 std::unique_ptr<db::Connection> TDM::openTaskConnection() const { return db::OpenShopDatabase(dbPath()); }
 
+void UseJobsPageCache(db::Connection& conn) {
+  // The statistics keep their figures of closed days themselves; what they
+  // read again (today's rows, the change marks) comes after a till's commit,
+  // which drops the whole cache: freeing 64 MiB of pages then costs some
+  // 30 ms on the first read, 4 MiB still a few tenths of a millisecond. A
+  // period read whole passes over its pages once, as fast with a small cache.
+  conn.execScript("PRAGMA cache_size = -256");
+}
+
 void UseBackOfficePageCache(db::Connection& conn) {
   // The statistics and the big lists walk whole months of orders; decrypting
   // the same pages again on every pass costs more than the memory.
@@ -162,6 +200,7 @@ void UseBackOfficePageCache(db::Connection& conn) {
 void TDM::opendatabase() {
   // After a data reset the jobs start on a fresh connection.
   jobConn_->close();
+  keptFigures_->clear();
   for (Dataset* d : {&g_classTbl, &memberTbl, &mtypeTbl, &goods1tbl, &goods2Tbl, &salesTbl})
     if (d->isOpen()) d->open();
 }

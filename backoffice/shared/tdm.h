@@ -19,7 +19,15 @@
 #include "common/core/text/money.h"
 #include "common/services/shared/state.h"
 
+namespace shop::db {
+class QueryCancel;
+}
+
 namespace shop::bo {
+
+namespace stats {
+class KeptFigures;
+}
 
 // Dates as the back office writes and shows them.
 inline constexpr const char* kDateFormat = "yyyy-MM-dd";
@@ -56,6 +64,16 @@ class TDM {
   // them (with the back office's page cache); closed with the window's
   // connection and after a data reset, opened again by the next job.
   const std::shared_ptr<db::KeptConnection>& jobConnection() const { return jobConn_; }
+  // The figures of closed days the statistics jobs keep between clicks
+  // (common/services/statistics/kept_figures.h); forgotten with the job
+  // connection.
+  const std::shared_ptr<stats::KeptFigures>& keptFigures() const { return keptFigures_; }
+  // Right after the login: opens the job connection on the pool (the key
+  // derived) and reads what the statistics pages show first (this year, this
+  // month, today) into its page cache and the kept figures, so the first
+  // click costs what later clicks cost. Returns at once.
+  void warmStatistics();
+
   // Folds the log into dat.db once the back office's writes have gone quiet;
   // it waits while the connection is closed.
   db::LogFold& logFold() { return *fold_; }
@@ -99,7 +117,9 @@ class TDM {
   std::unique_ptr<db::LogFold> fold_;
   std::unique_ptr<db::Connection> conn_;
   std::shared_ptr<db::KeptConnection> jobConn_;
-  std::vector<Dataset*> reopen_;  // open when the connection was closed
+  std::shared_ptr<stats::KeptFigures> keptFigures_;
+  std::shared_ptr<db::QueryCancel> warming_;  // stopped when the file is let go
+  std::vector<Dataset*> reopen_;              // open when the connection was closed
   BackOfficeState state_;
   const Clock* clock_ = nullptr;
   QString startNotice_;
@@ -115,5 +135,7 @@ Money SalesInPeriod(db::Connection& conn, const QVariant& salesId, const QDate& 
 
 // The page cache of the back office's main connection (64 MiB).
 void UseBackOfficePageCache(db::Connection& conn);
+// The page cache of the jobs' kept connection (256 KiB).
+void UseJobsPageCache(db::Connection& conn);
 
 }  // namespace shop::bo

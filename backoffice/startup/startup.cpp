@@ -79,6 +79,8 @@ int RunDunmere(int argc, char** argv) {
 
   int rc = 0;
   if (RunStartup(*dm) == StartupEnd::Ready) {
+    // While the main window comes up, not on the first statistics click.
+    dm->warmStatistics();
     std::unique_ptr<TmainForm> main;
     if (ui::Guarded([&] { main = std::make_unique<TmainForm>(*dm); }) && main) {
       main->showMaximized();

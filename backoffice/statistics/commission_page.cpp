@@ -45,8 +45,9 @@ void TtichengPage::pageActivated() {
 
 void TtichengPage::tcQueryClick() {
   const QDate from = tcFromDate->date(), to = tcEndDate->date();
-  jobs().run(
-      QStringLiteral("list"), [from, to](db::Connection& c) { return stats::Commissions(c, from, to); },
+  runFigures(
+      QStringLiteral("list"),
+      [from, to](stats::DayReader& days) { return stats::Commissions(days, from, to); },
       [this](const stats::CommissionList& list) { showList(list); });
 }
 

@@ -85,9 +85,9 @@ void TyuetongjiPage::yuetongjiBtnClick() {
   const QDate from = yue_from->date(), to = yue_to->date();
   const QString seller = ysellerCbx->currentText();
   // Both lists from one count of the period, so they see one state of the file.
-  jobs().run(
+  runFigures(
       QStringLiteral("list"),
-      [from, to, seller](db::Connection& c) { return stats::MonthPageFigures(c, from, to, seller); },
+      [from, to, seller](stats::DayReader& days) { return stats::MonthPageFigures(days, from, to, seller); },
       [this](const stats::MonthPage& page) { showFigures(page); });
 }
 
@@ -124,12 +124,11 @@ void TyuetongjiPage::bsSkinButton6Click() {
 
 void TyuetongjiPage::bsSkinButton7Click() {
   const QDate from = yue_from->date(), to = yue_to->date();
-  jobs().run(
+  runFigures(
       QStringLiteral("topReport"),
-      [from, to](db::Connection& c) {
-        db::ReadTransaction read(c);
-        report::ReportData data = TopReportBinding(stats::TopSellers(c, from, to), from, to);
-        data.add(SettingDataset(c));
+      [from, to](stats::DayReader& days) {
+        report::ReportData data = TopReportBinding(stats::TopSellers(days, from, to), from, to);
+        data.add(SettingDataset(days.conn()));
         return data;
       },
       [this](const report::ReportData& data) { ShowReport(dm_, main_, kTopReport, data); });

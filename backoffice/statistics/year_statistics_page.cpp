@@ -86,8 +86,8 @@ std::optional<int> TniantongjiPage::chosenYear() {
 void TniantongjiPage::niantongjiBtnClick() {
   const std::optional<int> year = chosenYear();
   if (!year) return;
-  jobs().run(
-      QStringLiteral("summary"), [y = *year](db::Connection& c) { return stats::YearFigures(c, y); },
+  runFigures(
+      QStringLiteral("summary"), [y = *year](stats::DayReader& days) { return stats::YearFigures(days, y); },
       [this](const stats::YearSummary& y) { showSummary(y); });
 }
 
@@ -106,12 +106,11 @@ void TniantongjiPage::showSummary(const stats::YearSummary& y) {
 void TniantongjiPage::bsSkinButton9Click() {
   const std::optional<int> year = chosenYear();
   if (!year) return;
-  jobs().run(
+  runFigures(
       QStringLiteral("report"),
-      [y = *year](db::Connection& c) {
-        db::ReadTransaction read(c);
-        report::ReportData data = YearReportBinding(stats::YearReportData(c, y), y);
-        data.add(SettingDataset(c));
+      [y = *year](stats::DayReader& days) {
+        report::ReportData data = YearReportBinding(stats::YearReportData(days, y), y);
+        data.add(SettingDataset(days.conn()));
         return data;
       },
       [this](const report::ReportData& data) { ShowReport(dm_, main_, kYearReport, data); });

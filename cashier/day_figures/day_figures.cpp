@@ -93,9 +93,8 @@ void AddDayOrders(db::Connection& conn, const bo::stats::PeriodCount& count, Day
 
 // The lines the filter takes, summed per goods id; their whole quantity
 // goes to quantity.
-bo::stats::PerGoods<DayGoodsSum> DayLinesPerGoods(db::Connection& conn, const bo::stats::PeriodCount& count,
-                                                  double& quantity) {
-  bo::stats::PerGoods<DayGoodsSum> byGoods(conn);
+bo::stats::PerGoods<DayGoodsSum> DayLinesPerGoods(const bo::stats::PeriodCount& count, double& quantity) {
+  bo::stats::PerGoods<DayGoodsSum> byGoods;
   count.forEachLine([&](const bo::stats::PeriodLine& l) {
     if (!l.passes) return;
     quantity += l.amount;
@@ -137,7 +136,7 @@ std::map<DayGoodsKey, DayGoodsSum> GroupByGoodsTexts(db::Connection& conn,
 // The goods sold list and the figures' quantity.
 void AddDayGoods(db::Connection& conn, const bo::stats::PeriodCount& count, DayStats& out) {
   double quantity = 0;
-  const bo::stats::PerGoods<DayGoodsSum> byGoods = DayLinesPerGoods(conn, count, quantity);
+  const bo::stats::PerGoods<DayGoodsSum> byGoods = DayLinesPerGoods(count, quantity);
   out.figures.quantity = Quantity(quantity);
   for (const auto& [key, s] : GroupByGoodsTexts(conn, byGoods)) {
     DayGoodsRow r;

@@ -13,6 +13,7 @@
 #include "backoffice/shared/tdm.h"
 #include "common/core/db/backup.h"
 #include "common/core/db/backup_target.h"
+#include "common/core/db/change_marks.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/db_errors.h"
 #include "common/core/db/file_lock.h"
@@ -116,8 +117,13 @@ std::string ReplaceAndUpgrade(const ShopFiles& f, const std::string& source, db:
     // The upgrade a restored older file needs runs here, not when the
     // window's connection opens again.
     const auto conn = db::OpenShopDatabase(f.dbPath);
-    // Whether it had to write does not matter: the file is up to date either way.
-    (void)db::PrepareShopDatabase(*conn);
+    // Figures kept from the file it replaced hold nothing for this one (an
+    // upgrade marks that itself).
+    if (!db::PrepareShopDatabase(*conn)) {
+      db::Transaction t(*conn);
+      db::MarkEverythingChanged(*conn);
+      t.commit();
+    }
     return {};
   } catch (const std::exception& e) {
     // A shop file this program cannot work with: the one it replaced goes back.
@@ -181,8 +187,11 @@ InitOutcome SafetyCopyAndClear(const ShopFiles& f, const std::array<bool, 7>& ti
     db::Transaction tx(*conn);
     {
       const StopOnCancel stop(*conn, p);
-      for (size_t i = 0; i < ticked.size(); ++i)
-        if (ticked[i]) conn->execScript(kStatements[i]);
+      // Row by row the marks would cost more than the deletes; everything is marked once instead.
+      db::WithoutChangeMarks(*conn, [&] {
+        for (size_t i = 0; i < ticked.size(); ++i)
+          if (ticked[i]) conn->execScript(kStatements[i]);
+      });
     }
     // Past this point the deletes stand.
     if (p.cancelled()) {

@@ -126,6 +126,7 @@ struct BusyWait {
   bool refusing = false;                  // a call that must not wait at all (the log's fold)
   SteadyClock::time_point deadline{};
   std::minstd_rand jitter{std::random_device{}()};
+  std::atomic<const std::atomic<bool>*> stop{nullptr};  // a cancelled read waits no more
 };
 
 // Each open connection's state, by handle; looked up once per transaction.
@@ -168,6 +169,7 @@ int OnBusy(void* state, int count) {
     if (b->beginning) b->signal.raise();
   }
   if (now >= b->deadline) return 0;
+  if (const std::atomic<bool>* stop = b->stop.load(); stop && stop->load()) return 0;
   std::this_thread::sleep_for(std::chrono::microseconds(500 + b->jitter() % 1000));
   return 1;
 }
@@ -272,6 +274,10 @@ Statement& Statement::bindNull(int index) {
 }
 
 bool Statement::step() {
+  if (conn_->stopRequested()) {
+    sqlite3_reset(stmt_);
+    throw DbError(SQLITE_INTERRUPT, "interrupted", sqlite3_sql(stmt_) ? sqlite3_sql(stmt_) : "step");
+  }
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -479,6 +485,11 @@ void Connection::execScript(std::string_view sql) {
     sqlite3_free(err);
     throw DbError(rc, msg, s);
   }
+}
+
+void Connection::setStopFlag(const std::atomic<bool>* flag) {
+  stop_ = flag;
+  if (BusyWait* b = BusyWaitOf(db_)) b->stop.store(flag);
 }
 
 int Connection::changes() const { return sqlite3_changes(db_); }

@@ -1,6 +1,7 @@
 #pragma once
 // Thin wrapper over SQLCipher: keyed connections, prepared statements with
 // bound values only, typed reads, RAII transactions.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -160,6 +161,11 @@ class Connection {
 
   const std::string& path() const { return path_; }
   sqlite3* handle() const { return db_; }
+  // While a flag is set and up, each step of a statement ends with
+  // SQLITE_INTERRUPT before it runs and a wait for a lock gives up: a
+  // cancelled read stops between statements as well as inside one (QueryCancel).
+  void setStopFlag(const std::atomic<bool>* flag);
+  bool stopRequested() const { return stop_ && stop_->load(std::memory_order_relaxed); }
   // Throws the connection's last error; sql is kept for the log only.
   [[noreturn]] void fail(int rc, std::string_view sql) const;
 
@@ -170,6 +176,7 @@ class Connection {
 
   std::unique_ptr<DbFileLock> lock_;  // released after the handle is closed
   sqlite3* db_ = nullptr;
+  const std::atomic<bool>* stop_ = nullptr;
   std::string path_;
 };
 

@@ -6,6 +6,7 @@
 // job that comes while it is lent gets one of its own, kept in turn when
 // none is. close() lets it go before the file is copied over or replaced
 // (the connection holds the file's shared lock); the next job opens anew.
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,8 +25,14 @@ class KeptConnection {
 
   class Lease;
   // From any thread: the kept connection, or a new one (which may throw as
-  // opening does).
+  // opening does). While a warming lease is out it waits for that one (up
+  // to kWarmingWait): a job that comes meanwhile gets the warmed connection,
+  // not a cold one of its own.
   Lease take();
+  // The connection for warming it (the key derived, the pages read) before
+  // the first job needs it.
+  Lease takeForWarming();
+  static constexpr int kWarmingWaitMs = 60000;
   // The kept connection is closed now, one that is lent out when it comes
   // back; jobs after this open a new one.
   void close();
@@ -41,7 +48,10 @@ class KeptConnection {
     std::unique_ptr<Connection> idle;
     int generation = 0;  // raised by close(): what was lent before is not kept
     int opened = 0;
+    bool warming = false;
+    std::condition_variable warmed;
   };
+  Lease lend(bool warming);
   std::shared_ptr<State> state_;
 
  public:
@@ -60,12 +70,13 @@ class KeptConnection {
 
    private:
     friend class KeptConnection;
-    Lease(std::shared_ptr<State> state, std::unique_ptr<Connection> conn, int generation)
-        : state_(std::move(state)), conn_(std::move(conn)), generation_(generation) {}
+    Lease(std::shared_ptr<State> state, std::unique_ptr<Connection> conn, int generation, bool warming)
+        : state_(std::move(state)), conn_(std::move(conn)), generation_(generation), warming_(warming) {}
     std::shared_ptr<State> state_;
     std::unique_ptr<Connection> conn_;
     int generation_ = 0;
     bool discard_ = false;
+    bool warming_ = false;
   };
 };
 

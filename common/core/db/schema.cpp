@@ -159,6 +159,8 @@ constexpr LookupIndex kLookupIndexes[] = {
     {"member_detail_card_ix", "member_detail", "card_id, goods_id"},
     {"orderlist_send_ix", "orderlist", "send"},
     {"recharge_his_card_ix", "recharge_his", "card_id"},
+    // The recharges of a day or a year (the year page, the month report).
+    {"recharge_his_date_ix", "recharge_his", "recharge_date"},
     // A salesperson's sales of a period (the salespeople page and its
     // record); with the amount the sums read the index alone.
     {"orderlist_sales_date_ix", "orderlist", "sales_id, order_date, total_money"},

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/core/db/change_marks.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
 #include "common/core/logging.h"
@@ -73,7 +74,7 @@ bool PerStartChecksPass(Connection& conn) {
          CheckField(conn, "member", "wxcardid") && CheckField(conn, "member", "wxnickname") &&
          CheckField(conn, "member", "wxheadpic") && CheckField(conn, "member", "openid") &&
          CheckField(conn, "order_detail", "return_of") && CheckField(conn, "order_detail", "jifen") &&
-         LookupIndexesPresent(conn);
+         LookupIndexesPresent(conn) && ChangeMarksPresent(conn);
 }
 
 }  // namespace
@@ -156,6 +157,10 @@ bool PrepareShopDatabase(Connection& conn) {
   CheckField(conn, "order_detail", "jifen", AddColumnSql("order_detail", "jifen", "real"));
   // Older files lack the indexes the till's look-ups need.
   CreateLookupIndexes(conn);
+  // Readers that keep figures learn of every later write from the marks; an
+  // upgrade may have changed anything, so nothing they kept holds.
+  CreateChangeMarks(conn);
+  MarkEverythingChanged(conn);
   t.commit();
   return true;
 }

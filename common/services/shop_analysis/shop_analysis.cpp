@@ -39,7 +39,7 @@ std::vector<GoodsValue> GoodsTotals(db::Connection& conn, const QDate& from, con
     double amount = 0;
     Money money;
   };
-  stats::PerGoods<Sum> byGoods(conn);
+  stats::PerGoods<Sum> byGoods;
   count.forEachLine([&](const stats::PeriodLine& l) {
     Sum& s = byGoods.at(l);
     s.amount += l.amount;

@@ -16,17 +16,6 @@ namespace {
 
 using db::Statement;
 
-// A money column as whole ten-thousandths, rounded per value as ExactSum's
-// CAST(round(ifnull(x, 0) * 10000) AS INTEGER) does (halves away from zero),
-// here instead of in the statement, which would evaluate it per column.
-Money UnitsAt(const Statement& st, int col) {
-  const double scaled = st.getDouble(col) * 10000;  // NULL reads 0
-  if (!std::isfinite(scaled)) return Money();
-  if (scaled >= 9.2e18) return Money::FromUnits(INT64_MAX);
-  if (scaled <= -9.2e18) return Money::FromUnits(-INT64_MAX);
-  return Money::FromUnits(std::llround(scaled));
-}
-
 // How well an order fits a "bk"/"cz" line of its number: a booking carries the
 // line's amount, no user, card "0" or none, and no cost.
 int BookingFit(const PeriodOrder& o, Money lineAmount) {
@@ -95,6 +84,17 @@ class NumberIndex {
 
 }  // namespace
 
+// As ExactSum's CAST(round(ifnull(x, 0) * 10000) AS INTEGER) rounds (halves
+// away from zero), here instead of in the statement, which would evaluate it
+// per column.
+Money ColumnUnits(const Statement& st, int col) {
+  const double scaled = st.getDouble(col) * 10000;  // NULL reads 0
+  if (!std::isfinite(scaled)) return Money();
+  if (scaled >= 9.2e18) return Money::FromUnits(INT64_MAX);
+  if (scaled <= -9.2e18) return Money::FromUnits(-INT64_MAX);
+  return Money::FromUnits(std::llround(scaled));
+}
+
 int BestBookingFit(const std::vector<const PeriodOrder*>& members, Money lineAmount) {
   // The order that fits the line best, an unmarked one first; more such
   // lines than orders all fall on bookings.
@@ -156,19 +156,6 @@ std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts,
   return owner;
 }
 
-PeriodTotals CountPeriodTotals(db::Connection& conn, const db::Period& period) {
-  PeriodTotals out;
-  // Every order in one pass over the period (no grouping, so no sort).
-  Statement st = conn.prepare("SELECT count(*), " + db::ExactSum("total_money") + ", " +
-                              db::ExactSum("total_cost") + " FROM orderlist WHERE " + db::PeriodCondition());
-  db::BindPeriod(st, 1, period);
-  if (!st.step() || st.getInt(0) == 0) return out;
-  out.orders = st.getInt(0);
-  out.total = db::ExactSumValue(st, 1);
-  out.profit = out.total - db::ExactSumValue(st, 2);
-  return out;
-}
-
 std::string SellerFilterText(const QString& seller) {
   const QString s = seller.trimmed();
   return s == QString::fromUtf8(kAllSellers) ? std::string() : s.toStdString();
@@ -224,15 +211,15 @@ void PeriodCount::readOrders() {
     o.rowid = st.getInt(0);
     o.orderId = st.getString(1);
     o.orderDate.assign(st.getString(2));
-    o.totalMoney = UnitsAt(st, 3);
-    o.totalCost = UnitsAt(st, 4);
-    o.ticheng = UnitsAt(st, 5);
-    o.cash = UnitsAt(st, 6);
-    o.yinlian = UnitsAt(st, 7);
-    o.weixin = UnitsAt(st, 8);
-    o.zhifb = UnitsAt(st, 9);
-    o.wxtransfer = UnitsAt(st, 10);
-    o.alitransfer = UnitsAt(st, 11);
+    o.totalMoney = ColumnUnits(st, 3);
+    o.totalCost = ColumnUnits(st, 4);
+    o.ticheng = ColumnUnits(st, 5);
+    o.cash = ColumnUnits(st, 6);
+    o.yinlian = ColumnUnits(st, 7);
+    o.weixin = ColumnUnits(st, 8);
+    o.zhifb = ColumnUnits(st, 9);
+    o.wxtransfer = ColumnUnits(st, 10);
+    o.alitransfer = ColumnUnits(st, 11);
     o.cardIdNull = st.isNull(12);
     o.cardId = st.getString(12);
     o.sellerNull = st.isNull(13);
@@ -284,7 +271,7 @@ void PeriodCount::markBookings() {
     while (st.step()) {
       const std::optional<int64_t> f = first.find(st.getString(0));
       if (!f) continue;  // an order of another period
-      lines.push_back({static_cast<int>(*f), st.getInt(1), UnitsAt(st, 2)});
+      lines.push_back({static_cast<int>(*f), st.getInt(1), ColumnUnits(st, 2)});
     }
   }
   std::sort(lines.begin(), lines.end(), [](const BookingLine& a, const BookingLine& b) {
@@ -325,7 +312,7 @@ void PeriodCount::placeSharedLines() {
       const int64_t id = st.getInt(0);
       if (lineOwner_.count(id)) continue;
       ids.push_back(id);
-      amounts.push_back(UnitsAt(st, 2));
+      amounts.push_back(ColumnUnits(st, 2));
     }
     st.reset();
     // Without a sale (bookings only), a stray line stays on the number's first order.
@@ -357,8 +344,8 @@ void ReadLine(const Statement& st, PeriodLine& line, std::string& barcode) {
   line.goodsIdNull = st.isNull(3);
   line.goodsId = st.getInt(3);
   line.amount = st.getDouble(4);
-  line.subtotal = UnitsAt(st, 5);
-  line.ticheng = UnitsAt(st, 6);
+  line.subtotal = ColumnUnits(st, 5);
+  line.ticheng = ColumnUnits(st, 6);
 }
 
 }  // namespace
@@ -432,14 +419,6 @@ void PeriodCount::forEachLine(const std::function<void(const PeriodLine&)>& visi
   }
 }
 
-std::pair<int64_t, int64_t> ShopGoodsIdRange(db::Connection& conn) {
-  // Two look-ups at the ends of the id key; the built-in rows (-3, -2) and
-  // count-card lines (-1) lie below the first goods.
-  Statement st = conn.prepare("SELECT (SELECT min(goods_id) FROM goods), (SELECT max(goods_id) FROM goods)");
-  if (!st.step() || st.isNull(0)) return {-3, 0};
-  return {std::min<int64_t>(st.getInt(0), -3), std::max<int64_t>(st.getInt(1), 0)};
-}
-
 const GoodsFacts& GoodsFactsList::of(int64_t id) const {
   static const GoodsFacts kNone;
   const auto it = std::lower_bound(ids.begin(), ids.end(), id);
@@ -474,7 +453,7 @@ GoodsFactsList ReadGoods(db::Connection& conn, std::vector<int64_t> goodsIds, un
     g.className = optionalText(3);
     g.guige = st.getString(4);
     g.goodsNo = st.getString(5);
-    g.price = UnitsAt(st, 6);
+    g.price = ColumnUnits(st, 6);
   };
   // Where the ids sold cover much of their range (a month of a big shop),
   // one walk over the range costs less than a look-up each.

@@ -26,9 +26,12 @@
 
 namespace shop::db {
 class Connection;
-}
+class Statement;
+}  // namespace shop::db
 
 namespace shop::bo::stats {
+
+class DayReader;
 
 // The user box's first entry: no seller filter.
 inline constexpr const char* kAllSellers = "所有收银员";
@@ -172,70 +175,38 @@ int BestBookingFit(const std::vector<const PeriodOrder*>& members, Money lineAmo
 std::vector<int> SplitLinesAmongSales(const std::vector<Money>& lineAmounts,
                                       const std::vector<Money>& saleTotals);
 
-// Every order of a period, card fees and recharges included, in one
-// aggregate: for the figures that take all orders (the year), where reading
-// each order would cost far more than the sums.
-struct PeriodTotals {
-  int64_t orders = 0;
-  Money total, profit;
-};
-PeriodTotals CountPeriodTotals(db::Connection& conn, const db::Period& period);
-
 // A seller box's text as the filter: "" for every user.
 std::string SellerFilterText(const QString& seller);
 
-// The smallest and largest goods_id of the goods table (built-in rows included).
-std::pair<int64_t, int64_t> ShopGoodsIdRange(db::Connection& conn);
+// A money column as whole ten-thousandths, rounded per value as db::ExactSum does.
+Money ColumnUnits(const db::Statement& st, int col);
 
-// Per-goods sums of a period's lines in one flat table over the shop's goods
-// ids (a month of a big shop sells tens of thousands of goods: a node per
-// goods would cost more than reading the lines). Ids outside the table's
-// range, and files with ids too far apart for one, fall back to a map.
+// Per-goods sums of a period's lines, one entry per goods a line names (a
+// month of a big shop sells tens of thousands of goods; the shop may hold
+// far more): nothing is spent on a goods id no line names.
 template <typename T>
 class PerGoods {
  public:
-  explicit PerGoods(db::Connection& conn) { init(ShopGoodsIdRange(conn)); }
-
   T& at(const PeriodLine& l) {
-    if (l.goodsIdNull) return touch(nullEntry_, nullTouched_);
-    if (l.goodsId >= low_ && l.goodsId - low_ < static_cast<int64_t>(flat_.size())) {
-      const size_t i = static_cast<size_t>(l.goodsId - low_);
-      return touch(flat_[i], touched_[i]);
+    if (l.goodsIdNull) {
+      nullTouched_ = 1;
+      return nullEntry_;
     }
-    return rest_[l.goodsId];
+    return byId_[l.goodsId];
   }
   // f(goodsId, isNull, sum) for every goods a line touched, NULL first, then by id.
   template <typename F>
   void forEach(F f) const {
     if (nullTouched_) f(int64_t{0}, true, nullEntry_);
-    auto r = rest_.begin();
-    for (size_t i = 0; i < flat_.size(); ++i) {
-      if (!touched_[i]) continue;
-      const int64_t id = low_ + static_cast<int64_t>(i);
-      for (; r != rest_.end() && r->first < id; ++r) f(r->first, false, r->second);
-      f(id, false, flat_[i]);
-    }
-    for (; r != rest_.end(); ++r) f(r->first, false, r->second);
+    std::vector<int64_t> ids;
+    ids.reserve(byId_.size());
+    for (const auto& e : byId_) ids.push_back(e.first);
+    std::sort(ids.begin(), ids.end());
+    for (const int64_t id : ids) f(id, false, byId_.at(id));
   }
 
  private:
-  void init(std::pair<int64_t, int64_t> range) {
-    const auto [low, high] = range;
-    // Ids spread wider than two million go to the map alone.
-    if (high < low || high - low >= 2'000'000) return;
-    low_ = low;
-    flat_.resize(static_cast<size_t>(high - low + 1));
-    touched_.assign(flat_.size(), 0);
-  }
-  T& touch(T& t, char& touched) {
-    touched = 1;
-    return t;
-  }
-
-  int64_t low_ = 0;
-  std::vector<T> flat_;
-  std::vector<char> touched_;
-  std::map<int64_t, T> rest_;
+  std::unordered_map<int64_t, T> byId_;
   T nullEntry_{};
   char nullTouched_ = 0;
 };
@@ -345,6 +316,7 @@ struct ClassList {
   Money totalSubtotal;
 };
 ClassList MonthByClass(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller);
+ClassList MonthByClass(DayReader& days, const QDate& from, const QDate& to, const QString& seller);
 
 // Both grids of the month page from one count of the period.
 struct MonthPage {
@@ -352,6 +324,8 @@ struct MonthPage {
   ClassList classes;
 };
 MonthPage MonthPageFigures(db::Connection& conn, const QDate& from, const QDate& to, const QString& seller);
+// The same over a reader's days (kept_figures.h), inside its read transaction.
+MonthPage MonthPageFigures(DayReader& days, const QDate& from, const QDate& to, const QString& seller);
 
 // Month report: the period's orders without card fees and recharges, by date.
 struct MonthReport {
@@ -383,6 +357,7 @@ struct TopReport {
   Money sum2;  // every line of the period, card fees and recharges included
 };
 TopReport TopSellers(db::Connection& conn, const QDate& from, const QDate& to);
+TopReport TopSellers(DayReader& days, const QDate& from, const QDate& to);
 
 // Year page summary over every order of the year, card fees and recharges
 // included (their fee is all profit); the rate is of these two figures.
@@ -395,6 +370,7 @@ struct YearSummary {
   Money gifts;
 };
 YearSummary YearFigures(db::Connection& conn, int year);
+YearSummary YearFigures(DayReader& days, int year);
 struct YearMonthRow {
   QString yue;  // "01".."12"
   Money sum1;   // total_money
@@ -409,6 +385,7 @@ struct YearReport {
   Money sum3;
 };
 YearReport YearReportData(db::Connection& conn, int year);
+YearReport YearReportData(DayReader& days, int year);
 // The year box's text as a year; empty when it is not a whole number.
 // "本年度" is the current year.
 std::optional<int> ParseYearText(const QString& text, int currentYear);
@@ -485,6 +462,7 @@ struct CommissionList {
   Money totalCommission;
 };
 CommissionList Commissions(db::Connection& conn, const QDate& from, const QDate& to);
+CommissionList Commissions(DayReader& days, const QDate& from, const QDate& to);
 
 // Users for the user boxes: kAllSellers, then every seller in table order.
 QStringList SellerChoices(db::Connection& conn);

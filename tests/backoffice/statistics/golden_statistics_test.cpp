@@ -12,6 +12,7 @@
 #include "common/report/report_print.h"
 #include "common/report/report_template.h"
 #include "common/services/shop_analysis/shop_analysis.h"
+#include "common/services/statistics/kept_figures.h"
 #include "common/services/statistics/salespeople.h"
 #include "common/services/statistics/statistics.h"
 #include "tests/support/core/golden_orders.h"
@@ -22,13 +23,74 @@ namespace {
 
 using namespace bo::stats;
 
-class GoldenStatisticsTest : public ::testing::Test {
+// How a case reads the figures that add up days: read now, or served from
+// the figures of closed days kept (each asked twice, the second answer from
+// what the first kept), with every golden day closed or only those before
+// the 18th (the 18th and 19th read now beside the kept ones).
+enum class Reading { Now, KeptAllClosed, KeptBefore18th };
+Reading g_reading = Reading::Now;
+KeptFigures* g_kept = nullptr;
+
+namespace summed {
+
+template <typename Figure>
+auto Read(db::Connection& c, Figure figure) {
+  if (g_reading == Reading::Now) {
+    db::ReadTransaction read(c);
+    DayReader days(c);
+    return figure(days);
+  }
+  const QDate today = g_reading == Reading::KeptAllClosed ? QDate(2027, 1, 1) : QDate(2026, 12, 18);
+  {
+    db::ReadTransaction read(c);
+    DayReader days(c, g_kept, today);
+    (void)figure(days);
+  }
+  db::ReadTransaction read(c);
+  DayReader days(c, g_kept, today);
+  return figure(days);
+}
+
+MonthDays MonthByDay(db::Connection& c, const QDate& from, const QDate& to, const QString& seller) {
+  return Read(c, [&](DayReader& d) { return bo::stats::MonthPageFigures(d, from, to, seller).days; });
+}
+ClassList MonthByClass(db::Connection& c, const QDate& from, const QDate& to, const QString& seller) {
+  return Read(c, [&](DayReader& d) { return bo::stats::MonthByClass(d, from, to, seller); });
+}
+MonthPage MonthPageFigures(db::Connection& c, const QDate& from, const QDate& to, const QString& seller) {
+  return Read(c, [&](DayReader& d) { return bo::stats::MonthPageFigures(d, from, to, seller); });
+}
+TopReport TopSellers(db::Connection& c, const QDate& from, const QDate& to) {
+  return Read(c, [&](DayReader& d) { return bo::stats::TopSellers(d, from, to); });
+}
+CommissionList Commissions(db::Connection& c, const QDate& from, const QDate& to) {
+  return Read(c, [&](DayReader& d) { return bo::stats::Commissions(d, from, to); });
+}
+YearSummary YearFigures(db::Connection& c, int year) {
+  return Read(c, [&](DayReader& d) { return bo::stats::YearFigures(d, year); });
+}
+YearReport YearReportData(db::Connection& c, int year) {
+  return Read(c, [&](DayReader& d) { return bo::stats::YearReportData(d, year); });
+}
+
+}  // namespace summed
+
+class GoldenStatisticsTest : public ::testing::TestWithParam<Reading> {
  protected:
-  void SetUp() override { g = AddGoldenOrders(shop.conn()); }
+  void SetUp() override {
+    g = AddGoldenOrders(shop.conn());
+    g_reading = GetParam();
+    g_kept = &kept;
+  }
+  void TearDown() override {
+    g_reading = Reading::Now;
+    g_kept = nullptr;
+  }
   db::Connection& c() { return shop.conn(); }
 
   TempShop shop;
   GoldenShop g;
+  KeptFigures kept;
 };
 
 const QString kAll = QString::fromUtf8(kAllSellers);
@@ -50,7 +112,7 @@ void Check(db::Connection& conn, const std::vector<Figure>& figures) {
   for (const Figure& f : figures) EXPECT_EQ(f.actual(conn), f.expected) << f.name;
 }
 
-TEST_F(GoldenStatisticsTest, DayPageAndReport) {
+TEST_P(GoldenStatisticsTest, DayPageAndReport) {
   const QDate d16 = kGoldenSharedDay, d17 = kGoldenKindsDay;
   Check(
       c(),
@@ -93,7 +155,7 @@ TEST_F(GoldenStatisticsTest, DayPageAndReport) {
   EXPECT_EQ(r.lines[3].barcode, "bk");
 }
 
-TEST_F(GoldenStatisticsTest, DayReportTotalSaysWhenItHoldsBookings) {
+TEST_P(GoldenStatisticsTest, DayReportTotalSaysWhenItHoldsBookings) {
   const auto heji = [&](const QDate& day, const QString& seller) {
     const report::ReportData data = bo::DayReportBinding(DayReportData(c(), day, seller), day);
     const report::ReportCursor at(data);
@@ -106,7 +168,7 @@ TEST_F(GoldenStatisticsTest, DayReportTotalSaysWhenItHoldsBookings) {
 
 // The shipped day report prints each line once, under its own order, and
 // its total says that it holds the card fee.
-TEST_F(GoldenStatisticsTest, TheShippedDayReportPrintsEachLineOnce) {
+TEST_P(GoldenStatisticsTest, TheShippedDayReportPrintsEachLineOnce) {
   report::ReportData bound =
       bo::DayReportBinding(DayReportData(c(), kGoldenSharedDay, kAll), kGoldenSharedDay);
   bound.add(bo::SettingDataset(c()));
@@ -140,7 +202,7 @@ QStringList PrintedTexts(const char* stem, report::ReportData data, db::Connecti
 
 // Each report's figures that hold card fees and recharges say so; the
 // top-100 total is the sum of the rows it lists.
-TEST_F(GoldenStatisticsTest, TheShippedReportsSayWhatTheirFiguresHold) {
+TEST_P(GoldenStatisticsTest, TheShippedReportsSayWhatTheirFiguresHold) {
   struct Row {
     const char* name;
     std::function<QStringList()> texts;
@@ -149,8 +211,8 @@ TEST_F(GoldenStatisticsTest, TheShippedReportsSayWhatTheirFiguresHold) {
   const Row rows[] = {
       {"top",
        [&] {
-         return PrintedTexts("topReport", bo::TopReportBinding(TopSellers(c(), kDec1, kDec31), kDec1, kDec31),
-                             c());
+         return PrintedTexts(
+             "topReport", bo::TopReportBinding(summed::TopSellers(c(), kDec1, kDec31), kDec1, kDec31), c());
        },
        {"前100名销售额：￥220.00", "全部销售额（含办卡、充值）：￥345.00"}},
       {"month",
@@ -162,7 +224,8 @@ TEST_F(GoldenStatisticsTest, TheShippedReportsSayWhatTheirFiguresHold) {
        {"销售数量（含办卡、充值）：20    充值：100.00"}},
       {"year",
        [&] {
-         return PrintedTexts("yearReport", bo::YearReportBinding(YearReportData(c(), 2026), 2026), c());
+         return PrintedTexts("yearReport", bo::YearReportBinding(summed::YearReportData(c(), 2026), 2026),
+                             c());
        },
        {"销售数量（含办卡、充值）：21", "销售额（含办卡、充值）", "毛利润（含办卡、充值）"}},
   };
@@ -174,60 +237,63 @@ TEST_F(GoldenStatisticsTest, TheShippedReportsSayWhatTheirFiguresHold) {
   }
 }
 
-TEST_F(GoldenStatisticsTest, MonthPageAndReports) {
-  Check(c(),
-        {
-            {"per day total", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalMoney); },
-             "220.00"},
-            {"per day profit", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalProfit); },
-             "118.00"},
-            {"per day commission",
-             [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAll).totalTicheng); }, "12.00"},
-            {"per day, 收银员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kCashier).totalMoney); },
-             "60.00"},
-            {"per day, 管理员", [&](auto& c) { return T(MonthByDay(c, kDec1, kDec31, kAdmin).totalMoney); },
-             "160.00"},
-            // Every line once: 345.00 in 20 units, bookings as unclassified.
-            {"per class amount",
-             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalSubtotal); }, "345.00"},
-            {"per class units", [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAll).totalAmount); },
-             "20.0"},
-            // 管理员's lines only: the card fee D of his second is not his, nor P's
-            // line of the number he shares with 收银员.
-            {"per class, 管理员",
-             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalSubtotal); }, "160.00"},
-            {"per class units, 管理员",
-             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kAdmin).totalAmount); }, "10.0"},
-            {"per class, 收银员",
-             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalSubtotal); }, "60.00"},
-            {"per class units, 收银员",
-             [&](auto& c) { return T(MonthByClass(c, kDec1, kDec31, kCashier).totalAmount); }, "7.0"},
-            // The two cashiers' lines add up to every sale line.
-            {"page per class, both cashiers",
-             [&](auto& c) {
-               return T(MonthPageFigures(c, kDec1, kDec31, kAdmin).classes.totalSubtotal +
-                        MonthPageFigures(c, kDec1, kDec31, kCashier).classes.totalSubtotal);
-             },
-             "220.00"},
-            {"report orders",
-             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).orders.size()); }, "11"},
-            {"report total", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalMoney); },
-             "220.00"},
-            {"report profit", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalProfit); },
-             "118.00"},
-            {"report total_amount",
-             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalAmount); }, "20.0"},
-            {"report total_amount, 收银员",
-             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).totalAmount); }, "7.0"},
-            {"report total_amount, 管理员",
-             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAdmin).totalAmount); }, "10.0"},
-            {"report chongzhi",
-             [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).chongzhi); }, "100.00"},
-            // 前100名销售额 is its rows; the whole shop's lines beside it hold the bookings.
-            {"top sum1", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum1); }, "220.00"},
-            {"top sum2", [&](auto& c) { return T(TopSellers(c, kDec1, kDec31).sum2); }, "345.00"},
-        });
-  const MonthDays days = MonthByDay(c(), kDec1, kDec31, kAll);
+TEST_P(GoldenStatisticsTest, MonthPageAndReports) {
+  Check(
+      c(),
+      {
+          {"per day total", [&](auto& c) { return T(summed::MonthByDay(c, kDec1, kDec31, kAll).totalMoney); },
+           "220.00"},
+          {"per day profit",
+           [&](auto& c) { return T(summed::MonthByDay(c, kDec1, kDec31, kAll).totalProfit); }, "118.00"},
+          {"per day commission",
+           [&](auto& c) { return T(summed::MonthByDay(c, kDec1, kDec31, kAll).totalTicheng); }, "12.00"},
+          {"per day, 收银员",
+           [&](auto& c) { return T(summed::MonthByDay(c, kDec1, kDec31, kCashier).totalMoney); }, "60.00"},
+          {"per day, 管理员",
+           [&](auto& c) { return T(summed::MonthByDay(c, kDec1, kDec31, kAdmin).totalMoney); }, "160.00"},
+          // Every line once: 345.00 in 20 units, bookings as unclassified.
+          {"per class amount",
+           [&](auto& c) { return T(summed::MonthByClass(c, kDec1, kDec31, kAll).totalSubtotal); }, "345.00"},
+          {"per class units",
+           [&](auto& c) { return T(summed::MonthByClass(c, kDec1, kDec31, kAll).totalAmount); }, "20.0"},
+          // 管理员's lines only: the card fee D of his second is not his, nor P's
+          // line of the number he shares with 收银员.
+          {"per class, 管理员",
+           [&](auto& c) { return T(summed::MonthByClass(c, kDec1, kDec31, kAdmin).totalSubtotal); },
+           "160.00"},
+          {"per class units, 管理员",
+           [&](auto& c) { return T(summed::MonthByClass(c, kDec1, kDec31, kAdmin).totalAmount); }, "10.0"},
+          {"per class, 收银员",
+           [&](auto& c) { return T(summed::MonthByClass(c, kDec1, kDec31, kCashier).totalSubtotal); },
+           "60.00"},
+          {"per class units, 收银员",
+           [&](auto& c) { return T(summed::MonthByClass(c, kDec1, kDec31, kCashier).totalAmount); }, "7.0"},
+          // The two cashiers' lines add up to every sale line.
+          {"page per class, both cashiers",
+           [&](auto& c) {
+             return T(summed::MonthPageFigures(c, kDec1, kDec31, kAdmin).classes.totalSubtotal +
+                      summed::MonthPageFigures(c, kDec1, kDec31, kCashier).classes.totalSubtotal);
+           },
+           "220.00"},
+          {"report orders", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).orders.size()); },
+           "11"},
+          {"report total", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalMoney); },
+           "220.00"},
+          {"report profit", [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalProfit); },
+           "118.00"},
+          {"report total_amount",
+           [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAll).totalAmount); }, "20.0"},
+          {"report total_amount, 收银员",
+           [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).totalAmount); }, "7.0"},
+          {"report total_amount, 管理员",
+           [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kAdmin).totalAmount); }, "10.0"},
+          {"report chongzhi",
+           [&](auto& c) { return T(MonthReportData(c, kDec1, kDec31, kCashier).chongzhi); }, "100.00"},
+          // 前100名销售额 is its rows; the whole shop's lines beside it hold the bookings.
+          {"top sum1", [&](auto& c) { return T(summed::TopSellers(c, kDec1, kDec31).sum1); }, "220.00"},
+          {"top sum2", [&](auto& c) { return T(summed::TopSellers(c, kDec1, kDec31).sum2); }, "345.00"},
+      });
+  const MonthDays days = summed::MonthByDay(c(), kDec1, kDec31, kAll);
   ASSERT_EQ(days.rows.size(), 4u);
   EXPECT_EQ(days.rows[0].day, "2026-12-16");
   EXPECT_EQ(T(days.rows[0].totalMoney), "40.00");
@@ -238,7 +304,7 @@ TEST_F(GoldenStatisticsTest, MonthPageAndReports) {
   EXPECT_EQ(days.rows[3].day, "2026-12-19");
   EXPECT_EQ(T(days.rows[3].totalMoney), "70.00");
 
-  const ClassList classes = MonthByClass(c(), kDec1, kDec31, kAll);
+  const ClassList classes = summed::MonthByClass(c(), kDec1, kDec31, kAll);
   ASSERT_EQ(classes.rows.size(), 3u);
   EXPECT_EQ(classes.rows[0].className, "未分类");  // nuts 80, card fees 25, recharge 100, count card 0
   EXPECT_EQ(T(classes.rows[0].subtotal), "205.00");
@@ -250,14 +316,14 @@ TEST_F(GoldenStatisticsTest, MonthPageAndReports) {
   EXPECT_EQ(T(classes.rows[2].subtotal), "60.00");
 
   // One cashier's classes: P's tea is 收银员's, Q's nuts and haircut 管理员's.
-  const ClassList cashier = MonthByClass(c(), kDec1, kDec31, kCashier);
+  const ClassList cashier = summed::MonthByClass(c(), kDec1, kDec31, kCashier);
   ASSERT_EQ(cashier.rows.size(), 2u);
   EXPECT_EQ(cashier.rows[0].className, "饮料");
   EXPECT_EQ(T(cashier.rows[0].subtotal), "40.00");  // A 10 + B 20 - F 10 + P 20
   EXPECT_EQ(cashier.rows[1].className, "未分类");
   EXPECT_EQ(T(cashier.rows[1].subtotal), "20.00");  // K's nuts; H's count card 0
 
-  const TopReport top = TopSellers(c(), kDec1, kDec31);
+  const TopReport top = summed::TopSellers(c(), kDec1, kDec31);
   ASSERT_EQ(top.rows.size(), 4u);
   EXPECT_EQ(top.rows[0].name, "红茶");
   EXPECT_EQ(T(top.rows[0].sum3), "9.0");
@@ -270,7 +336,7 @@ TEST_F(GoldenStatisticsTest, MonthPageAndReports) {
   EXPECT_EQ(T(top.rows[3].sum4), "60.00");
 }
 
-TEST_F(GoldenStatisticsTest, TheSharedNumberOfTwoCashiers) {
+TEST_P(GoldenStatisticsTest, TheSharedNumberOfTwoCashiers) {
   const QDate d19 = kGoldenTwoCashiersDay;
   Check(c(),
         {
@@ -281,11 +347,11 @@ TEST_F(GoldenStatisticsTest, TheSharedNumberOfTwoCashiers) {
             {"report lines, 管理员", [&](auto& c) { return T(DayReportData(c, d19, kAdmin).lines.size()); },
              "2"},
             {"per class, 收银员",
-             [&](auto& c) { return T(MonthByClass(c, d19, d19, kCashier).totalSubtotal); }, "20.00"},
-            {"per class, 管理员", [&](auto& c) { return T(MonthByClass(c, d19, d19, kAdmin).totalSubtotal); },
-             "50.00"},
+             [&](auto& c) { return T(summed::MonthByClass(c, d19, d19, kCashier).totalSubtotal); }, "20.00"},
+            {"per class, 管理员",
+             [&](auto& c) { return T(summed::MonthByClass(c, d19, d19, kAdmin).totalSubtotal); }, "50.00"},
             {"per class units, 收银员",
-             [&](auto& c) { return T(MonthByClass(c, d19, d19, kCashier).totalAmount); }, "2.0"},
+             [&](auto& c) { return T(summed::MonthByClass(c, d19, d19, kCashier).totalAmount); }, "2.0"},
             {"total_amount, 收银员",
              [&](auto& c) { return T(MonthReportData(c, d19, d19, kCashier).totalAmount); }, "2.0"},
             {"total_amount, 管理员",
@@ -302,8 +368,8 @@ TEST_F(GoldenStatisticsTest, TheSharedNumberOfTwoCashiers) {
   EXPECT_EQ(r.lines[2].barcode, "S1");
 }
 
-TEST_F(GoldenStatisticsTest, YearPageAndReport) {
-  const YearSummary y = YearFigures(c(), 2026);
+TEST_P(GoldenStatisticsTest, YearPageAndReport) {
+  const YearSummary y = summed::YearFigures(c(), 2026);
   EXPECT_EQ(y.orders, 15);
   EXPECT_EQ(T(y.totalMoney), "355.00");  // card fees and recharges included
   EXPECT_EQ(T(y.profit), "247.00");
@@ -313,13 +379,13 @@ TEST_F(GoldenStatisticsTest, YearPageAndReport) {
   EXPECT_EQ(t.profit, "年毛利润（含办卡、充值）: ￥247.00");
   EXPECT_EQ(t.rate, "年利润率（含办卡、充值）: 69.58%");  // 247 / 355
   EXPECT_EQ(t.orders, "销售单数（含办卡、充值）: 15");
-  EXPECT_EQ(YearSummaryTexts(YearFigures(c(), 2024)).rate, "年利润率（含办卡、充值）: 0.00%");
+  EXPECT_EQ(YearSummaryTexts(summed::YearFigures(c(), 2024)).rate, "年利润率（含办卡、充值）: 0.00%");
   EXPECT_EQ(T(y.recharge), "100.00");
   EXPECT_EQ(T(y.gifts), "20.00");
   EXPECT_EQ(y.members, 2);
-  EXPECT_EQ(YearFigures(c(), 2025).orders, 1);
+  EXPECT_EQ(summed::YearFigures(c(), 2025).orders, 1);
 
-  const YearReport r = YearReportData(c(), 2026);
+  const YearReport r = summed::YearReportData(c(), 2026);
   ASSERT_EQ(r.months.size(), 2u);
   EXPECT_EQ(r.months[0].yue, "11");
   EXPECT_EQ(T(r.months[0].sum3), "4.00");
@@ -330,8 +396,8 @@ TEST_F(GoldenStatisticsTest, YearPageAndReport) {
   EXPECT_EQ(T(r.totalAmount), "21.0");
 }
 
-TEST_F(GoldenStatisticsTest, CommissionAndStockPages) {
-  const CommissionList l = Commissions(c(), kDec1, kDec31);
+TEST_P(GoldenStatisticsTest, CommissionAndStockPages) {
+  const CommissionList l = summed::Commissions(c(), kDec1, kDec31);
   EXPECT_EQ(T(l.totalSales), "220.00");
   EXPECT_EQ(T(l.totalCommission), "8.00");
   EXPECT_EQ(T(l.totalAmount), "15.0");
@@ -353,7 +419,7 @@ TEST_F(GoldenStatisticsTest, CommissionAndStockPages) {
   EXPECT_DOUBLE_EQ(s.totalRate, 40);
 }
 
-TEST_F(GoldenStatisticsTest, AnalysisAndSalespeople) {
+TEST_P(GoldenStatisticsTest, AnalysisAndSalespeople) {
   const auto byDay = bo::analysis::TurnoverBy(c(), bo::analysis::Grouping::Day, kDec1, kDec31);
   EXPECT_EQ(T(byDay.at("2026-12-16")), "50.00");
   EXPECT_EQ(T(byDay.at("2026-12-17")), "215.00");
@@ -364,6 +430,20 @@ TEST_F(GoldenStatisticsTest, AnalysisAndSalespeople) {
   const auto sales = bo::SalesByPerson(c(), kDec1, kDec31);
   EXPECT_EQ(T(sales.at(g.xiaoWang)), "70.00");
 }
+
+INSTANTIATE_TEST_SUITE_P(Readings, GoldenStatisticsTest,
+                         ::testing::Values(Reading::Now, Reading::KeptAllClosed, Reading::KeptBefore18th),
+                         [](const ::testing::TestParamInfo<Reading>& info) {
+                           switch (info.param) {
+                             case Reading::Now:
+                               return "ReadNow";
+                             case Reading::KeptAllClosed:
+                               return "KeptAllClosed";
+                             case Reading::KeptBefore18th:
+                               return "KeptBefore18th";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace shop::test

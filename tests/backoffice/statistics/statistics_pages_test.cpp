@@ -1,6 +1,7 @@
 // The statistics and expenses pages, each made alone over a fake host and
 // driven by its buttons; reports go to a recorded preview.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,10 +16,13 @@
 #include <QResizeEvent>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <cstring>
 
 #include "backoffice/main_window/page_registry.h"
 #include "backoffice/shared/page_base.h"
 #include "backoffice/statistics/stats_pages.h"
+#include "common/core/db/kept_connection.h"
 #include "common/report/report_template.h"
 #include "common/services/finance/expenses.h"
 #include "common/services/shop_analysis/usage_report.h"
@@ -244,6 +248,101 @@ TEST_F(PagesTest, AJobKeepsTheWindowLiveAndASecondClickWaits) {
   EXPECT_EQ(days->footerText(1), "￥115.00");
   EXPECT_FALSE(find<QLabel>(page, "statsBusyLbl")->isVisibleTo(page));
   EXPECT_TRUE(prompter.boxes().empty());
+}
+
+// Counts the statements a connection starts (a trigger's start is not one).
+struct StatementCount {
+  explicit StatementCount(db::Connection& c) : handle(c.handle()) {
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &StatementCount::OnStatement, this);
+  }
+  ~StatementCount() { sqlite3_trace_v2(handle, 0, nullptr, nullptr); }
+  static int OnStatement(unsigned, void* self, void*, void* sql) {
+    const char* text = static_cast<const char*>(sql);
+    if (!text || std::strncmp(text, "--", 2) != 0) ++static_cast<StatementCount*>(self)->count;
+    return 0;
+  }
+  sqlite3* handle;
+  std::atomic<int> count{0};
+};
+
+// 取消 beside the wait: the page is as it was at once, the job's read
+// stops (no statement of the count runs after it), nothing it read is shown,
+// and the job's connection stays kept for the next click.
+TEST_F(PagesTest, ACancelledCountStopsItsReadAndLeavesThePageAsItWas) {
+  QWidget* page = show("yuetongjiSheet");
+  auto* days = find<ui::DataGrid>(page, "yuetongjigrid");
+  ASSERT_EQ(days->footerText(1), "￥110.00");
+  // The jobs' kept connection, its statements counted from here on.
+  std::unique_ptr<StatementCount> counted;
+  {
+    db::KeptConnection::Lease lease = dm->jobConnection()->take();
+    counted = std::make_unique<StatementCount>(*lease);
+  }
+  const int opened = dm->jobConnection()->opened();
+  click(page, "yuetongjiBtn");
+  const int whole = counted->count.exchange(0);
+  ASSERT_GT(whole, 3) << "the statements of one count";
+
+  AddOrder(shop.conn(), {.orderId = "60310130000",
+                         .date = "2026-03-10 13:00:00",
+                         .seller = "管理员",
+                         .totalCost = 3,
+                         .lines = {{tea, "T1", 1, 5}}});
+  auto held = std::make_unique<HeldReadSlots>(db::LogIndexPathFor(shop.dbPath()));
+  ASSERT_TRUE(held->held());
+  find<QPushButton>(page, "yuetongjiBtn")->click();
+  ASSERT_TRUE(page->property("statsBusy").toBool());
+  auto* cancel = find<QPushButton>(page, "statsCancelBtn");
+  EXPECT_TRUE(cancel->isVisibleTo(page));
+  // The job is in its first read, waiting for the file.
+  ASSERT_TRUE(WaitFor([&] { return counted->count.load() >= 1; }));
+  const int startedBeforeCancel = counted->count.load();
+  cancel->click();
+  EXPECT_FALSE(page->property("statsBusy").toBool());
+  EXPECT_FALSE(find<QWidget>(page, "statsBusyBox")->isVisibleTo(page));
+  EXPECT_EQ(days->footerText(1), "￥110.00");
+  held.reset();
+  EXPECT_TRUE(WaitForTasks(10000));
+  QCoreApplication::processEvents();
+  // At most the end of the read transaction ran after the cancel.
+  EXPECT_LE(counted->count.load() - startedBeforeCancel, 1) << "of " << whole << " statements";
+  EXPECT_EQ(days->footerText(1), "￥110.00");
+  EXPECT_TRUE(prompter.boxes().empty());
+  EXPECT_TRUE(dm->jobConnection()->keeping());
+  // The next click counts on the same connection, the new order with it.
+  click(page, "yuetongjiBtn");
+  EXPECT_EQ(days->footerText(1), "￥115.00");
+  EXPECT_EQ(dm->jobConnection()->opened(), opened);
+  EXPECT_TRUE(dm->jobConnection()->keeping());
+  counted.reset();
+}
+
+// A report asked for on one page, whose figures come after the user went to
+// another: its preview does not open over that page, but when the user comes
+// back to the page that asked.
+TEST_F(PagesTest, ALateReportOpensOnlyOnThePageThatAskedForIt) {
+  QWidget* page = show("yuetongjiSheet");
+  host.currentPage = QStringLiteral("yuetongjiSheet");
+  auto held = std::make_unique<HeldReadSlots>(db::LogIndexPathFor(shop.dbPath()));
+  ASSERT_TRUE(held->held());
+  find<QPushButton>(page, "bsSkinButton7")->click();  // 月销售排行报表
+  ASSERT_TRUE(page->property("statsBusy").toBool());
+  host.currentPage = QStringLiteral("ritongjisheet");  // the user went to the day page
+  page->hide();
+  held.reset();
+  settle(page);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(host.dialogs.isEmpty()) << host.dialogs.join(',').toStdString();
+  // Back on the month page: the preview opens there.
+  host.currentPage = QStringLiteral("yuetongjiSheet");
+  page->show();
+  EXPECT_TRUE(WaitFor([&] { return !host.dialogs.isEmpty(); }));
+  EXPECT_EQ(host.dialogs, QStringList({"topReportPreview"}));
+  page->hide();
+  // Shown again, nothing more opens.
+  page->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host.dialogs.size(), 1);
 }
 
 // Each page's result goes to that page; a window closed mid-job drops its

@@ -10,6 +10,7 @@
 
 #include "backoffice/shared/maintenance/maintenance_jobs.h"
 #include "common/core/db/backup.h"
+#include "common/services/statistics/kept_figures.h"
 #include "tests/support/backoffice/bo_fixture.h"
 #include "tests/support/core/fixed_clock.h"
 
@@ -80,6 +81,21 @@ TEST_F(StatsJobsTest, TheSecondJobRunsOnTheFirstJobsConnection) {
       [seen](const Seen& s) { *seen = s; });
   ASSERT_TRUE(WaitFor([&] { return seen->has_value(); }));
   EXPECT_EQ((*seen)->handle, first.handle);
+}
+
+// After the login the jobs' connection is opened and the statistics read
+// on the pool, so the first click finds both ready.
+TEST_F(StatsJobsTest, TheWarmUpOpensTheJobsConnectionAndKeepsTheYearsFigures) {
+  openDm().warmStatistics();
+  ASSERT_TRUE(WaitFor([&] { return dm->jobConnection()->keeping(); }, 30000));
+  EXPECT_EQ(dm->jobConnection()->opened(), 1);
+  // The closed days of this year (the clock stands at 2026-12-16).
+  EXPECT_EQ(dm->keptFigures()->totalsDays(), 349u);
+  runJob();
+  EXPECT_EQ(dm->jobConnection()->opened(), 1);
+  // Letting go of the file (a restore, a copy) forgets them.
+  dm->disconnect();
+  EXPECT_EQ(dm->keptFigures()->totalsDays(), 0u);
 }
 
 TEST_F(StatsJobsTest, ARestoreFindsTheFileFreeAndTheNextJobReadsTheRestoredFile) {

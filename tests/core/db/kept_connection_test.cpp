@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "common/core/db/connection.h"
 #include "common/core/db/file_lock.h"
@@ -99,4 +102,25 @@ TEST_F(KeptConnectionTest, ALeaseMayOutliveItsHolder) {
     EXPECT_EQ(c->scalarText("SELECT count(*) FROM member"), "0");
   }
   EXPECT_TRUE(DbFileLock(shop.dbPath(), DbFileLock::Mode::Exclusive).held());
+}
+
+TEST_F(KeptConnectionTest, AJobWhileItIsWarmedWaitsForTheWarmedConnection) {
+  Connection* warmed = nullptr;
+  std::thread job;
+  std::atomic<bool> taken{false};
+  Connection* got = nullptr;
+  {
+    KeptConnection::Lease w = kept.takeForWarming();
+    warmed = &*w;
+    job = std::thread([&] {
+      KeptConnection::Lease c = kept.take();
+      got = &*c;
+      taken = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(taken.load()) << "the job waits while the connection is warmed";
+  }
+  job.join();
+  EXPECT_EQ(got, warmed);
+  EXPECT_EQ(kept.opened(), 1);
 }

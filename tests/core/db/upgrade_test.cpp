@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/core/db/change_marks.h"
 #include "common/core/db/connection.h"
 #include "common/core/db/schema.h"
 #include "tests/support/core/temp_shop.h"
@@ -29,7 +30,9 @@ int TableCount(Connection& c) {
 }
 
 void ExpectFullSchema(Connection& c) {
-  EXPECT_EQ(TableCount(c), 25);
+  // The shop's 25 tables and the change marks the statistics keep by.
+  EXPECT_EQ(TableCount(c), 26);
+  EXPECT_TRUE(ChangeMarksPresent(c));
   EXPECT_EQ(c.scalarText("SELECT checkdate FROM shop_info"), kSchemaMarker);
   EXPECT_EQ(c.scalarText("SELECT barcode FROM goods WHERE goods_id=-2"), "bk");
   EXPECT_EQ(c.scalarText("SELECT barcode FROM goods WHERE goods_id=-3"), "cz");

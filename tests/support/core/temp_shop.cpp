@@ -159,7 +159,7 @@ TempShop::TempShop(Options opts) {
   if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
   if (opts.noDatabase) return;
   if (auto t = CopyTemplate(opts, dbPath())) {
-    if (!t->rawKey.empty()) {
+    if (!t->rawKey.empty() && !opts.deriveKeyOnOpen) {
       db::RegisterDerivedKey(dbPath(), db::DatabaseKey(), t->rawKey);
       registered_ = true;
     }

@@ -20,6 +20,9 @@ class TempShop {
     bool sample = false;
     bool oldLayout = false;
     bool noDatabase = false;
+    // Every connection derives the key from the passphrase, as the programs'
+    // do (benches); otherwise copies open with the template's derived key.
+    bool deriveKeyOnOpen = false;
   };
   TempShop() : TempShop(Options{}) {}
   explicit TempShop(Options opts);
@@ -32,6 +35,8 @@ class TempShop {
   QString file(const QString& name) const { return dir_.path() + "/" + name; }
   // A connection of the test's own (opened on first use).
   db::Connection& conn();
+  // Closes that connection (conn() opens it again).
+  void closeConnection() { conn_.reset(); }
   std::unique_ptr<db::Connection> openConnection() const;
   // Writes a file of the folder as UTF-8 bytes as given (tests choose the encoding).
   void writeFile(const QString& name, const QByteArray& bytes) const;

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "common/core/db/connection.h"
@@ -52,7 +53,10 @@ namespace {
 int g_statements = 0;
 int g_killAt = 0;
 
-int OnStatement(unsigned, void*, void*, void*) {
+// Counts the save's own statements; a trigger's start is reported as "-- TRIGGER name".
+int OnStatement(unsigned, void*, void*, void* sql) {
+  const char* text = static_cast<const char*>(sql);
+  if (text && std::strncmp(text, "--", 2) == 0) return 0;
   if (g_killAt > 0 && ++g_statements == g_killAt) kill(getpid(), SIGKILL);
   return 0;
 }
