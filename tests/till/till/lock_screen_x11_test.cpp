@@ -108,8 +108,15 @@ TEST(TillWindowOnX11, TheKeysComeBackToTheTillAfterEveryUnlock) {
   // The real lock and login.
   auto w = h.make(h.options());
   w->show();
-  w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  // A loaded machine can leave the window manager a few seconds behind the
+  // first map: ask again rather than fail before the unlocks begin.
+  bool active = false;
+  for (int i = 0; i < 4 && !active; ++i) {
+    w->raise();
+    w->activateWindow();
+    active = QTest::qWaitForWindowActive(w.get(), 5000);
+  }
+  ASSERT_TRUE(active);
   const xcb_window_t till = static_cast<xcb_window_t>(w->winId());
 
   auto modal = [](const char* name) -> QWidget* {
